@@ -1,0 +1,20 @@
+#pragma once
+
+#include <functional>
+
+namespace kvt {
+
+// Seconds on a monotonic clock. Unlike a clock of the time of day it never restarts at
+// midnight, so a wait begun just before midnight still ends on time.
+double Clock();
+
+// Replaces the clock while it lives, so a test can place readings exactly at a limit.
+class ClockOverride {
+public:
+    explicit ClockOverride(std::function<double()> clock);
+    ~ClockOverride();
+    ClockOverride(const ClockOverride &) = delete;
+    ClockOverride &operator=(const ClockOverride &) = delete;
+};
+
+} // namespace kvt

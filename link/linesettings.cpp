@@ -1,0 +1,62 @@
+#include "linesettings.h"
+
+#include "porterror.h"
+
+#include <QStringList>
+
+namespace kvt {
+
+namespace {
+
+[[noreturn]] void malformed(const QString &text, const QString &why)
+{
+    throw PortError(PortError::Kind::BadSettings,
+                    QStringLiteral("The line settings \"%1\" are malformed: %2.").arg(text, why));
+}
+
+} // namespace
+
+LineSettings ParseLineSettings(const QString &text)
+{
+    const QStringList fields = text.split(u',');
+    if (fields.size() != 4)
+        malformed(text, QStringLiteral("expected baud,parity,data bits,stop bits"));
+
+    LineSettings settings;
+    bool ok = false;
+    const int baud = fields[0].toInt(&ok);
+    if (!ok || baud <= 0)
+        malformed(text, QStringLiteral("bad baud rate"));
+    settings.baudRate = baud;
+
+    const QString parity = fields[1].toUpper();
+    if (parity == u"N")
+        settings.parity = QSerialPort::NoParity;
+    else if (parity == u"E")
+        settings.parity = QSerialPort::EvenParity;
+    else if (parity == u"O")
+        settings.parity = QSerialPort::OddParity;
+    else if (parity == u"M")
+        settings.parity = QSerialPort::MarkParity;
+    else if (parity == u"S")
+        settings.parity = QSerialPort::SpaceParity;
+    else
+        malformed(text, QStringLiteral("bad parity"));
+
+    const int dataBits = fields[2].toInt(&ok);
+    if (!ok || dataBits < 5 || dataBits > 8)
+        malformed(text, QStringLiteral("bad data bits"));
+    settings.dataBits = static_cast<QSerialPort::DataBits>(dataBits);
+
+    if (fields[3] == u"1")
+        settings.stopBits = QSerialPort::OneStop;
+    else if (fields[3] == u"1.5")
+        settings.stopBits = QSerialPort::OneAndHalfStop;
+    else if (fields[3] == u"2")
+        settings.stopBits = QSerialPort::TwoStop;
+    else
+        malformed(text, QStringLiteral("bad stop bits"));
+    return settings;
+}
+
+} // namespace kvt

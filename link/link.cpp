@@ -1,0 +1,145 @@
+#include "link.h"
+
+#include "boxnumbers.h"
+#include "clock.h"
+#include "fatal.h"
+#include "frames.h"
+#include "port.h"
+#include "porterror.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+namespace kvt {
+
+namespace {
+
+int g_replyWaitDepth = 0;
+
+// Runs a port operation; a failure goes to the error path and never returns.
+template <typename Operation> auto guarded(Operation operation)
+{
+    try {
+        return operation();
+    } catch (const PortError &error) {
+        Fatal(error);
+    }
+}
+
+void configureAndOpen(Port &port, const QString &portText, bool rtsAtOpen)
+{
+    port.setPortNumber(PortNumber(portText));
+    port.setSettings(QString::fromLatin1(kLineSettings));
+    port.setInputLength(0);
+    if (rtsAtOpen)
+        port.setRts(true);
+    port.open();
+}
+
+qint16 waitingCount(Port &port)
+{
+    return static_cast<qint16>(
+        std::clamp<qint64>(port.bytesWaiting(), 0, std::numeric_limits<qint16>::max()));
+}
+
+// Milliseconds until the clock has passed `end`, rounded up so that a timer armed for them
+// does not wake the wait a moment before its limit.
+int msecondsUntilPast(double end, double now)
+{
+    const double ms = std::ceil((end - now) * 1000.0) + 1.0;
+    return static_cast<int>(std::clamp(ms, 1.0, double(std::numeric_limits<int>::max())));
+}
+
+class DepthGuard {
+public:
+    DepthGuard() { ++g_replyWaitDepth; }
+    ~DepthGuard() { --g_replyWaitDepth; }
+    DepthGuard(const DepthGuard &) = delete;
+    DepthGuard &operator=(const DepthGuard &) = delete;
+};
+
+} // namespace
+
+void OpenPortIfClosed(Port &port, const QString &portText)
+{
+    guarded([&] {
+        if (!port.isOpen())
+            configureAndOpen(port, portText, false);
+    });
+}
+
+void ReopenPort(Port &port, const QString &portText, bool rtsAtOpen)
+{
+    guarded([&] {
+        if (port.isOpen())
+            port.close();
+        if (!port.isOpen())
+            configureAndOpen(port, portText, rtsAtOpen);
+    });
+}
+
+void SendFrame(Port &port, const QString &frame)
+{
+    guarded([&] { port.write(LineBytes(frame)); });
+}
+
+void RaiseRts(Port &port)
+{
+    guarded([&] { port.setRts(true); });
+}
+
+void DropRts(Port &port)
+{
+    guarded([&] { port.setRts(false); });
+}
+
+QString CollectReply(Port &port, double limitSeconds, qint16 moreThanBytes)
+{
+    const DepthGuard depth;
+    QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents;
+    if (g_replyWaitDepth > kMaxReplyWaitNesting)
+        flags |= QEventLoop::ExcludeUserInputEvents;
+
+    QTimer deadline;
+    deadline.setTimerType(Qt::PreciseTimer);
+    deadline.setSingleShot(true);
+
+    const double start = Clock();
+    const double end = start + limitSeconds;
+    QCoreApplication::processEvents(flags);
+    for (;;) {
+        const qint16 waiting = guarded([&] { return waitingCount(port); });
+        const double now = Clock();
+        if (now > end || waiting > moreThanBytes)
+            break;
+        // Sleep until something happens: a click, a byte from the port, or the limit.
+        deadline.start(msecondsUntilPast(end, now));
+        QCoreApplication::processEvents(flags | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents(flags);
+    }
+    return LineText(guarded([&] { return port.readAll(); }));
+}
+
+void HoldPause(double seconds)
+{
+    const double end = Clock() + seconds;
+    for (double now = Clock(); !(now > end); now = Clock()) {
+        const auto slice = std::chrono::duration<double>(end - now) + std::chrono::microseconds(50);
+        std::this_thread::sleep_for(std::min<std::chrono::duration<double>>(
+            slice, std::chrono::milliseconds(100)));
+    }
+}
+
+int replyWaitDepth()
+{
+    return g_replyWaitDepth;
+}
+
+} // namespace kvt

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+namespace kvt {
+
+// The per-user alias directory: $XDG_RUNTIME_DIR/kvt, or /tmp/kvt-<uid> without
+// XDG_RUNTIME_DIR. A symlink COM<n> in it offers any device (a simulator's pseudo-terminal,
+// a USB adapter with a stable name) as port n.
+QString aliasDirectory();
+QString aliasPath(int portNumber);
+
+// Why an alias directory may not be trusted: empty when it belongs to the user and nobody
+// else can write to it, otherwise a sentence saying what is wrong.
+QString aliasDirectoryProblem(const QString &directory);
+
+// The device that port n stands for. On Windows port n is COMn. On Linux an alias in a
+// trusted alias directory wins; otherwise 1-32 are /dev/ttyS0-31, 33-64 /dev/ttyUSB0-31 and
+// 65-96 /dev/ttyACM0-31. Throws PortError (NoSuchPort, UnsafeAliasDirectory) when no
+// device answers to the number. The result is the canonical path, so that one device has
+// one name whatever alias led to it.
+QString resolvePortDevice(int portNumber);
+
+// The device the fixed rule gives for port n, whether or not it exists; empty outside 1-96.
+QString fixedRuleDevice(int portNumber);
+
+} // namespace kvt

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "linesettings.h"
+#include "port.h"
+#include "porterror.h"
+
+#include <QObject>
+#include <QSerialPort>
+
+namespace kvt {
+
+// The port of a window, on QSerialPort. Port numbers map to devices as portresolver.h says.
+class SerialPort : public QObject, public Port {
+    Q_OBJECT
+public:
+    // Enough for any answer (the largest wait needs 79 bytes), small enough that a device
+    // that floods the line cannot grow memory, and the count always fits 16 bits.
+    static constexpr qint64 kReadBufferBytes = 16 * 1024;
+
+    explicit SerialPort(QObject *parent = nullptr);
+    ~SerialPort() override;
+
+    bool isOpen() const override;
+    void setPortNumber(qint16 number) override;
+    void setSettings(const QString &settings) override;
+    void setInputLength(qint16 length) override;
+    void open() override;
+    void close() override;
+    void setRts(bool on) override;
+    void write(const QByteArray &bytes) override;
+    qint64 bytesWaiting() override;
+    QByteArray readAll() override;
+
+    // The device of the last open, as resolved from the port number.
+    const QString &device() const { return m_device; }
+    bool hasModemLines() const { return m_hasModemLines; }
+
+Q_SIGNALS:
+    // The device went away while open (unplugged, or the far end of a pseudo-terminal
+    // closed). The port has been closed already.
+    void deviceLost(const kvt::PortError &error);
+
+private:
+    void applyRts();
+    void onError(QSerialPort::SerialPortError error);
+    [[noreturn]] void fail(PortError::Kind kind, const QString &what) const;
+    QString where() const;
+
+    QSerialPort m_port;
+    qint16 m_number = 0;
+    LineSettings m_settings;
+    QString m_device;
+    bool m_rts = false;
+    bool m_hasModemLines = true;
+};
+
+} // namespace kvt
