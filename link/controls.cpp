@@ -1,0 +1,44 @@
+#include "controls.h"
+
+#include "twips.h"
+
+#include <QLabel>
+
+namespace kvt {
+
+QRect TwipsRectOf(int left, int top, int width, int height)
+{
+    return TwipsRect(left, top, width, height);
+}
+
+void NameAfterLabel(QWidget *box, const QLabel *label)
+{
+    box->setAccessibleName(label->text().trimmed());
+}
+
+void SetBackColour(QWidget *control, const QColor &colour)
+{
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::Base, colour);
+    palette.setColor(QPalette::Button, colour);
+    palette.setColor(QPalette::Window, colour);
+    control->setPalette(palette);
+    control->setAutoFillBackground(true);
+}
+
+void SetTextColour(QWidget *control, const QColor &colour)
+{
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::Text, colour);
+    palette.setColor(QPalette::ButtonText, colour);
+    palette.setColor(QPalette::WindowText, colour);
+    control->setPalette(palette);
+}
+
+void SetTabOrder(const QList<QWidget *> &controls)
+{
+    for (qsizetype i = 1; i < controls.size(); ++i)
+        QWidget::setTabOrder(controls[i - 1], controls[i]);
+}
+
+} // namespace kvt
