@@ -1,15 +1,8 @@
 #include "controls.h"
 
-#include "twips.h"
-
 #include <QLabel>
 
 namespace kvt {
-
-QRect TwipsRectOf(int left, int top, int width, int height)
-{
-    return TwipsRect(left, top, width, height);
-}
 
 void NameAfterLabel(QWidget *box, const QLabel *label)
 {

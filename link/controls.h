@@ -1,5 +1,7 @@
 #pragma once
 
+#include "twips.h"
+
 #include <QColor>
 #include <QList>
 #include <QWidget>
@@ -13,11 +15,9 @@ template <typename Control>
 Control *Place(Control *control, const char *name, int left, int top, int width, int height)
 {
     control->setObjectName(QLatin1String(name));
-    control->setGeometry(TwipsRectOf(left, top, width, height));
+    control->setGeometry(TwipsRect(left, top, width, height));
     return control;
 }
-
-QRect TwipsRectOf(int left, int top, int width, int height);
 
 // The label that names a box is also its name for screen readers and accessibility tools.
 void NameAfterLabel(QWidget *box, const QLabel *label);
