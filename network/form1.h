@@ -1,0 +1,64 @@
+#pragma once
+
+#include "programwindow.h"
+
+#include <QString>
+
+class QLabel;
+class QPushButton;
+
+namespace kvt {
+class Port;
+class TextBox;
+} // namespace kvt
+
+namespace kvt::network {
+
+// The network tester's one window. Its state lives in its boxes, read whenever a handler needs
+// it; the window keeps only the last reply besides. The port stays closed until the first
+// command, and every command closes and reopens it.
+class Form1 : public ProgramWindow {
+    Q_OBJECT
+public:
+    explicit Form1(Port &port, QWidget *parent = nullptr);
+
+    const QString &LastReply() const { return m_LastReply; }
+
+private:
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Command4_Click();
+    void Command5_Click();
+    void Command6_Click();
+    void Text8_Click();
+
+    bool ScanEnds() const;
+    void SendServiceFrame(const QString &frame);
+
+    Port &m_port;
+    QString m_LastReply;
+
+    QPushButton *m_Command1 = nullptr;
+    QPushButton *m_Command2 = nullptr;
+    QPushButton *m_Command3 = nullptr;
+    QPushButton *m_Command4 = nullptr;
+    QPushButton *m_Command6 = nullptr;
+    QPushButton *m_Command5 = nullptr;
+    QLabel *m_Label1 = nullptr;
+    TextBox *m_Text2 = nullptr;
+    QLabel *m_Label2 = nullptr;
+    TextBox *m_Text3 = nullptr;
+    TextBox *m_Text1 = nullptr;
+    QLabel *m_Label3 = nullptr;
+    TextBox *m_Text4 = nullptr;
+    QLabel *m_Label4 = nullptr;
+    TextBox *m_Text5 = nullptr;
+    TextBox *m_Text6 = nullptr;
+    QLabel *m_Label5 = nullptr;
+    TextBox *m_Text7 = nullptr;
+    QLabel *m_Label6 = nullptr;
+    TextBox *m_Text8 = nullptr;
+};
+
+} // namespace kvt::network

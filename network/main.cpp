@@ -1,0 +1,15 @@
+#include "fatal.h"
+#include "form1.h"
+#include "serialport.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[]) {
+    QApplication app(argc, argv);
+    kvt::SerialPort port;
+    // A device that goes away while open is a failed port operation like any other.
+    QObject::connect(&port, &kvt::SerialPort::deviceLost, &port, &kvt::Fatal);
+    kvt::network::Form1 window(port);
+    window.showAsProgramWindow();
+    return QApplication::exec();
+}
