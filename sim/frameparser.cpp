@@ -1,0 +1,54 @@
+#include "frameparser.h"
+
+namespace kvt::sim {
+
+namespace {
+
+constexpr char kStx = 0x02;
+constexpr char kCr = 0x0d;
+constexpr char kLf = 0x0a;
+
+} // namespace
+
+QList<QByteArray> FrameParser::feed(const QByteArray &bytes) {
+    QList<QByteArray> bodies;
+    for (const char byte : bytes) {
+        if (byte == kStx) {
+            m_state = State::InFrame;
+            m_body.clear();
+            continue;
+        }
+        switch (m_state) {
+        case State::Outside:
+            break;
+        case State::InFrame:
+            if (byte == kLf && m_body.endsWith(kCr)) {
+                m_body.chop(1);
+                bodies.append(m_body);
+                m_body.clear();
+                m_state = State::Outside;
+            } else if (m_body.size() < kMaxFrameBytes ||
+                       (m_body.size() == kMaxFrameBytes && byte == kCr)) {
+                m_body.append(byte);
+            } else {
+                m_body.clear();
+                m_afterCr = byte == kCr;
+                m_state = State::Overlong;
+            }
+            break;
+        case State::Overlong:
+            if (byte == kLf && m_afterCr)
+                m_state = State::Outside;
+            m_afterCr = byte == kCr;
+            break;
+        }
+    }
+    return bodies;
+}
+
+void FrameParser::clear() {
+    m_state = State::Outside;
+    m_body.clear();
+}
+
+} // namespace kvt::sim

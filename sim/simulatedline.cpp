@@ -1,0 +1,97 @@
+#include "simulatedline.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace kvt::sim {
+
+namespace {
+
+constexpr char kStrayByte = char(0xff);
+
+Transmitter::Duration byteTime(const LineOptions &options) {
+    if (options.drip > std::chrono::milliseconds(0))
+        return options.drip;
+    return options.pacing ? Transmitter::kByteTime9600 : Transmitter::Duration(0);
+}
+
+quint32 seedOf(const LineOptions &options) {
+    return options.seed ? *options.seed : QRandomGenerator::system()->generate();
+}
+
+} // namespace
+
+SimulatedLine::SimulatedLine(const LineOptions &options, QObject *parent)
+    : QObject(parent)
+    , m_options(options)
+    , m_alias(options.port, m_pty.slavePath())
+    , m_units(options.units)
+    , m_random(seedOf(options))
+    , m_transmitter(m_pty.masterFd(), byteTime(options))
+    , m_reader(m_pty.masterFd(), QSocketNotifier::Read) {
+    m_clock.start();
+    for (const AlarmFlag &flag : options.alarms) {
+        if (Unit *u = m_units.unit(flag.unit))
+            u->setAlarm(flag.channel, true);
+    }
+    for (const int id : options.silent)
+        m_units.setSilent(id, true);
+    connect(&m_reader, &QSocketNotifier::activated, this, &SimulatedLine::readLine);
+    connect(&m_transmitter, &Transmitter::sent, this, &SimulatedLine::sent);
+    m_transmitter.setNoise(options.flood, &m_random);
+}
+
+SimulatedLine::~SimulatedLine() = default;
+
+Unit::Time SimulatedLine::unitTime() const {
+    return Unit::Time(m_clock.elapsed());
+}
+
+void SimulatedLine::readLine() {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(m_pty.masterFd(), buffer, sizeof buffer);
+        if (n > 0) {
+            // Frames are traced whole, so the parser's bodies are framed again for the signal.
+            for (const QByteArray &body : m_parser.feed(QByteArray(buffer, n))) {
+                ++m_framesReceived;
+                const QByteArray frame = '\x02' + body + "\r\n";
+                Q_EMIT frameReceived(frame);
+                if (m_options.echo)
+                    m_transmitter.sendNow(garbled(frame));
+                answer(body);
+            }
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        // End of file or an error: the pseudo-terminal is gone, and a notifier left on would
+        // fire without end.
+        m_reader.setEnabled(false);
+        return;
+    }
+}
+
+void SimulatedLine::answer(const QByteArray &body) {
+    QByteArray reply = m_units.answer(body, unitTime());
+    if (reply.isEmpty())
+        return;
+    if (m_options.stray)
+        reply.prepend(kStrayByte);
+    m_transmitter.send(garbled(reply), m_options.turnaround + m_options.late);
+}
+
+QByteArray SimulatedLine::garbled(QByteArray bytes) {
+    if (m_options.garble <= 0.0)
+        return bytes;
+    // One flipped bit per corrupted byte, as noise on a line does: the byte always changes.
+    for (char &byte : bytes) {
+        if (m_random.generateDouble() < m_options.garble)
+            byte = static_cast<char>(byte ^ (1 << m_random.bounded(8)));
+    }
+    return bytes;
+}
+
+} // namespace kvt::sim

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "frameparser.h"
+#include "lineoptions.h"
+#include "portalias.h"
+#include "ptypair.h"
+#include "transmitter.h"
+#include "unitnetwork.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QRandomGenerator>
+#include <QSocketNotifier>
+
+namespace kvt::sim {
+
+// A line of simulated units, offered as port N: a pseudo-terminal whose far end is the
+// "serial device", registered as COM<N> in the alias directory for as long as the object
+// lives. Runs in the event loop of the thread that made it; a program under test can share
+// that loop, since nothing here blocks.
+class SimulatedLine : public QObject {
+    Q_OBJECT
+public:
+    // Throws std::runtime_error with a sentence for the user when no pseudo-terminal can be
+    // had or the port number is taken.
+    explicit SimulatedLine(const LineOptions &options, QObject *parent = nullptr);
+    ~SimulatedLine() override;
+
+    int portNumber() const { return m_options.port; }
+    // The pseudo-terminal device that the alias points to.
+    const QString &device() const { return m_pty.slavePath(); }
+    const QString &aliasPath() const { return m_alias.path(); }
+    const LineOptions &options() const { return m_options; }
+
+    UnitNetwork &units() { return m_units; }
+    int framesReceived() const { return m_framesReceived; }
+
+Q_SIGNALS:
+    // A whole frame, STX to LF, as it came; whether a unit answers it or not.
+    void frameReceived(const QByteArray &frame);
+    // A reply or an echo, as it went out (faults included), once its last byte was written.
+    void sent(const QByteArray &bytes);
+
+private:
+    void readLine();
+    void answer(const QByteArray &body);
+    QByteArray garbled(QByteArray bytes);
+    Unit::Time unitTime() const;
+
+    LineOptions m_options;
+    PtyPair m_pty;
+    PortAlias m_alias;
+    UnitNetwork m_units;
+    FrameParser m_parser;
+    QRandomGenerator m_random;
+    QElapsedTimer m_clock;
+    Transmitter m_transmitter;
+    QSocketNotifier m_reader;
+    int m_framesReceived = 0;
+};
+
+} // namespace kvt::sim

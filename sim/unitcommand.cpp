@@ -1,0 +1,38 @@
+#include "unitcommand.h"
+
+namespace kvt::sim {
+
+namespace {
+
+constexpr char kHead[] = "(P12/";
+constexpr char kTail[] = "/06)";
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool isUpperLetter(char c) {
+    return c >= 'A' && c <= 'Z';
+}
+
+} // namespace
+
+QByteArray unitAddress(int id) {
+    return '0' + QByteArray::number(id);
+}
+
+std::optional<UnitCommand> parseCommand(const QByteArray &body) {
+    if (!body.startsWith(kHead) || !body.endsWith(kTail))
+        return std::nullopt;
+    const QByteArray middle =
+        body.mid(qsizetype(sizeof kHead - 1),
+                 body.size() - qsizetype(sizeof kHead - 1) - qsizetype(sizeof kTail - 1));
+    qsizetype digits = 0;
+    while (digits < middle.size() && isDigit(middle[digits]))
+        ++digits;
+    if (digits == 0 || digits == middle.size() || !isUpperLetter(middle[digits]))
+        return std::nullopt;
+    return UnitCommand{middle.left(digits), middle[digits], middle.mid(digits + 1)};
+}
+
+} // namespace kvt::sim

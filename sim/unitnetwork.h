@@ -1,0 +1,34 @@
+#pragma once
+
+#include "unit.h"
+
+#include <QByteArray>
+#include <QList>
+#include <vector>
+
+namespace kvt::sim {
+
+// The units on one line. Every unit hears every frame; only the one whose address the frame
+// names acts on it, and it answers unless it is silent.
+class UnitNetwork {
+public:
+    explicit UnitNetwork(const QList<int> &ids);
+
+    // The reply to one frame body, or empty for silence: no unit has that address, or the
+    // command or its argument is not one a unit knows, or the unit is silent.
+    QByteArray answer(const QByteArray &body, Unit::Time now);
+
+    Unit *unit(int id);
+    // A silent unit still acts on its commands; only its answers never reach the line.
+    void setSilent(int id, bool silent);
+
+private:
+    struct Member {
+        Unit unit;
+        bool silent = false;
+    };
+    Member *member(const QByteArray &address);
+    std::vector<Member> m_members;
+};
+
+} // namespace kvt::sim

@@ -1,0 +1,200 @@
+// The simulated line in the test's own event loop, reached through the alias with the link
+// library, as the programs' window tests use it.
+#include "countreply.h"
+#include "frames.h"
+#include "link.h"
+#include "serialport.h"
+#include "simulatedline.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using kvt::sim::LineOptions;
+using kvt::sim::SimulatedLine;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kPort = 7;
+
+QString exchange(kvt::Port &port, const QString &body, double limit, qint16 moreThan) {
+    kvt::ReopenPort(port, QString::number(kPort), false);
+    kvt::SendFrame(port, kvt::BuildFrame(body));
+    return kvt::CollectReply(port, limit, moreThan);
+}
+
+} // namespace
+
+class TestSimulatedLine : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void countReplyThroughAlias();
+    void unitNotOnLineIsSilent();
+    void resetZeroesTheNamedChannel();
+    void faults_data();
+    void faults();
+    void lateReplyComesAfterItsDelay();
+    void aliasGoesWithTheLine();
+    void portTakenIsRefused();
+
+private:
+    QTemporaryDir m_runtime;
+};
+
+void TestSimulatedLine::initTestCase() {
+    QVERIFY(m_runtime.isValid());
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+}
+
+void TestSimulatedLine::countReplyThroughAlias() {
+    LineOptions options;
+    options.port = kPort;
+    options.units = {1, 10};
+    options.alarms = {{1, 3}, {1, 8}};
+    SimulatedLine line(options);
+    QSignalSpy frames(&line, &SimulatedLine::frameReceived);
+    QCOMPARE(QFileInfo(line.aliasPath()).symLinkTarget(), line.device());
+
+    kvt::SerialPort port;
+    const QString reply = exchange(port, kvt::ReturnCountBody(QStringLiteral("1")), 0.5, 63);
+    QCOMPARE(reply.size(), 64);
+    QVERIFY(kvt::IsCountReply(reply));
+    QCOMPARE(reply.mid(6, 3), QStringLiteral("01C"));
+    for (int channel = 1; channel <= kvt::kChannels; ++channel) {
+        QCOMPARE(kvt::ChannelAlarm(reply, channel), channel == 3 || channel == 8);
+        bool digits = false;
+        kvt::ChannelCount(reply, channel).toInt(&digits);
+        QVERIFY(digits);
+    }
+    QCOMPARE(frames.size(), 1);
+    QCOMPARE(frames.at(0).at(0).toByteArray(),
+             kvt::LineBytes(kvt::BuildFrame(kvt::ReturnCountBody(QStringLiteral("1")))));
+
+    const QString ten = exchange(port, kvt::ReturnCountBody(QStringLiteral("10")), 0.5, 63);
+    QVERIFY(kvt::IsCountReply(ten));
+    QCOMPARE(ten.mid(6, 3), QStringLiteral("010"));
+}
+
+void TestSimulatedLine::unitNotOnLineIsSilent() {
+    LineOptions options;
+    options.port = kPort;
+    options.units = {1, 2};
+    SimulatedLine line(options);
+    QSignalSpy frames(&line, &SimulatedLine::frameReceived);
+
+    kvt::SerialPort port;
+    QCOMPARE(exchange(port, kvt::ReturnCountBody(QStringLiteral("3")), 0.2, 78), QString());
+    QCOMPARE(frames.size(), 1);
+}
+
+void TestSimulatedLine::resetZeroesTheNamedChannel() {
+    LineOptions options;
+    options.port = kPort;
+    SimulatedLine line(options);
+
+    kvt::SerialPort port;
+    const QString ack =
+        exchange(port, kvt::ResetBody(QStringLiteral("1"), QStringLiteral("004")), 0.2, 34);
+    QCOMPARE(ack.size(), 35);
+    const QString reply = exchange(port, kvt::ReturnCountBody(QStringLiteral("1")), 0.5, 63);
+    QVERIFY(kvt::IsCountReply(reply));
+    // Counts go on from zero at one a second per channel number: channel 4 is still small.
+    QVERIFY2(kvt::ChannelCount(reply, 4).toInt() < 20, qPrintable(reply));
+}
+
+void TestSimulatedLine::faults_data() {
+    QTest::addColumn<bool>("stray");
+    QTest::addColumn<bool>("echo");
+    QTest::addColumn<double>("garble");
+    QTest::addColumn<int>("expectedSize");
+    QTest::addColumn<bool>("expectedCountReply");
+
+    QTest::newRow("clean") << false << false << 0.0 << 64 << true;
+    QTest::newRow("stray-byte-shifts-markers") << true << false << 0.0 << 65 << false;
+    QTest::newRow("echo-comes-first") << false << true << 0.0 << 18 + 64 << false;
+    QTest::newRow("garble-every-byte") << false << false << 1.0 << 64 << false;
+}
+
+void TestSimulatedLine::faults() {
+    QFETCH(bool, stray);
+    QFETCH(bool, echo);
+    QFETCH(double, garble);
+    QFETCH(int, expectedSize);
+    QFETCH(bool, expectedCountReply);
+
+    LineOptions options;
+    options.port = kPort;
+    options.stray = stray;
+    options.echo = echo;
+    options.garble = garble;
+    options.pacing = false;
+    SimulatedLine line(options);
+
+    kvt::SerialPort port;
+    const QString body = kvt::ReturnCountBody(QStringLiteral("1"));
+    const QByteArray frame = kvt::LineBytes(kvt::BuildFrame(body));
+    QByteArray reply = kvt::LineBytes(exchange(port, body, 0.5, qint16(expectedSize - 1)));
+    QCOMPARE(reply.size(), expectedSize);
+    QCOMPARE(kvt::IsCountReply(kvt::LineText(reply)), expectedCountReply);
+    if (stray)
+        QCOMPARE(reply.at(0), char(0xff));
+    if (echo)
+        QVERIFY(reply.startsWith(frame));
+    if (garble > 0) {
+        // A clean reply for comparison: the counts move, so compare only the fixed bytes.
+        const QByteArray head = QByteArray("\x02(P12/01C");
+        for (qsizetype i = 0; i < head.size(); ++i)
+            QVERIFY(reply.at(i) != head.at(i));
+    }
+}
+
+void TestSimulatedLine::lateReplyComesAfterItsDelay() {
+    LineOptions options;
+    options.port = kPort;
+    options.late = 300ms;
+    options.pacing = false;
+    SimulatedLine line(options);
+
+    kvt::SerialPort port;
+    const QString body = kvt::ReturnCountBody(QStringLiteral("1"));
+    // kvtnet's wait of 0.2 s gives up before a late unit answers; the answer then waits in
+    // the buffer for whoever reads next.
+    QCOMPARE(exchange(port, body, 0.2, 78), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(port.bytesWaiting() == 64, 2000);
+}
+
+void TestSimulatedLine::aliasGoesWithTheLine() {
+    LineOptions options;
+    options.port = kPort;
+    QString alias;
+    {
+        SimulatedLine line(options);
+        alias = line.aliasPath();
+        QVERIFY(QFileInfo(alias).isSymLink());
+    }
+    QVERIFY(!QFileInfo(alias).isSymLink());
+    QVERIFY(!QFileInfo::exists(alias + QStringLiteral(".pid")));
+}
+
+void TestSimulatedLine::portTakenIsRefused() {
+    LineOptions options;
+    options.port = kPort;
+    SimulatedLine first(options);
+    try {
+        SimulatedLine second(options);
+        QFAIL("a second line took a port in use");
+    } catch (const std::runtime_error &error) {
+        QVERIFY2(QString::fromUtf8(error.what()).contains(QStringLiteral("port 7 is taken")),
+                 error.what());
+    }
+    QCOMPARE(QFileInfo(first.aliasPath()).symLinkTarget(), first.device());
+}
+
+QTEST_GUILESS_MAIN(TestSimulatedLine)
+#include "tst_simulatedline.moc"
