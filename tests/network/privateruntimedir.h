@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QTemporaryDir>
+
+namespace kvt::test {
+
+// A fresh per-user runtime directory (mode 0700) for the port aliases of one test program, set
+// as XDG_RUNTIME_DIR before anything resolves a port, so that a test never meets the
+// machine's own ports, a running simulator or a test running beside it.
+class PrivateRuntimeDir {
+public:
+    PrivateRuntimeDir();
+    const QString &path() const { return m_path; }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+} // namespace kvt::test
