@@ -108,7 +108,8 @@ void Transmitter::sendNoise(Duration t) {
     for (char &byte : noise)
         byte = static_cast<char>(m_random->bounded(256));
     writeSome(noise.constData(), noise.size()); // noise the client does not take is lost
-    m_noiseFrom = owed > count ? t : m_noiseFrom + kByteTime9600 * static_cast<Duration::rep>(count);
+    m_noiseFrom =
+        owed > count ? t : m_noiseFrom + kByteTime9600 * static_cast<Duration::rep>(count);
 }
 
 void Transmitter::schedule(Duration t) {

@@ -1,0 +1,210 @@
+#include "commandline.h"
+
+#include <QCommandLineParser>
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace kvt::sim {
+
+namespace {
+
+constexpr int kMaxPort = 32767; // the programs hold the port number in 16 bits
+constexpr int kMaxMilliseconds = 60000;
+
+const char *const kDescription =
+    "A simulated network of KVT units on a pseudo-terminal, offered as port N through the\n"
+    "per-user alias directory ($XDG_RUNTIME_DIR/kvt/COM<N>, or /tmp/kvt-<uid>/COM<N>). It ends,\n"
+    "removing its alias, on SIGINT, SIGTERM or SIGHUP, and when standard input closes if that\n"
+    "is a terminal or a pipe.\n"
+    "\n"
+    "Frames are STX, a body, CR LF. Unit n acts on the body \"(P12/0<n><letter><argument>/06)\"\n"
+    "(unit 1 is addressed \"01\", unit 10 \"010\"); any other frame gets no answer.\n"
+    "  C001       Return Count. The answer is 64 bytes: STX, \"(P12/\", the address and \"C\"\n"
+    "             cut to three characters, the eight counts as four digits each followed by\n"
+    "             \",\", \"A\", eight alarm flags (\"1\" alarm, \"0\" none), \"/06)\", CR, LF.\n"
+    "             Unit 1 at start:\n"
+    "             <STX>(P12/01C1348,1459,1570,1681,1792,1903,2014,2125,A00000000/06)<CR><LF>\n"
+    "             Channel k counts k a second and wraps from 9999 to 0000.\n"
+    "  T001       Calibrate. The answer: <STX>(P12/01T001/CALIBRATION DONE/06)<CR><LF>\n"
+    "  R000-R008  Reset all counts or one to 0000. The answer (here for R003):\n"
+    "             <STX>(P12/01R003/COUNT RESET DONE/06)<CR><LF>\n"
+    "The two acknowledgements are 35 bytes for units 1-9, one more per further address digit.";
+
+struct Option {
+    const char *name;
+    const char *valueName; // null for a flag
+    const char *help;
+    const char *defaultValue;
+};
+
+const Option kOptions[] = {
+    {"port", "N", "Offer the line as port N, 1-32767 (default 2).", "2"},
+    {"units", "IDS", "Unit I.D.s on the line, 1-999, a list with ranges such as 1-4,7 (default 1).",
+     "1"},
+    {"alarm", "ID:CH,...", "Raise the alarm flag of channel CH (1-8) of unit ID.", ""},
+    {"turnaround-ms", "MS", "Time from the end of a frame to the start of its answer (default 5).",
+     "5"},
+    {"no-pacing", nullptr, "Send each answer at once instead of at 9600 baud (1.04 ms a byte).",
+     nullptr},
+    {"silent", "IDS", "Fault: these units act on commands but never answer.", ""},
+    {"late", "MS", "Fault: every answer starts MS later than the turnaround.", "0"},
+    {"drip", "MS", "Fault: answers go out one byte every MS ms.", "0"},
+    {"garble", "P", "Fault: every byte sent has one bit flipped with probability P (0-1).", "0"},
+    {"stray", nullptr, "Fault: one extra byte, FF hex, in front of every answer.", nullptr},
+    {"echo", nullptr,
+     "Fault: every frame received is echoed at once, as some half-duplex "
+     "adapters do.",
+     nullptr},
+    {"flood", nullptr, "Fault: random bytes at the line rate whenever no answer is being sent.",
+     nullptr},
+    {"trace", nullptr, "Print every frame received and every answer sent, with the time.", nullptr},
+};
+
+Parsed<int> parseInt(const QString &text, int low, int high, const QString &what) {
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok || value < low || value > high)
+        return {0, QStringLiteral("%1 must be a whole number from %2 to %3, not \"%4\"")
+                       .arg(what)
+                       .arg(low)
+                       .arg(high)
+                       .arg(text)};
+    return {value, {}};
+}
+
+Parsed<std::chrono::milliseconds> parseMs(const QCommandLineParser &parser, const char *name) {
+    const QString option = QLatin1String(name);
+    const Parsed<int> ms =
+        parseInt(parser.value(option), 0, kMaxMilliseconds, QStringLiteral("--") + option);
+    return {std::chrono::milliseconds(ms.value), ms.error};
+}
+
+QString notOnLine(int id) {
+    return QStringLiteral("unit %1 is not among the --units").arg(id);
+}
+
+} // namespace
+
+Parsed<QList<int>> parseIdList(const QString &text) {
+    static const QRegularExpression item(QStringLiteral("^\\s*(\\d+)\\s*(?:-\\s*(\\d+)\\s*)?$"));
+    QList<int> ids;
+    for (const QString &part : text.split(u',')) {
+        const QRegularExpressionMatch match = item.match(part);
+        if (!match.hasMatch())
+            return {{},
+                    QStringLiteral("\"%1\" is no unit I.D. or range (such as 1-4,7)")
+                        .arg(part.trimmed())};
+        const Parsed<int> first = parseInt(match.captured(1), 1, kMaxUnitId, "a unit I.D.");
+        const Parsed<int> last = match.captured(2).isEmpty()
+                                     ? first
+                                     : parseInt(match.captured(2), 1, kMaxUnitId, "a unit I.D.");
+        if (!first.ok() || !last.ok())
+            return {{}, first.ok() ? last.error : first.error};
+        if (last.value < first.value)
+            return {{}, QStringLiteral("the range \"%1\" runs backwards").arg(part.trimmed())};
+        for (int id = first.value; id <= last.value; ++id) {
+            if (!ids.contains(id))
+                ids.append(id);
+        }
+    }
+    return {ids, {}};
+}
+
+Parsed<QList<AlarmFlag>> parseAlarmList(const QString &text) {
+    QList<AlarmFlag> flags;
+    if (text.trimmed().isEmpty())
+        return {flags, {}};
+    for (const QString &part : text.split(u',')) {
+        const QStringList fields = part.split(u':');
+        if (fields.size() != 2)
+            return {{},
+                    QStringLiteral("\"%1\" is no alarm; write unit:channel, such as 1:3")
+                        .arg(part.trimmed())};
+        const Parsed<int> unit = parseInt(fields[0], 1, kMaxUnitId, "the unit of an alarm");
+        const Parsed<int> channel = parseInt(fields[1], 1, 8, "the channel of an alarm");
+        if (!unit.ok() || !channel.ok())
+            return {{}, unit.ok() ? channel.error : unit.error};
+        flags.append(AlarmFlag{unit.value, channel.value});
+    }
+    return {flags, {}};
+}
+
+void describeOptions(QCommandLineParser &parser) {
+    parser.setApplicationDescription(QString::fromLatin1(kDescription));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    for (const Option &option : kOptions) {
+        QCommandLineOption declared(QString::fromLatin1(option.name),
+                                    QString::fromLatin1(option.help));
+        if (option.valueName != nullptr) {
+            declared.setValueName(QString::fromLatin1(option.valueName));
+            if (option.defaultValue != nullptr && *option.defaultValue != '\0')
+                declared.setDefaultValue(QString::fromLatin1(option.defaultValue));
+        }
+        parser.addOption(declared);
+    }
+}
+
+Parsed<LineOptions> readOptions(const QCommandLineParser &parser) {
+    auto fail = [](const QString &error) {
+        return Parsed<LineOptions>{{}, error};
+    };
+    if (!parser.positionalArguments().isEmpty())
+        return fail(QStringLiteral("unexpected argument \"%1\"")
+                        .arg(parser.positionalArguments().constFirst()));
+
+    LineOptions options;
+    const Parsed<int> port = parseInt(parser.value(QStringLiteral("port")), 1, kMaxPort, "--port");
+    if (!port.ok())
+        return fail(port.error);
+    options.port = port.value;
+
+    const Parsed<QList<int>> units = parseIdList(parser.value(QStringLiteral("units")));
+    if (!units.ok())
+        return fail(QStringLiteral("--units: ") + units.error);
+    options.units = units.value;
+
+    const Parsed<QList<AlarmFlag>> alarms = parseAlarmList(parser.value(QStringLiteral("alarm")));
+    if (!alarms.ok())
+        return fail(QStringLiteral("--alarm: ") + alarms.error);
+    for (const AlarmFlag &flag : alarms.value) {
+        if (!options.units.contains(flag.unit))
+            return fail(QStringLiteral("--alarm: ") + notOnLine(flag.unit));
+    }
+    options.alarms = alarms.value;
+
+    if (parser.isSet(QStringLiteral("silent"))) {
+        const Parsed<QList<int>> silent = parseIdList(parser.value(QStringLiteral("silent")));
+        if (!silent.ok())
+            return fail(QStringLiteral("--silent: ") + silent.error);
+        for (const int id : silent.value) {
+            if (!options.units.contains(id))
+                return fail(QStringLiteral("--silent: ") + notOnLine(id));
+        }
+        options.silent = silent.value;
+    }
+
+    for (const auto &[name, target] :
+         {std::pair{"turnaround-ms", &options.turnaround}, std::pair{"late", &options.late},
+          std::pair{"drip", &options.drip}}) {
+        const Parsed<std::chrono::milliseconds> ms = parseMs(parser, name);
+        if (!ms.ok())
+            return fail(ms.error);
+        *target = ms.value;
+    }
+
+    bool numeric = false;
+    const QString garble = parser.value(QStringLiteral("garble"));
+    options.garble = garble.trimmed().toDouble(&numeric);
+    if (!numeric || !(options.garble >= 0.0 && options.garble <= 1.0))
+        return fail(
+            QStringLiteral("--garble must be a probability from 0 to 1, not \"%1\"").arg(garble));
+
+    options.pacing = !parser.isSet(QStringLiteral("no-pacing"));
+    options.stray = parser.isSet(QStringLiteral("stray"));
+    options.echo = parser.isSet(QStringLiteral("echo"));
+    options.flood = parser.isSet(QStringLiteral("flood"));
+    return {options, {}};
+}
+
+} // namespace kvt::sim

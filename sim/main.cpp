@@ -1,0 +1,81 @@
+// kvtsim: a simulated network of KVT units on a pseudo-terminal, offered as a numbered port.
+#include "commandline.h"
+#include "shutdownwatch.h"
+#include "simulatedline.h"
+#include "trace.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QStringList>
+#include <cstdio>
+#include <optional>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kUsageError = 2;
+constexpr int kLineError = 1;
+
+void say(std::FILE *stream, const QString &text) {
+    std::fprintf(stream, "%s\n", qUtf8Printable(text));
+    std::fflush(stream);
+}
+
+QString idsText(const QList<int> &ids) {
+    QStringList texts;
+    for (const int id : ids)
+        texts.append(QString::number(id));
+    return texts.join(u',');
+}
+
+void traceTo(const kvt::sim::SimulatedLine &line, QObject *context) {
+    using kvt::sim::Direction;
+    QObject::connect(&line, &kvt::sim::SimulatedLine::frameReceived, context,
+                     [](const QByteArray &frame) {
+                         say(stdout, traceLine(QTime::currentTime(), Direction::In, frame));
+                     });
+    QObject::connect(&line, &kvt::sim::SimulatedLine::sent, context, [](const QByteArray &bytes) {
+        say(stdout, traceLine(QTime::currentTime(), Direction::Out, bytes));
+    });
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kvtsim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KVT_VERSION));
+
+    QCommandLineParser parser;
+    kvt::sim::describeOptions(parser);
+    parser.process(app); // --help, --version and unknown options end here
+    const kvt::sim::Parsed<kvt::sim::LineOptions> options = kvt::sim::readOptions(parser);
+    if (!options.ok()) {
+        say(stderr, QStringLiteral("kvtsim: %1 (see --help)").arg(options.error));
+        return kUsageError;
+    }
+
+    // Signals are caught before the alias exists, so that none can end us with it left behind.
+    kvt::sim::ShutdownWatch shutdown;
+    std::optional<kvt::sim::SimulatedLine> line;
+    try {
+        line.emplace(options.value);
+    } catch (const std::runtime_error &error) {
+        say(stderr, QStringLiteral("kvtsim: %1").arg(QString::fromUtf8(error.what())));
+        return kLineError;
+    }
+    if (parser.isSet(QStringLiteral("trace")))
+        traceTo(*line, &app);
+    QObject::connect(&shutdown, &kvt::sim::ShutdownWatch::shutdownRequested, &app,
+                     [](const QString &reason) {
+                         say(stderr, QStringLiteral("kvtsim: %1, stopping").arg(reason));
+                         QCoreApplication::quit();
+                     });
+
+    say(stdout, QStringLiteral("kvtsim: port %1 is %2 (alias %3), units %4")
+                    .arg(line->portNumber())
+                    .arg(line->device(), line->aliasPath(), idsText(options.value.units)));
+    const int status = app.exec();
+    line.reset(); // the alias goes before we say we are done
+    return status;
+}

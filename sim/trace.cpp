@@ -1,0 +1,13 @@
+#include "trace.h"
+
+#include "frames.h"
+
+namespace kvt::sim {
+
+QString traceLine(const QTime &time, Direction direction, const QByteArray &bytes) {
+    return time.toString(QStringLiteral("HH:mm:ss.zzz")) +
+           (direction == Direction::In ? QStringLiteral(" in  ") : QStringLiteral(" out ")) +
+           kvt::VisibleBytes(bytes);
+}
+
+} // namespace kvt::sim
