@@ -1,0 +1,124 @@
+#include "childrun.h"
+
+#include "fatal.h"
+#include "form1.h"
+#include "formcontrols.h"
+#include "frames.h"
+#include "serialport.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QProcessEnvironment>
+#include <QTimer>
+#include <QWindow>
+#include <cstdio>
+
+namespace kvt::test {
+
+namespace {
+
+constexpr char kScenarioVariable[] = "KVT_NETWORK_CHILD";
+
+QString Setting(const char *name) {
+    return qEnvironmentVariable(name);
+}
+
+int HandlerReturned() {
+    std::printf("%s\n", kHandlerReturned);
+    return 3;
+}
+
+// An auto scan over three units; one second in, the timer is due during the hold and fires in
+// the second poll's reply wait, where it ends the program by Exit or by closing the window.
+int ScanThenEnd(network::Form1 &form) {
+    const bool byExit = Setting("KVT_END") == QStringLiteral("exit");
+    QTimer::singleShot(1000, &form, [&form, byExit] {
+        if (byExit)
+            Click(Button(form, "Command5"));
+        else
+            form.windowHandle()->close();
+    });
+    Box(form, "Text5")->setText(QStringLiteral("3"));
+    Box(form, "Text1")->setText(QStringLiteral("On"));
+    Click(Button(form, "Command1"));
+    return HandlerReturned();
+}
+
+int FirstCommand(network::Form1 &form) {
+    Box(form, "Text4")->setText(Setting("KVT_PORT_TEXT"));
+    Click(Button(form, qPrintable(Setting("KVT_COMMAND"))));
+    return HandlerReturned();
+}
+
+void PrintReply(const QString &reply) {
+    std::printf("reply %s\n", qPrintable(VisibleBytes(LineBytes(reply))));
+    std::fflush(stdout);
+}
+
+// A scan that the flag stops after the given number of polls; each reply is printed when the
+// next poll starts, which is when the window has finished with it.
+int ScanReplies(network::Form1 &form) {
+    const int polls = Setting("KVT_POLLS").toInt();
+    int started = 0;
+    QLineEdit *text2 = Box(form, "Text2");
+    QObject::connect(text2, &QLineEdit::textChanged, &form, [&](const QString &frame) {
+        if (frame.isEmpty()) {
+            if (started > 0)
+                PrintReply(Box(form, "Text3")->text());
+        } else if (++started == polls) {
+            Box(form, "Text1")->setText(QStringLiteral("Off"));
+        }
+    });
+    Box(form, "Text5")->setText(Setting("KVT_UNITS"));
+    Box(form, "Text1")->setText(QStringLiteral("On"));
+    Click(Button(form, "Command1"));
+    PrintReply(Box(form, "Text3")->text());
+    return 0;
+}
+
+} // namespace
+
+bool IsChildRun() {
+    return qEnvironmentVariableIsSet(kScenarioVariable);
+}
+
+int RunChildScenario(int argc, char *argv[]) {
+    QApplication app(argc, argv);
+    setFatalPresenter([](const QString &) {}); // standard error carries the message
+    SerialPort port;
+    QObject::connect(&port, &SerialPort::deviceLost, &port, &Fatal);
+    network::Form1 form(port);
+    form.showAsProgramWindow();
+
+    const QString scenario = Setting(kScenarioVariable);
+    if (scenario == QLatin1String(kScanThenEnd))
+        return ScanThenEnd(form);
+    if (scenario == QLatin1String(kFirstCommand))
+        return FirstCommand(form);
+    if (scenario == QLatin1String(kScanReplies))
+        return ScanReplies(form);
+    std::fprintf(stderr, "unknown scenario %s\n", qPrintable(scenario));
+    return 2;
+}
+
+ChildResult RunChild(const QString &scenario, const QList<QPair<QString, QString>> &environment,
+                     int timeoutMs) {
+    QProcessEnvironment childEnvironment = QProcessEnvironment::systemEnvironment();
+    childEnvironment.insert(QLatin1String(kScenarioVariable), scenario);
+    childEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const auto &[name, value] : environment)
+        childEnvironment.insert(name, value);
+
+    QProcess child;
+    child.setProcessEnvironment(childEnvironment);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    if (!child.waitForFinished(timeoutMs)) {
+        child.kill();
+        child.waitForFinished();
+    }
+    return {child.exitStatus(), child.exitCode(),
+            QString::fromLocal8Bit(child.readAllStandardOutput()),
+            QString::fromLocal8Bit(child.readAllStandardError())};
+}
+
+} // namespace kvt::test

@@ -1,0 +1,112 @@
+#include "childrun.h"
+#include "portalias.h"
+#include "privateruntimedir.h"
+#include "ptypair.h"
+#include "scriptedunits.h"
+
+#include <QApplication>
+#include <QTest>
+#include <memory>
+
+using kvt::test::ChildResult;
+using kvt::test::RunChild;
+
+// The ways the network tester ends its process, watched from outside: Exit or closing the
+// window in the middle of an auto scan, and a port box that cannot be used at the first
+// command.
+class NetworkProcessTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+
+    void endDuringScan_data();
+    void endDuringScan();
+    void unusablePort_data();
+    void unusablePort();
+
+private:
+    kvt::test::PrivateRuntimeDir m_runtime;
+    kvt::sim::PtyPair m_pty;
+    std::unique_ptr<kvt::sim::PortAlias> m_alias;
+    std::unique_ptr<kvt::test::ScriptedUnits> m_units;
+};
+
+void NetworkProcessTest::initTestCase() {
+    m_alias = std::make_unique<kvt::sim::PortAlias>(3, m_pty.slavePath());
+    m_units = std::make_unique<kvt::test::ScriptedUnits>(m_pty.masterFd());
+}
+
+void NetworkProcessTest::init() {
+    m_units->reset();
+    for (const char *address : {"01", "02", "03"})
+        m_units->setReply(QLatin1String(address), QByteArray("reply ") + address + "\r\n");
+}
+
+void NetworkProcessTest::endDuringScan_data() {
+    QTest::addColumn<QString>("end");
+
+    QTest::newRow("exit-button") << "exit";
+    QTest::newRow("window-closed") << "close";
+}
+
+// The end comes inside the second poll's reply wait: the process ends there with status 0,
+// the scan does not resume and no third frame reaches the line.
+void NetworkProcessTest::endDuringScan() {
+    QFETCH(QString, end);
+
+    const ChildResult child = RunChild(QLatin1String(kvt::test::kScanThenEnd), {{"KVT_END", end}});
+    QCOMPARE(child.exitStatus, QProcess::NormalExit);
+    QCOMPARE(child.exitCode, 0);
+    QVERIFY2(!child.out.contains(QLatin1String(kvt::test::kHandlerReturned)),
+             qPrintable(child.out));
+    QTest::qWait(300);
+    QCOMPARE(m_units->bodies(), (QStringList{"(P12/01C001/06)", "(P12/02C001/06)"}));
+}
+
+void NetworkProcessTest::unusablePort_data() {
+    QTest::addColumn<QString>("portText");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("not-a-number-at-return-count") << "abc"
+                                                  << "Command1"
+                                                  << "The port \"abc\" is not a whole number.";
+    QTest::newRow("empty-at-calibrate") << ""
+                                        << "Command2"
+                                        << "The port \"\" is not a whole number.";
+    QTest::newRow("too-large-at-reset-count") << "40000"
+                                              << "Command3"
+                                              << "The port \"40000\" is out of range";
+    QTest::newRow("no-device-at-return-count") << "200"
+                                               << "Command1"
+                                               << "Port 200: no such port";
+}
+
+// The first command that reopens the port ends the program with the message and a failure
+// status; nothing reaches the line.
+void NetworkProcessTest::unusablePort() {
+    QFETCH(QString, portText);
+    QFETCH(QString, command);
+    QFETCH(QString, message);
+
+    const ChildResult child = RunChild(QLatin1String(kvt::test::kFirstCommand),
+                                       {{"KVT_PORT_TEXT", portText}, {"KVT_COMMAND", command}});
+    QCOMPARE(child.exitStatus, QProcess::NormalExit);
+    QCOMPARE(child.exitCode, EXIT_FAILURE);
+    QVERIFY2(child.err.contains(message), qPrintable(child.err));
+    QVERIFY2(!child.out.contains(QLatin1String(kvt::test::kHandlerReturned)),
+             qPrintable(child.out));
+    QCOMPARE(m_units->frameCount(), 0);
+}
+
+int main(int argc, char *argv[]) {
+    if (kvt::test::IsChildRun())
+        return kvt::test::RunChildScenario(argc, argv);
+    QApplication app(argc, argv);
+    NetworkProcessTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_networkprocess.moc"
