@@ -49,7 +49,9 @@ Unit::Time SimulatedLine::unitTime() const {
 
 void SimulatedLine::readLine() {
     char buffer[4096];
-    for (;;) {
+    // A bounded number of reads per wake-up, so that a client writing without pause cannot
+    // hold the event loop; the notifier fires again for the rest.
+    for (int reads = 0; reads < 16; ++reads) {
         const ssize_t n = ::read(m_pty.masterFd(), buffer, sizeof buffer);
         if (n > 0) {
             // Frames are traced whole, so the parser's bodies are framed again for the signal.

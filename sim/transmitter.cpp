@@ -29,12 +29,15 @@ Transmitter::Transmitter(int fd, Duration byteTime, QObject *parent)
     connect(&m_timer, &QTimer::timeout, this, &Transmitter::tick);
 }
 
-void Transmitter::send(const QByteArray &bytes, Duration delay) {
+bool Transmitter::send(const QByteArray &bytes, Duration delay) {
     if (bytes.isEmpty())
-        return;
+        return true;
+    if (m_queue.size() >= kMaxQueued)
+        return false;
     const Duration t = now();
     m_queue.push_back(Transmission{bytes, t + std::max(delay, Duration(0))});
     schedule(t);
+    return true;
 }
 
 void Transmitter::sendNow(const QByteArray &bytes) {

@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 #include <QTimer>
 #include <chrono>
+#include <cstddef>
 #include <deque>
 
 namespace kvt::sim {
@@ -22,12 +23,16 @@ public:
     // Ten bit times (start, 8 data, stop) at 9600 baud.
     static constexpr Duration kByteTime9600{1'000'000'000LL * 10 / 9600};
     static constexpr std::chrono::milliseconds kBatch{2};
+    // A client that sends frames faster than the answers can go out would otherwise grow the
+    // queue without bound; like a busy unit, the line then lets further answers drop.
+    static constexpr std::size_t kMaxQueued = 32;
 
     // byteTime zero sends each transmission in one write.
     Transmitter(int fd, Duration byteTime, QObject *parent = nullptr);
 
     // Queues bytes to start after the delay, or when the line is free if that is later.
-    void send(const QByteArray &bytes, Duration delay);
+    // False when the queue is full and the bytes were dropped.
+    bool send(const QByteArray &bytes, Duration delay);
     // Writes at once, beside whatever is being sent: what an adapter echoes is on the line
     // while the frame is.
     void sendNow(const QByteArray &bytes);

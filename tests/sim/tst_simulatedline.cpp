@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,6 +41,8 @@ private Q_SLOTS:
     void faults_data();
     void faults();
     void lateReplyComesAfterItsDelay();
+    void dripSendsByteByByte();
+    void floodKeepsRepliesWhole();
     void aliasGoesWithTheLine();
     void portTakenIsRefused();
 
@@ -167,6 +170,46 @@ void TestSimulatedLine::lateReplyComesAfterItsDelay() {
     // the buffer for whoever reads next.
     QCOMPARE(exchange(port, body, 0.2, 78), QString());
     QTRY_VERIFY_WITH_TIMEOUT(port.bytesWaiting() == 64, 2000);
+}
+
+void TestSimulatedLine::dripSendsByteByByte() {
+    LineOptions options;
+    options.port = kPort;
+    options.drip = 5ms;
+    SimulatedLine line(options);
+
+    kvt::SerialPort port;
+    kvt::ReopenPort(port, QString::number(kPort), false);
+    kvt::SendFrame(port, kvt::BuildFrame(kvt::CalibrateBody(QStringLiteral("1"))));
+    QElapsedTimer clock;
+    clock.start();
+    QSet<qint64> partCounts;
+    while (port.bytesWaiting() < 35 && clock.elapsed() < 3000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        partCounts.insert(port.bytesWaiting());
+    }
+    // 35 bytes, 5 ms apart: the reader sees the acknowledgement grow over about 175 ms.
+    QCOMPARE(port.readAll().size(), 35);
+    QVERIFY2(clock.elapsed() >= 150, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(partCounts.size() >= 5, qPrintable(QString::number(partCounts.size())));
+}
+
+void TestSimulatedLine::floodKeepsRepliesWhole() {
+    LineOptions options;
+    options.port = kPort;
+    options.flood = true;
+    options.seed = 7;
+    SimulatedLine line(options);
+
+    kvt::SerialPort port;
+    kvt::ReopenPort(port, QString::number(kPort), false);
+    QTRY_VERIFY_WITH_TIMEOUT(port.bytesWaiting() > 20, 2000); // noise with nothing asked
+    kvt::SendFrame(port, kvt::BuildFrame(kvt::ReturnCountBody(QStringLiteral("1"))));
+    const QString received = kvt::CollectReply(port, 0.4, 10000);
+    const qsizetype at = received.indexOf(QStringLiteral("\x02(P12/01C"));
+    QVERIFY(at >= 0);
+    QVERIFY(kvt::IsCountReply(received.mid(at)));
+    QVERIFY(received.mid(at + 59, 5) == QStringLiteral("06)\r\n"));
 }
 
 void TestSimulatedLine::aliasGoesWithTheLine() {

@@ -52,6 +52,7 @@ private Q_SLOTS:
     void resetZeroesTheChannelsNamed_data();
     void resetZeroesTheChannelsNamed();
     void countsAdvanceAsFourDigits();
+    void silentUnitActsWithoutAnswer();
     void noiseNeverAnswered();
 };
 
@@ -191,6 +192,15 @@ void TestUnitLogic::countsAdvanceAsFourDigits() {
     // After weeks of running a count has wrapped and still has four digits.
     for (const int count : unit.counts(std::chrono::hours(24 * 40)))
         QVERIFY(count >= 0 && count <= 9999);
+}
+
+void TestUnitLogic::silentUnitActsWithoutAnswer() {
+    UnitNetwork units({1, 2});
+    units.setSilent(2, true);
+    QCOMPARE(units.answer("(P12/02R003/06)", 9000ms), QByteArray());
+    QCOMPARE(units.answer("(P12/02C001/06)", 9000ms), QByteArray());
+    QCOMPARE(units.unit(2)->counts(9000ms)[2], 0);
+    QVERIFY(!units.answer("(P12/01C001/06)", 9000ms).isEmpty());
 }
 
 void TestUnitLogic::noiseNeverAnswered() {

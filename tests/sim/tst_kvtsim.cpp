@@ -1,0 +1,225 @@
+// kvtsim started as a user starts it, and reached through its alias with the link library.
+#include "countreply.h"
+#include "frames.h"
+#include "link.h"
+#include "serialport.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kPort = 4;
+constexpr int kStartMs = 5000;
+
+QString aliasOf(int port) {
+    return qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/kvt/COM%1").arg(port);
+}
+
+QString exchange(kvt::Port &port, const QString &unitText, double limit, qint16 moreThan) {
+    kvt::ReopenPort(port, QString::number(kPort), false);
+    kvt::SendFrame(port, kvt::BuildFrame(kvt::ReturnCountBody(unitText)));
+    return kvt::CollectReply(port, limit, moreThan);
+}
+
+// waitForFinished() is false for a process that has ended already.
+bool ended(QProcess &process) {
+    return process.state() == QProcess::NotRunning || process.waitForFinished(kStartMs);
+}
+
+} // namespace
+
+class TestKvtsim : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+    void answersItsUnitsOnly();
+    void pacingSpreadsTheReply();
+    void endRemovesTheAlias_data();
+    void endRemovesTheAlias();
+    void takenPortIsRefused_data();
+    void takenPortIsRefused();
+    void badOptionValueFails_data();
+    void badOptionValueFails();
+
+private:
+    // Starts kvtsim and waits for its start line; stdin is /dev/null unless a pipe is asked.
+    QProcess *start(const QStringList &arguments, bool stdinPipe = false);
+
+    QTemporaryDir m_runtime;
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+};
+
+void TestKvtsim::initTestCase() {
+    QVERIFY(m_runtime.isValid());
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+}
+
+void TestKvtsim::cleanup() {
+    for (const auto &process : m_processes) {
+        if (process->state() != QProcess::NotRunning) {
+            process->terminate();
+            if (!process->waitForFinished(3000))
+                process->kill();
+            process->waitForFinished(1000);
+        }
+    }
+    m_processes.clear();
+    QFile::remove(aliasOf(kPort)); // a hand-made alias that a failed row left behind
+}
+
+QProcess *TestKvtsim::start(const QStringList &arguments, bool stdinPipe) {
+    auto process = std::make_unique<QProcess>();
+    if (!stdinPipe)
+        process->setStandardInputFile(QProcess::nullDevice());
+    process->start(QStringLiteral(KVTSIM_PATH), arguments);
+    QProcess *started = process.get();
+    m_processes.push_back(std::move(process));
+    if (!started->waitForStarted(kStartMs))
+        return nullptr;
+    const bool ready = QTest::qWaitFor(
+        [&] { return started->canReadLine() || started->state() != QProcess::Running; }, kStartMs);
+    return ready ? started : nullptr;
+}
+
+void TestKvtsim::answersItsUnitsOnly() {
+    // Standard input is /dev/null, as under nohup or CI: that is no reason to end.
+    QProcess *sim =
+        start({QStringLiteral("--port"), QString::number(kPort), QStringLiteral("--units"),
+               QStringLiteral("1-3"), QStringLiteral("--alarm"), QStringLiteral("2:5")});
+    QVERIFY(sim != nullptr);
+    const QString startLine = QString::fromLocal8Bit(sim->readLine()).trimmed();
+    const QString device = QFileInfo(aliasOf(kPort)).symLinkTarget();
+    QVERIFY2(!device.isEmpty(), qPrintable(startLine));
+    QVERIFY2(startLine.contains(QStringLiteral("port %1").arg(kPort)), qPrintable(startLine));
+    QVERIFY2(startLine.contains(device), qPrintable(startLine));
+
+    kvt::SerialPort port;
+    const QString reply = exchange(port, QStringLiteral("2"), 0.5, 63);
+    QVERIFY2(kvt::IsCountReply(reply), qPrintable(kvt::VisibleBytes(kvt::LineBytes(reply))));
+    QCOMPARE(reply.mid(6, 3), QStringLiteral("02C"));
+    for (int channel = 1; channel <= kvt::kChannels; ++channel)
+        QCOMPARE(kvt::ChannelAlarm(reply, channel), channel == 5);
+
+    QCOMPARE(exchange(port, QStringLiteral("4"), 0.2, 78), QString());
+    QCOMPARE(sim->state(), QProcess::Running);
+}
+
+void TestKvtsim::pacingSpreadsTheReply() {
+    QVERIFY(start({QStringLiteral("--port"), QString::number(kPort)}) != nullptr);
+    kvt::SerialPort port;
+    kvt::ReopenPort(port, QString::number(kPort), false);
+    kvt::SendFrame(port, kvt::BuildFrame(kvt::ReturnCountBody(QStringLiteral("1"))));
+
+    // 64 bytes at 9600 baud 8N1 take 64 * 10 / 9600 s, about 67 ms, from first to last bit.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 firstByteMs = -1;
+    while (port.bytesWaiting() < 64 && clock.elapsed() < 3000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        if (firstByteMs < 0 && port.bytesWaiting() > 0)
+            firstByteMs = clock.elapsed();
+    }
+    const qint64 lastByteMs = clock.elapsed();
+    QCOMPARE(port.readAll().size(), 64);
+    QVERIFY(firstByteMs >= 0);
+    // Loose bounds: no earlier than the line allows, and no blob held back and sent at once.
+    QVERIFY2(lastByteMs >= 60, qPrintable(QString::number(lastByteMs)));
+    QVERIFY2(lastByteMs - firstByteMs >= 45,
+             qPrintable(QStringLiteral("%1..%2 ms").arg(firstByteMs).arg(lastByteMs)));
+}
+
+void TestKvtsim::endRemovesTheAlias_data() {
+    QTest::addColumn<int>("signalNumber"); // 0: close standard input instead
+
+    QTest::newRow("sigterm") << int(SIGTERM);
+    QTest::newRow("sigint") << int(SIGINT);
+    QTest::newRow("sighup") << int(SIGHUP);
+    QTest::newRow("stdin-closed") << 0;
+}
+
+void TestKvtsim::endRemovesTheAlias() {
+    QFETCH(int, signalNumber);
+
+    QProcess *sim = start({QStringLiteral("--port"), QString::number(kPort)}, true);
+    QVERIFY(sim != nullptr);
+    QVERIFY(QFileInfo(aliasOf(kPort)).isSymLink());
+
+    if (signalNumber != 0)
+        ::kill(static_cast<pid_t>(sim->processId()), signalNumber);
+    else
+        sim->closeWriteChannel();
+    QVERIFY(ended(*sim));
+    QCOMPARE(sim->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(sim->exitCode(), 0);
+    QVERIFY(!QFileInfo(aliasOf(kPort)).isSymLink());
+    QVERIFY(!QFileInfo::exists(aliasOf(kPort) + QStringLiteral(".pid")));
+}
+
+void TestKvtsim::takenPortIsRefused_data() {
+    QTest::addColumn<bool>("byHand"); // an alias a person made, to a device that exists
+
+    QTest::newRow("another-simulator") << false;
+    QTest::newRow("hand-made-alias") << true;
+}
+
+void TestKvtsim::takenPortIsRefused() {
+    QFETCH(bool, byHand);
+
+    QString holder;
+    if (byHand) {
+        QVERIFY(QDir().mkpath(QFileInfo(aliasOf(kPort)).path()));
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), aliasOf(kPort)));
+        holder = QStringLiteral("/dev/null");
+    } else {
+        QVERIFY(start({QStringLiteral("--port"), QString::number(kPort)}) != nullptr);
+        holder = QFileInfo(aliasOf(kPort)).symLinkTarget();
+    }
+
+    QProcess *second = start({QStringLiteral("--port"), QString::number(kPort)});
+    QVERIFY(second != nullptr);
+    QVERIFY(ended(*second));
+    QVERIFY(second->exitCode() != 0);
+    const QString error = QString::fromLocal8Bit(second->readAllStandardError());
+    QVERIFY2(error.contains(QStringLiteral("port %1 is taken").arg(kPort)), qPrintable(error));
+    QCOMPARE(QFileInfo(aliasOf(kPort)).symLinkTarget(), holder);
+    if (byHand)
+        QVERIFY(QFile::remove(aliasOf(kPort)));
+}
+
+void TestKvtsim::badOptionValueFails_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("expectedError");
+
+    QTest::newRow("port-not-a-number")
+        << QStringList{QStringLiteral("--port"), QStringLiteral("two")} << QStringLiteral("--port");
+    QTest::newRow("alarm-unit-not-on-line")
+        << QStringList{QStringLiteral("--alarm"), QStringLiteral("2:1")}
+        << QStringLiteral("unit 2");
+    QTest::newRow("unknown-option")
+        << QStringList{QStringLiteral("--fast")} << QStringLiteral("fast");
+}
+
+void TestKvtsim::badOptionValueFails() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, expectedError);
+
+    QProcess *sim = start(arguments);
+    QVERIFY(sim != nullptr);
+    QVERIFY(ended(*sim));
+    QVERIFY(sim->exitCode() != 0);
+    const QString error = QString::fromLocal8Bit(sim->readAllStandardError());
+    QVERIFY2(error.contains(expectedError), qPrintable(error));
+    QVERIFY(!QFileInfo(aliasOf(2)).isSymLink());
+}
+
+QTEST_GUILESS_MAIN(TestKvtsim)
+#include "tst_kvtsim.moc"
