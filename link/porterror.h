@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <exception>
 
 namespace kvt {
@@ -22,7 +21,9 @@ public:
         Other,
     };
 
-    PortError(Kind kind, QString message) : m_kind(kind), m_message(std::move(message)) {}
+    PortError(Kind kind, QString message)
+        : m_kind(kind)
+        , m_message(std::move(message)) {}
 
     Kind kind() const { return m_kind; }
     const QString &message() const { return m_message; }
