@@ -36,5 +36,8 @@ void HoldPause(double seconds);
 // until the nesting unwinds (they are delayed, never lost), so the stack stays bounded.
 inline constexpr int kMaxReplyWaitNesting = 32;
 int replyWaitDepth();
+// Whether a reply wait at this depth (1 for the outermost) holds user input back. Timers,
+// port notifications and posted events are processed at every depth.
+bool HoldsUserInputBack(int depth);
 
 } // namespace kvt

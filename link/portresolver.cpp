@@ -12,8 +12,7 @@
 
 namespace kvt {
 
-QString aliasDirectory()
-{
+QString aliasDirectory() {
 #ifdef Q_OS_UNIX
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty())
@@ -24,13 +23,11 @@ QString aliasDirectory()
 #endif
 }
 
-QString aliasPath(int portNumber)
-{
+QString aliasPath(int portNumber) {
     return QDir(aliasDirectory()).filePath(QStringLiteral("COM%1").arg(portNumber));
 }
 
-QString aliasDirectoryProblem(const QString &directory)
-{
+QString aliasDirectoryProblem(const QString &directory) {
 #ifdef Q_OS_UNIX
     struct stat st {};
     if (::lstat(QFile::encodeName(directory).constData(), &st) != 0)
@@ -47,8 +44,7 @@ QString aliasDirectoryProblem(const QString &directory)
     return {};
 }
 
-QString fixedRuleDevice(int portNumber)
-{
+QString fixedRuleDevice(int portNumber) {
     struct Range {
         int first;
         const char *prefix;
@@ -61,8 +57,7 @@ QString fixedRuleDevice(int portNumber)
     return {};
 }
 
-QString resolvePortDevice(int portNumber)
-{
+QString resolvePortDevice(int portNumber) {
 #ifdef Q_OS_WIN
     return QStringLiteral("COM%1").arg(portNumber);
 #else
@@ -81,11 +76,16 @@ QString resolvePortDevice(int portNumber)
     }
     const QString canonical = device.isEmpty() ? QString() : QFileInfo(device).canonicalFilePath();
     if (canonical.isEmpty()) {
-        const QString where =
-            device.isEmpty() ? QStringLiteral("no device is assigned to that number")
-                             : QStringLiteral("%1 does not exist").arg(device);
+        QString why;
+        if (device.isEmpty())
+            why = QStringLiteral("no device is assigned to that number");
+        else if (device == alias)
+            why = QStringLiteral("the alias %1 points to %2, which does not exist")
+                      .arg(alias, QFileInfo(alias).symLinkTarget());
+        else
+            why = QStringLiteral("%1 does not exist").arg(device);
         throw PortError(PortError::Kind::NoSuchPort,
-                        QStringLiteral("Port %1: no such port (%2).").arg(portNumber).arg(where));
+                        QStringLiteral("Port %1: no such port (%2).").arg(portNumber).arg(why));
     }
     return canonical;
 #endif

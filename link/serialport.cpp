@@ -6,7 +6,10 @@
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 #endif
@@ -21,89 +24,107 @@ namespace {
 constexpr int kWriteTimeoutMs = 5000;
 
 #ifdef Q_OS_UNIX
-// A pseudo-terminal has no modem lines: TIOCMGET fails on it.
-bool deviceHasModemLines(int fd)
-{
+// A pseudo-terminal has no modem lines: TIOCMGET fails on it with ENOTTY, and QSerialPort's
+// setRequestToSend with UnsupportedOperationError.
+bool deviceHasModemLines(int fd) {
     int lines = 0;
     return ::ioctl(fd, TIOCMGET, &lines) == 0;
 }
+
+// Qt reports a port held by another program (its lock file, or TIOCEXCL: EBUSY) and a device
+// that we may not open (EACCES) both as PermissionError; only our own check tells them apart.
+bool mayNotOpen(const QString &device) {
+    return ::faccessat(AT_FDCWD, QFile::encodeName(device).constData(), R_OK | W_OK, AT_EACCESS) !=
+               0 &&
+           errno == EACCES;
+}
+
+QString owningGroup(const QString &device) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(device).constData(), &st) != 0)
+        return {};
+    char buffer[1024];
+    group entry{};
+    group *found = nullptr;
+    if (::getgrgid_r(st.st_gid, &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr)
+        return {};
+    return QString::fromLocal8Bit(found->gr_name);
+}
 #endif
+
+QString permissionAdvice(const QString &device) {
+#ifdef Q_OS_UNIX
+    const QString group = owningGroup(device);
+    if (!group.isEmpty() && group != u"root")
+        return QStringLiteral("permission denied. Ask to be made a member of the group \"%1\" "
+                              "that owns the device (usually dialout), then log in again.")
+            .arg(group);
+#else
+    Q_UNUSED(device);
+#endif
+    return QStringLiteral("permission denied. Ask to be made a member of the group that owns "
+                          "the device (usually dialout), then log in again.");
+}
 
 } // namespace
 
-SerialPort::SerialPort(QObject *parent) : QObject(parent)
-{
+SerialPort::SerialPort(QObject *parent)
+    : QObject(parent) {
     connect(&m_port, &QSerialPort::errorOccurred, this, &SerialPort::onError);
 }
 
 SerialPort::~SerialPort() = default;
 
-bool SerialPort::isOpen() const
-{
+bool SerialPort::isOpen() const {
     return m_port.isOpen();
 }
 
-void SerialPort::setPortNumber(qint16 number)
-{
+void SerialPort::setPortNumber(qint16 number) {
     m_number = number;
 }
 
-void SerialPort::setSettings(const QString &settings)
-{
+void SerialPort::setSettings(const QString &settings) {
     m_settings = ParseLineSettings(settings);
 }
 
-void SerialPort::setInputLength(qint16 length)
-{
+void SerialPort::setInputLength(qint16 length) {
     // Every read returns all that waits; that is the only input length the link uses.
     Q_UNUSED(length);
 }
 
-QString SerialPort::where() const
-{
+QString SerialPort::where() const {
     return m_device.isEmpty() ? QStringLiteral("Port %1").arg(m_number)
                               : QStringLiteral("Port %1 (%2)").arg(m_number).arg(m_device);
 }
 
-void SerialPort::fail(PortError::Kind kind, const QString &what) const
-{
+void SerialPort::fail(PortError::Kind kind, const QString &what) const {
     throw PortError(kind, QStringLiteral("%1: %2").arg(where(), what));
 }
 
-void SerialPort::open()
-{
+void SerialPort::requireOpen() const {
     if (m_port.isOpen())
-        fail(PortError::Kind::InUse, QStringLiteral("the port is open already."));
+        return;
+    if (m_lost)
+        throw *m_lost;
+    fail(PortError::Kind::Other, QStringLiteral("the port is not open."));
+}
+
+void SerialPort::open() {
+    if (m_port.isOpen())
+        fail(PortError::Kind::Other, QStringLiteral("the port is open already."));
+    m_lost.reset();
     m_device.clear();
+    // The canonical path: Qt locks a port by its name, and root passes TIOCEXCL, so one
+    // device reached under two names must be opened under one.
     m_device = resolvePortDevice(m_number);
     m_port.setPortName(m_device);
     m_port.setReadBufferSize(kReadBufferBytes);
-    if (!m_port.open(QIODevice::ReadWrite)) {
-        const QSerialPort::SerialPortError error = m_port.error();
-        const QString detail = m_port.errorString();
-        m_port.clearError();
-        switch (error) {
-        case QSerialPort::DeviceNotFoundError:
-            fail(PortError::Kind::NoSuchPort, QStringLiteral("no such port."));
-        case QSerialPort::PermissionError:
-#ifdef Q_OS_UNIX
-            // Qt reports a port held by another program and a device we may not open alike.
-            if (::access(QFile::encodeName(m_device).constData(), R_OK | W_OK) != 0 &&
-                errno == EACCES)
-                fail(PortError::Kind::PermissionDenied,
-                     QStringLiteral("permission denied. Ask for membership of the group that "
-                                    "owns the device (usually dialout), then log in again."));
-#endif
-            fail(PortError::Kind::InUse, QStringLiteral("the port is in use by another program."));
-        default:
-            fail(PortError::Kind::Other, QStringLiteral("cannot open the port: %1.").arg(detail));
-        }
-    }
-    const bool configured = m_port.setBaudRate(m_settings.baudRate) &&
-                            m_port.setParity(m_settings.parity) &&
-                            m_port.setDataBits(m_settings.dataBits) &&
-                            m_port.setStopBits(m_settings.stopBits) &&
-                            m_port.setFlowControl(QSerialPort::NoFlowControl);
+    if (!m_port.open(QIODevice::ReadWrite))
+        failOpen();
+    const bool configured =
+        m_port.setBaudRate(m_settings.baudRate) && m_port.setParity(m_settings.parity) &&
+        m_port.setDataBits(m_settings.dataBits) && m_port.setStopBits(m_settings.stopBits) &&
+        m_port.setFlowControl(QSerialPort::NoFlowControl);
     if (!configured) {
         const QString detail = m_port.errorString();
         m_port.close();
@@ -112,81 +133,110 @@ void SerialPort::open()
 #ifdef Q_OS_UNIX
     m_hasModemLines = deviceHasModemLines(m_port.handle());
 #endif
-    // A Linux tty raises RTS and DTR by itself at open; the state we want goes on at once.
-    applyRts();
+    // QSerialPort refuses RTS while closed, and a Linux tty raises RTS and DTR by itself at
+    // open: the state the program wants goes on now, and an RTS meant off drops at once.
+    try {
+        applyRts();
+    } catch (const PortError &) {
+        m_port.close();
+        throw;
+    }
 }
 
-void SerialPort::close()
-{
+void SerialPort::failOpen() {
+    const QSerialPort::SerialPortError error = m_port.error();
+    const QString detail = m_port.errorString();
+    m_port.clearError();
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+        fail(PortError::Kind::NoSuchPort, QStringLiteral("no such port."));
+    case QSerialPort::PermissionError:
+#ifdef Q_OS_UNIX
+        if (mayNotOpen(m_device))
+            fail(PortError::Kind::PermissionDenied, permissionAdvice(m_device));
+#endif
+        fail(PortError::Kind::InUse, QStringLiteral("the port is in use by another program."));
+    default:
+        fail(PortError::Kind::Other, QStringLiteral("cannot open the port: %1.").arg(detail));
+    }
+}
+
+void SerialPort::close() {
     if (m_port.isOpen())
         m_port.close();
 }
 
-void SerialPort::setRts(bool on)
-{
+void SerialPort::setRts(bool on) {
     m_rts = on;
     if (m_port.isOpen())
         applyRts();
 }
 
-void SerialPort::applyRts()
-{
+void SerialPort::applyRts() {
     if (!m_hasModemLines)
         return; // a pseudo-terminal: the state is only recorded
     if (!m_port.setRequestToSend(m_rts)) {
         const QString detail = m_port.errorString();
         m_port.clearError();
-        fail(PortError::Kind::Other, QStringLiteral("cannot set RTS: %1.").arg(detail));
+        fail(PortError::Kind::Other,
+             QStringLiteral("cannot switch RTS %1: %2.").arg(m_rts ? u"on" : u"off", detail));
     }
 }
 
-void SerialPort::write(const QByteArray &bytes)
-{
-    if (!m_port.isOpen())
-        fail(PortError::Kind::Other, QStringLiteral("the port is not open."));
-    if (m_port.write(bytes) != bytes.size())
+void SerialPort::write(const QByteArray &bytes) {
+    requireOpen();
+    if (m_port.write(bytes) != bytes.size()) {
+        requireOpen();
         fail(PortError::Kind::Other, QStringLiteral("write failed: %1.").arg(m_port.errorString()));
-    while (m_port.bytesToWrite() > 0) {
-        if (!m_port.waitForBytesWritten(kWriteTimeoutMs))
-            fail(PortError::Kind::Other,
-                 QStringLiteral("write did not complete: %1.").arg(m_port.errorString()));
     }
-    // QSerialPort has handed the bytes to the driver; wait until they are on the line, since
-    // an RS-485 transmitter keyed by RTS is switched off the moment this returns.
+    // QSerialPort::write only fills its own buffer; the bytes go to the driver here.
+    while (m_port.bytesToWrite() > 0) {
+        const bool progressed = m_port.waitForBytesWritten(kWriteTimeoutMs);
+        requireOpen(); // the wait also reads, and may find the device gone
+        if (!progressed)
+            fail(PortError::Kind::Other,
+                 QStringLiteral("the write did not complete: %1.").arg(m_port.errorString()));
+    }
+    // The driver has the bytes; wait until they are on the line, since an RS-485 transmitter
+    // keyed by RTS is switched off the moment this returns. (A pseudo-terminal returns at once.)
 #ifdef Q_OS_UNIX
     while (::tcdrain(m_port.handle()) != 0) {
         if (errno != EINTR)
-            fail(PortError::Kind::Other, QStringLiteral("write did not drain."));
+            fail(PortError::Kind::Other,
+                 QStringLiteral("the write did not drain: %1.").arg(qt_error_string(errno)));
     }
 #elif defined(Q_OS_WIN)
     if (!::FlushFileBuffers(reinterpret_cast<HANDLE>(m_port.handle())))
-        fail(PortError::Kind::Other, QStringLiteral("write did not drain."));
+        fail(PortError::Kind::Other,
+             QStringLiteral("the write did not drain: %1.").arg(qt_error_string()));
 #endif
 }
 
-qint64 SerialPort::bytesWaiting()
-{
-    return m_port.isOpen() ? m_port.bytesAvailable() : 0;
+qint64 SerialPort::bytesWaiting() {
+    requireOpen();
+    return m_port.bytesAvailable();
 }
 
-QByteArray SerialPort::readAll()
-{
-    return m_port.isOpen() ? m_port.readAll() : QByteArray();
+QByteArray SerialPort::readAll() {
+    requireOpen();
+    return m_port.readAll();
 }
 
-void SerialPort::onError(QSerialPort::SerialPortError error)
-{
+void SerialPort::onError(QSerialPort::SerialPortError error) {
+    // Qt raises a resource error for a modem-line query on a closed port; nothing is lost then.
     if (!m_port.isOpen())
         return;
     if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
         return;
-    // Qt keeps the port open and repeats the error on every pass of the event loop; one is
-    // enough to know the device has gone.
-    const QString detail = m_port.errorString();
+    // Qt keeps the port open and repeats a read error on every pass of the event loop (about
+    // 100,000 a second, a full core). One is enough to know that the device has gone; its
+    // text is a stale errno ("Inappropriate ioctl for device"), so it is not shown.
     m_port.clearError();
     m_port.close();
-    Q_EMIT deviceLost(PortError(PortError::Kind::DeviceGone,
-                                QStringLiteral("%1: the device went away (%2).").arg(where(), detail)));
+    m_lost.emplace(PortError::Kind::DeviceGone,
+                   QStringLiteral("%1: the device went away (unplugged, or its other end closed).")
+                       .arg(where()));
+    Q_EMIT deviceLost(*m_lost);
 }
 
 } // namespace kvt

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QSerialPort>
+#include <optional>
 
 namespace kvt {
 
@@ -28,21 +29,27 @@ public:
     void close() override;
     void setRts(bool on) override;
     void write(const QByteArray &bytes) override;
+    // Both throw on a closed port; after the device went away, with that loss as the error.
     qint64 bytesWaiting() override;
     QByteArray readAll() override;
 
     // The device of the last open, as resolved from the port number.
     const QString &device() const { return m_device; }
     bool hasModemLines() const { return m_hasModemLines; }
+    // The RTS state the program wants; on a device without modem lines it is only recorded.
+    bool rts() const { return m_rts; }
 
 Q_SIGNALS:
     // The device went away while open (unplugged, or the far end of a pseudo-terminal
-    // closed). The port has been closed already.
+    // closed). The port has been closed already, and every later read or write throws the
+    // same error until the next open.
     void deviceLost(const kvt::PortError &error);
 
 private:
     void applyRts();
+    void requireOpen() const;
     void onError(QSerialPort::SerialPortError error);
+    [[noreturn]] void failOpen();
     [[noreturn]] void fail(PortError::Kind kind, const QString &what) const;
     QString where() const;
 
@@ -50,6 +57,7 @@ private:
     qint16 m_number = 0;
     LineSettings m_settings;
     QString m_device;
+    std::optional<PortError> m_lost;
     bool m_rts = false;
     bool m_hasModemLines = true;
 };
