@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
+
 #include <algorithm>
 
 namespace kvt::sim {
@@ -60,7 +61,8 @@ const Option kOptions[] = {
     {"trace", nullptr, "Print every frame received and every answer sent, with the time.", nullptr},
 };
 
-Parsed<int> parseInt(const QString &text, int low, int high, const QString &what) {
+Parsed<int> parseInt(const QString &text, int low, int high, const QString &what)
+{
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
     if (!ok || value < low || value > high)
@@ -72,20 +74,23 @@ Parsed<int> parseInt(const QString &text, int low, int high, const QString &what
     return {value, {}};
 }
 
-Parsed<std::chrono::milliseconds> parseMs(const QCommandLineParser &parser, const char *name) {
+Parsed<std::chrono::milliseconds> parseMs(const QCommandLineParser &parser, const char *name)
+{
     const QString option = QLatin1String(name);
     const Parsed<int> ms =
         parseInt(parser.value(option), 0, kMaxMilliseconds, QStringLiteral("--") + option);
     return {std::chrono::milliseconds(ms.value), ms.error};
 }
 
-QString notOnLine(int id) {
+QString notOnLine(int id)
+{
     return QStringLiteral("unit %1 is not among the --units").arg(id);
 }
 
 } // namespace
 
-Parsed<QList<int>> parseIdList(const QString &text) {
+Parsed<QList<int>> parseIdList(const QString &text)
+{
     static const QRegularExpression item(QStringLiteral("^\\s*(\\d+)\\s*(?:-\\s*(\\d+)\\s*)?$"));
     QList<int> ids;
     for (const QString &part : text.split(u',')) {
@@ -110,7 +115,8 @@ Parsed<QList<int>> parseIdList(const QString &text) {
     return {ids, {}};
 }
 
-Parsed<QList<AlarmFlag>> parseAlarmList(const QString &text) {
+Parsed<QList<AlarmFlag>> parseAlarmList(const QString &text)
+{
     QList<AlarmFlag> flags;
     if (text.trimmed().isEmpty())
         return {flags, {}};
@@ -129,7 +135,8 @@ Parsed<QList<AlarmFlag>> parseAlarmList(const QString &text) {
     return {flags, {}};
 }
 
-void describeOptions(QCommandLineParser &parser) {
+void describeOptions(QCommandLineParser &parser)
+{
     parser.setApplicationDescription(QString::fromLatin1(kDescription));
     parser.addHelpOption();
     parser.addVersionOption();
@@ -145,7 +152,8 @@ void describeOptions(QCommandLineParser &parser) {
     }
 }
 
-Parsed<LineOptions> readOptions(const QCommandLineParser &parser) {
+Parsed<LineOptions> readOptions(const QCommandLineParser &parser)
+{
     auto fail = [](const QString &error) {
         return Parsed<LineOptions>{{}, error};
     };

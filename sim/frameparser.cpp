@@ -10,7 +10,8 @@ constexpr char kLf = 0x0a;
 
 } // namespace
 
-QList<QByteArray> FrameParser::feed(const QByteArray &bytes) {
+QList<QByteArray> FrameParser::feed(const QByteArray &bytes)
+{
     QList<QByteArray> bodies;
     for (const char byte : bytes) {
         if (byte == kStx) {
@@ -46,7 +47,8 @@ QList<QByteArray> FrameParser::feed(const QByteArray &bytes) {
     return bodies;
 }
 
-void FrameParser::clear() {
+void FrameParser::clear()
+{
     m_state = State::Outside;
     m_body.clear();
 }

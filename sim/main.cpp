@@ -7,6 +7,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
+
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
@@ -16,19 +17,22 @@ namespace {
 constexpr int kUsageError = 2;
 constexpr int kLineError = 1;
 
-void say(std::FILE *stream, const QString &text) {
+void say(std::FILE *stream, const QString &text)
+{
     std::fprintf(stream, "%s\n", qUtf8Printable(text));
     std::fflush(stream);
 }
 
-QString idsText(const QList<int> &ids) {
+QString idsText(const QList<int> &ids)
+{
     QStringList texts;
     for (const int id : ids)
         texts.append(QString::number(id));
     return texts.join(u',');
 }
 
-void traceTo(const kvt::sim::SimulatedLine &line, QObject *context) {
+void traceTo(const kvt::sim::SimulatedLine &line, QObject *context)
+{
     using kvt::sim::Direction;
     QObject::connect(&line, &kvt::sim::SimulatedLine::frameReceived, context,
                      [](const QByteArray &frame) {
@@ -41,7 +45,8 @@ void traceTo(const kvt::sim::SimulatedLine &line, QObject *context) {
 
 } // namespace
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kvtsim"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KVT_VERSION));

@@ -63,8 +63,14 @@ PortAlias::PortAlias(int portNumber, const QString &device)
                               .arg(m_path, QFileInfo(m_path).symLinkTarget()));
         QFile::remove(m_path);
     }
-    if (!QFile::link(m_device, m_path))
+    if (!QFile::link(m_device, m_path)) {
+        // Another simulator may have made it since we looked.
+        if (QFileInfo(m_path).isSymLink())
+            throw failure(QStringLiteral("port %1 is taken: %2 was just made by someone else")
+                              .arg(portNumber)
+                              .arg(m_path));
         throw failure(QStringLiteral("cannot create the alias %1").arg(m_path));
+    }
     QFile owner(ownerFile(m_path));
     if (owner.open(QIODevice::WriteOnly | QIODevice::Truncate))
         owner.write(QByteArray::number(static_cast<qint64>(::getpid())));

@@ -10,7 +10,8 @@ constexpr char kEnd[] = "/06)\r\n";
 } // namespace
 
 QByteArray countReply(const QByteArray &address, const ChannelCounts &counts,
-                      const ChannelAlarms &alarms) {
+                      const ChannelAlarms &alarms)
+{
     QByteArray reply;
     reply.reserve(64);
     reply += kStx;
@@ -27,7 +28,8 @@ QByteArray countReply(const QByteArray &address, const ChannelCounts &counts,
     return reply;
 }
 
-QByteArray acknowledgement(const QByteArray &address, char letter, const QByteArray &argument) {
+QByteArray acknowledgement(const QByteArray &address, char letter, const QByteArray &argument)
+{
     QByteArray reply;
     reply += kStx;
     reply += "(P12/";

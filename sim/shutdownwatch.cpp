@@ -18,14 +18,16 @@ constexpr int kWatchedSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 int g_pipe[2] = {-1, -1}; // [0] read by the event loop, [1] written by the handler
 
-void onPosixSignal(int number) {
+void onPosixSignal(int number)
+{
     const int saved = errno;
     const auto byte = static_cast<char>(number);
     [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], &byte, 1);
     errno = saved;
 }
 
-bool inputEndMeansQuit() {
+bool inputEndMeansQuit()
+{
     struct stat st {};
     if (::fstat(STDIN_FILENO, &st) != 0)
         return false;
@@ -34,11 +36,13 @@ bool inputEndMeansQuit() {
 
 // A process in the background of a job-control shell is stopped (SIGTTIN) when it reads
 // its terminal.
-bool inBackgroundOfTerminal() {
+bool inBackgroundOfTerminal()
+{
     return ::isatty(STDIN_FILENO) && ::tcgetpgrp(STDIN_FILENO) != ::getpgrp();
 }
 
-QString signalName(int number) {
+QString signalName(int number)
+{
     switch (number) {
     case SIGINT:
         return QStringLiteral("SIGINT");
@@ -54,7 +58,8 @@ QString signalName(int number) {
 } // namespace
 
 ShutdownWatch::ShutdownWatch(QObject *parent)
-    : QObject(parent) {
+    : QObject(parent)
+{
     if (g_pipe[0] >= 0)
         throw std::logic_error("one ShutdownWatch at a time");
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_pipe) != 0)
@@ -81,7 +86,8 @@ ShutdownWatch::ShutdownWatch(QObject *parent)
     }
 }
 
-ShutdownWatch::~ShutdownWatch() {
+ShutdownWatch::~ShutdownWatch()
+{
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     ::sigemptyset(&action.sa_mask);
@@ -93,13 +99,15 @@ ShutdownWatch::~ShutdownWatch() {
     g_pipe[0] = g_pipe[1] = -1;
 }
 
-void ShutdownWatch::onSignal() {
+void ShutdownWatch::onSignal()
+{
     char byte = 0;
     if (::read(g_pipe[0], &byte, 1) == 1)
         Q_EMIT shutdownRequested(signalName(static_cast<unsigned char>(byte)));
 }
 
-void ShutdownWatch::onInput() {
+void ShutdownWatch::onInput()
+{
     if (inBackgroundOfTerminal()) {
         // Typing meant for the foreground job keeps the terminal readable; look again later
         // rather than spin on it.

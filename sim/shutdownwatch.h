@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QSocketNotifier>
 #include <QTimer>
+
 #include <memory>
 
 namespace kvt::sim {

@@ -9,13 +9,15 @@ namespace {
 
 constexpr char kStrayByte = char(0xff);
 
-Transmitter::Duration byteTime(const LineOptions &options) {
+Transmitter::Duration byteTime(const LineOptions &options)
+{
     if (options.drip > std::chrono::milliseconds(0))
         return options.drip;
     return options.pacing ? Transmitter::kByteTime9600 : Transmitter::Duration(0);
 }
 
-quint32 seedOf(const LineOptions &options) {
+quint32 seedOf(const LineOptions &options)
+{
     return options.seed ? *options.seed : QRandomGenerator::system()->generate();
 }
 
@@ -28,7 +30,8 @@ SimulatedLine::SimulatedLine(const LineOptions &options, QObject *parent)
     , m_units(options.units)
     , m_random(seedOf(options))
     , m_transmitter(m_pty.masterFd(), byteTime(options))
-    , m_reader(m_pty.masterFd(), QSocketNotifier::Read) {
+    , m_reader(m_pty.masterFd(), QSocketNotifier::Read)
+{
     m_clock.start();
     for (const AlarmFlag &flag : options.alarms) {
         if (Unit *u = m_units.unit(flag.unit))
@@ -43,11 +46,13 @@ SimulatedLine::SimulatedLine(const LineOptions &options, QObject *parent)
 
 SimulatedLine::~SimulatedLine() = default;
 
-Unit::Time SimulatedLine::unitTime() const {
+Unit::Time SimulatedLine::unitTime() const
+{
     return Unit::Time(m_clock.elapsed());
 }
 
-void SimulatedLine::readLine() {
+void SimulatedLine::readLine()
+{
     char buffer[4096];
     // A bounded number of reads per wake-up, so that a client writing without pause cannot
     // hold the event loop; the notifier fires again for the rest.
@@ -76,7 +81,8 @@ void SimulatedLine::readLine() {
     }
 }
 
-void SimulatedLine::answer(const QByteArray &body) {
+void SimulatedLine::answer(const QByteArray &body)
+{
     QByteArray reply = m_units.answer(body, unitTime());
     if (reply.isEmpty())
         return;
@@ -85,7 +91,8 @@ void SimulatedLine::answer(const QByteArray &body) {
     m_transmitter.send(garbled(reply), m_options.turnaround + m_options.late);
 }
 
-QByteArray SimulatedLine::garbled(QByteArray bytes) {
+QByteArray SimulatedLine::garbled(QByteArray bytes)
+{
     if (m_options.garble <= 0.0)
         return bytes;
     // One flipped bit per corrupted byte, as noise on a line does: the byte always changes.

@@ -4,7 +4,8 @@
 
 namespace kvt::sim {
 
-QString traceLine(const QTime &time, Direction direction, const QByteArray &bytes) {
+QString traceLine(const QTime &time, Direction direction, const QByteArray &bytes)
+{
     return time.toString(QStringLiteral("HH:mm:ss.zzz")) +
            (direction == Direction::In ? QStringLiteral(" in  ") : QStringLiteral(" out ")) +
            kvt::VisibleBytes(bytes);

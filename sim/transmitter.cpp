@@ -22,14 +22,16 @@ constexpr qsizetype kMaxNoiseBurst = 64;
 Transmitter::Transmitter(int fd, Duration byteTime, QObject *parent)
     : QObject(parent)
     , m_fd(fd)
-    , m_byteTime(byteTime) {
+    , m_byteTime(byteTime)
+{
     m_clock.start();
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &Transmitter::tick);
 }
 
-bool Transmitter::send(const QByteArray &bytes, Duration delay) {
+bool Transmitter::send(const QByteArray &bytes, Duration delay)
+{
     if (bytes.isEmpty())
         return true;
     if (m_queue.size() >= kMaxQueued)
@@ -40,18 +42,21 @@ bool Transmitter::send(const QByteArray &bytes, Duration delay) {
     return true;
 }
 
-void Transmitter::sendNow(const QByteArray &bytes) {
+void Transmitter::sendNow(const QByteArray &bytes)
+{
     writeSome(bytes.constData(), bytes.size());
 }
 
-void Transmitter::setNoise(bool on, QRandomGenerator *random) {
+void Transmitter::setNoise(bool on, QRandomGenerator *random)
+{
     m_noise = on && random != nullptr;
     m_random = random;
     m_noiseFrom = now();
     schedule(m_noiseFrom);
 }
 
-qsizetype Transmitter::writeSome(const char *data, qsizetype size) {
+qsizetype Transmitter::writeSome(const char *data, qsizetype size)
+{
     qsizetype done = 0;
     while (done < size) {
         const ssize_t n = ::write(m_fd, data + done, static_cast<size_t>(size - done));
@@ -68,7 +73,8 @@ qsizetype Transmitter::writeSome(const char *data, qsizetype size) {
     return done;
 }
 
-void Transmitter::tick() {
+void Transmitter::tick()
+{
     const Duration t = now();
     QList<QByteArray> finished;
     while (!m_queue.empty()) {
@@ -100,7 +106,8 @@ void Transmitter::tick() {
         Q_EMIT sent(bytes);
 }
 
-void Transmitter::sendNoise(Duration t) {
+void Transmitter::sendNoise(Duration t)
+{
     if (t <= m_noiseFrom)
         return;
     const auto owed = static_cast<qsizetype>((t - m_noiseFrom) / kByteTime9600);
@@ -115,7 +122,8 @@ void Transmitter::sendNoise(Duration t) {
         owed > count ? t : m_noiseFrom + kByteTime9600 * static_cast<Duration::rep>(count);
 }
 
-void Transmitter::schedule(Duration t) {
+void Transmitter::schedule(Duration t)
+{
     std::optional<Duration> wait;
     if (!m_queue.empty()) {
         const Transmission &tx = m_queue.front();

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QRandomGenerator>
 #include <QTimer>
+
 #include <chrono>
 #include <cstddef>
 #include <deque>

@@ -3,6 +3,7 @@
 #include "replies.h"
 
 #include <QByteArray>
+
 #include <chrono>
 
 namespace kvt::sim {

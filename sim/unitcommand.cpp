@@ -7,21 +7,25 @@ namespace {
 constexpr char kHead[] = "(P12/";
 constexpr char kTail[] = "/06)";
 
-bool isDigit(char c) {
+bool isDigit(char c)
+{
     return c >= '0' && c <= '9';
 }
 
-bool isUpperLetter(char c) {
+bool isUpperLetter(char c)
+{
     return c >= 'A' && c <= 'Z';
 }
 
 } // namespace
 
-QByteArray unitAddress(int id) {
+QByteArray unitAddress(int id)
+{
     return '0' + QByteArray::number(id);
 }
 
-std::optional<UnitCommand> parseCommand(const QByteArray &body) {
+std::optional<UnitCommand> parseCommand(const QByteArray &body)
+{
     if (!body.startsWith(kHead) || !body.endsWith(kTail))
         return std::nullopt;
     const QByteArray middle =

@@ -8,7 +8,8 @@ namespace kvt::sim {
 namespace {
 
 // "000" for all channels, "001".."008" for one; anything else is no channel.
-int resetChannel(const QByteArray &argument) {
+int resetChannel(const QByteArray &argument)
+{
     if (argument.size() != 3 || !argument.startsWith("00"))
         return -1;
     const char digit = argument[2];
@@ -17,7 +18,8 @@ int resetChannel(const QByteArray &argument) {
 
 } // namespace
 
-UnitNetwork::UnitNetwork(const QList<int> &ids) {
+UnitNetwork::UnitNetwork(const QList<int> &ids)
+{
     m_members.reserve(ids.size());
     for (const int id : ids) {
         if (unit(id) == nullptr)
@@ -25,7 +27,8 @@ UnitNetwork::UnitNetwork(const QList<int> &ids) {
     }
 }
 
-Unit *UnitNetwork::unit(int id) {
+Unit *UnitNetwork::unit(int id)
+{
     for (Member &m : m_members) {
         if (m.unit.id() == id)
             return &m.unit;
@@ -33,14 +36,16 @@ Unit *UnitNetwork::unit(int id) {
     return nullptr;
 }
 
-void UnitNetwork::setSilent(int id, bool silent) {
+void UnitNetwork::setSilent(int id, bool silent)
+{
     for (Member &m : m_members) {
         if (m.unit.id() == id)
             m.silent = silent;
     }
 }
 
-UnitNetwork::Member *UnitNetwork::member(const QByteArray &address) {
+UnitNetwork::Member *UnitNetwork::member(const QByteArray &address)
+{
     for (Member &m : m_members) {
         if (m.unit.address() == address)
             return &m;
@@ -48,7 +53,8 @@ UnitNetwork::Member *UnitNetwork::member(const QByteArray &address) {
     return nullptr;
 }
 
-QByteArray UnitNetwork::answer(const QByteArray &body, Unit::Time now) {
+QByteArray UnitNetwork::answer(const QByteArray &body, Unit::Time now)
+{
     const std::optional<UnitCommand> command = parseCommand(body);
     if (!command)
         return {};

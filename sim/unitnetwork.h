@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+
 #include <vector>
 
 namespace kvt::sim {

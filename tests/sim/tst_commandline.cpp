@@ -20,7 +20,8 @@ private Q_SLOTS:
     void defaultsAndValues();
 };
 
-void TestCommandLine::idList_data() {
+void TestCommandLine::idList_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<QList<int>>("expected");
     QTest::addColumn<QString>("expectedError");
@@ -48,7 +49,8 @@ void TestCommandLine::idList_data() {
                                  << QStringLiteral("1 to 999");
 }
 
-void TestCommandLine::idList() {
+void TestCommandLine::idList()
+{
     QFETCH(QString, text);
     QFETCH(QList<int>, expected);
     QFETCH(QString, expectedError);
@@ -64,7 +66,8 @@ void TestCommandLine::idList() {
 
 namespace {
 
-Parsed<LineOptions> read(const QStringList &arguments) {
+Parsed<LineOptions> read(const QStringList &arguments)
+{
     QCommandLineParser parser;
     kvt::sim::describeOptions(parser);
     if (!parser.parse(QStringList{QStringLiteral("kvtsim")} + arguments))
@@ -74,7 +77,8 @@ Parsed<LineOptions> read(const QStringList &arguments) {
 
 } // namespace
 
-void TestCommandLine::badValues_data() {
+void TestCommandLine::badValues_data()
+{
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("expectedError");
 
@@ -99,7 +103,8 @@ void TestCommandLine::badValues_data() {
     row("value-missing", {"--port"}, "port");
 }
 
-void TestCommandLine::badValues() {
+void TestCommandLine::badValues()
+{
     QFETCH(QStringList, arguments);
     QFETCH(QString, expectedError);
 
@@ -108,7 +113,8 @@ void TestCommandLine::badValues() {
     QVERIFY2(options.error.contains(expectedError), qPrintable(options.error));
 }
 
-void TestCommandLine::defaultsAndValues() {
+void TestCommandLine::defaultsAndValues()
+{
     const Parsed<LineOptions> defaults = read({});
     QVERIFY2(defaults.ok(), qPrintable(defaults.error));
     QCOMPARE(defaults.value.port, 2);

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <csignal>
 #include <memory>
 #include <vector>
@@ -18,18 +19,21 @@ namespace {
 constexpr int kPort = 4;
 constexpr int kStartMs = 5000;
 
-QString aliasOf(int port) {
+QString aliasOf(int port)
+{
     return qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/kvt/COM%1").arg(port);
 }
 
-QString exchange(kvt::Port &port, const QString &unitText, double limit, qint16 moreThan) {
+QString exchange(kvt::Port &port, const QString &unitText, double limit, qint16 moreThan)
+{
     kvt::ReopenPort(port, QString::number(kPort), false);
     kvt::SendFrame(port, kvt::BuildFrame(kvt::ReturnCountBody(unitText)));
     return kvt::CollectReply(port, limit, moreThan);
 }
 
 // waitForFinished() is false for a process that has ended already.
-bool ended(QProcess &process) {
+bool ended(QProcess &process)
+{
     return process.state() == QProcess::NotRunning || process.waitForFinished(kStartMs);
 }
 
@@ -58,12 +62,14 @@ private:
     std::vector<std::unique_ptr<QProcess>> m_processes;
 };
 
-void TestKvtsim::initTestCase() {
+void TestKvtsim::initTestCase()
+{
     QVERIFY(m_runtime.isValid());
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
 }
 
-void TestKvtsim::cleanup() {
+void TestKvtsim::cleanup()
+{
     for (const auto &process : m_processes) {
         if (process->state() != QProcess::NotRunning) {
             process->terminate();
@@ -76,7 +82,8 @@ void TestKvtsim::cleanup() {
     QFile::remove(aliasOf(kPort)); // a hand-made alias that a failed row left behind
 }
 
-QProcess *TestKvtsim::start(const QStringList &arguments, bool stdinPipe) {
+QProcess *TestKvtsim::start(const QStringList &arguments, bool stdinPipe)
+{
     auto process = std::make_unique<QProcess>();
     if (!stdinPipe)
         process->setStandardInputFile(QProcess::nullDevice());
@@ -90,7 +97,8 @@ QProcess *TestKvtsim::start(const QStringList &arguments, bool stdinPipe) {
     return ready ? started : nullptr;
 }
 
-void TestKvtsim::answersItsUnitsOnly() {
+void TestKvtsim::answersItsUnitsOnly()
+{
     // Standard input is /dev/null, as under nohup or CI: that is no reason to end.
     QProcess *sim =
         start({QStringLiteral("--port"), QString::number(kPort), QStringLiteral("--units"),
@@ -113,7 +121,8 @@ void TestKvtsim::answersItsUnitsOnly() {
     QCOMPARE(sim->state(), QProcess::Running);
 }
 
-void TestKvtsim::pacingSpreadsTheReply() {
+void TestKvtsim::pacingSpreadsTheReply()
+{
     QVERIFY(start({QStringLiteral("--port"), QString::number(kPort)}) != nullptr);
     kvt::SerialPort port;
     kvt::ReopenPort(port, QString::number(kPort), false);
@@ -137,7 +146,8 @@ void TestKvtsim::pacingSpreadsTheReply() {
              qPrintable(QStringLiteral("%1..%2 ms").arg(firstByteMs).arg(lastByteMs)));
 }
 
-void TestKvtsim::endRemovesTheAlias_data() {
+void TestKvtsim::endRemovesTheAlias_data()
+{
     QTest::addColumn<int>("signalNumber"); // 0: close standard input instead
 
     QTest::newRow("sigterm") << int(SIGTERM);
@@ -146,7 +156,8 @@ void TestKvtsim::endRemovesTheAlias_data() {
     QTest::newRow("stdin-closed") << 0;
 }
 
-void TestKvtsim::endRemovesTheAlias() {
+void TestKvtsim::endRemovesTheAlias()
+{
     QFETCH(int, signalNumber);
 
     QProcess *sim = start({QStringLiteral("--port"), QString::number(kPort)}, true);
@@ -164,14 +175,16 @@ void TestKvtsim::endRemovesTheAlias() {
     QVERIFY(!QFileInfo::exists(aliasOf(kPort) + QStringLiteral(".pid")));
 }
 
-void TestKvtsim::takenPortIsRefused_data() {
+void TestKvtsim::takenPortIsRefused_data()
+{
     QTest::addColumn<bool>("byHand"); // an alias a person made, to a device that exists
 
     QTest::newRow("another-simulator") << false;
     QTest::newRow("hand-made-alias") << true;
 }
 
-void TestKvtsim::takenPortIsRefused() {
+void TestKvtsim::takenPortIsRefused()
+{
     QFETCH(bool, byHand);
 
     QString holder;
@@ -195,7 +208,8 @@ void TestKvtsim::takenPortIsRefused() {
         QVERIFY(QFile::remove(aliasOf(kPort)));
 }
 
-void TestKvtsim::badOptionValueFails_data() {
+void TestKvtsim::badOptionValueFails_data()
+{
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("expectedError");
 
@@ -208,7 +222,8 @@ void TestKvtsim::badOptionValueFails_data() {
         << QStringList{QStringLiteral("--fast")} << QStringLiteral("fast");
 }
 
-void TestKvtsim::badOptionValueFails() {
+void TestKvtsim::badOptionValueFails()
+{
     QFETCH(QStringList, arguments);
     QFETCH(QString, expectedError);
 

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <memory>
 
 using kvt::sim::LineOptions;
@@ -22,7 +23,8 @@ namespace {
 
 constexpr int kPort = 7;
 
-QString exchange(kvt::Port &port, const QString &body, double limit, qint16 moreThan) {
+QString exchange(kvt::Port &port, const QString &body, double limit, qint16 moreThan)
+{
     kvt::ReopenPort(port, QString::number(kPort), false);
     kvt::SendFrame(port, kvt::BuildFrame(body));
     return kvt::CollectReply(port, limit, moreThan);
@@ -50,12 +52,14 @@ private:
     QTemporaryDir m_runtime;
 };
 
-void TestSimulatedLine::initTestCase() {
+void TestSimulatedLine::initTestCase()
+{
     QVERIFY(m_runtime.isValid());
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
 }
 
-void TestSimulatedLine::countReplyThroughAlias() {
+void TestSimulatedLine::countReplyThroughAlias()
+{
     LineOptions options;
     options.port = kPort;
     options.units = {1, 10};
@@ -84,7 +88,8 @@ void TestSimulatedLine::countReplyThroughAlias() {
     QCOMPARE(ten.mid(6, 3), QStringLiteral("010"));
 }
 
-void TestSimulatedLine::unitNotOnLineIsSilent() {
+void TestSimulatedLine::unitNotOnLineIsSilent()
+{
     LineOptions options;
     options.port = kPort;
     options.units = {1, 2};
@@ -96,7 +101,8 @@ void TestSimulatedLine::unitNotOnLineIsSilent() {
     QCOMPARE(frames.size(), 1);
 }
 
-void TestSimulatedLine::resetZeroesTheNamedChannel() {
+void TestSimulatedLine::resetZeroesTheNamedChannel()
+{
     LineOptions options;
     options.port = kPort;
     SimulatedLine line(options);
@@ -111,7 +117,8 @@ void TestSimulatedLine::resetZeroesTheNamedChannel() {
     QVERIFY2(kvt::ChannelCount(reply, 4).toInt() < 20, qPrintable(reply));
 }
 
-void TestSimulatedLine::faults_data() {
+void TestSimulatedLine::faults_data()
+{
     QTest::addColumn<bool>("stray");
     QTest::addColumn<bool>("echo");
     QTest::addColumn<double>("garble");
@@ -124,7 +131,8 @@ void TestSimulatedLine::faults_data() {
     QTest::newRow("garble-every-byte") << false << false << 1.0 << 64 << false;
 }
 
-void TestSimulatedLine::faults() {
+void TestSimulatedLine::faults()
+{
     QFETCH(bool, stray);
     QFETCH(bool, echo);
     QFETCH(double, garble);
@@ -157,7 +165,8 @@ void TestSimulatedLine::faults() {
     }
 }
 
-void TestSimulatedLine::lateReplyComesAfterItsDelay() {
+void TestSimulatedLine::lateReplyComesAfterItsDelay()
+{
     LineOptions options;
     options.port = kPort;
     options.late = 300ms;
@@ -172,7 +181,8 @@ void TestSimulatedLine::lateReplyComesAfterItsDelay() {
     QTRY_VERIFY_WITH_TIMEOUT(port.bytesWaiting() == 64, 2000);
 }
 
-void TestSimulatedLine::dripSendsByteByByte() {
+void TestSimulatedLine::dripSendsByteByByte()
+{
     LineOptions options;
     options.port = kPort;
     options.drip = 5ms;
@@ -194,7 +204,8 @@ void TestSimulatedLine::dripSendsByteByByte() {
     QVERIFY2(partCounts.size() >= 5, qPrintable(QString::number(partCounts.size())));
 }
 
-void TestSimulatedLine::floodKeepsRepliesWhole() {
+void TestSimulatedLine::floodKeepsRepliesWhole()
+{
     LineOptions options;
     options.port = kPort;
     options.flood = true;
@@ -212,7 +223,8 @@ void TestSimulatedLine::floodKeepsRepliesWhole() {
     QVERIFY(received.mid(at + 59, 5) == QStringLiteral("06)\r\n"));
 }
 
-void TestSimulatedLine::aliasGoesWithTheLine() {
+void TestSimulatedLine::aliasGoesWithTheLine()
+{
     LineOptions options;
     options.port = kPort;
     QString alias;
@@ -225,7 +237,8 @@ void TestSimulatedLine::aliasGoesWithTheLine() {
     QVERIFY(!QFileInfo::exists(alias + QStringLiteral(".pid")));
 }
 
-void TestSimulatedLine::portTakenIsRefused() {
+void TestSimulatedLine::portTakenIsRefused()
+{
     LineOptions options;
     options.port = kPort;
     SimulatedLine first(options);

@@ -17,16 +17,19 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QByteArray frame(const QByteArray &body) {
+QByteArray frame(const QByteArray &body)
+{
     return '\x02' + body + "\r\n";
 }
 
 // The count reply unit `id` gives at time zero, before anything happened to it.
-QByteArray countAtStart(int id, const ChannelAlarms &alarms = {}) {
+QByteArray countAtStart(int id, const ChannelAlarms &alarms = {})
+{
     return kvt::sim::countReply(kvt::sim::unitAddress(id), Unit(id).counts(0ms), alarms);
 }
 
-QByteArrayList run(UnitNetwork &units, const QByteArrayList &reads) {
+QByteArrayList run(UnitNetwork &units, const QByteArrayList &reads)
+{
     FrameParser parser;
     QByteArrayList replies;
     for (const QByteArray &read : reads) {
@@ -56,7 +59,8 @@ private Q_SLOTS:
     void noiseNeverAnswered();
 };
 
-void TestUnitLogic::countReplyLayout_data() {
+void TestUnitLogic::countReplyLayout_data()
+{
     QTest::addColumn<QByteArray>("address");
     QTest::addColumn<ChannelCounts>("counts");
     QTest::addColumn<ChannelAlarms>("alarms");
@@ -71,7 +75,8 @@ void TestUnitLogic::countReplyLayout_data() {
         << QByteArray("\x02(P12/0100000,0000,0000,0000,0000,0000,0000,0000,A00000000/06)\r\n");
 }
 
-void TestUnitLogic::countReplyLayout() {
+void TestUnitLogic::countReplyLayout()
+{
     QFETCH(QByteArray, address);
     QFETCH(ChannelCounts, counts);
     QFETCH(ChannelAlarms, alarms);
@@ -90,7 +95,8 @@ void TestUnitLogic::countReplyLayout() {
     }
 }
 
-void TestUnitLogic::framesAndReplies_data() {
+void TestUnitLogic::framesAndReplies_data()
+{
     QTest::addColumn<QByteArrayList>("reads");
     QTest::addColumn<QByteArrayList>("expected");
 
@@ -148,7 +154,8 @@ void TestUnitLogic::framesAndReplies_data() {
         << QByteArrayList{countAtStart(1)};
 }
 
-void TestUnitLogic::framesAndReplies() {
+void TestUnitLogic::framesAndReplies()
+{
     QFETCH(QByteArrayList, reads);
     QFETCH(QByteArrayList, expected);
 
@@ -156,7 +163,8 @@ void TestUnitLogic::framesAndReplies() {
     QCOMPARE(run(units, reads), expected);
 }
 
-void TestUnitLogic::resetZeroesTheChannelsNamed_data() {
+void TestUnitLogic::resetZeroesTheChannelsNamed_data()
+{
     QTest::addColumn<QByteArray>("argument");
     QTest::addColumn<QList<int>>("zeroed");
 
@@ -166,7 +174,8 @@ void TestUnitLogic::resetZeroesTheChannelsNamed_data() {
     QTest::newRow("no-channel") << QByteArray("009") << QList<int>{};
 }
 
-void TestUnitLogic::resetZeroesTheChannelsNamed() {
+void TestUnitLogic::resetZeroesTheChannelsNamed()
+{
     QFETCH(QByteArray, argument);
     QFETCH(QList<int>, zeroed);
 
@@ -183,7 +192,8 @@ void TestUnitLogic::resetZeroesTheChannelsNamed() {
         QCOMPARE(units.unit(1)->counts(7000ms)[zeroed.first() - 1], 2 * zeroed.first());
 }
 
-void TestUnitLogic::countsAdvanceAsFourDigits() {
+void TestUnitLogic::countsAdvanceAsFourDigits()
+{
     const Unit unit(3);
     const ChannelCounts start = unit.counts(0ms);
     const ChannelCounts later = unit.counts(2s);
@@ -194,7 +204,8 @@ void TestUnitLogic::countsAdvanceAsFourDigits() {
         QVERIFY(count >= 0 && count <= 9999);
 }
 
-void TestUnitLogic::silentUnitActsWithoutAnswer() {
+void TestUnitLogic::silentUnitActsWithoutAnswer()
+{
     UnitNetwork units({1, 2});
     units.setSilent(2, true);
     QCOMPARE(units.answer("(P12/02R003/06)", 9000ms), QByteArray());
@@ -203,7 +214,8 @@ void TestUnitLogic::silentUnitActsWithoutAnswer() {
     QVERIFY(!units.answer("(P12/01C001/06)", 9000ms).isEmpty());
 }
 
-void TestUnitLogic::noiseNeverAnswered() {
+void TestUnitLogic::noiseNeverAnswered()
+{
     QRandomGenerator random(20240611);
     FrameParser parser;
     UnitNetwork units({1, 2, 3});
