@@ -3,6 +3,7 @@
 #include "porterror.h"
 
 #include <QLocale>
+
 #include <cmath>
 #include <limits>
 
@@ -10,23 +11,27 @@ namespace kvt {
 
 namespace {
 
-bool isDigit(QChar c) {
+bool isDigit(QChar c)
+{
     return c >= u'0' && c <= u'9';
 }
 
-qsizetype skipDigits(const QString &text, qsizetype i) {
+qsizetype skipDigits(const QString &text, qsizetype i)
+{
     while (i < text.size() && isDigit(text[i]))
         ++i;
     return i;
 }
 
-bool isBlank(QChar c) {
+bool isBlank(QChar c)
+{
     return c == u' ' || c == u'\t';
 }
 
 } // namespace
 
-double BoxNumber(const QString &text) {
+double BoxNumber(const QString &text)
+{
     qsizetype i = 0;
     while (i < text.size() && isBlank(text[i]))
         ++i;
@@ -62,7 +67,8 @@ double BoxNumber(const QString &text) {
                                : std::numeric_limits<double>::infinity();
 }
 
-QString WholeNumberText(double value) {
+QString WholeNumberText(double value)
+{
     constexpr double exactLimit = 9007199254740992.0; // 2^53: every whole double below is exact
     if (value == 0.0)
         return QStringLiteral("0"); // also for -0.0
@@ -71,7 +77,8 @@ QString WholeNumberText(double value) {
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-qint16 PortNumber(const QString &text) {
+qint16 PortNumber(const QString &text)
+{
     const QString trimmed = text.trimmed();
     qsizetype i = 0;
     if (i < trimmed.size() && (trimmed[i] == u'+' || trimmed[i] == u'-'))

@@ -6,14 +6,16 @@ namespace kvt {
 
 namespace {
 
-std::function<double()> &overridingClock() {
+std::function<double()> &overridingClock()
+{
     static std::function<double()> clock;
     return clock;
 }
 
 } // namespace
 
-double Clock() {
+double Clock()
+{
     if (const auto &clock = overridingClock())
         return clock();
     using Seconds = std::chrono::duration<double>;
@@ -21,11 +23,13 @@ double Clock() {
         .count();
 }
 
-ClockOverride::ClockOverride(std::function<double()> clock) {
+ClockOverride::ClockOverride(std::function<double()> clock)
+{
     overridingClock() = std::move(clock);
 }
 
-ClockOverride::~ClockOverride() {
+ClockOverride::~ClockOverride()
+{
     overridingClock() = nullptr;
 }
 

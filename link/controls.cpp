@@ -4,11 +4,13 @@
 
 namespace kvt {
 
-void NameAfterLabel(QWidget *box, const QLabel *label) {
+void NameAfterLabel(QWidget *box, const QLabel *label)
+{
     box->setAccessibleName(label->text().trimmed());
 }
 
-void SetBackColour(QWidget *control, const QColor &colour) {
+void SetBackColour(QWidget *control, const QColor &colour)
+{
     QPalette palette = control->palette();
     palette.setColor(QPalette::Base, colour);
     palette.setColor(QPalette::Button, colour);
@@ -17,7 +19,8 @@ void SetBackColour(QWidget *control, const QColor &colour) {
     control->setAutoFillBackground(true);
 }
 
-void SetTextColour(QWidget *control, const QColor &colour) {
+void SetTextColour(QWidget *control, const QColor &colour)
+{
     QPalette palette = control->palette();
     palette.setColor(QPalette::Text, colour);
     palette.setColor(QPalette::ButtonText, colour);
@@ -25,7 +28,8 @@ void SetTextColour(QWidget *control, const QColor &colour) {
     control->setPalette(palette);
 }
 
-void SetTabOrder(const QList<QWidget *> &controls) {
+void SetTabOrder(const QList<QWidget *> &controls)
+{
     for (qsizetype i = 1; i < controls.size(); ++i)
         QWidget::setTabOrder(controls[i - 1], controls[i]);
 }

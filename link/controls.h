@@ -12,7 +12,8 @@ namespace kvt {
 
 // Gives a control its name from the window's table and its place in twips.
 template <typename Control>
-Control *Place(Control *control, const char *name, int left, int top, int width, int height) {
+Control *Place(Control *control, const char *name, int left, int top, int width, int height)
+{
     control->setObjectName(QLatin1String(name));
     control->setGeometry(TwipsRect(left, top, width, height));
     return control;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,12 +12,14 @@ namespace kvt {
 
 namespace {
 
-std::function<void(const QString &)> &presenter() {
+std::function<void(const QString &)> &presenter()
+{
     static std::function<void(const QString &)> show;
     return show;
 }
 
-void showMessageBox(const QString &message) {
+void showMessageBox(const QString &message)
+{
     if (qobject_cast<QApplication *>(QCoreApplication::instance()) == nullptr)
         return;
     QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), message,
@@ -27,7 +30,8 @@ void showMessageBox(const QString &message) {
 
 } // namespace
 
-void Fatal(const PortError &error) {
+void Fatal(const PortError &error)
+{
     static bool reporting = false;
     if (reporting)
         EndProgram(EXIT_FAILURE); // a second failure while the first one's message is shown
@@ -41,12 +45,14 @@ void Fatal(const PortError &error) {
     EndProgram(EXIT_FAILURE);
 }
 
-void EndProgram(int status) {
+void EndProgram(int status)
+{
     std::fflush(nullptr);
     std::_Exit(status);
 }
 
-void setFatalPresenter(std::function<void(const QString &)> show) {
+void setFatalPresenter(std::function<void(const QString &)> show)
+{
     presenter() = std::move(show);
 }
 

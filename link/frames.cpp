@@ -4,38 +4,46 @@ namespace kvt {
 
 namespace {
 
-const QString &addressHead() {
+const QString &addressHead()
+{
     static const QString head = QStringLiteral("(P12/0");
     return head;
 }
 
 } // namespace
 
-QString BuildFrame(const QString &body) {
+QString BuildFrame(const QString &body)
+{
     return QChar(2) + body + QChar(13) + QChar(10);
 }
 
-QString ReturnCountBody(const QString &unitText) {
+QString ReturnCountBody(const QString &unitText)
+{
     return addressHead() + unitText + QStringLiteral("C001/06)");
 }
 
-QString CalibrateBody(const QString &unitText) {
+QString CalibrateBody(const QString &unitText)
+{
     return addressHead() + unitText + QStringLiteral("T001/06)");
 }
 
-QString ResetBody(const QString &unitText, const QString &channelText) {
+QString ResetBody(const QString &unitText, const QString &channelText)
+{
     return addressHead() + unitText + QStringLiteral("R") + channelText + QStringLiteral("/06)");
 }
 
-QByteArray LineBytes(const QString &text) {
+QByteArray LineBytes(const QString &text)
+{
     return text.toLatin1();
 }
 
-QString LineText(const QByteArray &bytes) {
+QString LineText(const QByteArray &bytes)
+{
     return QString::fromLatin1(bytes);
 }
 
-QString VisibleBytes(const QByteArray &bytes) {
+QString VisibleBytes(const QByteArray &bytes)
+{
     QString out;
     out.reserve(bytes.size());
     for (const char c : bytes) {

@@ -8,14 +8,16 @@ namespace kvt {
 
 namespace {
 
-[[noreturn]] void malformed(const QString &text, const QString &why) {
+[[noreturn]] void malformed(const QString &text, const QString &why)
+{
     throw PortError(PortError::Kind::BadSettings,
                     QStringLiteral("The line settings \"%1\" are malformed: %2.").arg(text, why));
 }
 
 } // namespace
 
-LineSettings ParseLineSettings(const QString &text) {
+LineSettings ParseLineSettings(const QString &text)
+{
     const QStringList fields = text.split(u',');
     if (fields.size() != 4)
         malformed(text, QStringLiteral("expected baud,parity,data bits,stop bits"));

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -23,7 +24,8 @@ namespace {
 int g_replyWaitDepth = 0;
 
 // Runs a port operation; a failure goes to the error path and never returns.
-template <typename Operation> auto guarded(Operation operation) {
+template <typename Operation> auto guarded(Operation operation)
+{
     try {
         return operation();
     } catch (const PortError &error) {
@@ -31,7 +33,8 @@ template <typename Operation> auto guarded(Operation operation) {
     }
 }
 
-void configureAndOpen(Port &port, const QString &portText, bool rtsAtOpen) {
+void configureAndOpen(Port &port, const QString &portText, bool rtsAtOpen)
+{
     port.setPortNumber(PortNumber(portText));
     port.setSettings(QString::fromLatin1(kLineSettings));
     port.setInputLength(0);
@@ -40,14 +43,16 @@ void configureAndOpen(Port &port, const QString &portText, bool rtsAtOpen) {
     port.open();
 }
 
-qint16 waitingCount(Port &port) {
+qint16 waitingCount(Port &port)
+{
     return static_cast<qint16>(
         std::clamp<qint64>(port.bytesWaiting(), 0, std::numeric_limits<qint16>::max()));
 }
 
 // Milliseconds until the clock has passed `end`, rounded up so that a timer armed for them
 // does not wake the wait a moment before its limit.
-int msecondsUntilPast(double end, double now) {
+int msecondsUntilPast(double end, double now)
+{
     const double ms = std::ceil((end - now) * 1000.0) + 1.0;
     return static_cast<int>(std::clamp(ms, 1.0, double(std::numeric_limits<int>::max())));
 }
@@ -62,14 +67,16 @@ public:
 
 } // namespace
 
-void OpenPortIfClosed(Port &port, const QString &portText) {
+void OpenPortIfClosed(Port &port, const QString &portText)
+{
     guarded([&] {
         if (!port.isOpen())
             configureAndOpen(port, portText, false);
     });
 }
 
-void ReopenPort(Port &port, const QString &portText, bool rtsAtOpen) {
+void ReopenPort(Port &port, const QString &portText, bool rtsAtOpen)
+{
     guarded([&] {
         if (port.isOpen())
             port.close();
@@ -78,19 +85,23 @@ void ReopenPort(Port &port, const QString &portText, bool rtsAtOpen) {
     });
 }
 
-void SendFrame(Port &port, const QString &frame) {
+void SendFrame(Port &port, const QString &frame)
+{
     guarded([&] { port.write(LineBytes(frame)); });
 }
 
-void RaiseRts(Port &port) {
+void RaiseRts(Port &port)
+{
     guarded([&] { port.setRts(true); });
 }
 
-void DropRts(Port &port) {
+void DropRts(Port &port)
+{
     guarded([&] { port.setRts(false); });
 }
 
-QString CollectReply(Port &port, double limitSeconds, qint16 moreThanBytes) {
+QString CollectReply(Port &port, double limitSeconds, qint16 moreThanBytes)
+{
     const DepthGuard depth;
     QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents;
     // Excluded input stays queued in the window system's queue and is delivered once the
@@ -118,7 +129,8 @@ QString CollectReply(Port &port, double limitSeconds, qint16 moreThanBytes) {
     return LineText(guarded([&] { return port.readAll(); }));
 }
 
-void HoldPause(double seconds) {
+void HoldPause(double seconds)
+{
     const double end = Clock() + seconds;
     for (double now = Clock(); !(now > end); now = Clock()) {
         const auto slice = std::chrono::duration<double>(end - now) + std::chrono::microseconds(50);
@@ -127,11 +139,13 @@ void HoldPause(double seconds) {
     }
 }
 
-int replyWaitDepth() {
+int replyWaitDepth()
+{
     return g_replyWaitDepth;
 }
 
-bool HoldsUserInputBack(int depth) {
+bool HoldsUserInputBack(int depth)
+{
     return depth > kMaxReplyWaitNesting;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+
 #include <exception>
 
 namespace kvt {
@@ -23,7 +24,9 @@ public:
 
     PortError(Kind kind, QString message)
         : m_kind(kind)
-        , m_message(std::move(message)) {}
+        , m_message(std::move(message))
+    {
+    }
 
     Kind kind() const { return m_kind; }
     const QString &message() const { return m_message; }

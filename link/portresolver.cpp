@@ -12,7 +12,8 @@
 
 namespace kvt {
 
-QString aliasDirectory() {
+QString aliasDirectory()
+{
 #ifdef Q_OS_UNIX
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty())
@@ -23,11 +24,13 @@ QString aliasDirectory() {
 #endif
 }
 
-QString aliasPath(int portNumber) {
+QString aliasPath(int portNumber)
+{
     return QDir(aliasDirectory()).filePath(QStringLiteral("COM%1").arg(portNumber));
 }
 
-QString aliasDirectoryProblem(const QString &directory) {
+QString aliasDirectoryProblem(const QString &directory)
+{
 #ifdef Q_OS_UNIX
     struct stat st {};
     if (::lstat(QFile::encodeName(directory).constData(), &st) != 0)
@@ -44,7 +47,8 @@ QString aliasDirectoryProblem(const QString &directory) {
     return {};
 }
 
-QString fixedRuleDevice(int portNumber) {
+QString fixedRuleDevice(int portNumber)
+{
     struct Range {
         int first;
         const char *prefix;
@@ -57,7 +61,8 @@ QString fixedRuleDevice(int portNumber) {
     return {};
 }
 
-QString resolvePortDevice(int portNumber) {
+QString resolvePortDevice(int portNumber)
+{
 #ifdef Q_OS_WIN
     return QStringLiteral("COM%1").arg(portNumber);
 #else

@@ -8,15 +8,18 @@
 namespace kvt {
 
 ProgramWindow::ProgramWindow(int clientWidthTwips, int clientHeightTwips, QWidget *parent)
-    : QWidget(parent) {
+    : QWidget(parent)
+{
     resize(Twips(clientWidthTwips), Twips(clientHeightTwips));
 }
 
-void ProgramWindow::showAsProgramWindow() {
+void ProgramWindow::showAsProgramWindow()
+{
     showMaximized();
 }
 
-void ProgramWindow::closeEvent(QCloseEvent *event) {
+void ProgramWindow::closeEvent(QCloseEvent *event)
+{
     event->accept();
     EndProgram(0);
 }

@@ -26,20 +26,23 @@ constexpr int kWriteTimeoutMs = 5000;
 #ifdef Q_OS_UNIX
 // A pseudo-terminal has no modem lines: TIOCMGET fails on it with ENOTTY, and QSerialPort's
 // setRequestToSend with UnsupportedOperationError.
-bool deviceHasModemLines(int fd) {
+bool deviceHasModemLines(int fd)
+{
     int lines = 0;
     return ::ioctl(fd, TIOCMGET, &lines) == 0;
 }
 
 // Qt reports a port held by another program (its lock file, or TIOCEXCL: EBUSY) and a device
 // that we may not open (EACCES) both as PermissionError; only our own check tells them apart.
-bool mayNotOpen(const QString &device) {
+bool mayNotOpen(const QString &device)
+{
     return ::faccessat(AT_FDCWD, QFile::encodeName(device).constData(), R_OK | W_OK, AT_EACCESS) !=
                0 &&
            errno == EACCES;
 }
 
-QString owningGroup(const QString &device) {
+QString owningGroup(const QString &device)
+{
     struct stat st {};
     if (::stat(QFile::encodeName(device).constData(), &st) != 0)
         return {};
@@ -52,7 +55,8 @@ QString owningGroup(const QString &device) {
 }
 #endif
 
-QString permissionAdvice(const QString &device) {
+QString permissionAdvice(const QString &device)
+{
 #ifdef Q_OS_UNIX
     const QString group = owningGroup(device);
     if (!group.isEmpty() && group != u"root")
@@ -69,39 +73,47 @@ QString permissionAdvice(const QString &device) {
 } // namespace
 
 SerialPort::SerialPort(QObject *parent)
-    : QObject(parent) {
+    : QObject(parent)
+{
     connect(&m_port, &QSerialPort::errorOccurred, this, &SerialPort::onError);
 }
 
 SerialPort::~SerialPort() = default;
 
-bool SerialPort::isOpen() const {
+bool SerialPort::isOpen() const
+{
     return m_port.isOpen();
 }
 
-void SerialPort::setPortNumber(qint16 number) {
+void SerialPort::setPortNumber(qint16 number)
+{
     m_number = number;
 }
 
-void SerialPort::setSettings(const QString &settings) {
+void SerialPort::setSettings(const QString &settings)
+{
     m_settings = ParseLineSettings(settings);
 }
 
-void SerialPort::setInputLength(qint16 length) {
+void SerialPort::setInputLength(qint16 length)
+{
     // Every read returns all that waits; that is the only input length the link uses.
     Q_UNUSED(length);
 }
 
-QString SerialPort::where() const {
+QString SerialPort::where() const
+{
     return m_device.isEmpty() ? QStringLiteral("Port %1").arg(m_number)
                               : QStringLiteral("Port %1 (%2)").arg(m_number).arg(m_device);
 }
 
-void SerialPort::fail(PortError::Kind kind, const QString &what) const {
+void SerialPort::fail(PortError::Kind kind, const QString &what) const
+{
     throw PortError(kind, QStringLiteral("%1: %2").arg(where(), what));
 }
 
-void SerialPort::requireOpen() const {
+void SerialPort::requireOpen() const
+{
     if (m_port.isOpen())
         return;
     if (m_lost)
@@ -109,7 +121,8 @@ void SerialPort::requireOpen() const {
     fail(PortError::Kind::Other, QStringLiteral("the port is not open."));
 }
 
-void SerialPort::open() {
+void SerialPort::open()
+{
     if (m_port.isOpen())
         fail(PortError::Kind::Other, QStringLiteral("the port is open already."));
     m_lost.reset();
@@ -143,7 +156,8 @@ void SerialPort::open() {
     }
 }
 
-void SerialPort::failOpen() {
+void SerialPort::failOpen()
+{
     const QSerialPort::SerialPortError error = m_port.error();
     const QString detail = m_port.errorString();
     m_port.clearError();
@@ -161,18 +175,21 @@ void SerialPort::failOpen() {
     }
 }
 
-void SerialPort::close() {
+void SerialPort::close()
+{
     if (m_port.isOpen())
         m_port.close();
 }
 
-void SerialPort::setRts(bool on) {
+void SerialPort::setRts(bool on)
+{
     m_rts = on;
     if (m_port.isOpen())
         applyRts();
 }
 
-void SerialPort::applyRts() {
+void SerialPort::applyRts()
+{
     if (!m_hasModemLines)
         return; // a pseudo-terminal: the state is only recorded
     if (!m_port.setRequestToSend(m_rts)) {
@@ -183,7 +200,8 @@ void SerialPort::applyRts() {
     }
 }
 
-void SerialPort::write(const QByteArray &bytes) {
+void SerialPort::write(const QByteArray &bytes)
+{
     requireOpen();
     if (m_port.write(bytes) != bytes.size()) {
         requireOpen();
@@ -212,17 +230,20 @@ void SerialPort::write(const QByteArray &bytes) {
 #endif
 }
 
-qint64 SerialPort::bytesWaiting() {
+qint64 SerialPort::bytesWaiting()
+{
     requireOpen();
     return m_port.bytesAvailable();
 }
 
-QByteArray SerialPort::readAll() {
+QByteArray SerialPort::readAll()
+{
     requireOpen();
     return m_port.readAll();
 }
 
-void SerialPort::onError(QSerialPort::SerialPortError error) {
+void SerialPort::onError(QSerialPort::SerialPortError error)
+{
     // Qt raises a resource error for a modem-line query on a closed port; nothing is lost then.
     if (!m_port.isOpen())
         return;

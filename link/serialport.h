@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QSerialPort>
+
 #include <optional>
 
 namespace kvt {

@@ -10,7 +10,8 @@ namespace kvt::test {
 // number never reaches the machine's own serial ports through a stale alias.
 class PrivateRuntimeDir {
 public:
-    PrivateRuntimeDir() {
+    PrivateRuntimeDir()
+    {
         if (m_dir.isValid())
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir.path()));
     }

@@ -2,6 +2,7 @@
 #include "porterror.h"
 
 #include <QTest>
+
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -22,7 +23,8 @@ private Q_SLOTS:
     void portNumberErrors();
 };
 
-void TestBoxNumbers::boxNumber_data() {
+void TestBoxNumbers::boxNumber_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("value");
 
@@ -49,13 +51,15 @@ void TestBoxNumbers::boxNumber_data() {
     QTest::newRow("second-point-ends-number") << u"1.2.3"_s << 1.2;
 }
 
-void TestBoxNumbers::boxNumber() {
+void TestBoxNumbers::boxNumber()
+{
     QFETCH(QString, text);
     QFETCH(double, value);
     QCOMPARE(kvt::BoxNumber(text), value);
 }
 
-void TestBoxNumbers::wholeNumberText_data() {
+void TestBoxNumbers::wholeNumberText_data()
+{
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("text");
 
@@ -69,13 +73,15 @@ void TestBoxNumbers::wholeNumberText_data() {
     QTest::newRow("huge") << 1e20 << u"1e+20"_s;
 }
 
-void TestBoxNumbers::wholeNumberText() {
+void TestBoxNumbers::wholeNumberText()
+{
     QFETCH(double, value);
     QFETCH(QString, text);
     QCOMPARE(kvt::WholeNumberText(value), text);
 }
 
-void TestBoxNumbers::portNumber_data() {
+void TestBoxNumbers::portNumber_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("number");
 
@@ -89,13 +95,15 @@ void TestBoxNumbers::portNumber_data() {
     QTest::newRow("smallest") << u"-32768"_s << -32768;
 }
 
-void TestBoxNumbers::portNumber() {
+void TestBoxNumbers::portNumber()
+{
     QFETCH(QString, text);
     QFETCH(int, number);
     QCOMPARE(int(kvt::PortNumber(text)), number);
 }
 
-void TestBoxNumbers::portNumberErrors_data() {
+void TestBoxNumbers::portNumberErrors_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<Kind>("kind");
     QTest::addColumn<QString>("message");
@@ -114,7 +122,8 @@ void TestBoxNumbers::portNumberErrors_data() {
         << u"99999999999999999999"_s << Kind::OutOfRange << u"out of range"_s;
 }
 
-void TestBoxNumbers::portNumberErrors() {
+void TestBoxNumbers::portNumberErrors()
+{
     QFETCH(QString, text);
     QFETCH(Kind, kind);
     QFETCH(QString, message);

@@ -16,7 +16,8 @@ private Q_SLOTS:
     void toggledFlagText();
 };
 
-void TestBoxRules::nextChannelText_data() {
+void TestBoxRules::nextChannelText_data()
+{
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("after");
 
@@ -43,13 +44,15 @@ void TestBoxRules::nextChannelText_data() {
     QTest::newRow("hex-prefix-is-no-number") << u"&H10"_s << u"001"_s;
 }
 
-void TestBoxRules::nextChannelText() {
+void TestBoxRules::nextChannelText()
+{
     QFETCH(QString, before);
     QFETCH(QString, after);
     QCOMPARE(kvt::NextChannelText(before), after);
 }
 
-void TestBoxRules::nineClicksComeBackToAllChannels() {
+void TestBoxRules::nineClicksComeBackToAllChannels()
+{
     QString text = u"000"_s;
     QStringList shown;
     for (int click = 0; click < 9; ++click) {
@@ -60,7 +63,8 @@ void TestBoxRules::nineClicksComeBackToAllChannels() {
                                  u"007"_s, u"008"_s, u"000"_s}));
 }
 
-void TestBoxRules::nextUnitText_data() {
+void TestBoxRules::nextUnitText_data()
+{
     QTest::addColumn<QString>("units");
     QTest::addColumn<QString>("current");
     QTest::addColumn<QString>("next");
@@ -79,14 +83,16 @@ void TestBoxRules::nextUnitText_data() {
     QTest::newRow("twelve-wraps") << u"12"_s << u"12"_s << u"1"_s;
 }
 
-void TestBoxRules::nextUnitText() {
+void TestBoxRules::nextUnitText()
+{
     QFETCH(QString, units);
     QFETCH(QString, current);
     QFETCH(QString, next);
     QCOMPARE(kvt::NextUnitText(units, current), next);
 }
 
-void TestBoxRules::toggledFlagText_data() {
+void TestBoxRules::toggledFlagText_data()
+{
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("after");
 
@@ -98,7 +104,8 @@ void TestBoxRules::toggledFlagText_data() {
     QTest::newRow("empty-unchanged") << QString() << QString();
 }
 
-void TestBoxRules::toggledFlagText() {
+void TestBoxRules::toggledFlagText()
+{
     QFETCH(QString, before);
     QFETCH(QString, after);
     QCOMPARE(kvt::ToggledFlagText(before), after);

@@ -8,7 +8,8 @@ namespace {
 
 // A count reply of exactly 59 characters with the given counts (4 characters each) and flags
 // (8 characters); every position the layout does not examine holds a dot.
-QString countReply(const QStringList &counts, const QString &flags) {
+QString countReply(const QStringList &counts, const QString &flags)
+{
     QString reply(59, u'.');
     reply[5] = u'/';
     for (int channel = 1; channel <= kvt::kChannels; ++channel)
@@ -33,7 +34,8 @@ private Q_SLOTS:
     void decode();
 };
 
-void TestCountReply::markerTest_data() {
+void TestCountReply::markerTest_data()
+{
     QTest::addColumn<QString>("reply");
     QTest::addColumn<bool>("expected");
 
@@ -60,13 +62,15 @@ void TestCountReply::markerTest_data() {
     QTest::newRow("empty") << QString() << false;
 }
 
-void TestCountReply::markerTest() {
+void TestCountReply::markerTest()
+{
     QFETCH(QString, reply);
     QFETCH(bool, expected);
     QCOMPARE(kvt::IsCountReply(reply), expected);
 }
 
-void TestCountReply::decode_data() {
+void TestCountReply::decode_data()
+{
     QTest::addColumn<QStringList>("counts");
     QTest::addColumn<QString>("flags");
     QTest::addColumn<QList<bool>>("alarms");
@@ -82,7 +86,8 @@ void TestCountReply::decode_data() {
                                           << u"11111111"_s << QList<bool>(kvt::kChannels, true);
 }
 
-void TestCountReply::decode() {
+void TestCountReply::decode()
+{
     QFETCH(QStringList, counts);
     QFETCH(QString, flags);
     QFETCH(QList<bool>, alarms);

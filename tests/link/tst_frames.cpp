@@ -14,7 +14,8 @@ private Q_SLOTS:
     void visibleBytes();
 };
 
-void TestFrames::frameBytes_data() {
+void TestFrames::frameBytes_data()
+{
     QTest::addColumn<QString>("body");
     QTest::addColumn<QByteArray>("expected");
 
@@ -47,13 +48,15 @@ void TestFrames::frameBytes_data() {
         << kvt::ResetBody(u"1"_s, u"\u20ac"_s) << QByteArray("\x02(P12/01R?/06)\r\n");
 }
 
-void TestFrames::frameBytes() {
+void TestFrames::frameBytes()
+{
     QFETCH(QString, body);
     QFETCH(QByteArray, expected);
     QCOMPARE(kvt::LineBytes(kvt::BuildFrame(body)), expected);
 }
 
-void TestFrames::lineTextIsOneBytePerCharacter() {
+void TestFrames::lineTextIsOneBytePerCharacter()
+{
     QByteArray every;
     for (int byte = 0; byte < 256; ++byte)
         every.append(char(byte));
@@ -63,7 +66,8 @@ void TestFrames::lineTextIsOneBytePerCharacter() {
     QCOMPARE(kvt::LineBytes(text), every);
 }
 
-void TestFrames::visibleBytes_data() {
+void TestFrames::visibleBytes_data()
+{
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("expected");
 
@@ -74,7 +78,8 @@ void TestFrames::visibleBytes_data() {
     QTest::newRow("empty") << QByteArray() << QString();
 }
 
-void TestFrames::visibleBytes() {
+void TestFrames::visibleBytes()
+{
     QFETCH(QByteArray, bytes);
     QFETCH(QString, expected);
     QCOMPARE(kvt::VisibleBytes(bytes), expected);

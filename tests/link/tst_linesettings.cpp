@@ -14,7 +14,8 @@ private Q_SLOTS:
     void malformed();
 };
 
-void TestLineSettings::parse_data() {
+void TestLineSettings::parse_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("baud");
     QTest::addColumn<int>("parity");
@@ -33,7 +34,8 @@ void TestLineSettings::parse_data() {
                                       << 6 << int(QSerialPort::OneStop);
 }
 
-void TestLineSettings::parse() {
+void TestLineSettings::parse()
+{
     QFETCH(QString, text);
     QFETCH(int, baud);
     QFETCH(int, parity);
@@ -47,7 +49,8 @@ void TestLineSettings::parse() {
     QCOMPARE(int(settings.stopBits), stopBits);
 }
 
-void TestLineSettings::malformed_data() {
+void TestLineSettings::malformed_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("why");
 
@@ -65,7 +68,8 @@ void TestLineSettings::malformed_data() {
     QTest::newRow("stop-bits-zero") << u"9600,N,8,0"_s << u"bad stop bits"_s;
 }
 
-void TestLineSettings::malformed() {
+void TestLineSettings::malformed()
+{
     QFETCH(QString, text);
     QFETCH(QString, why);
     try {
