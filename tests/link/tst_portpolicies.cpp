@@ -1,0 +1,91 @@
+#include "fakeport.h"
+#include "frames.h"
+#include "link.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// The port policies and the send step, as whole sequences of port operations on the fake.
+class TestPortPolicies : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void sequence_data();
+    void sequence();
+};
+
+void TestPortPolicies::sequence_data()
+{
+    QTest::addColumn<bool>("openBefore");
+    QTest::addColumn<bool>("rtsBefore");
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString settings = u"settings 9600,N,8,1"_s;
+    const QString inputLength = u"input length 0"_s;
+    QTest::newRow("open-if-closed-configures-and-opens")
+        << false << false << u"OpenPortIfClosed"_s << u"2"_s
+        << QStringList{u"port 2"_s, settings, inputLength, u"open"_s};
+    QTest::newRow("open-if-closed-leaves-open-port-and-text-alone")
+        << true << false << u"OpenPortIfClosed"_s << u"abc"_s << QStringList{};
+    QTest::newRow("reopen-closed-port")
+        << false << false << u"ReopenPort"_s << u"3"_s
+        << QStringList{u"port 3"_s, settings, inputLength, u"open"_s};
+    QTest::newRow("reopen-open-port-closes-first")
+        << true << false << u"ReopenPort"_s << u"3"_s
+        << QStringList{u"close"_s, u"port 3"_s, settings, inputLength, u"open"_s};
+    QTest::newRow("reopen-with-rts-at-open")
+        << true << false << u"ReopenPortWithRts"_s << u"3"_s
+        << QStringList{u"close"_s,  u"port 3"_s, settings,
+                       inputLength, u"rts on"_s, u"open rts on"_s};
+    QTest::newRow("reopen-never-lowers-rts")
+        << true << true << u"ReopenPort"_s << u"3"_s
+        << QStringList{u"close"_s, u"port 3"_s, settings, inputLength, u"open rts on"_s};
+    QTest::newRow("reopen-port-text-with-blanks")
+        << false << false << u"ReopenPort"_s << u" 7 "_s
+        << QStringList{u"port 7"_s, settings, inputLength, u"open"_s};
+    QTest::newRow("keyed-send-step")
+        << true << false << u"KeyedSend"_s << kvt::ReturnCountBody(u"1"_s)
+        << QStringList{u"rts on"_s, u"write <STX>(P12/01C001/06)<CR><LF>"_s, u"rts off"_s};
+    QTest::newRow("send-non-latin1-as-question-mark")
+        << true << false << u"SendFrame"_s << kvt::ResetBody(u"1"_s, u"\u20ac"_s)
+        << QStringList{u"write <STX>(P12/01R?/06)<CR><LF>"_s};
+}
+
+void TestPortPolicies::sequence()
+{
+    QFETCH(bool, openBefore);
+    QFETCH(bool, rtsBefore);
+    QFETCH(QString, operation);
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+
+    kvt::test::FakePort port;
+    if (openBefore)
+        port.open();
+    if (rtsBefore)
+        port.setRts(true);
+    port.clearLog();
+
+    if (operation == u"OpenPortIfClosed") {
+        kvt::OpenPortIfClosed(port, text);
+    } else if (operation == u"ReopenPort") {
+        kvt::ReopenPort(port, text, false);
+    } else if (operation == u"ReopenPortWithRts") {
+        kvt::ReopenPort(port, text, true);
+    } else if (operation == u"KeyedSend") {
+        kvt::RaiseRts(port);
+        kvt::SendFrame(port, kvt::BuildFrame(text));
+        kvt::DropRts(port);
+    } else if (operation == u"SendFrame") {
+        kvt::SendFrame(port, kvt::BuildFrame(text));
+    } else {
+        QFAIL("unknown operation");
+    }
+    QCOMPARE(port.log(), expected);
+    QVERIFY(port.isOpen());
+}
+
+QTEST_GUILESS_MAIN(TestPortPolicies)
+#include "tst_portpolicies.moc"
