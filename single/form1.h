@@ -1,0 +1,82 @@
+#pragma once
+
+#include "countreply.h"
+#include "programwindow.h"
+
+#include <QString>
+#include <array>
+
+class QLabel;
+class QPushButton;
+
+namespace kvt {
+class Port;
+class TextBox;
+} // namespace kvt
+
+namespace kvt::single {
+
+class MultiLineBox;
+
+// The single-unit tester's one window. Its state lives in its boxes: the port number is read
+// from the port box whenever the port is opened, and the channel grid shows whatever the last
+// count reply put there. The port is opened at load and reopened by every Return Count.
+class Form1 : public ProgramWindow {
+    Q_OBJECT
+public:
+    explicit Form1(Port &port, QWidget *parent = nullptr);
+
+    // The window's load: runs once, before the window is first shown.
+    void Form_Load();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void placeCommands();
+    void placeGrid();
+    void placeHelp();
+    void placeStrings();
+    void nameForScreenReaders();
+    void orderTabs();
+    void connectHandlers();
+
+    void Command1_Click();
+    void Command4_Click();
+    void Command5_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Text21_Click();
+
+    QString SendStep(const QString &frame);
+    void ShowCountReply(const QString &replyText);
+
+    Port &m_port;
+
+    QPushButton *m_Command1 = nullptr;
+    QPushButton *m_Command4 = nullptr;
+    QPushButton *m_Command5 = nullptr;
+    QPushButton *m_Command2 = nullptr;
+    QPushButton *m_Command3 = nullptr;
+    QLabel *m_Label1 = nullptr;
+    TextBox *m_Text3 = nullptr;
+
+    QLabel *m_Label2 = nullptr;
+    QLabel *m_Label3 = nullptr;
+    QLabel *m_Label4 = nullptr;
+    std::array<QLabel *, kChannels> m_channelLabels{}; // Label5 to Label12
+    std::array<TextBox *, kChannels> m_countBoxes{};   // Text4 to Text11
+    std::array<TextBox *, kChannels> m_alarmBoxes{};   // Text12 to Text19
+
+    MultiLineBox *m_Text20 = nullptr;
+    QLabel *m_Label15 = nullptr;
+    TextBox *m_Text21 = nullptr;
+    MultiLineBox *m_Text22 = nullptr;
+
+    QLabel *m_Label13 = nullptr;
+    TextBox *m_Text2 = nullptr;
+    QLabel *m_Label14 = nullptr;
+    TextBox *m_Text1 = nullptr;
+};
+
+} // namespace kvt::single

@@ -1,0 +1,65 @@
+#include "ptyresponder.h"
+
+#include <QTimer>
+#include <cerrno>
+#include <unistd.h>
+
+namespace kvt::test {
+
+PtyResponder::PtyResponder(int masterFd, QObject *parent)
+    : QObject(parent)
+    , m_master(masterFd)
+    , m_notifier(masterFd, QSocketNotifier::Read)
+{
+    connect(&m_notifier, &QSocketNotifier::activated, this, &PtyResponder::readMaster);
+}
+
+void PtyResponder::setAnswers(const QList<Answer> &answers)
+{
+    m_answers = answers;
+}
+
+void PtyResponder::readMaster()
+{
+    const QByteArray bytes = ReadAvailable(m_master);
+    m_received += bytes;
+    m_pending += bytes;
+    for (qsizetype end = m_pending.indexOf('\n'); end >= 0; end = m_pending.indexOf('\n')) {
+        m_frames.append(m_pending.left(end + 1));
+        m_pending.remove(0, end + 1);
+        if (m_answers.isEmpty())
+            continue;
+        for (const Part &part : m_answers.takeFirst())
+            QTimer::singleShot(part.afterMs, Qt::PreciseTimer, this,
+                               [this, bytes = part.bytes] { send(bytes); });
+    }
+}
+
+void PtyResponder::send(const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::write(m_master, bytes.constData() + done, bytes.size() - done);
+        if (put > 0)
+            done += put;
+        else if (put < 0 && errno != EAGAIN && errno != EINTR)
+            qFatal("cannot write to the pseudo-terminal");
+    }
+}
+
+QByteArray ReadAvailable(int fd)
+{
+    QByteArray bytes;
+    char chunk[512];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got > 0)
+            bytes.append(chunk, got);
+        else if (got < 0 && errno == EINTR)
+            continue;
+        else
+            return bytes;
+    }
+}
+
+} // namespace kvt::test
