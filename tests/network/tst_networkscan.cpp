@@ -20,15 +20,18 @@ using kvt::test::ScriptedUnits;
 
 namespace {
 
-QByteArray ReplyOf(const char *address) {
+QByteArray ReplyOf(const char *address)
+{
     return QByteArray("\x02(P12/") + address + "C reply of unit " + address + "\r\n";
 }
 
-QString Shown(const char *address) {
+QString Shown(const char *address)
+{
     return kvt::LineText(ReplyOf(address));
 }
 
-QStringList CountBodies(const QStringList &addresses) {
+QStringList CountBodies(const QStringList &addresses)
+{
     QStringList bodies;
     for (const QString &address : addresses)
         bodies << QStringLiteral("(P12/%1C001/06)").arg(address);
@@ -70,12 +73,14 @@ private:
     QStringList m_shown; // every text the returned data box took
 };
 
-void NetworkScanTest::initTestCase() {
+void NetworkScanTest::initTestCase()
+{
     m_alias = std::make_unique<kvt::sim::PortAlias>(3, m_pty.slavePath());
     m_units = std::make_unique<ScriptedUnits>(m_pty.masterFd());
 }
 
-void NetworkScanTest::init() {
+void NetworkScanTest::init()
+{
     // Bytes an earlier case left on the line must not start this one's first reply.
     const int slave = ::open(qPrintable(m_pty.slavePath()), O_RDWR | O_NOCTTY);
     ::tcflush(slave, TCIOFLUSH);
@@ -89,25 +94,29 @@ void NetworkScanTest::init() {
     m_form->show();
 }
 
-void NetworkScanTest::cleanup() {
+void NetworkScanTest::cleanup()
+{
     m_form.reset();
     m_port.reset();
 }
 
-void NetworkScanTest::clickLater(const char *name) {
+void NetworkScanTest::clickLater(const char *name)
+{
     QWidget *control = m_form->findChild<QWidget *>(QLatin1String(name));
     QMetaObject::invokeMethod(
         control, [control] { Click(control); }, Qt::QueuedConnection);
 }
 
-void NetworkScanTest::startScan(const char *units) {
+void NetworkScanTest::startScan(const char *units)
+{
     Box(*m_form, "Text5")->setText(QLatin1String(units));
     Box(*m_form, "Text1")->setText(QStringLiteral("On"));
     Click(Button(*m_form, "Command1"));
 }
 
 // Units 1, 2, 3 and 1 again, one poll every 2.2 seconds or so, each reply shown as it came.
-void NetworkScanTest::scanThreeUnits() {
+void NetworkScanTest::scanThreeUnits()
+{
     for (const char *address : {"01", "02", "03"})
         m_units->setReply(QLatin1String(address), ReplyOf(address));
     m_units->onFrame([this](int index) {
@@ -128,18 +137,29 @@ void NetworkScanTest::scanThreeUnits() {
     }
 }
 
-void NetworkScanTest::switchOff_data() {
+void NetworkScanTest::switchOff_data()
+{
     QTest::addColumn<int>("clickAfterMs");
+    QTest::addColumn<QString>("handledInWaitOf");
     QTest::addColumn<QStringList>("polled");
 
     // The first poll's wait ends 0.2 s after its frame; the hold runs to 2.2 s.
-    QTest::newRow("during-reply-wait-ends-after-that-poll") << 0 << QStringList{"01"};
-    QTest::newRow("during-hold-ends-after-next-poll") << 1000 << QStringList{"01", "02"};
+    QTest::newRow("during-reply-wait-ends-after-that-poll") << 0 << "01" << QStringList{"01"};
+    QTest::newRow("during-hold-waits-for-next-poll") << 1000 << "02" << QStringList{"01", "02"};
 }
 
-void NetworkScanTest::switchOff() {
+void NetworkScanTest::switchOff()
+{
     QFETCH(int, clickAfterMs);
+    QFETCH(QString, handledInWaitOf);
     QFETCH(QStringList, polled);
+
+    // The frame on show when the flag turns says whose reply wait handled the click.
+    QString frameWhenSwitched;
+    connect(Box(*m_form, "Text1"), &QLineEdit::textChanged, this, [&](const QString &flag) {
+        if (flag == QStringLiteral("Off"))
+            frameWhenSwitched = Box(*m_form, "Text2")->text();
+    });
 
     m_units->onFrame([this, clickAfterMs](int index) {
         if (index == 0) {
@@ -150,12 +170,14 @@ void NetworkScanTest::switchOff() {
     startScan("3");
 
     QCOMPARE(m_units->bodies(), CountBodies(polled));
+    QCOMPARE(frameWhenSwitched, kvt::BuildFrame(CountBodies({handledInWaitOf}).constFirst()));
     QCOMPARE(Box(*m_form, "Text6")->text(), QString::number(polled.size()));
     QTest::qWait(300);
     QCOMPARE(m_units->frameCount(), polled.size());
 }
 
-void NetworkScanTest::unitAddress_data() {
+void NetworkScanTest::unitAddress_data()
+{
     QTest::addColumn<QString>("current");
     QTest::addColumn<QString>("address");
     QTest::addColumn<QByteArray>("frame");
@@ -172,7 +194,8 @@ void NetworkScanTest::unitAddress_data() {
 }
 
 // The unit address is "0" and the current unit as it stands; that unit's answer is shown.
-void NetworkScanTest::unitAddress() {
+void NetworkScanTest::unitAddress()
+{
     QFETCH(QString, current);
     QFETCH(QString, address);
     QFETCH(QByteArray, frame);
@@ -185,7 +208,8 @@ void NetworkScanTest::unitAddress() {
 }
 
 // A unit that does not answer empties the returned data box, and the scan goes on.
-void NetworkScanTest::silentUnit() {
+void NetworkScanTest::silentUnit()
+{
     m_units->setReply(QStringLiteral("01"), ReplyOf("01"));
     m_units->setReply(QStringLiteral("03"), ReplyOf("03"));
     m_units->onFrame([this](int index) {
@@ -200,7 +224,8 @@ void NetworkScanTest::silentUnit() {
 
 // More than 78 bytes end the wait before its 0.2 s (the rest of the reply, sent later, is not
 // in it), and the hold after it still lasts its 2 seconds.
-void NetworkScanTest::longReplyEndsWaitEarly() {
+void NetworkScanTest::longReplyEndsWaitEarly()
+{
     const QByteArray head(80, 'L');
     m_units->setReply(QStringLiteral("01"), QList<ScriptedUnits::Part>{{head, 0}, {"tail", 120}});
     m_units->onFrame([this](int index) {
