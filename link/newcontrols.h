@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace kvt {
+
+class TextBox;
+
+// The controls of the windows' tables, made with their caption or starting text; Place()
+// (controls.h) then names them and puts them where the table says.
+QPushButton *NewButton(const QString &caption, QWidget *parent);
+// A caption is plain text; one that does not fit its width wraps inside the label's box, from
+// its top left.
+QLabel *NewLabel(const QString &caption, QWidget *parent);
+TextBox *NewBox(const QString &text, QWidget *parent);
+
+} // namespace kvt
