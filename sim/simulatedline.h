@@ -36,6 +36,8 @@ public:
     UnitNetwork &units() { return m_units; }
     int framesReceived() const { return m_framesReceived; }
 
+    // Slots of these signals run inside the line's own handlers: end the line from them with
+    // deleteLater(), not delete.
 Q_SIGNALS:
     // A whole frame, STX to LF, as it came; whether a unit answers it or not.
     void frameReceived(const QByteArray &frame);
