@@ -5,10 +5,13 @@
 #include "fatal.h"
 #include "frames.h"
 #include "link.h"
+#include "newcontrols.h"
 #include "textbox.h"
 
 #include <QLabel>
 #include <QPushButton>
+
+using namespace Qt::StringLiterals;
 
 namespace kvt::network {
 
@@ -23,56 +26,53 @@ constexpr qint16 kServiceMoreThanBytes = 34;
 constexpr double kScanHoldSeconds = 2.0;
 constexpr double kChannelHoldSeconds = 0.5;
 
-QPushButton *NewButton(const char *caption, QWidget *parent) {
-    return new QPushButton(QString::fromLatin1(caption), parent);
-}
-
-// Labels wrap inside their box and sit at its top left, so the two-line captions fit.
-QLabel *NewLabel(const char *caption, QWidget *parent) {
-    auto *label = new QLabel(QString::fromLatin1(caption), parent);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return label;
-}
-
-TextBox *NewBox(const char *text, QWidget *parent) {
-    return new TextBox(QString::fromLatin1(text), parent);
-}
-
 } // namespace
 
 Form1::Form1(Port &port, QWidget *parent)
     : ProgramWindow(kClientWidthTwips, kClientHeightTwips, parent)
-    , m_port(port) {
-    setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Serial KTV Unit Network Test Program"));
+    , m_port(port)
+{
+    setObjectName(u"Form1"_s);
+    setWindowTitle(u"Serial KTV Unit Network Test Program"_s);
+    placeControls();
+    nameForScreenReaders();
+    orderTabs();
+    connectHandlers();
+}
 
-    m_Command1 = Place(NewButton("Return Count", this), "Command1", 240, 480, 1335, 375);
-    m_Command2 = Place(NewButton("Calibrate", this), "Command2", 240, 1200, 1335, 375);
-    m_Command3 = Place(NewButton("Reset Count", this), "Command3", 240, 1920, 1335, 375);
-    m_Command4 = Place(NewButton("Auto Scan ", this), "Command4", 240, 2640, 1335, 375);
-    m_Command6 = Place(NewButton("Clear Data", this), "Command6", 240, 3240, 1335, 375);
-    m_Command5 = Place(NewButton("Exit", this), "Command5", 240, 3840, 1335, 375);
-    m_Label1 = Place(NewLabel("Command String", this), "Label1", 1920, 480, 1695, 255);
-    m_Text2 = Place(NewBox("", this), "Text2", 1920, 840, 1695, 285);
-    m_Label2 = Place(NewLabel("Returned Data", this), "Label2", 1920, 1320, 1575, 255);
-    m_Text3 = Place(NewBox("", this), "Text3", 1920, 1680, 7095, 285);
-    m_Text1 = Place(NewBox("Off", this), "Text1", 1920, 2680, 375, 285);
-    m_Label3 = Place(NewLabel("Comm Port", this), "Label3", 3240, 2730, 855, 255);
-    m_Text4 = Place(NewBox("3", this), "Text4", 4200, 2680, 375, 285);
-    m_Label4 = Place(NewLabel("Number of Units on Network", this), "Label4", 4920, 2640, 1455, 375);
-    m_Text5 = Place(NewBox("1", this), "Text5", 6480, 2720, 375, 285);
-    m_Text6 = Place(NewBox("1", this), "Text6", 7080, 2720, 375, 285);
-    m_Label5 = Place(NewLabel("Reset and Cal Unit Number", this), "Label5", 4920, 3200, 1215, 375);
-    m_Text7 = Place(NewBox("1", this), "Text7", 6480, 3240, 375, 285);
-    m_Label6 = Place(NewLabel("Reset Channel", this), "Label6", 4920, 3720, 1335, 255);
-    m_Text8 = Place(NewBox("000", this), "Text8", 6480, 3700, 375, 285);
+void Form1::placeControls()
+{
+    m_Command1 = Place(NewButton(u"Return Count"_s, this), "Command1", 240, 480, 1335, 375);
+    m_Command2 = Place(NewButton(u"Calibrate"_s, this), "Command2", 240, 1200, 1335, 375);
+    m_Command3 = Place(NewButton(u"Reset Count"_s, this), "Command3", 240, 1920, 1335, 375);
+    m_Command4 = Place(NewButton(u"Auto Scan "_s, this), "Command4", 240, 2640, 1335, 375);
+    m_Command6 = Place(NewButton(u"Clear Data"_s, this), "Command6", 240, 3240, 1335, 375);
+    m_Command5 = Place(NewButton(u"Exit"_s, this), "Command5", 240, 3840, 1335, 375);
+    m_Label1 = Place(NewLabel(u"Command String"_s, this), "Label1", 1920, 480, 1695, 255);
+    m_Text2 = Place(NewBox(u""_s, this), "Text2", 1920, 840, 1695, 285);
+    m_Label2 = Place(NewLabel(u"Returned Data"_s, this), "Label2", 1920, 1320, 1575, 255);
+    m_Text3 = Place(NewBox(u""_s, this), "Text3", 1920, 1680, 7095, 285);
+    m_Text1 = Place(NewBox(u"Off"_s, this), "Text1", 1920, 2680, 375, 285);
+    m_Label3 = Place(NewLabel(u"Comm Port"_s, this), "Label3", 3240, 2730, 855, 255);
+    m_Text4 = Place(NewBox(u"3"_s, this), "Text4", 4200, 2680, 375, 285);
+    m_Label4 =
+        Place(NewLabel(u"Number of Units on Network"_s, this), "Label4", 4920, 2640, 1455, 375);
+    m_Text5 = Place(NewBox(u"1"_s, this), "Text5", 6480, 2720, 375, 285);
+    m_Text6 = Place(NewBox(u"1"_s, this), "Text6", 7080, 2720, 375, 285);
+    m_Label5 =
+        Place(NewLabel(u"Reset and Cal Unit Number"_s, this), "Label5", 4920, 3200, 1215, 375);
+    m_Text7 = Place(NewBox(u"1"_s, this), "Text7", 6480, 3240, 375, 285);
+    m_Label6 = Place(NewLabel(u"Reset Channel"_s, this), "Label6", 4920, 3720, 1335, 255);
+    m_Text8 = Place(NewBox(u"000"_s, this), "Text8", 6480, 3700, 375, 285);
 
     SetBackColour(m_Command4, QColor(192, 192, 192));
     // The current unit is the poll's own: only the advance writes it.
     m_Text6->setVisible(false);
     m_Text6->setFocusPolicy(Qt::NoFocus);
+}
 
+void Form1::nameForScreenReaders()
+{
     NameAfterLabel(m_Text2, m_Label1);
     NameAfterLabel(m_Text3, m_Label2);
     NameAfterLabel(m_Text4, m_Label3);
@@ -81,12 +81,19 @@ Form1::Form1(Port &port, QWidget *parent)
     NameAfterLabel(m_Text8, m_Label6);
     // The flag box has no label; the toggle beside it names it.
     m_Text1->setAccessibleName(m_Command4->text().trimmed());
-    m_Text6->setAccessibleName(QStringLiteral("Current unit"));
+    m_Text6->setAccessibleName(u"Current unit"_s);
+}
 
+// Tab skips the labels and the hidden box; the window opens with the focus on Return Count.
+void Form1::orderTabs()
+{
     SetTabOrder({m_Command1, m_Command2, m_Command3, m_Command4, m_Command5, m_Text1, m_Text2,
                  m_Text3, m_Text4, m_Command6, m_Text5, m_Text6, m_Text7, m_Text8});
     m_Command1->setFocus();
+}
 
+void Form1::connectHandlers()
+{
     connect(m_Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(m_Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
     connect(m_Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
@@ -98,7 +105,8 @@ Form1::Form1(Port &port, QWidget *parent)
 
 // Return Count: one poll of the current unit; with auto scan on and more than one unit, a
 // poll of each unit in turn until the flag reads "Off" after a poll.
-void Form1::Command1_Click() {
+void Form1::Command1_Click()
+{
     for (;;) {
         m_Text2->setText(QString());
         ReopenPort(m_port, m_Text4->text(), false);
@@ -117,26 +125,30 @@ void Form1::Command1_Click() {
 }
 
 // Both texts are compared exactly: "01" units or an "off" flag keep the scan going.
-bool Form1::ScanEnds() const {
-    return m_Text5->text() == QStringLiteral("1") || m_Text1->text() == QStringLiteral("Off");
+bool Form1::ScanEnds() const
+{
+    return m_Text5->text() == u"1"_s || m_Text1->text() == u"Off"_s;
 }
 
 // Calibrate the unit named in the unit number box.
-void Form1::Command2_Click() {
+void Form1::Command2_Click()
+{
     m_Text2->setText(QString());
     ReopenPort(m_port, m_Text4->text(), true);
     SendServiceFrame(BuildFrame(CalibrateBody(m_Text7->text())));
 }
 
 // Reset Count: the channel in the selector box, of the unit named in the unit number box.
-void Form1::Command3_Click() {
+void Form1::Command3_Click()
+{
     m_Text2->setText(QString());
     ReopenPort(m_port, m_Text4->text(), true);
     SendServiceFrame(BuildFrame(ResetBody(m_Text7->text(), m_Text8->text())));
 }
 
 // RTS went on at the open and goes off the moment the frame has left, before the wait.
-void Form1::SendServiceFrame(const QString &frame) {
+void Form1::SendServiceFrame(const QString &frame)
+{
     m_Text2->setText(frame);
     SendFrame(m_port, frame);
     DropRts(m_port);
@@ -146,21 +158,25 @@ void Form1::SendServiceFrame(const QString &frame) {
 }
 
 // Auto Scan: "Off" and "On" swap; a typed flag of any other text is left alone.
-void Form1::Command4_Click() {
+void Form1::Command4_Click()
+{
     m_Text1->setText(ToggledFlagText(m_Text1->text()));
 }
 
 // Exit ends the program there and then, also from inside a waiting command.
-void Form1::Command5_Click() {
+void Form1::Command5_Click()
+{
     EndProgram(0);
 }
 
 // Clear Data empties the returned data box only.
-void Form1::Command6_Click() {
+void Form1::Command6_Click()
+{
     m_Text3->setText(QString());
 }
 
-void Form1::Text8_Click() {
+void Form1::Text8_Click()
+{
     m_Text8->setText(NextChannelText(m_Text8->text()));
     HoldPause(kChannelHoldSeconds);
 }

@@ -25,6 +25,11 @@ public:
     const QString &LastReply() const { return m_LastReply; }
 
 private:
+    void placeControls();
+    void nameForScreenReaders();
+    void orderTabs();
+    void connectHandlers();
+
     void Command1_Click();
     void Command2_Click();
     void Command3_Click();
