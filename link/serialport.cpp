@@ -93,6 +93,7 @@ void SerialPort::setPortNumber(qint16 number)
 void SerialPort::setSettings(const QString &settings)
 {
     m_settings = ParseLineSettings(settings);
+    m_settingsText = settings;
 }
 
 void SerialPort::setInputLength(qint16 length)
@@ -134,15 +135,7 @@ void SerialPort::open()
     m_port.setReadBufferSize(kReadBufferBytes);
     if (!m_port.open(QIODevice::ReadWrite))
         failOpen();
-    const bool configured =
-        m_port.setBaudRate(m_settings.baudRate) && m_port.setParity(m_settings.parity) &&
-        m_port.setDataBits(m_settings.dataBits) && m_port.setStopBits(m_settings.stopBits) &&
-        m_port.setFlowControl(QSerialPort::NoFlowControl);
-    if (!configured) {
-        const QString detail = m_port.errorString();
-        m_port.close();
-        fail(PortError::Kind::Other, QStringLiteral("cannot configure the port: %1.").arg(detail));
-    }
+    configure();
 #ifdef Q_OS_UNIX
     m_hasModemLines = deviceHasModemLines(m_port.handle());
 #endif
@@ -154,6 +147,31 @@ void SerialPort::open()
         m_port.close();
         throw;
     }
+}
+
+void SerialPort::configure()
+{
+    // A pseudo-terminal keeps 8 data bits and no parity whatever it is told, and Qt reports
+    // that as a failure; the unit's line, 8N1, is unaffected.
+    const char *refused = nullptr;
+    if (!m_port.setBaudRate(m_settings.baudRate))
+        refused = "baud rate";
+    else if (!m_port.setParity(m_settings.parity))
+        refused = "parity";
+    else if (!m_port.setDataBits(m_settings.dataBits))
+        refused = "data bits";
+    else if (!m_port.setStopBits(m_settings.stopBits))
+        refused = "stop bits";
+    else if (!m_port.setFlowControl(QSerialPort::NoFlowControl))
+        refused = "flow control";
+    if (refused == nullptr)
+        return;
+    const QString detail = m_port.errorString();
+    m_port.clearError();
+    m_port.close();
+    fail(PortError::Kind::Other,
+         QStringLiteral("the device refused the line settings \"%1\" (%2): %3.")
+             .arg(m_settingsText, QLatin1String(refused), detail));
 }
 
 void SerialPort::failOpen()

@@ -50,6 +50,7 @@ private:
     void applyRts();
     void requireOpen() const;
     void onError(QSerialPort::SerialPortError error);
+    void configure();
     [[noreturn]] void failOpen();
     [[noreturn]] void fail(PortError::Kind kind, const QString &what) const;
     QString where() const;
@@ -57,6 +58,7 @@ private:
     QSerialPort m_port;
     qint16 m_number = 0;
     LineSettings m_settings;
+    QString m_settingsText = QStringLiteral("9600,N,8,1");
     QString m_device;
     std::optional<PortError> m_lost;
     bool m_rts = false;

@@ -1,0 +1,387 @@
+#include "frames.h"
+#include "link.h"
+#include "portalias.h"
+#include "porterror.h"
+#include "portresolver.h"
+#include "privateruntimedir.h"
+#include "ptyio.h"
+#include "ptypair.h"
+#include "serialport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/stat.h>
+#include <termios.h>
+
+using namespace Qt::StringLiterals;
+using Kind = kvt::PortError::Kind;
+
+Q_DECLARE_METATYPE(kvt::PortError::Kind)
+
+namespace {
+
+constexpr int kPort = 5;
+
+QString canonical(const QString &path)
+{
+    return QFileInfo(path).canonicalFilePath();
+}
+
+// Runs the operation and gives the PortError it throws; fails the test when it throws none.
+template <typename Operation> std::optional<kvt::PortError> errorOf(Operation operation)
+{
+    try {
+        operation();
+    } catch (const kvt::PortError &error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+// The port on QSerialPort, driven through an alias to a pseudo-terminal whose master end
+// stands for the unit.
+class TestSerialPort : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void bytesArriveWholeAndInOrder();
+    void replyWait_data();
+    void replyWait();
+    void eventsProcessedWhenEnoughBytesWait();
+    void secondOpenRefused_data();
+    void secondOpenRefused();
+    void openErrors_data();
+    void openErrors();
+    void peerGoneEndsInDeviceLost();
+    void rtsOnPseudoTerminalIsRecorded();
+    void settingsReachTheLine_data();
+    void settingsReachTheLine();
+    void readBufferIsBounded();
+    void closedPortRefusesReadsAndWrites();
+
+private:
+    kvt::test::PrivateRuntimeDir m_runtime;
+};
+
+void TestSerialPort::initTestCase()
+{
+    QVERIFY(m_runtime.isValid());
+}
+
+void TestSerialPort::bytesArriveWholeAndInOrder()
+{
+    kvt::sim::PtyPair pty;
+    const kvt::sim::PortAlias alias(kPort, pty.slavePath());
+    kvt::SerialPort port;
+    kvt::OpenPortIfClosed(port, QString::number(kPort));
+    QCOMPARE(port.device(), canonical(pty.slavePath()));
+
+    const QString frame = kvt::BuildFrame(kvt::ReturnCountBody(u"1"_s));
+    kvt::SendFrame(port, frame);
+    QCOMPARE(kvt::test::readMaster(pty.masterFd(), 18), kvt::LineBytes(frame));
+
+    // Raw both ways: no byte is translated, dropped or taken as a line control.
+    QByteArray every;
+    for (int byte = 0; byte < 256; ++byte)
+        every.append(char(byte));
+    kvt::SendFrame(port, kvt::LineText(every));
+    QCOMPARE(kvt::test::readMaster(pty.masterFd(), every.size()), every);
+    kvt::test::writeMaster(pty.masterFd(), every);
+    QCOMPARE(kvt::LineBytes(kvt::CollectReply(port, 5.0, 255)), every);
+}
+
+void TestSerialPort::replyWait_data()
+{
+    QTest::addColumn<int>("sent");
+    QTest::addColumn<int>("moreThan");
+    QTest::addColumn<int>("sendAfterMs");
+    QTest::addColumn<double>("limit");
+    QTest::addColumn<bool>("waitsOutLimit");
+
+    QTest::newRow("64-waiting-ends-kvt1-wait") << 64 << 63 << 0 << 5.0 << false;
+    QTest::newRow("63-waiting-lasts-the-limit") << 63 << 63 << 0 << 0.3 << true;
+    QTest::newRow("79-waiting-ends-kvtnet-wait") << 79 << 78 << 0 << 5.0 << false;
+    QTest::newRow("78-waiting-lasts-the-limit") << 78 << 78 << 0 << 0.2 << true;
+    QTest::newRow("64-arriving-during-the-wait") << 64 << 63 << 100 << 5.0 << false;
+    QTest::newRow("silence-gives-empty-text") << 0 << 63 << 0 << 0.3 << true;
+}
+
+void TestSerialPort::replyWait()
+{
+    QFETCH(int, sent);
+    QFETCH(int, moreThan);
+    QFETCH(int, sendAfterMs);
+    QFETCH(double, limit);
+    QFETCH(bool, waitsOutLimit);
+
+    kvt::sim::PtyPair pty;
+    const kvt::sim::PortAlias alias(kPort, pty.slavePath());
+    kvt::SerialPort port;
+    kvt::OpenPortIfClosed(port, QString::number(kPort));
+
+    QByteArray reply(sent, 'r');
+    for (qsizetype i = 0; i < reply.size(); ++i)
+        reply[i] = char('0' + i % 10);
+    if (sendAfterMs == 0)
+        kvt::test::writeMaster(pty.masterFd(), reply);
+    else
+        QTimer::singleShot(sendAfterMs, &port,
+                           [&pty, reply] { kvt::test::writeMaster(pty.masterFd(), reply); });
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QCOMPARE(kvt::LineBytes(kvt::CollectReply(port, limit, qint16(moreThan))), reply);
+    if (waitsOutLimit)
+        QVERIFY(elapsed.elapsed() >= qint64(limit * 1000));
+    else // far below the limit: the count ended it, as soon as the bytes were there
+        QVERIFY2(elapsed.elapsed() < qint64(limit * 500),
+                 qPrintable(QString::number(elapsed.elapsed())));
+    QCOMPARE(port.bytesWaiting(), 0);
+}
+
+void TestSerialPort::eventsProcessedWhenEnoughBytesWait()
+{
+    kvt::sim::PtyPair pty;
+    const kvt::sim::PortAlias alias(kPort, pty.slavePath());
+    kvt::SerialPort port;
+    kvt::OpenPortIfClosed(port, QString::number(kPort));
+    kvt::test::writeMaster(pty.masterFd(), QByteArray(64, 'x'));
+    QTRY_COMPARE(port.bytesWaiting(), 64);
+
+    bool clicked = false;
+    QMetaObject::invokeMethod(
+        &port, [&clicked] { clicked = true; }, Qt::QueuedConnection);
+    QCOMPARE(kvt::CollectReply(port, 5.0, 63).size(), 64);
+    QVERIFY(clicked);
+}
+
+void TestSerialPort::secondOpenRefused_data()
+{
+    QTest::addColumn<int>("secondPort");
+    QTest::addColumn<bool>("throughSymlink");
+
+    QTest::newRow("same-port-number") << kPort << false;
+    QTest::newRow("another-alias-same-device") << kPort + 1 << false;
+    QTest::newRow("alias-to-a-symlink-to-the-device") << kPort + 2 << true;
+}
+
+void TestSerialPort::secondOpenRefused()
+{
+    QFETCH(int, secondPort);
+    QFETCH(bool, throughSymlink);
+
+    kvt::sim::PtyPair pty;
+    const kvt::sim::PortAlias alias(kPort, pty.slavePath());
+    const QString link = QDir(m_runtime.path()).filePath(u"by-id-device"_s);
+    QFile::remove(link);
+    QVERIFY(QFile::link(pty.slavePath(), link));
+    std::optional<kvt::sim::PortAlias> other;
+    if (secondPort != kPort)
+        other.emplace(secondPort, throughSymlink ? link : pty.slavePath());
+
+    kvt::SerialPort first;
+    kvt::OpenPortIfClosed(first, QString::number(kPort));
+    kvt::SerialPort second;
+    second.setPortNumber(qint16(secondPort));
+    const auto error = errorOf([&] { second.open(); });
+    QVERIFY(error);
+    QCOMPARE(error->kind(), Kind::InUse);
+    QCOMPARE(error->message(),
+             u"Port %1 (%2): the port is in use by another program."_s.arg(secondPort)
+                 .arg(canonical(pty.slavePath())));
+    QVERIFY(!second.isOpen());
+
+    // The lock goes with the first port's close.
+    first.close();
+    second.open();
+    QVERIFY(second.isOpen());
+    QFile::remove(link);
+}
+
+void TestSerialPort::openErrors_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("dangling-alias")
+        << u"dangling"_s << kPort << Kind::NoSuchPort
+        << u"Port 5: no such port (the alias %1 points to /dev/kvt-test-no-such-device, which does not exist)."_s;
+    QTest::newRow("number-without-device")
+        << QString() << 200 << Kind::NoSuchPort
+        << u"Port 200: no such port (no device is assigned to that number)."_s;
+    QTest::newRow("alias-directory-writable-by-group")
+        << u"0770"_s << kPort << Kind::UnsafeAliasDirectory
+        << u"Port 5: the alias %1 is not used because %2 can be written by other users."_s;
+    QTest::newRow("alias-directory-writable-by-others")
+        << u"0703"_s << kPort << Kind::UnsafeAliasDirectory
+        << u"Port 5: the alias %1 is not used because %2 can be written by other users."_s;
+}
+
+void TestSerialPort::openErrors()
+{
+    QFETCH(QString, setup);
+    QFETCH(int, port);
+    QFETCH(Kind, kind);
+    QFETCH(QString, message);
+
+    kvt::sim::PtyPair pty;
+    std::optional<kvt::sim::PortAlias> alias;
+    const QByteArray directory = QFile::encodeName(kvt::aliasDirectory());
+    if (setup == u"dangling") {
+        alias.emplace(port, u"/dev/kvt-test-no-such-device"_s);
+    } else if (!setup.isEmpty()) {
+        alias.emplace(port, pty.slavePath());
+        QVERIFY(::chmod(directory.constData(), mode_t(setup.toUInt(nullptr, 8))) == 0);
+    }
+
+    kvt::SerialPort serial;
+    serial.setPortNumber(qint16(port));
+    const auto error = errorOf([&] { serial.open(); });
+    ::chmod(directory.constData(), 0700);
+    QVERIFY(error);
+    QCOMPARE(error->kind(), kind);
+    QCOMPARE(error->message(), message.arg(kvt::aliasPath(port), kvt::aliasDirectory()));
+    QVERIFY(!serial.isOpen());
+}
+
+void TestSerialPort::peerGoneEndsInDeviceLost()
+{
+    kvt::sim::PtyPair pty;
+    const kvt::sim::PortAlias alias(kPort, pty.slavePath());
+    kvt::SerialPort port;
+    kvt::OpenPortIfClosed(port, QString::number(kPort));
+    const QString expected =
+        u"Port 5 (%1): the device went away (unplugged, or its other end closed)."_s.arg(
+            canonical(pty.slavePath()));
+    QStringList lost;
+    connect(&port, &kvt::SerialPort::deviceLost, this,
+            [&lost](const kvt::PortError &error) { lost << error.message(); });
+
+    pty.closeMaster();
+    QTRY_COMPARE(lost.size(), 1);
+    QVERIFY(!port.isOpen());
+    // Qt would repeat its read error on every pass of the event loop: it is heard once.
+    QTest::qWait(200);
+    QCOMPARE(lost.size(), 1);
+    QCOMPARE(lost.first(), expected);
+    for (const auto &operation : {std::function<void()>([&] { port.bytesWaiting(); }),
+                                  std::function<void()>([&] { port.readAll(); }),
+                                  std::function<void()>([&] { port.write("x"); })}) {
+        const auto error = errorOf(operation);
+        QVERIFY(error);
+        QCOMPARE(error->kind(), Kind::DeviceGone);
+        QCOMPARE(error->message(), expected);
+    }
+
+    // A new device under the same number opens as if nothing had happened.
+    kvt::sim::PtyPair replacement;
+    const kvt::sim::PortAlias again(kPort + 1, replacement.slavePath());
+    kvt::ReopenPort(port, QString::number(kPort + 1), false);
+    QCOMPARE(port.bytesWaiting(), 0);
+}
+
+void TestSerialPort::rtsOnPseudoTerminalIsRecorded()
+{
+    kvt::sim::PtyPair pty;
+    const kvt::sim::PortAlias alias(kPort, pty.slavePath());
+    kvt::SerialPort port;
+    QVERIFY(!port.rts());
+    kvt::ReopenPort(port, QString::number(kPort), true);
+    QVERIFY(!port.hasModemLines());
+    QVERIFY(port.rts());
+    kvt::DropRts(port);
+    QVERIFY(!port.rts());
+    kvt::RaiseRts(port);
+    QVERIFY(port.rts());
+    QVERIFY(port.isOpen());
+}
+
+void TestSerialPort::settingsReachTheLine_data()
+{
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("parity");
+    QTest::addColumn<bool>("twoStopBits");
+
+    QTest::newRow("unit-line") << QString::fromLatin1(kvt::kLineSettings) << int(B9600) << int(CS8)
+                               << 0 << false;
+    QTest::newRow("fast-two-stop-bits") << u"19200,N,8,2"_s << int(B19200) << int(CS8) << 0 << true;
+    QTest::newRow("slow-one-stop-bit") << u"1200,N,8,1"_s << int(B1200) << int(CS8) << 0 << false;
+}
+
+void TestSerialPort::settingsReachTheLine()
+{
+    QFETCH(QString, settings);
+    QFETCH(int, speed);
+    QFETCH(int, size);
+    QFETCH(int, parity);
+    QFETCH(bool, twoStopBits);
+
+    kvt::sim::PtyPair pty;
+    const kvt::sim::PortAlias alias(kPort, pty.slavePath());
+    kvt::SerialPort port;
+    port.setPortNumber(kPort);
+    port.setSettings(settings);
+    port.open();
+    termios tio{};
+    QCOMPARE(::tcgetattr(pty.masterFd(), &tio), 0);
+    QCOMPARE(int(::cfgetospeed(&tio)), speed);
+    QCOMPARE(int(tio.c_cflag & CSIZE), size);
+    QCOMPARE(int(tio.c_cflag & (PARENB | PARODD)), parity);
+    QCOMPARE(bool(tio.c_cflag & CSTOPB), twoStopBits);
+    QCOMPARE(int(tio.c_cflag & CRTSCTS), 0);
+}
+
+void TestSerialPort::readBufferIsBounded()
+{
+    kvt::sim::PtyPair pty;
+    const kvt::sim::PortAlias alias(kPort, pty.slavePath());
+    kvt::SerialPort port;
+    kvt::OpenPortIfClosed(port, QString::number(kPort));
+
+    // More than the buffer holds: the rest stays in the driver until the buffer is read.
+    const qsizetype flood = kvt::SerialPort::kReadBufferBytes + 3000;
+    QTimer writer;
+    qsizetype sent = 0;
+    connect(&writer, &QTimer::timeout, &port, [&] {
+        const qsizetype chunk = std::min<qsizetype>(1024, flood - sent);
+        const ssize_t n =
+            ::write(pty.masterFd(), QByteArray(chunk, 'f').constData(), size_t(chunk));
+        if (n > 0)
+            sent += n;
+        QVERIFY(port.bytesWaiting() <= kvt::SerialPort::kReadBufferBytes);
+    });
+    writer.start(1);
+    QTRY_COMPARE(port.bytesWaiting(), kvt::SerialPort::kReadBufferBytes);
+    QTRY_COMPARE(sent, flood);
+    writer.stop();
+    QCOMPARE(port.readAll().size(), kvt::SerialPort::kReadBufferBytes);
+    QTRY_COMPARE(port.bytesWaiting(), flood - kvt::SerialPort::kReadBufferBytes);
+}
+
+void TestSerialPort::closedPortRefusesReadsAndWrites()
+{
+    kvt::SerialPort port;
+    port.setPortNumber(kPort);
+    for (const auto &operation : {std::function<void()>([&] { port.bytesWaiting(); }),
+                                  std::function<void()>([&] { port.readAll(); }),
+                                  std::function<void()>([&] { port.write("x"); })}) {
+        const auto error = errorOf(operation);
+        QVERIFY(error);
+        QCOMPARE(error->kind(), Kind::Other);
+        QCOMPARE(error->message(), u"Port 5: the port is not open."_s);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestSerialPort)
+#include "tst_serialport.moc"
