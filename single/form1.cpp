@@ -33,16 +33,19 @@ constexpr quint32 kGreen = 0x0000FF00;
 constexpr quint32 kRed = 0x000000FF;
 constexpr quint32 kLightGrey = 0x00C0C0C0;
 
-QColor BgrColour(quint32 bgr) {
+QColor BgrColour(quint32 bgr)
+{
     return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
 }
 
-QPushButton *NewButton(const char *caption, QWidget *parent) {
+QPushButton *NewButton(const char *caption, QWidget *parent)
+{
     return new QPushButton(QString::fromLatin1(caption), parent);
 }
 
 // A caption that does not fit its width wraps inside the label's box, from its top left.
-QLabel *NewLabel(const QString &caption, QWidget *parent) {
+QLabel *NewLabel(const QString &caption, QWidget *parent)
+{
     auto *label = new QLabel(caption, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
@@ -50,12 +53,14 @@ QLabel *NewLabel(const QString &caption, QWidget *parent) {
     return label;
 }
 
-TextBox *NewBox(const char *text, QWidget *parent) {
+TextBox *NewBox(const char *text, QWidget *parent)
+{
     return new TextBox(QString::fromLatin1(text), parent);
 }
 
 // Every line of a help text ends with CR LF, the last one included.
-QString HelpText(std::initializer_list<const char *> lines) {
+QString HelpText(std::initializer_list<const char *> lines)
+{
     QString text;
     for (const char *line : lines)
         text += QLatin1String(line) + QStringLiteral("\r\n");
@@ -64,7 +69,8 @@ QString HelpText(std::initializer_list<const char *> lines) {
 
 // MS Sans Serif, 9.75 points, regular, western character set (Qt fonts cover Latin-1 anyway).
 // Where the family is missing, as on Linux, the system's sans serif stands in.
-QFont IdHelpFont() {
+QFont IdHelpFont()
+{
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(9.75);
@@ -75,18 +81,21 @@ QFont IdHelpFont() {
     return font;
 }
 
-void ShowHelpColours(QWidget *box) {
+void ShowHelpColours(QWidget *box)
+{
     SetBackColour(box, BgrColour(kLightGrey));
     SetTextColour(box, BgrColour(kRed));
 }
 
 // The alarm state is a colour; screen readers get it as the box's description.
-void ShowAlarm(TextBox *box, bool alarm) {
+void ShowAlarm(TextBox *box, bool alarm)
+{
     SetBackColour(box, BgrColour(alarm ? kRed : kGreen));
     box->setAccessibleDescription(alarm ? QStringLiteral("Alarm") : QStringLiteral("No alarm"));
 }
 
-QByteArray Numbered(const char *stem, int number) {
+QByteArray Numbered(const char *stem, int number)
+{
     return QByteArray(stem) + QByteArray::number(number);
 }
 
@@ -94,7 +103,8 @@ QByteArray Numbered(const char *stem, int number) {
 
 Form1::Form1(Port &port, QWidget *parent)
     : ProgramWindow(kClientWidthTwips, kClientHeightTwips, parent)
-    , m_port(port) {
+    , m_port(port)
+{
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Northfold Instruments Serial KVT Unit RS-232 Test Program"
                                   " - (c) 2000 Northfold Instruments"));
@@ -108,7 +118,8 @@ Form1::Form1(Port &port, QWidget *parent)
     m_Command1->setFocus();
 }
 
-void Form1::placeCommands() {
+void Form1::placeCommands()
+{
     m_Command1 = Place(NewButton("Return Count", this), "Command1", 480, 360, 1215, 375);
     m_Command4 = Place(NewButton("Calibrate", this), "Command4", 480, 840, 1215, 375);
     m_Command5 = Place(NewButton("Reset Counts", this), "Command5", 480, 1320, 1215, 375);
@@ -120,7 +131,8 @@ void Form1::placeCommands() {
 
 // A header row and one row of 480 twips for each channel: its number, its count box and its
 // alarm box, which starts green.
-void Form1::placeGrid() {
+void Form1::placeGrid()
+{
     m_Label2 = Place(NewLabel(QStringLiteral("Channel"), this), "Label2", 3120, 480, 615, 255);
     m_Label3 = Place(NewLabel(QStringLiteral(" Count"), this), "Label3", 4080, 480, 495, 255);
     m_Label4 = Place(NewLabel(QStringLiteral("Alarm Status"), this), "Label4", 5040, 480, 975, 255);
@@ -136,7 +148,8 @@ void Form1::placeGrid() {
     }
 }
 
-void Form1::placeHelp() {
+void Form1::placeHelp()
+{
     m_Text20 =
         Place(new MultiLineBox(HelpText({"Please ensure the I.D. ", "setting in the KVT unit ",
                                          "is set to 01 for RS232 ", "serial use, and the ",
@@ -160,7 +173,8 @@ void Form1::placeHelp() {
     ShowHelpColours(m_Text22);
 }
 
-void Form1::placeStrings() {
+void Form1::placeStrings()
+{
     m_Label13 =
         Place(NewLabel(QStringLiteral("Command String"), this), "Label13", 720, 5280, 1335, 255);
     m_Text2 = Place(NewBox("", this), "Text2", 2160, 5280, 1695, 285);
@@ -170,7 +184,8 @@ void Form1::placeStrings() {
 }
 
 // Boxes are announced by the labels that name them; a grid box by its row and its column.
-void Form1::nameForScreenReaders() {
+void Form1::nameForScreenReaders()
+{
     NameAfterLabel(m_Text3, m_Label1);
     NameAfterLabel(m_Text21, m_Label15);
     NameAfterLabel(m_Text2, m_Label13);
@@ -185,7 +200,8 @@ void Form1::nameForScreenReaders() {
 }
 
 // The tab indexes of the window's table, labels left out: they take no focus.
-void Form1::orderTabs() {
+void Form1::orderTabs()
+{
     QList<QWidget *> order = {m_Command1, m_Text1,    m_Command2, m_Command3,
                               m_Text2,    m_Command4, m_Command5, m_Text3};
     for (TextBox *box : m_countBoxes)
@@ -196,7 +212,8 @@ void Form1::orderTabs() {
     SetTabOrder(order);
 }
 
-void Form1::connectHandlers() {
+void Form1::connectHandlers()
+{
     connect(m_Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(m_Command4, &QPushButton::clicked, this, &Form1::Command4_Click);
     connect(m_Command5, &QPushButton::clicked, this, &Form1::Command5_Click);
@@ -205,7 +222,8 @@ void Form1::connectHandlers() {
     connect(m_Text21, &TextBox::clicked, this, &Form1::Text21_Click);
 }
 
-void Form1::paintEvent(QPaintEvent *event) {
+void Form1::paintEvent(QPaintEvent *event)
+{
     ProgramWindow::paintEvent(event);
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
@@ -214,13 +232,15 @@ void Form1::paintEvent(QPaintEvent *event) {
 }
 
 // A port that cannot be opened ends the program here, before the window is shown.
-void Form1::Form_Load() {
+void Form1::Form_Load()
+{
     OpenPortIfClosed(m_port, m_Text3->text());
 }
 
 // Return Count: the only command that reopens the port, so a number typed into the port box
 // takes effect here.
-void Form1::Command1_Click() {
+void Form1::Command1_Click()
+{
     ReopenPort(m_port, m_Text3->text(), false);
     m_Text1->setText(QString());
     const QString frame = BuildFrame(ReturnCountBody(QLatin1String(kUnitText)));
@@ -229,14 +249,16 @@ void Form1::Command1_Click() {
 }
 
 // Calibrate, on the port as it was last opened.
-void Form1::Command4_Click() {
+void Form1::Command4_Click()
+{
     m_Text1->setText(QString());
     const QString frame = BuildFrame(CalibrateBody(QLatin1String(kUnitText)));
     m_Text1->setText(SendStep(frame));
 }
 
 // Reset Counts of the channel the selector box names, its text going into the frame as it is.
-void Form1::Command5_Click() {
+void Form1::Command5_Click()
+{
     m_Text1->setText(QString());
     const QString channelText = m_Text21->text();
     const QString frame = BuildFrame(ResetBody(QLatin1String(kUnitText), channelText));
@@ -244,22 +266,26 @@ void Form1::Command5_Click() {
 }
 
 // Clear Recv'd Data empties the return string box only.
-void Form1::Command2_Click() {
+void Form1::Command2_Click()
+{
     m_Text1->setText(QString());
 }
 
 // Exit ends the program there and then, also from inside a waiting command.
-void Form1::Command3_Click() {
+void Form1::Command3_Click()
+{
     EndProgram(0);
 }
 
-void Form1::Text21_Click() {
+void Form1::Text21_Click()
+{
     m_Text21->setText(NextChannelText(m_Text21->text()));
     HoldPause(kChannelHoldSeconds);
 }
 
 // The frame is shown once it has been written; clicks made during the wait run inside it.
-QString Form1::SendStep(const QString &frame) {
+QString Form1::SendStep(const QString &frame)
+{
     SendFrame(m_port, frame);
     m_Text2->setText(frame);
     return CollectReply(m_port, kReplyLimitSeconds, kReplyMoreThanBytes);
@@ -267,7 +293,8 @@ QString Form1::SendStep(const QString &frame) {
 
 // Fills the grid from a count reply, every count and then every alarm; a text that fails
 // the marker test leaves the grid as it was.
-void Form1::ShowCountReply(const QString &replyText) {
+void Form1::ShowCountReply(const QString &replyText)
+{
     if (!IsCountReply(replyText))
         return;
     for (int k = 0; k < kChannels; ++k)

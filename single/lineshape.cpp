@@ -47,7 +47,8 @@ constexpr std::array<LineShape, 31> kForm1Lines = {{
 
 } // namespace
 
-std::span<const LineShape> Form1Lines() {
+std::span<const LineShape> Form1Lines()
+{
     return kForm1Lines;
 }
 

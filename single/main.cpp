@@ -5,7 +5,8 @@
 
 #include <QApplication>
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     QApplication app(argc, argv);
     kvt::SerialPort port;
     // A device that goes away while open is a failed port operation like any other.

@@ -3,7 +3,8 @@
 namespace kvt::single {
 
 MultiLineBox::MultiLineBox(const QString &text, QWidget *parent)
-    : QPlainTextEdit(parent) {
+    : QPlainTextEdit(parent)
+{
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -14,12 +15,14 @@ MultiLineBox::MultiLineBox(const QString &text, QWidget *parent)
     setText(text);
 }
 
-void MultiLineBox::setText(const QString &text) {
+void MultiLineBox::setText(const QString &text)
+{
     // A CR LF pair becomes one paragraph break here.
     setPlainText(text);
 }
 
-QString MultiLineBox::text() const {
+QString MultiLineBox::text() const
+{
     QString text = toPlainText();
     text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     return text;

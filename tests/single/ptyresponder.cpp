@@ -25,7 +25,6 @@ void PtyResponder::readMaster()
     m_received += bytes;
     m_pending += bytes;
     for (qsizetype end = m_pending.indexOf('\n'); end >= 0; end = m_pending.indexOf('\n')) {
-        m_frames.append(m_pending.left(end + 1));
         m_pending.remove(0, end + 1);
         if (m_answers.isEmpty())
             continue;

@@ -23,8 +23,6 @@ public:
 
     // The answers to the frames to come, in turn; a frame beyond them gets none.
     void setAnswers(const QList<Answer> &answers);
-    // Every frame seen so far, STX to LF, as it came.
-    const QList<QByteArray> &frames() const { return m_frames; }
     // Everything the program wrote, framed or not.
     const QByteArray &received() const { return m_received; }
 
@@ -35,7 +33,6 @@ private:
     int m_master;
     QSocketNotifier m_notifier;
     QList<Answer> m_answers;
-    QList<QByteArray> m_frames;
     QByteArray m_received;
     QByteArray m_pending;
 };
