@@ -1,0 +1,186 @@
+#include "link.h"
+#include "portalias.h"
+#include "privateruntimedir.h"
+#include "ptypair.h"
+#include "serialport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr char kChildMode[] = "KVT_FATAL_CHILD";
+constexpr char kChildArgument[] = "KVT_FATAL_ARGUMENT";
+constexpr uid_t kNobody = 65534;
+
+// Root may open any device: to meet "permission denied" the child first becomes nobody, in
+// an alias directory of nobody's own.
+void becomeNobody()
+{
+    static QTemporaryDir runtime;
+    if (::chown(QFile::encodeName(runtime.path()).constData(), kNobody, kNobody) != 0 ||
+        ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+        std::puts("cannot become nobody");
+        std::exit(3);
+    }
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+}
+
+// The program side of each case: the real error path, message box included. A timer stands in
+// for the person who reads the box and clicks OK; it copies the box text to standard output.
+int runChild(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QTimer reader;
+    QObject::connect(&reader, &QTimer::timeout, &app, [] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            std::printf("box: %s\n", qUtf8Printable(box->text()));
+            std::fflush(stdout);
+            box->accept();
+        }
+    });
+    reader.start(20);
+
+    const QString mode = qEnvironmentVariable(kChildMode);
+    const QString argument = qEnvironmentVariable(kChildArgument);
+    kvt::SerialPort port;
+    if (mode == u"open") {
+        kvt::OpenPortIfClosed(port, argument);
+        std::puts("opened");
+    } else if (mode == u"lost") {
+        kvt::sim::PtyPair pty;
+        const kvt::sim::PortAlias alias(5, pty.slavePath());
+        kvt::OpenPortIfClosed(port, u"5"_s);
+        QTimer::singleShot(100, &app, [&pty] { pty.closeMaster(); });
+        kvt::CollectReply(port, 10.0, 63);
+        std::puts("wait returned");
+    } else if (mode == u"denied") {
+        kvt::sim::PtyPair pty;
+        if (::getuid() == 0)
+            becomeNobody();
+        else
+            ::chmod(QFile::encodeName(pty.slavePath()).constData(), 0);
+        const kvt::sim::PortAlias alias(5, pty.slavePath());
+        kvt::OpenPortIfClosed(port, u"5"_s);
+        std::puts("opened");
+    }
+    return 0;
+}
+
+} // namespace
+
+class TestFatal : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void errorEndsProgram_data();
+    void errorEndsProgram();
+
+private:
+    kvt::test::PrivateRuntimeDir m_runtime;
+};
+
+void TestFatal::initTestCase()
+{
+    QVERIFY(m_runtime.isValid());
+}
+
+void TestFatal::errorEndsProgram_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QStringList>("message");
+
+    QTest::newRow("port-text-not-a-number")
+        << u"open"_s << u"abc"_s << QString()
+        << QStringList{u"The port \"abc\" is not a whole number."_s};
+    QTest::newRow("port-text-empty") << u"open"_s << QString() << QString()
+                                     << QStringList{u"The port \"\" is not a whole number."_s};
+    QTest::newRow("port-text-too-large")
+        << u"open"_s << u"40000"_s << QString()
+        << QStringList{u"The port \"40000\" is out of range (-32768 to 32767)."_s};
+    QTest::newRow("no-such-port")
+        << u"open"_s << u"200"_s << QString()
+        << QStringList{u"Port 200: no such port (no device is assigned to that number)."_s};
+    QTest::newRow("alias-to-missing-device")
+        << u"open"_s << u"6"_s << u"dangling"_s
+        << QStringList{u"Port 6: no such port (the alias "_s, u"which does not exist)."_s};
+    QTest::newRow("in-use-by-another-process")
+        << u"open"_s << u"5"_s << u"held"_s
+        << QStringList{u"Port 5 (/dev/pts/"_s, u"): the port is in use by another program."_s};
+    QTest::newRow("device-gone-during-wait")
+        << u"lost"_s << QString() << QString()
+        << QStringList{u"Port 5 (/dev/pts/"_s,
+                       u"): the device went away (unplugged, or its other end closed)."_s};
+    QTest::newRow("permission-denied")
+        << u"denied"_s << QString() << QString()
+        << QStringList{u"Port 5 (/dev/pts/"_s, u"): permission denied. Ask to be made a member "_s,
+                       u"(usually dialout), then log in again."_s};
+}
+
+void TestFatal::errorEndsProgram()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, argument);
+    QFETCH(QString, setup);
+    QFETCH(QStringList, message);
+
+    kvt::sim::PtyPair pty;
+    std::optional<kvt::sim::PortAlias> alias;
+    kvt::SerialPort held;
+    if (setup == u"held") {
+        alias.emplace(5, pty.slavePath());
+        kvt::OpenPortIfClosed(held, u"5"_s);
+    } else if (setup == u"dangling") {
+        alias.emplace(6, u"/dev/kvt-test-no-such-device"_s);
+    }
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kChildMode), mode);
+    environment.insert(QString::fromLatin1(kChildArgument), argument);
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    child.setProcessEnvironment(environment);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(child.waitForFinished(30000));
+
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    const QString err = QString::fromUtf8(child.readAllStandardError());
+    const QString stderrLine = err.section(u'\n', 0, 0);
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 1);
+    for (const QString &part : message)
+        QVERIFY2(stderrLine.contains(part), qPrintable(err));
+    QVERIFY2(stderrLine.startsWith(message.first()), qPrintable(err));
+    // The same message in the box, and nothing after it ran.
+    QCOMPARE(out, u"box: "_s + stderrLine + u'\n');
+    // A lost device ends the wait at once, not when its 10 s limit has run out.
+    QVERIFY(elapsed.elapsed() < 8000);
+}
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet(kChildMode))
+        return runChild(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestFatal test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_fatal.moc"
