@@ -1,0 +1,8 @@
+#pragma once
+
+namespace kvt::bench {
+
+// CPU time this process has used so far, all threads, in seconds.
+double ProcessCpuSeconds();
+
+} // namespace kvt::bench
