@@ -7,6 +7,7 @@
 #include "link.h"
 #include "newcontrols.h"
 #include "textbox.h"
+#include "windowfont.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -34,6 +35,7 @@ Form1::Form1(Port &port, QWidget *parent)
 {
     setObjectName(u"Form1"_s);
     setWindowTitle(u"Serial KTV Unit Network Test Program"_s);
+    setFont(WindowFont());
     placeControls();
     nameForScreenReaders();
     orderTabs();

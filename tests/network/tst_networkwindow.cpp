@@ -23,6 +23,7 @@ private Q_SLOTS:
     void freshWindow();
     void startingTexts_data();
     void startingTexts();
+    void captionsFit();
     void tabOrder();
     void accessibleNames_data();
     void accessibleNames();
@@ -32,18 +33,21 @@ private:
     kvt::network::Form1 *m_form = nullptr;
 };
 
-void NetworkWindowTest::initTestCase() {
+void NetworkWindowTest::initTestCase()
+{
     m_port = new kvt::test::FakePort(this);
     m_form = new kvt::network::Form1(*m_port);
     m_form->showAsProgramWindow();
     QVERIFY(QTest::qWaitForWindowExposed(m_form));
 }
 
-void NetworkWindowTest::cleanupTestCase() {
+void NetworkWindowTest::cleanupTestCase()
+{
     delete m_form;
 }
 
-void NetworkWindowTest::freshWindow() {
+void NetworkWindowTest::freshWindow()
+{
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Serial KTV Unit Network Test Program"));
     QVERIFY(m_form->windowState() & Qt::WindowMaximized);
     QCOMPARE(m_form->normalGeometry().size(), QSize(312, 213)); // 4680 x 3195 twips
@@ -55,7 +59,8 @@ void NetworkWindowTest::freshWindow() {
         QCOMPARE(box->maxLength(), std::numeric_limits<int>::max());
 }
 
-void NetworkWindowTest::startingTexts_data() {
+void NetworkWindowTest::startingTexts_data()
+{
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("text");
 
@@ -89,7 +94,8 @@ void NetworkWindowTest::startingTexts_data() {
                                   << "000";
 }
 
-void NetworkWindowTest::startingTexts() {
+void NetworkWindowTest::startingTexts()
+{
     QFETCH(QString, control);
     QFETCH(QString, text);
 
@@ -101,8 +107,23 @@ void NetworkWindowTest::startingTexts() {
         QCOMPARE(qobject_cast<const QLineEdit *>(widget)->text(), text);
 }
 
+// No caption is cut off by the box the layout gives it: labels wrap within their width.
+void NetworkWindowTest::captionsFit()
+{
+    for (const QLabel *label : m_form->findChildren<QLabel *>()) {
+        const QRect needed = label->fontMetrics().boundingRect(
+            QRect(QPoint(), QSize(label->width(), 1000)), Qt::TextWordWrap, label->text());
+        QVERIFY2(needed.width() <= label->width() && needed.height() <= label->height(),
+                 qPrintable(label->objectName()));
+    }
+    for (const QAbstractButton *button : m_form->findChildren<QAbstractButton *>())
+        QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) < button->width() - 8,
+                 qPrintable(button->objectName()));
+}
+
 // Focus starts on Return Count; Tab skips the labels and the hidden box and wraps round.
-void NetworkWindowTest::tabOrder() {
+void NetworkWindowTest::tabOrder()
+{
     QVERIFY(QTest::qWaitForWindowActive(m_form));
     QCOMPARE(QApplication::focusWidget(), Button(*m_form, "Command1"));
 
@@ -117,7 +138,8 @@ void NetworkWindowTest::tabOrder() {
     QCOMPARE(visited, order);
 }
 
-void NetworkWindowTest::accessibleNames_data() {
+void NetworkWindowTest::accessibleNames_data()
+{
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("name");
 
@@ -137,7 +159,8 @@ void NetworkWindowTest::accessibleNames_data() {
                                               << "Auto Scan";
 }
 
-void NetworkWindowTest::accessibleNames() {
+void NetworkWindowTest::accessibleNames()
+{
     QFETCH(QString, box);
     QFETCH(QString, name);
 
