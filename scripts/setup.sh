@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev
-          qt6-qpa-plugins xvfb xauth openbox x11-apps)
+          qt6-qpa-plugins xvfb xauth openbox x11-apps imagemagick xdotool)
 
 missing=()
 for p in "${packages[@]}"; do
