@@ -8,8 +8,9 @@
 #include "link.h"
 #include "multilinebox.h"
 #include "textbox.h"
+#include "windowfont.h"
+#include "wrappingbutton.h"
 
-#include <QFont>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -40,7 +41,7 @@ QColor BgrColour(quint32 bgr)
 
 QPushButton *NewButton(const char *caption, QWidget *parent)
 {
-    return new QPushButton(QString::fromLatin1(caption), parent);
+    return new WrappingButton(QString::fromLatin1(caption), parent);
 }
 
 // A caption that does not fit its width wraps inside the label's box, from its top left.
@@ -65,20 +66,6 @@ QString HelpText(std::initializer_list<const char *> lines)
     for (const char *line : lines)
         text += QLatin1String(line) + QStringLiteral("\r\n");
     return text;
-}
-
-// MS Sans Serif, 9.75 points, regular, western character set (Qt fonts cover Latin-1 anyway).
-// Where the family is missing, as on Linux, the system's sans serif stands in.
-QFont IdHelpFont()
-{
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(9.75);
-    font.setWeight(QFont::Normal);
-    font.setItalic(false);
-    font.setUnderline(false);
-    font.setStrikeOut(false);
-    return font;
 }
 
 void ShowHelpColours(QWidget *box)
@@ -106,6 +93,7 @@ Form1::Form1(Port &port, QWidget *parent)
     , m_port(port)
 {
     setObjectName(QStringLiteral("Form1"));
+    setFont(WindowFont());
     setWindowTitle(QStringLiteral("Northfold Instruments Serial KVT Unit RS-232 Test Program"
                                   " - (c) 2000 Northfold Instruments"));
     placeCommands();

@@ -8,10 +8,11 @@ MultiLineBox::MultiLineBox(const QString &text, QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    setWordWrapMode(QTextOption::WordWrap);
+    setLineWrapMode(QPlainTextEdit::NoWrap);
     // Tab moves on to the next control, as in every other box of the window.
     setTabChangesFocus(true);
+    // The boxes were sized for their lines with no room to spare, none for Qt's four pixels.
+    document()->setDocumentMargin(0);
     setText(text);
 }
 
