@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev
-          qt6-qpa-plugins xvfb xauth openbox x11-apps imagemagick xdotool)
+          qt6-qpa-plugins xvfb xauth openbox x11-apps imagemagick xdotool
+          fonts-liberation2)
 
 missing=()
 for p in "${packages[@]}"; do
