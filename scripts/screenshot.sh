@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# A picture of the kvt1 window for a person to look at: kvt1 runs on a virtual screen (Xvfb)
+# with a window manager (openbox), so that it opens maximised as on a desktop, against kvtsim
+# with unit 01 on port 2 (alarms on channels 2 and 7). After one click on Return Count the
+# screen is saved to build/screenshots/kvt1.png; the window as it opens goes to
+# build/screenshots/kvt1-start.png.
+#   KVT_BUILD_DIR=dir scripts/screenshot.sh   use the programs built in dir instead of building
+# Port aliases go to a private directory, so a demo running beside it is not disturbed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [ -z "${KVT_SCREENSHOT_ON_XVFB:-}" ]; then
+    scripts/setup.sh
+    if [ -z "${KVT_BUILD_DIR:-}" ]; then
+        scripts/build.sh
+    fi
+    exec env KVT_SCREENSHOT_ON_XVFB=1 xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" "$0" "$@"
+fi
+
+build=${KVT_BUILD_DIR:-build/default}
+out=build/screenshots
+mkdir -p "$out"
+
+runtime=$(mktemp -d)
+pids=()
+finish() {
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        kill -TERM "${pids[i]}" 2>/dev/null || true
+        wait "${pids[i]}" 2>/dev/null || true
+    done
+    rm -rf "$runtime"
+}
+trap finish EXIT
+export XDG_RUNTIME_DIR=$runtime
+export QT_QPA_PLATFORM=xcb
+
+openbox >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+
+"$build/sim/kvtsim" --units 1 --port 2 --alarm 1:2,1:7 </dev/null >"$runtime/kvtsim.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+    grep -q '^kvtsim: port' "$runtime/kvtsim.log" && break
+    sleep 0.1
+done
+grep -q '^kvtsim: port' "$runtime/kvtsim.log" || {
+    cat "$runtime/kvtsim.log" >&2
+    exit 1
+}
+
+"$build/single/kvt1" &
+pids+=($!)
+window=$(timeout 20 xdotool search --sync --onlyvisible --name 'Serial KVT Unit RS-232 Test Program' |
+    head -n 1)
+sleep 1 # the window manager maximises, the window repaints
+import -window root "$out/kvt1-start.png"
+
+# Return Count sits at 480, 360 twips, 1215 x 375: its middle is about pixel 72, 36.
+xdotool mousemove --window "$window" 72 36 click 1
+sleep 1
+import -window root "$out/kvt1.png"
+echo "Saved $out/kvt1-start.png and $out/kvt1.png"
