@@ -121,6 +121,7 @@ void Form1::Command1_Click()
         m_Text3->setText(m_LastReply);
         if (ScanEnds())
             return;
+        ShowNow();
         HoldPause(kScanHoldSeconds);
         m_Text6->setText(NextUnitText(m_Text5->text(), m_Text6->text()));
     }
@@ -180,7 +181,15 @@ void Form1::Command6_Click()
 void Form1::Text8_Click()
 {
     m_Text8->setText(NextChannelText(m_Text8->text()));
+    ShowNow();
     HoldPause(kChannelHoldSeconds);
+}
+
+// A hold processes no events, so the window would not paint what a handler has just shown
+// until the next reply wait, next to the following frame. Painting now handles no input.
+void Form1::ShowNow()
+{
+    repaint();
 }
 
 } // namespace kvt::network

@@ -39,6 +39,7 @@ private:
     void Text8_Click();
 
     bool ScanEnds() const;
+    void ShowNow();
     void SendServiceFrame(const QString &frame);
 
     Port &m_port;

@@ -19,24 +19,32 @@ namespace {
 
 constexpr char kScenarioVariable[] = "KVT_NETWORK_CHILD";
 
-QString Setting(const char *name) {
+QString Setting(const char *name)
+{
     return qEnvironmentVariable(name);
 }
 
-int HandlerReturned() {
+int HandlerReturned()
+{
     std::printf("%s\n", kHandlerReturned);
     return 3;
 }
 
 // An auto scan over three units; one second in, the timer is due during the hold and fires in
-// the second poll's reply wait, where it ends the program by Exit or by closing the window.
-int ScanThenEnd(network::Form1 &form) {
-    const bool byExit = Setting("KVT_END") == QStringLiteral("exit");
-    QTimer::singleShot(1000, &form, [&form, byExit] {
-        if (byExit)
-            Click(Button(form, "Command5"));
-        else
+// the second poll's reply wait. There it ends the program: by Exit, by closing the window, or
+// by Exit inside the reply wait of a Calibrate clicked there.
+int ScanThenEnd(network::Form1 &form)
+{
+    const QString end = Setting("KVT_END");
+    QTimer::singleShot(1000, &form, [&form, end] {
+        if (end == QStringLiteral("close")) {
             form.windowHandle()->close();
+        } else if (end == QStringLiteral("exit")) {
+            Click(Button(form, "Command5"));
+        } else {
+            QTimer::singleShot(0, &form, [&form] { Click(Button(form, "Command5")); });
+            Click(Button(form, "Command2"));
+        }
     });
     Box(form, "Text5")->setText(QStringLiteral("3"));
     Box(form, "Text1")->setText(QStringLiteral("On"));
@@ -44,20 +52,23 @@ int ScanThenEnd(network::Form1 &form) {
     return HandlerReturned();
 }
 
-int FirstCommand(network::Form1 &form) {
+int FirstCommand(network::Form1 &form)
+{
     Box(form, "Text4")->setText(Setting("KVT_PORT_TEXT"));
     Click(Button(form, qPrintable(Setting("KVT_COMMAND"))));
     return HandlerReturned();
 }
 
-void PrintReply(const QString &reply) {
+void PrintReply(const QString &reply)
+{
     std::printf("reply %s\n", qPrintable(VisibleBytes(LineBytes(reply))));
     std::fflush(stdout);
 }
 
 // A scan that the flag stops after the given number of polls; each reply is printed when the
 // next poll starts, which is when the window has finished with it.
-int ScanReplies(network::Form1 &form) {
+int ScanReplies(network::Form1 &form)
+{
     const int polls = Setting("KVT_POLLS").toInt();
     int started = 0;
     QLineEdit *text2 = Box(form, "Text2");
@@ -78,11 +89,13 @@ int ScanReplies(network::Form1 &form) {
 
 } // namespace
 
-bool IsChildRun() {
+bool IsChildRun()
+{
     return qEnvironmentVariableIsSet(kScenarioVariable);
 }
 
-int RunChildScenario(int argc, char *argv[]) {
+int RunChildScenario(int argc, char *argv[])
+{
     QApplication app(argc, argv);
     setFatalPresenter([](const QString &) {}); // standard error carries the message
     SerialPort port;
@@ -102,7 +115,8 @@ int RunChildScenario(int argc, char *argv[]) {
 }
 
 ChildResult RunChild(const QString &scenario, const QList<QPair<QString, QString>> &environment,
-                     int timeoutMs) {
+                     int timeoutMs)
+{
     QProcessEnvironment childEnvironment = QProcessEnvironment::systemEnvironment();
     childEnvironment.insert(QLatin1String(kScenarioVariable), scenario);
     childEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));

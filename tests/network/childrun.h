@@ -30,7 +30,8 @@ ChildResult RunChild(const QString &scenario, const QList<QPair<QString, QString
                      int timeoutMs = 30000);
 
 // Scenarios and the environment variables they read.
-inline constexpr char kScanThenEnd[] = "scan-then-end"; // KVT_END: "exit" or "close"
+// KVT_END: "exit", "close" or "exit-inside-calibrate"
+inline constexpr char kScanThenEnd[] = "scan-then-end";
 inline constexpr char kFirstCommand[] =
     "first-command"; // KVT_PORT_TEXT, KVT_COMMAND ("Command1", ...)
 inline constexpr char kScanReplies[] =

@@ -7,23 +7,27 @@
 namespace kvt::test {
 
 // The window's controls, found by the names the window gives them.
-template <typename Control> Control *Find(QWidget &form, const char *name) {
+template <typename Control> Control *Find(QWidget &form, const char *name)
+{
     auto *control = form.findChild<Control *>(QLatin1String(name));
     if (control == nullptr)
         qFatal("no control %s", name);
     return control;
 }
 
-inline QPushButton *Button(QWidget &form, const char *name) {
+inline QPushButton *Button(QWidget &form, const char *name)
+{
     return Find<QPushButton>(form, name);
 }
 
-inline QLineEdit *Box(QWidget &form, const char *name) {
+inline QLineEdit *Box(QWidget &form, const char *name)
+{
     return Find<QLineEdit>(form, name);
 }
 
 // A mouse click as the user makes it; the handler runs to its end before this returns.
-inline void Click(QWidget *control) {
+inline void Click(QWidget *control)
+{
     QTest::mouseClick(control, Qt::LeftButton);
 }
 

@@ -5,7 +5,8 @@
 namespace kvt::test {
 
 PrivateRuntimeDir::PrivateRuntimeDir()
-    : m_path(m_dir.path()) {
+    : m_path(m_dir.path())
+{
     if (!m_dir.isValid())
         qFatal("no temporary directory: %s", qPrintable(m_dir.errorString()));
     QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -9,52 +9,63 @@ namespace kvt::test {
 
 ScriptedUnits::ScriptedUnits(int masterFd)
     : m_master(masterFd)
-    , m_thread([this] { run(); }) {}
+    , m_thread([this] { run(); })
+{
+}
 
-ScriptedUnits::~ScriptedUnits() {
+ScriptedUnits::~ScriptedUnits()
+{
     m_stop = true;
     m_thread.join();
 }
 
-void ScriptedUnits::reset() {
+void ScriptedUnits::reset()
+{
     const std::lock_guard lock(m_mutex);
     m_replies.clear();
     m_frames.clear();
     m_hook = nullptr;
 }
 
-void ScriptedUnits::setReply(const QString &address, const QByteArray &reply) {
+void ScriptedUnits::setReply(const QString &address, const QByteArray &reply)
+{
     setReply(address, QList<Part>{{reply, 0}});
 }
 
-void ScriptedUnits::setReply(const QString &address, const QList<Part> &parts) {
+void ScriptedUnits::setReply(const QString &address, const QList<Part> &parts)
+{
     const std::lock_guard lock(m_mutex);
     m_replies.insert(address, parts);
 }
 
-void ScriptedUnits::onFrame(std::function<void(int)> hook) {
+void ScriptedUnits::onFrame(std::function<void(int)> hook)
+{
     const std::lock_guard lock(m_mutex);
     m_hook = std::move(hook);
 }
 
-QList<ScriptedUnits::Frame> ScriptedUnits::frames() const {
+QList<ScriptedUnits::Frame> ScriptedUnits::frames() const
+{
     const std::lock_guard lock(m_mutex);
     return m_frames;
 }
 
-int ScriptedUnits::frameCount() const {
+int ScriptedUnits::frameCount() const
+{
     const std::lock_guard lock(m_mutex);
     return static_cast<int>(m_frames.size());
 }
 
-QStringList ScriptedUnits::bodies() const {
+QStringList ScriptedUnits::bodies() const
+{
     QStringList bodies;
     for (const Frame &frame : frames())
         bodies << QString::fromLatin1(frame.bytes.mid(1, frame.bytes.size() - 3));
     return bodies;
 }
 
-QString ScriptedUnits::Address(const QByteArray &frame) {
+QString ScriptedUnits::Address(const QByteArray &frame)
+{
     const qsizetype head = frame.indexOf("(P12/");
     if (head < 0)
         return {};
@@ -64,7 +75,8 @@ QString ScriptedUnits::Address(const QByteArray &frame) {
     return QString::fromLatin1(frame.mid(head + 5, end - head - 5));
 }
 
-void ScriptedUnits::run() {
+void ScriptedUnits::run()
+{
     QByteArray pending;
     while (!m_stop) {
         pollfd readable{m_master, POLLIN, 0};
@@ -82,7 +94,8 @@ void ScriptedUnits::run() {
     }
 }
 
-void ScriptedUnits::handle(const QByteArray &frame) {
+void ScriptedUnits::handle(const QByteArray &frame)
+{
     QList<Part> reply;
     std::function<void(int)> hook;
     int index = 0;
@@ -101,7 +114,8 @@ void ScriptedUnits::handle(const QByteArray &frame) {
         hook(index);
 }
 
-void ScriptedUnits::send(const QByteArray &bytes) {
+void ScriptedUnits::send(const QByteArray &bytes)
+{
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t put = ::write(m_master, bytes.constData() + done, bytes.size() - done);
@@ -112,7 +126,8 @@ void ScriptedUnits::send(const QByteArray &bytes) {
     }
 }
 
-double SecondsBetween(ScriptedUnits::Clock::time_point from, ScriptedUnits::Clock::time_point to) {
+double SecondsBetween(ScriptedUnits::Clock::time_point from, ScriptedUnits::Clock::time_point to)
+{
     return std::chrono::duration<double>(to - from).count();
 }
 

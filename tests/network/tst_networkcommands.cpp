@@ -16,7 +16,8 @@ using kvt::test::Click;
 namespace {
 
 // The unit text a Return Count frame addresses: what follows "(P12/0".
-QString PolledUnit(const QByteArray &frame) {
+QString PolledUnit(const QByteArray &frame)
+{
     const QString text = kvt::LineText(frame);
     const qsizetype head = text.indexOf(QStringLiteral("(P12/0")) + 6;
     return text.mid(head, text.indexOf(QStringLiteral("C001/06)")) - head);
@@ -60,18 +61,21 @@ private:
     std::unique_ptr<kvt::network::Form1> m_form;
 };
 
-void NetworkCommandsTest::init() {
+void NetworkCommandsTest::init()
+{
     m_port = std::make_unique<kvt::test::FakePort>();
     m_form = std::make_unique<kvt::network::Form1>(*m_port);
     m_form->show();
 }
 
-void NetworkCommandsTest::cleanup() {
+void NetworkCommandsTest::cleanup()
+{
     m_form.reset();
     m_port.reset();
 }
 
-void NetworkCommandsTest::commandSequence_data() {
+void NetworkCommandsTest::commandSequence_data()
+{
     QTest::addColumn<QString>("command");
     QTest::addColumn<QStringList>("expectedLog");
     QTest::addColumn<QString>("text3DuringWait");
@@ -99,7 +103,8 @@ void NetworkCommandsTest::commandSequence_data() {
 
 // Each command, twice: the first opens the closed port, the second closes it first. The frame
 // is shown before the write; RTS is off and the returned data box as stated during the wait.
-void NetworkCommandsTest::commandSequence() {
+void NetworkCommandsTest::commandSequence()
+{
     QFETCH(QString, command);
     QFETCH(QStringList, expectedLog);
     QFETCH(QString, text3DuringWait);
@@ -134,7 +139,8 @@ void NetworkCommandsTest::commandSequence() {
     }
 }
 
-void NetworkCommandsTest::replyWaitEnds_data() {
+void NetworkCommandsTest::replyWaitEnds_data()
+{
     QTest::addColumn<QString>("command");
     QTest::addColumn<int>("headBytes");
     QTest::addColumn<int>("tailAfterMs");
@@ -152,7 +158,8 @@ void NetworkCommandsTest::replyWaitEnds_data() {
 
 // The head of the reply waits from the write on; a tail that comes later is in the reply only
 // when the wait was still running then.
-void NetworkCommandsTest::replyWaitEnds() {
+void NetworkCommandsTest::replyWaitEnds()
+{
     QFETCH(QString, command);
     QFETCH(int, headBytes);
     QFETCH(int, tailAfterMs);
@@ -172,7 +179,8 @@ void NetworkCommandsTest::replyWaitEnds() {
         QVERIFY2(sinceWrite.elapsed() >= 200, qPrintable(QString::number(sinceWrite.elapsed())));
 }
 
-void NetworkCommandsTest::serviceFrames_data() {
+void NetworkCommandsTest::serviceFrames_data()
+{
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("unitText");
     QTest::addColumn<QString>("channelText");
@@ -203,7 +211,8 @@ void NetworkCommandsTest::serviceFrames_data() {
 }
 
 // Calibrate and Reset Count address the unit number box, never the poll's current unit.
-void NetworkCommandsTest::serviceFrames() {
+void NetworkCommandsTest::serviceFrames()
+{
     QFETCH(QString, command);
     QFETCH(QString, unitText);
     QFETCH(QString, channelText);
@@ -221,7 +230,8 @@ void NetworkCommandsTest::serviceFrames() {
 }
 
 // Every byte value, and more text than a line edit holds by default, comes back unchanged.
-void NetworkCommandsTest::replyShownAsReceived() {
+void NetworkCommandsTest::replyShownAsReceived()
+{
     QByteArray reply(40000, '\0');
     for (qsizetype i = 0; i < reply.size(); ++i)
         reply[i] = static_cast<char>(i % 256);
@@ -232,7 +242,8 @@ void NetworkCommandsTest::replyShownAsReceived() {
 }
 
 // Clear Data empties the returned data box and nothing else.
-void NetworkCommandsTest::clearData() {
+void NetworkCommandsTest::clearData()
+{
     m_port->onWrite([&](const QByteArray &) { m_port->arrive("reply"); });
     Click(button(QStringLiteral("Command1")));
     const QStringList before = m_port->log();
@@ -244,7 +255,8 @@ void NetworkCommandsTest::clearData() {
     QCOMPARE(m_port->log(), before);
 }
 
-void NetworkCommandsTest::unitsPolled_data() {
+void NetworkCommandsTest::unitsPolled_data()
+{
     QTest::addColumn<QString>("units");
     QTest::addColumn<QString>("flag");
     QTest::addColumn<QString>("current");
@@ -301,7 +313,8 @@ void NetworkCommandsTest::unitsPolled_data() {
 }
 
 // The scan over a clock that races ahead, so the holds take no time.
-void NetworkCommandsTest::unitsPolled() {
+void NetworkCommandsTest::unitsPolled()
+{
     QFETCH(QString, units);
     QFETCH(QString, flag);
     QFETCH(QString, current);
@@ -325,7 +338,8 @@ void NetworkCommandsTest::unitsPolled() {
 }
 
 // The number of units and the port are read anew in every cycle.
-void NetworkCommandsTest::typingTakesEffectNextCycle() {
+void NetworkCommandsTest::typingTakesEffectNextCycle()
+{
     const kvt::ClockOverride racing([t = 0.0]() mutable { return t += 10.0; });
     box("Text5")->setText(QStringLiteral("3"));
     box("Text1")->setText(QStringLiteral("On"));
@@ -345,7 +359,8 @@ void NetworkCommandsTest::typingTakesEffectNextCycle() {
              (QStringList{"port 3", "port 3", "port 3", "port 4", "port 4", "port 4"}));
 }
 
-void NetworkCommandsTest::toggle_data() {
+void NetworkCommandsTest::toggle_data()
+{
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("after");
 
@@ -361,7 +376,8 @@ void NetworkCommandsTest::toggle_data() {
                                          << "On ";
 }
 
-void NetworkCommandsTest::toggle() {
+void NetworkCommandsTest::toggle()
+{
     QFETCH(QString, before);
     QFETCH(QString, after);
 
@@ -373,7 +389,8 @@ void NetworkCommandsTest::toggle() {
 
 // Calibrate clicked during a poll's wait runs whole there; the poll then reads what is left,
 // which here is nothing, and that replaces Calibrate's reply.
-void NetworkCommandsTest::commandInsideWait() {
+void NetworkCommandsTest::commandInsideWait()
+{
     QString innerReply;
     m_port->onWrite([&](const QByteArray &frame) {
         m_port->arrive(frame.contains('C') ? "count" : "calibrated");
@@ -398,7 +415,8 @@ void NetworkCommandsTest::commandInsideWait() {
 }
 
 // Clear Data during a wait empties the returned data box at once; the reply fills it again.
-void NetworkCommandsTest::clearDataInsideWait() {
+void NetworkCommandsTest::clearDataInsideWait()
+{
     box("Text3")->setText(QStringLiteral("old reply"));
     QString text3AfterClear = QStringLiteral("not cleared");
     m_port->onWrite([&](const QByteArray &) {
@@ -415,7 +433,8 @@ void NetworkCommandsTest::clearDataInsideWait() {
 
 // A click on the channel selector box during Reset Count's wait advances the box and holds the
 // wait for half a second; the frame already sent keeps the old channel.
-void NetworkCommandsTest::channelClickInsideWait() {
+void NetworkCommandsTest::channelClickInsideWait()
+{
     QElapsedTimer sinceWrite;
     m_port->onWrite([&](const QByteArray &) {
         sinceWrite.start();

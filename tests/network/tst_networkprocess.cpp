@@ -33,28 +33,37 @@ private:
     std::unique_ptr<kvt::test::ScriptedUnits> m_units;
 };
 
-void NetworkProcessTest::initTestCase() {
+void NetworkProcessTest::initTestCase()
+{
     m_alias = std::make_unique<kvt::sim::PortAlias>(3, m_pty.slavePath());
     m_units = std::make_unique<kvt::test::ScriptedUnits>(m_pty.masterFd());
 }
 
-void NetworkProcessTest::init() {
+void NetworkProcessTest::init()
+{
     m_units->reset();
     for (const char *address : {"01", "02", "03"})
         m_units->setReply(QLatin1String(address), QByteArray("reply ") + address + "\r\n");
 }
 
-void NetworkProcessTest::endDuringScan_data() {
+void NetworkProcessTest::endDuringScan_data()
+{
     QTest::addColumn<QString>("end");
+    QTest::addColumn<QStringList>("bodies");
 
-    QTest::newRow("exit-button") << "exit";
-    QTest::newRow("window-closed") << "close";
+    const QStringList twoPolls = {"(P12/01C001/06)", "(P12/02C001/06)"};
+    QTest::newRow("exit-button") << "exit" << twoPolls;
+    QTest::newRow("window-closed") << "close" << twoPolls;
+    QTest::newRow("exit-inside-calibrate-inside-poll")
+        << "exit-inside-calibrate" << twoPolls + QStringList{"(P12/01T001/06)"};
 }
 
 // The end comes inside the second poll's reply wait: the process ends there with status 0,
-// the scan does not resume and no third frame reaches the line.
-void NetworkProcessTest::endDuringScan() {
+// no interrupted handler resumes and no further frame reaches the line.
+void NetworkProcessTest::endDuringScan()
+{
     QFETCH(QString, end);
+    QFETCH(QStringList, bodies);
 
     const ChildResult child = RunChild(QLatin1String(kvt::test::kScanThenEnd), {{"KVT_END", end}});
     QCOMPARE(child.exitStatus, QProcess::NormalExit);
@@ -62,10 +71,11 @@ void NetworkProcessTest::endDuringScan() {
     QVERIFY2(!child.out.contains(QLatin1String(kvt::test::kHandlerReturned)),
              qPrintable(child.out));
     QTest::qWait(300);
-    QCOMPARE(m_units->bodies(), (QStringList{"(P12/01C001/06)", "(P12/02C001/06)"}));
+    QCOMPARE(m_units->bodies(), bodies);
 }
 
-void NetworkProcessTest::unusablePort_data() {
+void NetworkProcessTest::unusablePort_data()
+{
     QTest::addColumn<QString>("portText");
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("message");
@@ -86,7 +96,8 @@ void NetworkProcessTest::unusablePort_data() {
 
 // The first command that reopens the port ends the program with the message and a failure
 // status; nothing reaches the line.
-void NetworkProcessTest::unusablePort() {
+void NetworkProcessTest::unusablePort()
+{
     QFETCH(QString, portText);
     QFETCH(QString, command);
     QFETCH(QString, message);
@@ -101,7 +112,8 @@ void NetworkProcessTest::unusablePort() {
     QCOMPARE(m_units->frameCount(), 0);
 }
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     if (kvt::test::IsChildRun())
         return kvt::test::RunChildScenario(argc, argv);
     QApplication app(argc, argv);

@@ -1,6 +1,7 @@
 #include "form1.h"
 #include "formcontrols.h"
 #include "frames.h"
+#include "paintlog.h"
 #include "portalias.h"
 #include "privateruntimedir.h"
 #include "ptypair.h"
@@ -57,6 +58,7 @@ private Q_SLOTS:
     void unitAddress();
     void silentUnit();
     void longReplyEndsWaitEarly();
+    void replyOnScreenDuringHold();
 
 private:
     // The user's click on a control, made from the responder's thread: it waits in the
@@ -240,6 +242,30 @@ void NetworkScanTest::longReplyEndsWaitEarly()
     const double gap = kvt::test::SecondsBetween(frames[0].at, frames[1].at);
     qInfo("poll after an early end follows after %.3f s", gap);
     QVERIFY2(gap > 2.0 && gap < 3.5, qPrintable(QString::number(gap)));
+}
+
+// The hold processes no input, but each reply is on the screen during it, before the next
+// unit's frame.
+void NetworkScanTest::replyOnScreenDuringHold()
+{
+    m_units->setReply(QStringLiteral("01"), "one");
+    m_units->setReply(QStringLiteral("02"), "two");
+    m_units->onFrame([this](int index) {
+        if (index == 1)
+            clickLater("Command4");
+    });
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    kvt::test::PaintLog screen({Box(*m_form, "Text3")});
+    connect(Box(*m_form, "Text2"), &QLineEdit::textChanged, this, [&](const QString &frame) {
+        if (!frame.isEmpty())
+            screen.note(kvt::VisibleBytes(kvt::LineBytes(frame)));
+    });
+    startScan("2");
+
+    const QStringList log = screen.entries();
+    const qsizetype replyOne = log.indexOf(kvt::test::PaintLog::Painted("Text3", "one"));
+    const qsizetype frameTwo = log.indexOf(QStringLiteral("<STX>(P12/02C001/06)<CR><LF>"));
+    QVERIFY2(replyOne >= 0 && frameTwo > replyOne, qPrintable(log.join(u'|')));
 }
 
 QTEST_MAIN(NetworkScanTest)

@@ -25,7 +25,8 @@ private:
     kvt::test::PrivateRuntimeDir m_runtime;
 };
 
-void NetworkSimTest::scan_data() {
+void NetworkSimTest::scan_data()
+{
     QTest::addColumn<QStringList>("simulatorOptions");
     QTest::addColumn<QStringList>("answering"); // per poll: the address that answers, or ""
 
@@ -34,7 +35,8 @@ void NetworkSimTest::scan_data() {
         << QStringList{"--silent", "2"} << QStringList{"01", "", "03"};
 }
 
-void NetworkSimTest::scan() {
+void NetworkSimTest::scan()
+{
     QFETCH(QStringList, simulatorOptions);
     QFETCH(QStringList, answering);
 
@@ -70,7 +72,8 @@ void NetworkSimTest::scan() {
     QCOMPARE(different.size(), answering.size() - answering.count(QString()));
 }
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     if (kvt::test::IsChildRun())
         return kvt::test::RunChildScenario(argc, argv);
     QApplication app(argc, argv);

@@ -1,6 +1,7 @@
 #include "fakeport.h"
 #include "form1.h"
 #include "formcontrols.h"
+#include "paintlog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -27,6 +28,7 @@ private Q_SLOTS:
     void tabOrder();
     void accessibleNames_data();
     void accessibleNames();
+    void channelShownDuringHold();
 
 private:
     kvt::test::FakePort *m_port = nullptr;
@@ -165,6 +167,18 @@ void NetworkWindowTest::accessibleNames()
     QFETCH(QString, name);
 
     QCOMPARE(Box(*m_form, qPrintable(box))->accessibleName(), name);
+}
+
+// A click on the channel selector box paints the new channel before its half-second hold, in
+// which the window processes no events.
+void NetworkWindowTest::channelShownDuringHold()
+{
+    QLineEdit *channel = Box(*m_form, "Text8");
+    const kvt::test::PaintLog screen({channel});
+    kvt::test::Click(channel);
+    QCOMPARE(channel->text(), QStringLiteral("001"));
+    QCOMPARE(screen.entries().value(screen.entries().size() - 1),
+             kvt::test::PaintLog::Painted("Text8", "001"));
 }
 
 QTEST_MAIN(NetworkWindowTest)
