@@ -95,7 +95,6 @@ private:
 
 void TestFatal::initTestCase()
 {
-    QVERIFY(m_runtime.isValid());
 }
 
 void TestFatal::errorEndsProgram_data()

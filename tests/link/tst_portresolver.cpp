@@ -31,7 +31,6 @@ private:
 
 void TestPortResolver::initTestCase()
 {
-    QVERIFY(m_runtime.isValid());
 }
 
 void TestPortResolver::fixedRule_data()

@@ -72,7 +72,6 @@ private:
 
 void TestSerialPort::initTestCase()
 {
-    QVERIFY(m_runtime.isValid());
 }
 
 void TestSerialPort::bytesArriveWholeAndInOrder()

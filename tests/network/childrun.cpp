@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QProcessEnvironment>
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
@@ -17,17 +16,9 @@ namespace kvt::test {
 
 namespace {
 
-constexpr char kScenarioVariable[] = "KVT_NETWORK_CHILD";
-
 QString Setting(const char *name)
 {
     return qEnvironmentVariable(name);
-}
-
-int HandlerReturned()
-{
-    std::printf("%s\n", kHandlerReturned);
-    return 3;
 }
 
 // An auto scan over three units; one second in, the timer is due during the hold and fires in
@@ -89,11 +80,6 @@ int ScanReplies(network::Form1 &form)
 
 } // namespace
 
-bool IsChildRun()
-{
-    return qEnvironmentVariableIsSet(kScenarioVariable);
-}
-
 int RunChildScenario(int argc, char *argv[])
 {
     QApplication app(argc, argv);
@@ -103,7 +89,7 @@ int RunChildScenario(int argc, char *argv[])
     network::Form1 form(port);
     form.showAsProgramWindow();
 
-    const QString scenario = Setting(kScenarioVariable);
+    const QString scenario = ChildScenario();
     if (scenario == QLatin1String(kScanThenEnd))
         return ScanThenEnd(form);
     if (scenario == QLatin1String(kFirstCommand))
@@ -112,27 +98,6 @@ int RunChildScenario(int argc, char *argv[])
         return ScanReplies(form);
     std::fprintf(stderr, "unknown scenario %s\n", qPrintable(scenario));
     return 2;
-}
-
-ChildResult RunChild(const QString &scenario, const QList<QPair<QString, QString>> &environment,
-                     int timeoutMs)
-{
-    QProcessEnvironment childEnvironment = QProcessEnvironment::systemEnvironment();
-    childEnvironment.insert(QLatin1String(kScenarioVariable), scenario);
-    childEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    for (const auto &[name, value] : environment)
-        childEnvironment.insert(name, value);
-
-    QProcess child;
-    child.setProcessEnvironment(childEnvironment);
-    child.start(QCoreApplication::applicationFilePath(), {});
-    if (!child.waitForFinished(timeoutMs)) {
-        child.kill();
-        child.waitForFinished();
-    }
-    return {child.exitStatus(), child.exitCode(),
-            QString::fromLocal8Bit(child.readAllStandardOutput()),
-            QString::fromLocal8Bit(child.readAllStandardError())};
 }
 
 } // namespace kvt::test

@@ -7,7 +7,6 @@
 #include "serialport.h"
 
 #include <QApplication>
-#include <QProcessEnvironment>
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
@@ -15,8 +14,6 @@
 namespace kvt::test {
 
 namespace {
-
-constexpr char kScenarioVariable[] = "KVT_SINGLE_CHILD";
 
 QString Setting(const char *name)
 {
@@ -40,8 +37,7 @@ int EndDuringWait(single::Form1 &form)
             form.windowHandle()->close();
     });
     Click(Button(form, qPrintable(Setting("KVT_COMMAND"))));
-    Say(QLatin1String(kHandlerReturned));
-    return 3;
+    return HandlerReturned();
 }
 
 int ReturnCount(single::Form1 &form)
@@ -65,11 +61,6 @@ int ReturnCount(single::Form1 &form)
 
 } // namespace
 
-bool IsChildRun()
-{
-    return qEnvironmentVariableIsSet(kScenarioVariable);
-}
-
 // As the program's main() does, with the message box replaced: standard error carries the
 // message of a failure.
 int RunChildScenario(int argc, char *argv[])
@@ -82,34 +73,13 @@ int RunChildScenario(int argc, char *argv[])
     form.Form_Load();
     form.showAsProgramWindow();
 
-    const QString scenario = Setting(kScenarioVariable);
+    const QString scenario = ChildScenario();
     if (scenario == QLatin1String(kEndDuringWait))
         return EndDuringWait(form);
     if (scenario == QLatin1String(kReturnCount))
         return ReturnCount(form);
     std::fprintf(stderr, "unknown scenario %s\n", qPrintable(scenario));
     return 2;
-}
-
-ChildResult RunChild(const QString &scenario, const QList<QPair<QString, QString>> &environment,
-                     int timeoutMs)
-{
-    QProcessEnvironment childEnvironment = QProcessEnvironment::systemEnvironment();
-    childEnvironment.insert(QLatin1String(kScenarioVariable), scenario);
-    childEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    for (const auto &[name, value] : environment)
-        childEnvironment.insert(name, value);
-
-    QProcess child;
-    child.setProcessEnvironment(childEnvironment);
-    child.start(QCoreApplication::applicationFilePath(), {});
-    if (!child.waitForFinished(timeoutMs)) {
-        child.kill();
-        child.waitForFinished();
-    }
-    return {child.exitStatus(), child.exitCode(),
-            QString::fromLocal8Bit(child.readAllStandardOutput()),
-            QString::fromLocal8Bit(child.readAllStandardError())};
 }
 
 } // namespace kvt::test

@@ -6,7 +6,10 @@
 
 namespace kvt::test {
 
-FakePort::FakePort(QObject *parent) : QObject(parent) {}
+FakePort::FakePort(QObject *parent)
+    : QObject(parent)
+{
+}
 
 void FakePort::record(const QString &entry)
 {
@@ -66,7 +69,8 @@ qint64 FakePort::bytesWaiting()
 QByteArray FakePort::readAll()
 {
     const QByteArray bytes = std::exchange(m_waiting, {});
-    record(QStringLiteral("read ") + (bytes.isEmpty() ? QStringLiteral("<empty>") : VisibleBytes(bytes)));
+    record(QStringLiteral("read ") +
+           (bytes.isEmpty() ? QStringLiteral("<empty>") : VisibleBytes(bytes)));
     return bytes;
 }
 
