@@ -1,6 +1,7 @@
 #include "newcontrols.h"
 
 #include "textbox.h"
+#include "wrappingbutton.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -9,7 +10,7 @@ namespace kvt {
 
 QPushButton *NewButton(const QString &caption, QWidget *parent)
 {
-    return new QPushButton(caption, parent);
+    return new WrappingButton(caption, parent);
 }
 
 QLabel *NewLabel(const QString &caption, QWidget *parent)

@@ -12,6 +12,7 @@ class TextBox;
 
 // The controls of the windows' tables, made with their caption or starting text; Place()
 // (controls.h) then names them and puts them where the table says.
+// A button caption wider than the button wraps at word boundaries.
 QPushButton *NewButton(const QString &caption, QWidget *parent);
 // A caption is plain text; one that does not fit its width wraps inside the label's box, from
 // its top left.

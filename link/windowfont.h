@@ -4,10 +4,13 @@
 
 namespace kvt {
 
-// The font of the windows' controls. Their boxes were sized for an 8-point MS Sans Serif, a
-// narrow bitmap font; the sans serifs that stand in for it elsewhere (DejaVu Sans on Debian)
-// are wider, and only at 7.5 points do the captions and short box texts fit their boxes
-// ("Comm Port" in 855 twips, "000" in 375).
+// The windows were laid out for MS Sans Serif, whose captions just fit their controls. Where it
+// is missing, as on Linux, a sans serif of about its width stands in (Arial or one of its metric
+// clones, e.g. Liberation Sans), rather than the system's default sans, which is wide enough to
+// cut the captions short.
+QFont MsSansSerif(qreal points);
+
+// The windows' default font: MS Sans Serif, 8 points.
 QFont WindowFont();
 
 } // namespace kvt

@@ -7,9 +7,9 @@
 #include "lineshape.h"
 #include "link.h"
 #include "multilinebox.h"
+#include "newcontrols.h"
 #include "textbox.h"
 #include "windowfont.h"
-#include "wrappingbutton.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -37,26 +37,6 @@ constexpr quint32 kLightGrey = 0x00C0C0C0;
 QColor BgrColour(quint32 bgr)
 {
     return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
-}
-
-QPushButton *NewButton(const char *caption, QWidget *parent)
-{
-    return new WrappingButton(QString::fromLatin1(caption), parent);
-}
-
-// A caption that does not fit its width wraps inside the label's box, from its top left.
-QLabel *NewLabel(const QString &caption, QWidget *parent)
-{
-    auto *label = new QLabel(caption, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return label;
-}
-
-TextBox *NewBox(const char *text, QWidget *parent)
-{
-    return new TextBox(QString::fromLatin1(text), parent);
 }
 
 // Every line of a help text ends with CR LF, the last one included.
@@ -108,13 +88,17 @@ Form1::Form1(Port &port, QWidget *parent)
 
 void Form1::placeCommands()
 {
-    m_Command1 = Place(NewButton("Return Count", this), "Command1", 480, 360, 1215, 375);
-    m_Command4 = Place(NewButton("Calibrate", this), "Command4", 480, 840, 1215, 375);
-    m_Command5 = Place(NewButton("Reset Counts", this), "Command5", 480, 1320, 1215, 375);
-    m_Command2 = Place(NewButton("Clear Recv'd Data", this), "Command2", 480, 1800, 1215, 495);
-    m_Command3 = Place(NewButton("Exit", this), "Command3", 480, 2400, 1215, 375);
+    m_Command1 =
+        Place(NewButton(QStringLiteral("Return Count"), this), "Command1", 480, 360, 1215, 375);
+    m_Command4 =
+        Place(NewButton(QStringLiteral("Calibrate"), this), "Command4", 480, 840, 1215, 375);
+    m_Command5 =
+        Place(NewButton(QStringLiteral("Reset Counts"), this), "Command5", 480, 1320, 1215, 375);
+    m_Command2 = Place(NewButton(QStringLiteral("Clear Recv'd Data"), this), "Command2", 480, 1800,
+                       1215, 495);
+    m_Command3 = Place(NewButton(QStringLiteral("Exit"), this), "Command3", 480, 2400, 1215, 375);
     m_Label1 = Place(NewLabel(QStringLiteral("Comms Port"), this), "Label1", 480, 3150, 975, 255);
-    m_Text3 = Place(NewBox("2", this), "Text3", 1440, 3120, 255, 285);
+    m_Text3 = Place(NewBox(QStringLiteral("2"), this), "Text3", 1440, 3120, 255, 285);
 }
 
 // A header row and one row of 480 twips for each channel: its number, its count box and its
@@ -128,10 +112,10 @@ void Form1::placeGrid()
         const int top = 960 + 480 * k;
         m_channelLabels[k] = Place(NewLabel(QString::number(k + 1), this),
                                    Numbered("Label", 5 + k).constData(), 3360, top, 255, 255);
-        m_countBoxes[k] =
-            Place(NewBox("0000", this), Numbered("Text", 4 + k).constData(), 4080, top, 495, 285);
-        m_alarmBoxes[k] =
-            Place(NewBox("", this), Numbered("Text", 12 + k).constData(), 5280, top, 495, 285);
+        m_countBoxes[k] = Place(NewBox(QStringLiteral("0000"), this),
+                                Numbered("Text", 4 + k).constData(), 4080, top, 495, 285);
+        m_alarmBoxes[k] = Place(NewBox(QStringLiteral(""), this),
+                                Numbered("Text", 12 + k).constData(), 5280, top, 495, 285);
         ShowAlarm(m_alarmBoxes[k], false);
     }
 }
@@ -146,12 +130,12 @@ void Form1::placeHelp()
                                          "right is correct."}),
                                this),
               "Text20", 6720, 480, 2055, 2175);
-    m_Text20->setFont(IdHelpFont());
+    m_Text20->setFont(MsSansSerif(9.75)); // regular, western, no italic, underline or strike-out
     ShowHelpColours(m_Text20);
 
     m_Label15 =
         Place(NewLabel(QStringLiteral("Reset Channel"), this), "Label15", 6960, 3150, 1095, 255);
-    m_Text21 = Place(NewBox("000", this), "Text21", 8280, 3120, 375, 285);
+    m_Text21 = Place(NewBox(QStringLiteral("000"), this), "Text21", 8280, 3120, 375, 285);
 
     m_Text22 = Place(
         new MultiLineBox(HelpText({"Click on box to change channel, ",
@@ -165,10 +149,10 @@ void Form1::placeStrings()
 {
     m_Label13 =
         Place(NewLabel(QStringLiteral("Command String"), this), "Label13", 720, 5280, 1335, 255);
-    m_Text2 = Place(NewBox("", this), "Text2", 2160, 5280, 1695, 285);
+    m_Text2 = Place(NewBox(QStringLiteral(""), this), "Text2", 2160, 5280, 1695, 285);
     m_Label14 =
         Place(NewLabel(QStringLiteral("Return String"), this), "Label14", 720, 5760, 1095, 255);
-    m_Text1 = Place(NewBox("", this), "Text1", 2160, 5760, 5655, 285);
+    m_Text1 = Place(NewBox(QStringLiteral(""), this), "Text1", 2160, 5760, 5655, 285);
 }
 
 // Boxes are announced by the labels that name them; a grid box by its row and its column.

@@ -2,7 +2,7 @@
 
 #include <QPushButton>
 
-namespace kvt::single {
+namespace kvt {
 
 // A command button whose caption wraps at word boundaries when it is wider than the button,
 // as the platform's buttons do: "Clear Recv'd Data" was given a taller button for its second
@@ -16,4 +16,4 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 };
 
-} // namespace kvt::single
+} // namespace kvt

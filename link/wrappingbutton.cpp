@@ -3,7 +3,7 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
-namespace kvt::single {
+namespace kvt {
 
 WrappingButton::WrappingButton(const QString &caption, QWidget *parent)
     : QPushButton(caption, parent)
@@ -24,4 +24,4 @@ void WrappingButton::paintEvent(QPaintEvent *event)
                          option.palette, isEnabled(), caption, QPalette::ButtonText);
 }
 
-} // namespace kvt::single
+} // namespace kvt
