@@ -1,6 +1,7 @@
 #include "form1.h"
 
 #include "boxrules.h"
+#include "channelselector.h"
 #include "controls.h"
 #include "fatal.h"
 #include "frames.h"
@@ -25,7 +26,6 @@ constexpr double kReplyLimitSeconds = 0.2;
 constexpr qint16 kCountMoreThanBytes = 78;
 constexpr qint16 kServiceMoreThanBytes = 34;
 constexpr double kScanHoldSeconds = 2.0;
-constexpr double kChannelHoldSeconds = 0.5;
 
 } // namespace
 
@@ -182,9 +182,7 @@ void Form1::Command6_Click()
 
 void Form1::Text8_Click()
 {
-    m_Text8->setText(NextChannelText(m_Text8->text()));
-    ShowNow();
-    HoldPause(kChannelHoldSeconds);
+    AdvanceChannelSelector(*m_Text8);
 }
 
 // A hold processes no events, so the window would not paint what a handler has just shown

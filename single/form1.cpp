@@ -1,6 +1,6 @@
 #include "form1.h"
 
-#include "boxrules.h"
+#include "channelselector.h"
 #include "controls.h"
 #include "fatal.h"
 #include "frames.h"
@@ -27,7 +27,6 @@ constexpr int kClientHeightTwips = 3195;
 constexpr char kUnitText[] = "1";
 constexpr double kReplyLimitSeconds = 0.5;
 constexpr qint16 kReplyMoreThanBytes = 63;
-constexpr double kChannelHoldSeconds = 0.5;
 
 // Colours as the window's tables give them, 0x00BBGGRR.
 constexpr quint32 kGreen = 0x0000FF00;
@@ -251,8 +250,7 @@ void Form1::Command3_Click()
 
 void Form1::Text21_Click()
 {
-    m_Text21->setText(NextChannelText(m_Text21->text()));
-    HoldPause(kChannelHoldSeconds);
+    AdvanceChannelSelector(*m_Text21);
 }
 
 // The frame is shown once it has been written; clicks made during the wait run inside it.
