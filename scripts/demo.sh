@@ -26,16 +26,21 @@ kvtnet)
     ;;
 esac
 
+if [ -n "${KVT_BUILD_DIR:-}" ]; then
+    build=$KVT_BUILD_DIR
+else
+    scripts/build.sh
+    build=build/default
+fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     cat >&2 <<EOF
-scripts/demo.sh: there is no display to show the $program window on
-(DISPLAY and WAYLAND_DISPLAY are both empty, as in an ssh session without X forwarding or a
-container).
+scripts/demo.sh: everything is installed and built, but there is no display to show the
+$program window on (DISPLAY and WAYLAND_DISPLAY are both empty, as in an ssh session without
+X forwarding or a container).
 
 Either run the demo where a desktop is running, or log in with "ssh -X", or run it on a
 virtual screen:
 
-    scripts/setup.sh                        # installs Xvfb among the rest, if missing
     xvfb-run -a scripts/demo.sh $program
 
 On a virtual screen nobody sees the window; the demo then only shows that everything builds
@@ -44,12 +49,6 @@ EOF
     exit 1
 fi
 
-if [ -n "${KVT_BUILD_DIR:-}" ]; then
-    build=$KVT_BUILD_DIR
-else
-    scripts/build.sh
-    build=build/default
-fi
 simulator=$build/sim/kvtsim
 if [ ! -x "$simulator" ]; then
     echo "scripts/demo.sh: $simulator is not built." >&2
