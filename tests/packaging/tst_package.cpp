@@ -1,0 +1,261 @@
+#include "portresolver.h"
+#include "privateruntimedir.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// The output of a tool that must succeed.
+QByteArray Run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        qWarning("%s %s failed: %s", qPrintable(program), qPrintable(arguments.join(u' ')),
+                 process.readAllStandardError().constData());
+    return process.readAllStandardOutput();
+}
+
+// The long options a text names, "--port" as "port"; a manual page writes its hyphens "\-".
+QSet<QString> LongOptions(QString text)
+{
+    text.replace(QLatin1String("\\-"), QLatin1String("-"));
+    static const QRegularExpression option(QStringLiteral("(?<![\\w-])--([a-z][a-z-]*[a-z])"));
+    QSet<QString> names;
+    for (const QRegularExpressionMatch &match : option.globalMatch(text))
+        names.insert(match.captured(1));
+    return names;
+}
+
+// A program from the package, started as a desktop would start it: no library path of ours,
+// the offscreen platform instead of a screen. Ended when the test is done with it.
+class Started {
+public:
+    Started(const QString &program, const QStringList &arguments)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_process.setProcessEnvironment(environment);
+        m_process.setStandardInputFile(QProcess::nullDevice());
+        m_process.start(program, arguments);
+    }
+    ~Started()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+    Started(const Started &) = delete;
+    Started &operator=(const Started &) = delete;
+
+    QProcess &process() { return m_process; }
+
+private:
+    QProcess m_process;
+};
+
+// Whether the process holds the device open: its file descriptors are links in /proc.
+bool HoldsOpen(qint64 pid, const QString &device)
+{
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QFileInfo &fd : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
+        if (fd.symLinkTarget() == device)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// The Debian package as a user installs it: unpacked into a scratch root, it holds what a
+// desktop needs to list, start and document the programs, depends on the libraries they link,
+// and its programs start from there against its own simulator.
+class PackageTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void contents_data();
+    void contents();
+    void dependsOnQt();
+    void manPageNamesEveryOption();
+    void simulatorOffersPort();
+    void windowsStart_data();
+    void windowsStart();
+
+private:
+    QString installed(const QString &path) const { return m_root.filePath(path.mid(1)); }
+    // Starts the package's kvtsim on the port; gives its pseudo-terminal, or empty on failure.
+    QString startSimulator(Started &simulator, int port);
+
+    kvt::test::PrivateRuntimeDir m_runtime;
+    QTemporaryDir m_root;
+    QString m_deb;
+};
+
+void PackageTest::initTestCase()
+{
+#ifdef KVT_NO_PACKAGE
+    QSKIP(KVT_NO_PACKAGE);
+#endif
+    if (QStandardPaths::findExecutable(QStringLiteral("dpkg-deb")).isEmpty())
+        QSKIP("dpkg-deb is not installed (package dpkg), so the package cannot be unpacked");
+    const QDir debs(QStringLiteral(KVT_DEB_DIR));
+    const QStringList found =
+        debs.entryList({QStringLiteral("kvt_%1_*.deb").arg(QLatin1String(KVT_VERSION))});
+    QVERIFY2(found.size() == 1,
+             qPrintable(
+                 QStringLiteral("no single package in %1: %2").arg(debs.path(), found.join(u' '))));
+    m_deb = debs.filePath(found.constFirst());
+    QVERIFY(m_root.isValid());
+    Run(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), m_deb, m_root.path()});
+    QVERIFY2(QFileInfo(installed(QStringLiteral("/usr/bin/kvt1"))).isExecutable(),
+             qPrintable(m_deb));
+}
+
+void PackageTest::contents_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("program");
+
+    for (const char *program : {"kvt1", "kvtnet", "kvtsim"}) {
+        QTest::addRow("%s", program)
+            << QStringLiteral("/usr/bin/") + QLatin1String(program) << true;
+        QTest::addRow("%s-manual", program)
+            << QStringLiteral("/usr/share/man/man1/%1.1.gz").arg(QLatin1String(program)) << false;
+    }
+    for (const char *id : {"org.kvttools.kvt1", "org.kvttools.kvtnet"}) {
+        const QString name = QLatin1String(id);
+        QTest::addRow("%s-desktop-entry", id)
+            << QStringLiteral("/usr/share/applications/%1.desktop").arg(name) << false;
+        QTest::addRow("%s-icon", id)
+            << QStringLiteral("/usr/share/icons/hicolor/scalable/apps/%1.svg").arg(name) << false;
+        QTest::addRow("%s-metainfo", id)
+            << QStringLiteral("/usr/share/metainfo/%1.metainfo.xml").arg(name) << false;
+    }
+    QTest::newRow("copyright") << "/usr/share/doc/kvt/copyright" << false;
+    QTest::newRow("changelog") << "/usr/share/doc/kvt/changelog.gz" << false;
+}
+
+// Every file in its place, and the programs stripped of their debugging symbols.
+void PackageTest::contents()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, program);
+
+    const QFileInfo file(installed(path));
+    QVERIFY2(file.isFile() && file.size() > 0, qPrintable(path));
+    if (!program)
+        return;
+    const QString type = QString::fromLocal8Bit(Run(QStringLiteral("file"), {file.filePath()}));
+    QVERIFY2(type.contains(QLatin1String("ELF")) && type.contains(QLatin1String(", stripped")),
+             qPrintable(type));
+}
+
+// dpkg-shlibdeps worked out the Depends line from the libraries the programs link.
+void PackageTest::dependsOnQt()
+{
+    const QString depends = QString::fromLatin1(Run(
+        QStringLiteral("dpkg-deb"), {QStringLiteral("--field"), m_deb, QStringLiteral("Depends")}));
+    for (const char *library : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6serialport6"})
+        QVERIFY2(depends.contains(QLatin1String(library) + QLatin1String(" (>= ")),
+                 qPrintable(depends));
+}
+
+// The manual page and kvtsim --help name the same options.
+void PackageTest::manPageNamesEveryOption()
+{
+    const QString help = QString::fromLocal8Bit(
+        Run(installed(QStringLiteral("/usr/bin/kvtsim")), {QStringLiteral("--help")}));
+    const QString page = QString::fromUtf8(
+        Run(QStringLiteral("gzip"),
+            {QStringLiteral("-dc"), installed(QStringLiteral("/usr/share/man/man1/kvtsim.1.gz"))}));
+    QVERIFY(LongOptions(help).contains(QStringLiteral("port")));
+    QCOMPARE(LongOptions(page), LongOptions(help));
+}
+
+QString PackageTest::startSimulator(Started &simulator, int port)
+{
+    QProcess &process = simulator.process();
+    QByteArray banner;
+    while (!banner.contains('\n') && process.waitForReadyRead(10000))
+        banner += process.readAllStandardOutput();
+    const QRegularExpression line(
+        QStringLiteral("^kvtsim: port %1 is (/dev/pts/\\d+) \\(alias (.+)\\), units 1\n")
+            .arg(port));
+    const QRegularExpressionMatch match = line.match(QString::fromLocal8Bit(banner));
+    if (!match.hasMatch()) {
+        qWarning("kvtsim said: %s%s", banner.constData(),
+                 process.readAllStandardError().constData());
+        return {};
+    }
+    if (match.captured(2) != kvt::aliasPath(port) ||
+        QFileInfo(match.captured(2)).symLinkTarget() != match.captured(1)) {
+        qWarning("no alias %s to %s", qPrintable(kvt::aliasPath(port)),
+                 qPrintable(match.captured(1)));
+        return {};
+    }
+    return match.captured(1);
+}
+
+// The unpacked kvtsim prints its start line, offers its pseudo-terminal as port 2 and takes
+// the alias away when it is stopped.
+void PackageTest::simulatorOffersPort()
+{
+    {
+        Started simulator(installed(QStringLiteral("/usr/bin/kvtsim")),
+                          {QStringLiteral("--port"), QStringLiteral("2")});
+        QVERIFY(!startSimulator(simulator, 2).isEmpty());
+    }
+    QVERIFY(!QFileInfo(kvt::aliasPath(2)).isSymLink());
+}
+
+void PackageTest::windowsStart_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<bool>("opensAtStart");
+
+    // kvt1 opens port 2 as its window loads; kvtnet leaves port 3 closed until a command.
+    QTest::newRow("kvt1") << "kvt1" << 2 << true;
+    QTest::newRow("kvtnet") << "kvtnet" << 3 << false;
+}
+
+// Each window program starts from the scratch root with the system's libraries and stays up
+// with its window shown, against the package's simulator on its starting port.
+void PackageTest::windowsStart()
+{
+    QFETCH(QString, program);
+    QFETCH(int, port);
+    QFETCH(bool, opensAtStart);
+
+    Started simulator(installed(QStringLiteral("/usr/bin/kvtsim")),
+                      {QStringLiteral("--port"), QString::number(port)});
+    const QString device = startSimulator(simulator, port);
+    QVERIFY(!device.isEmpty());
+
+    Started window(installed(QStringLiteral("/usr/bin/") + program), {});
+    QProcess &process = window.process();
+    QVERIFY2(process.waitForStarted(10000), qPrintable(process.errorString()));
+    if (opensAtStart)
+        QTRY_VERIFY_WITH_TIMEOUT(HoldsOpen(process.processId(), device), 10000);
+    // Up, shown and idle: a program that fails to start has ended by now.
+    QVERIFY2(!process.waitForFinished(1500), process.readAllStandardError().constData());
+    QCOMPARE(HoldsOpen(process.processId(), device), opensAtStart);
+}
+
+QTEST_GUILESS_MAIN(PackageTest)
+
+#include "tst_package.moc"
