@@ -1,0 +1,133 @@
+#include "portalias.h"
+#include "portbox.h"
+#include "portresolver.h"
+#include "privateruntimedir.h"
+#include "ptypair.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHelpEvent>
+#include <QTest>
+#include <QToolTip>
+#include <optional>
+
+namespace {
+
+// What hovering over the box does: the tooltip event, as the window system sends it.
+QString HoverTip(QWidget &box)
+{
+    const QPoint inside(2, 2);
+    QHelpEvent hover(QEvent::ToolTip, inside, box.mapToGlobal(inside));
+    QApplication::sendEvent(&box, &hover);
+    return box.toolTip();
+}
+
+void MakeAliasDirectory()
+{
+    QDir().mkpath(kvt::aliasDirectory());
+    QFile::setPermissions(kvt::aliasDirectory(),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+} // namespace
+
+// The port box's tooltip names the device behind its number, or says why there is none, as
+// it stands at the moment the tooltip is asked for.
+class PortBoxTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void tip_data();
+    void tip();
+    void followsTextAndAliases();
+
+private:
+    kvt::test::PrivateRuntimeDir m_runtime;
+};
+
+void PortBoxTest::tip_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("alias"); // of port 2: none, to a pseudo-terminal or dangling
+    // %alias stands for the alias path of port 2, %device for the pseudo-terminal.
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("alias-to-pty") << "2"
+                                  << "pty"
+                                  << "Port 2 is %device, through the alias %alias.";
+    QTest::newRow("alias-to-missing-device")
+        << "2"
+        << "dangling"
+        << "Port 2: no such port (the alias %alias points to /nonexistent/kvt-device, which does "
+           "not exist).";
+    QTest::newRow("fixed-rule-device-missing")
+        << "64"
+        << ""
+        << "Port 64: no such port (/dev/ttyUSB31 does not exist).";
+    QTest::newRow("number-without-device")
+        << "97"
+        << ""
+        << "Port 97: no such port (no device is assigned to that number).";
+    QTest::newRow("no-number") << "x"
+                               << ""
+                               << "The port \"x\" is not a whole number.";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "The port \"\" is not a whole number.";
+    QTest::newRow("beyond-16-bits") << "40000"
+                                    << ""
+                                    << "The port \"40000\" is out of range (-32768 to 32767).";
+}
+
+void PortBoxTest::tip()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, alias);
+    QFETCH(QString, expected);
+    if (QFileInfo::exists(QStringLiteral("/dev/ttyUSB31")))
+        QSKIP("this machine has a /dev/ttyUSB31");
+
+    kvt::sim::PtyPair pty;
+    std::optional<kvt::sim::PortAlias> ptyAlias;
+    if (alias == u"pty") {
+        ptyAlias.emplace(2, pty.slavePath());
+    } else if (alias == u"dangling") {
+        MakeAliasDirectory();
+        QVERIFY(QFile::link(QStringLiteral("/nonexistent/kvt-device"), kvt::aliasPath(2)));
+    }
+
+    kvt::PortBox box(text);
+    box.show();
+    const QString tip = HoverTip(box);
+    if (alias == u"dangling")
+        QFile::remove(kvt::aliasPath(2));
+    expected.replace(QLatin1String("%alias"), kvt::aliasPath(2));
+    expected.replace(QLatin1String("%device"), QFileInfo(pty.slavePath()).canonicalFilePath());
+    QCOMPARE(tip, expected);
+    QTRY_COMPARE(QToolTip::text(), expected);
+    QToolTip::hideText();
+}
+
+// Nothing is worked out in advance: a number typed and an alias made after the box was shown
+// count at the next hover.
+void PortBoxTest::followsTextAndAliases()
+{
+    kvt::PortBox box(QStringLiteral("x"));
+    box.show();
+    QCOMPARE(HoverTip(box), QStringLiteral("The port \"x\" is not a whole number."));
+
+    box.setText(QStringLiteral("64"));
+    QCOMPARE(HoverTip(box),
+             QStringLiteral("Port 64: no such port (/dev/ttyUSB31 does not exist)."));
+
+    kvt::sim::PtyPair pty;
+    const kvt::sim::PortAlias alias(64, pty.slavePath());
+    QCOMPARE(HoverTip(box),
+             QStringLiteral("Port 64 is %1, through the alias %2.")
+                 .arg(QFileInfo(pty.slavePath()).canonicalFilePath(), kvt::aliasPath(64)));
+}
+
+QTEST_MAIN(PortBoxTest)
+
+#include "tst_portbox.moc"
