@@ -58,13 +58,11 @@ double BoxNumber(const QString &text)
         if (expEnd > e)
             i = expEnd;
     }
-    bool ok = false;
-    const double value = QStringView(text).sliced(start, i - start).toDouble(&ok);
-    if (ok)
-        return value;
-    // toDouble refuses what overflows a double; the sign still tells which infinity it is.
-    return text[start] == u'-' ? -std::numeric_limits<double>::infinity()
-                               : std::numeric_limits<double>::infinity();
+    // The slice is a well-formed number, so toDouble can only refuse one that does not fit a
+    // double, and it still gives the nearest value then: the infinity of its sign beyond the
+    // largest double, and 0 below the smallest ("1e-400" is 0, not an infinity).
+    bool fits = false;
+    return QStringView(text).sliced(start, i - start).toDouble(&fits);
 }
 
 QString WholeNumberText(double value)

@@ -48,6 +48,9 @@ void TestBoxNumbers::boxNumber_data()
     QTest::newRow("hex-prefix") << u"&H10"_s << 0.0;
     QTest::newRow("too-large-for-double") << u"1e999"_s << inf;
     QTest::newRow("too-large-negative") << u"-1e999"_s << -inf;
+    // Below the smallest double a number is as good as 0; it once read as an infinity.
+    QTest::newRow("too-small-for-double") << u"1e-400"_s << 0.0;
+    QTest::newRow("too-small-negative") << u"-1e-999"_s << 0.0;
     QTest::newRow("second-point-ends-number") << u"1.2.3"_s << 1.2;
 }
 

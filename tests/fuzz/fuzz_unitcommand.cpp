@@ -1,0 +1,60 @@
+// The simulator's command parser and its units on any frame body: what it parses is what the
+// body says, and every answer has the shape the programs rely on; a count reply passes kvt1's
+// marker test.
+#include "countreply.h"
+#include "frames.h"
+#include "fuzzinput.h"
+#include "unitcommand.h"
+#include "unitnetwork.h"
+
+using kvt::fuzz::Broken;
+
+namespace {
+
+QString shown(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toHex(' '));
+}
+
+bool isDigits(const QByteArray &bytes)
+{
+    for (const char c : bytes) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return !bytes.isEmpty();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray body(reinterpret_cast<const char *>(data), qsizetype(size));
+
+    if (const std::optional<kvt::sim::UnitCommand> command = kvt::sim::parseCommand(body)) {
+        if ("(P12/" + command->address + command->letter + command->argument + "/06)" != body)
+            Broken("a parsed command puts the body back together", shown(body));
+        if (!isDigits(command->address) || command->letter < 'A' || command->letter > 'Z')
+            Broken("an address is digits and a command an upper-case letter", shown(body));
+    }
+
+    kvt::sim::UnitNetwork units({1, 2, 10, 999});
+    const QByteArray reply = units.answer(body, kvt::sim::Unit::Time(size * 997));
+    if (reply.isEmpty())
+        return 0;
+    if (!reply.startsWith('\x02') || !reply.endsWith("/06)\r\n"))
+        Broken("an answer is STX, a body and /06) CR LF", shown(body));
+    const QString text = kvt::LineText(reply);
+    const bool count = body.endsWith("C001/06)");
+    if (count && (reply.size() != 64 || !kvt::IsCountReply(text)))
+        Broken("a count reply is 64 bytes and passes the marker test", shown(body));
+    if (count) {
+        for (int channel = 1; channel <= kvt::kChannels; ++channel) {
+            if (!isDigits(kvt::LineBytes(kvt::ChannelCount(text, channel))))
+                Broken("every count is four digits", shown(body));
+        }
+    }
+    if (!count && (kvt::IsCountReply(text) || reply.size() < 35))
+        Broken("an acknowledgement is at least 35 bytes and no count reply", shown(body));
+    return 0;
+}
