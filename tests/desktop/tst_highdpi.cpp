@@ -1,0 +1,267 @@
+#include "childprocess.h"
+#include "fakeport.h"
+#include "privateruntimedir.h"
+
+// Both windows' classes are Form1, declared in a form1.h of their own.
+#include "network/form1.h"
+#include "single/form1.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStyleOptionFrame>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include <cstdio>
+
+namespace {
+
+constexpr char kLayoutScenario[] = "layout";
+
+// QLineEdit keeps this many pixels free on each side of its text (qlineedit_p.h).
+constexpr int kLineEditHorizontalMargin = 2;
+
+// Why a control's caption or text does not show whole, or empty when it does. Each check lays
+// the text out as the control paints it.
+QString LabelClip(const QLabel &label)
+{
+    const QRect area = label.contentsRect();
+    const QRect needed = label.fontMetrics().boundingRect(
+        area, int(label.alignment()) | Qt::TextWordWrap, label.text());
+    return area.contains(needed) ? QString()
+                                 : QStringLiteral("needs %1x%2 in %3x%4")
+                                       .arg(needed.width())
+                                       .arg(needed.height())
+                                       .arg(area.width())
+                                       .arg(area.height());
+}
+
+QString ButtonClip(const QPushButton &button)
+{
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    const QRect area =
+        button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button);
+    const QRect needed = button.fontMetrics().boundingRect(
+        area, Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic, button.text());
+    return area.contains(needed) ? QString()
+                                 : QStringLiteral("needs %1x%2 in %3x%4")
+                                       .arg(needed.width())
+                                       .arg(needed.height())
+                                       .arg(area.width())
+                                       .arg(area.height());
+}
+
+// A line edit clips its text to its contents rectangle and centres the line in it; a text
+// wider than the line scrolls, so its start or its end is hidden.
+QString LineEditClip(const QLineEdit &edit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(&edit);
+    option.lineWidth = edit.hasFrame()
+                           ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit)
+                           : 0;
+    option.state |= QStyle::State_Sunken;
+    const QRect clip = edit.style()
+                           ->subElementRect(QStyle::SE_LineEditContents, &option, &edit)
+                           .marginsRemoved(edit.textMargins());
+    const QFontMetrics metrics = edit.fontMetrics();
+    const QRect ink = metrics.boundingRect(edit.text());
+    const int lineHeight = qMax(ink.height(), metrics.height());
+    const int baseline = clip.y() + (clip.height() - lineHeight + 1) / 2 + metrics.ascent();
+    const int width = metrics.horizontalAdvance(edit.text());
+    const bool fits = width <= clip.width() - 2 * kLineEditHorizontalMargin &&
+                      (edit.text().isEmpty() || (baseline + ink.top() >= clip.top() &&
+                                                 baseline + ink.bottom() <= clip.bottom()));
+    return fits ? QString()
+                : QStringLiteral("needs %1 wide, ink %2 to %3, in %4x%5")
+                      .arg(width)
+                      .arg(baseline + ink.top())
+                      .arg(baseline + ink.bottom())
+                      .arg(clip.width())
+                      .arg(clip.height());
+}
+
+// Where the visible characters of a line end: trailing blanks show nothing.
+int InkEnd(const QString &text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1].isSpace())
+        --end;
+    return int(end);
+}
+
+// The help boxes break lines only at their CR LF: every line of text, its trailing blanks
+// aside, must lie inside the viewport. The empty line after the last CR LF shows nothing.
+QString MultiLineClip(const QPlainTextEdit &box)
+{
+    const QRect viewport = box.viewport()->rect();
+    const qreal margin = box.document()->documentMargin();
+    qreal top = margin;
+    QStringList clipped;
+    for (QTextBlock block = box.document()->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        const int inkEnd = InkEnd(block.text());
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const qreal bottom = top + line.y() + line.height();
+            const qreal right =
+                margin + line.cursorToX(qMin(inkEnd, line.textStart() + line.textLength()));
+            if (inkEnd > 0 && (bottom > viewport.height() || right > viewport.width()))
+                clipped.append(QStringLiteral("line %1 reaches %2, %3")
+                                   .arg(block.blockNumber() + 1)
+                                   .arg(right)
+                                   .arg(bottom));
+        }
+        top += layout->boundingRect().height();
+    }
+    return clipped.isEmpty()
+               ? QString()
+               : clipped.join(u' ') +
+                     QStringLiteral(" of %1x%2").arg(viewport.width()).arg(viewport.height());
+}
+
+QString Clip(const QWidget &control)
+{
+    if (const auto *label = qobject_cast<const QLabel *>(&control))
+        return LabelClip(*label);
+    if (const auto *button = qobject_cast<const QPushButton *>(&control))
+        return ButtonClip(*button);
+    if (const auto *edit = qobject_cast<const QLineEdit *>(&control))
+        return LineEditClip(*edit);
+    return MultiLineClip(*qobject_cast<const QPlainTextEdit *>(&control));
+}
+
+// In the child: "scale <device pixel ratio>", then for every visible control of both windows
+// "<window>/<control> <x> <y> <width> <height> <why its text is clipped, or nothing>".
+int PrintLayouts(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    kvt::test::FakePort singlePort;
+    kvt::test::FakePort networkPort;
+    kvt::single::Form1 single(singlePort);
+    kvt::network::Form1 network(networkPort);
+    const QList<QPair<const char *, QWidget *>> windows = {{"kvt1", &single}, {"kvtnet", &network}};
+    for (const auto &[title, window] : windows) {
+        static_cast<kvt::ProgramWindow *>(window)->showAsProgramWindow();
+        if (!QTest::qWaitForWindowExposed(window))
+            return 1;
+    }
+    QApplication::processEvents();
+    std::printf("scale %g\n", single.devicePixelRatioF());
+    for (const auto &[title, window] : windows) {
+        for (const QWidget *control : window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (!control->isVisibleTo(window) || control->objectName().isEmpty())
+                continue;
+            const QRect place = control->geometry();
+            std::printf("%s/%s %d %d %d %d %s\n", title, qPrintable(control->objectName()),
+                        place.x(), place.y(), place.width(), place.height(),
+                        qPrintable(Clip(*control)));
+        }
+    }
+    return 0;
+}
+
+struct Layout {
+    QString scale;
+    QMap<QString, QRect> places;
+    QStringList clipped;
+};
+
+Layout LayoutAt(const QString &scale)
+{
+    const kvt::test::ChildResult child =
+        kvt::test::RunChild(QLatin1String(kLayoutScenario), {{"QT_SCALE_FACTOR", scale}});
+    Layout layout;
+    for (const QString &line : child.out.split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(u' ');
+        if (fields.constFirst() == u"scale") {
+            layout.scale = fields.value(1);
+            continue;
+        }
+        layout.places.insert(fields[0], QRect(fields[1].toInt(), fields[2].toInt(),
+                                              fields[3].toInt(), fields[4].toInt()));
+        const QString why = fields.mid(5).join(u' ').trimmed();
+        if (!why.isEmpty())
+            layout.clipped.append(fields[0] + QStringLiteral(": ") + why);
+    }
+    if (child.exitCode != 0 || layout.places.isEmpty())
+        qWarning("the child at scale %s failed: %s", qPrintable(scale), qPrintable(child.err));
+    return layout;
+}
+
+} // namespace
+
+// Both windows at the scale factors of high-DPI screens, each in a child process that sets
+// QT_SCALE_FACTOR before its QApplication: every control keeps the place it has at scale 1,
+// measured in device-independent pixels, and shows its caption or starting text whole.
+class HighDpiTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void scaled_data();
+    void scaled();
+
+private:
+    kvt::test::PrivateRuntimeDir m_runtime;
+    Layout m_unscaled;
+};
+
+void HighDpiTest::initTestCase()
+{
+    m_unscaled = LayoutAt(QStringLiteral("1"));
+    QCOMPARE(m_unscaled.scale, QStringLiteral("1"));
+    // Both windows, buttons, labels and boxes all counted.
+    QVERIFY2(m_unscaled.places.size() >= 60, qPrintable(QString::number(m_unscaled.places.size())));
+}
+
+void HighDpiTest::scaled_data()
+{
+    QTest::addColumn<QString>("scale");
+
+    QTest::newRow("unscaled") << "1";
+    QTest::newRow("one-and-a-half") << "1.5";
+    QTest::newRow("double") << "2";
+}
+
+void HighDpiTest::scaled()
+{
+    QFETCH(QString, scale);
+
+    const Layout layout = scale == u"1" ? m_unscaled : LayoutAt(scale);
+    QCOMPARE(layout.scale, scale);
+    QStringList clipped = layout.clipped;
+    const bool resetHelpCut = clipped.removeIf([](const QString &control) {
+        return control.startsWith(QLatin1String("kvt1/Text22:"));
+    }) > 0;
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(u'\n')));
+    // A known fault of the kvt1 window: the first line of its reset help box, "Click on box to
+    // change channel,", is about 156 px wide in Liberation Sans 8 pt, and the box 153 px, so
+    // the comma is cut off. Hinted at twice the pixels, the line is narrow enough.
+    QEXPECT_FAIL("unscaled", "kvt1's reset help box cuts off its first line's comma", Continue);
+    QEXPECT_FAIL("one-and-a-half", "kvt1's reset help box cuts off its first line's comma",
+                 Continue);
+    QVERIFY2(!resetHelpCut, qPrintable(layout.clipped.join(u'\n')));
+    QCOMPARE(layout.places.keys(), m_unscaled.places.keys());
+    for (auto control = layout.places.cbegin(); control != layout.places.cend(); ++control)
+        QVERIFY2(control.value() == m_unscaled.places.value(control.key()),
+                 qPrintable(control.key()));
+}
+
+int main(int argc, char *argv[])
+{
+    if (kvt::test::IsChildRun())
+        return PrintLayouts(argc, argv);
+    QApplication app(argc, argv);
+    HighDpiTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_highdpi.moc"
