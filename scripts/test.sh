@@ -1,10 +1,38 @@
 #!/usr/bin/env bash
-# The test command: installs what is missing, builds, and runs every test headless.
-#   scripts/test.sh            the default build
-#   scripts/test.sh asan       the same suite under AddressSanitizer + UBSan
+# The test command: installs what is missing, then builds and runs every test headless, first
+# in the default build, then the same suite under AddressSanitizer + UBSan, then each fuzz
+# target for a short while.
+#   scripts/test.sh                  all three, as CI runs them
+#   scripts/test.sh asan             only the stages named: default, asan, fuzz
+#   KVT_FUZZ_SECONDS=60 scripts/test.sh   a longer fuzz stage (default 20 s a target)
+# What is built already is not built again, so a second run only runs the tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-preset=${1:-default}
-scripts/build.sh "$preset"
+
+stages=("$@")
+[ ${#stages[@]} -gt 0 ] || stages=(default asan fuzz)
+for stage in "${stages[@]}"; do
+    case $stage in
+    default | asan | fuzz) ;;
+    *)
+        echo "usage: scripts/test.sh [default] [asan] [fuzz]" >&2
+        exit 2
+        ;;
+    esac
+done
+
+scripts/setup.sh
 export QT_QPA_PLATFORM=offscreen
-ctest --preset "$preset"
+timings=()
+for stage in "${stages[@]}"; do
+    started=$SECONDS
+    echo "== $stage"
+    if [ "$stage" = fuzz ]; then
+        scripts/fuzz.sh "${KVT_FUZZ_SECONDS:-20}"
+    else
+        scripts/build.sh "$stage"
+        ctest --preset "$stage"
+    fi
+    timings+=("$stage $((SECONDS - started)) s")
+done
+echo "== passed: ${timings[*]}"
