@@ -5,6 +5,9 @@
 # screen is saved to build/screenshots/kvt1.png; the window as it opens goes to
 # build/screenshots/kvt1-start.png.
 #   KVT_BUILD_DIR=dir scripts/screenshot.sh   use the programs built in dir instead of building
+#   QT_SCALE_FACTOR=2 scripts/screenshot.sh    the same desktop at twice the pixels, as on a
+#                                              high-DPI screen; saved as kvt1@2x.png and
+#                                              kvt1@2x-start.png
 # Port aliases go to a private directory, so a demo running beside it is not disturbed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,11 +17,13 @@ if [ -z "${KVT_SCREENSHOT_ON_XVFB:-}" ]; then
     if [ -z "${KVT_BUILD_DIR:-}" ]; then
         scripts/build.sh
     fi
-    exec env KVT_SCREENSHOT_ON_XVFB=1 xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" "$0" "$@"
+    screen=$(awk -v s="${QT_SCALE_FACTOR:-1}" 'BEGIN { printf "%dx%dx24", 1024 * s, 768 * s }')
+    exec env KVT_SCREENSHOT_ON_XVFB=1 xvfb-run -a -s "-screen 0 $screen -dpi 96" "$0" "$@"
 fi
 
 build=${KVT_BUILD_DIR:-build/default}
 out=build/screenshots
+name=kvt1${QT_SCALE_FACTOR:+@${QT_SCALE_FACTOR}x}
 mkdir -p "$out"
 
 runtime=$(mktemp -d)
@@ -54,10 +59,12 @@ pids+=($!)
 window=$(timeout 20 xdotool search --sync --onlyvisible --name 'Serial KVT Unit RS-232 Test Program' |
     head -n 1)
 sleep 1 # the window manager maximises, the window repaints
-import -window root "$out/kvt1-start.png"
+import -window root "$out/$name-start.png"
 
-# Return Count sits at 480, 360 twips, 1215 x 375: its middle is about pixel 72, 36.
-xdotool mousemove --window "$window" 72 36 click 1
+# Return Count sits at 480, 360 twips, 1215 x 375: its middle is about pixel 72, 36, times the
+# scale factor.
+read -r x y < <(awk -v s="${QT_SCALE_FACTOR:-1}" 'BEGIN { printf "%d %d\n", 72 * s, 36 * s }')
+xdotool mousemove --window "$window" "$x" "$y" click 1
 sleep 1
-import -window root "$out/kvt1.png"
-echo "Saved $out/kvt1-start.png and $out/kvt1.png"
+import -window root "$out/$name.png"
+echo "Saved $out/$name-start.png and $out/$name.png"

@@ -6,6 +6,7 @@
 #include "network/form1.h"
 #include "single/form1.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -106,6 +107,8 @@ QString MultiLineClip(const QPlainTextEdit &box)
     qreal top = margin;
     QStringList clipped;
     for (QTextBlock block = box.document()->begin(); block.isValid(); block = block.next()) {
+        // Lays the block out if painting has not done so yet.
+        const qreal height = box.document()->documentLayout()->blockBoundingRect(block).height();
         const QTextLayout *layout = block.layout();
         const int inkEnd = InkEnd(block.text());
         for (int i = 0; i < layout->lineCount(); ++i) {
@@ -119,7 +122,7 @@ QString MultiLineClip(const QPlainTextEdit &box)
                                    .arg(right)
                                    .arg(bottom));
         }
-        top += layout->boundingRect().height();
+        top += height;
     }
     return clipped.isEmpty()
                ? QString()
@@ -242,12 +245,10 @@ void HighDpiTest::scaled()
         return control.startsWith(QLatin1String("kvt1/Text22:"));
     }) > 0;
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(u'\n')));
-    // A known fault of the kvt1 window: the first line of its reset help box, "Click on box to
-    // change channel,", is about 156 px wide in Liberation Sans 8 pt, and the box 153 px, so
-    // the comma is cut off. Hinted at twice the pixels, the line is narrow enough.
-    QEXPECT_FAIL("unscaled", "kvt1's reset help box cuts off its first line's comma", Continue);
-    QEXPECT_FAIL("one-and-a-half", "kvt1's reset help box cuts off its first line's comma",
-                 Continue);
+    // A known fault of the kvt1 window at every scale: the first line of its reset help box,
+    // "Click on box to change channel,", is about 156 px wide in Liberation Sans 8 pt, and the
+    // box 153 px, so the comma is cut off.
+    QEXPECT_FAIL("", "kvt1's reset help box cuts off its first line's comma", Continue);
     QVERIFY2(!resetHelpCut, qPrintable(layout.clipped.join(u'\n')));
     QCOMPARE(layout.places.keys(), m_unscaled.places.keys());
     for (auto control = layout.places.cbegin(); control != layout.places.cend(); ++control)
