@@ -7,6 +7,7 @@
 #include "frames.h"
 #include "link.h"
 #include "newcontrols.h"
+#include "portbox.h"
 #include "textbox.h"
 #include "windowfont.h"
 
@@ -58,7 +59,7 @@ void Form1::placeControls()
     m_Text3 = Place(NewBox(u""_s, this), "Text3", 1920, 1680, 7095, 285);
     m_Text1 = Place(NewBox(u"Off"_s, this), "Text1", 1920, 2680, 375, 285);
     m_Label3 = Place(NewLabel(u"Comm Port"_s, this), "Label3", 3240, 2730, 855, 255);
-    m_Text4 = Place(NewBox(u"3"_s, this), "Text4", 4200, 2680, 375, 285);
+    m_Text4 = Place(new PortBox(u"3"_s, this), "Text4", 4200, 2680, 375, 285);
     m_Label4 =
         Place(NewLabel(u"Number of Units on Network"_s, this), "Label4", 4920, 2640, 1455, 375);
     m_Text5 = Place(NewBox(u"1"_s, this), "Text5", 6480, 2720, 375, 285);

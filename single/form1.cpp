@@ -8,6 +8,7 @@
 #include "link.h"
 #include "multilinebox.h"
 #include "newcontrols.h"
+#include "portbox.h"
 #include "textbox.h"
 #include "windowfont.h"
 
@@ -97,7 +98,7 @@ void Form1::placeCommands()
                        1215, 495);
     m_Command3 = Place(NewButton(QStringLiteral("Exit"), this), "Command3", 480, 2400, 1215, 375);
     m_Label1 = Place(NewLabel(QStringLiteral("Comms Port"), this), "Label1", 480, 3150, 975, 255);
-    m_Text3 = Place(NewBox(QStringLiteral("2"), this), "Text3", 1440, 3120, 255, 285);
+    m_Text3 = Place(new PortBox(QStringLiteral("2"), this), "Text3", 1440, 3120, 255, 285);
 }
 
 // A header row and one row of 480 twips for each channel: its number, its count box and its

@@ -1,8 +1,14 @@
+#include "fakeport.h"
+#include "formcontrols.h"
 #include "portalias.h"
 #include "portbox.h"
 #include "portresolver.h"
 #include "privateruntimedir.h"
 #include "ptypair.h"
+
+// Both windows' classes are Form1, declared in a form1.h of their own.
+#include "network/form1.h"
+#include "single/form1.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,6 +47,8 @@ private Q_SLOTS:
     void tip_data();
     void tip();
     void followsTextAndAliases();
+    void windowsPortBoxes_data();
+    void windowsPortBoxes();
 
 private:
     kvt::test::PrivateRuntimeDir m_runtime;
@@ -126,6 +134,36 @@ void PortBoxTest::followsTextAndAliases()
     QCOMPARE(HoverTip(box),
              QStringLiteral("Port 64 is %1, through the alias %2.")
                  .arg(QFileInfo(pty.slavePath()).canonicalFilePath(), kvt::aliasPath(64)));
+}
+
+void PortBoxTest::windowsPortBoxes_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<int>("port"); // the number the box starts with
+
+    QTest::newRow("kvt1-comms-port") << "kvt1" << 2;
+    QTest::newRow("kvtnet-comm-port") << "kvtnet" << 3;
+}
+
+// Each window's port box is one: hovering over it names the device of its starting number.
+void PortBoxTest::windowsPortBoxes()
+{
+    QFETCH(QString, program);
+    QFETCH(int, port);
+
+    kvt::test::FakePort fakePort;
+    kvt::single::Form1 single(fakePort);
+    kvt::network::Form1 network(fakePort);
+    QWidget &window = program == u"kvt1" ? static_cast<QWidget &>(single) : network;
+    QLineEdit *box = kvt::test::Box(window, program == u"kvt1" ? "Text3" : "Text4");
+    window.show();
+
+    kvt::sim::PtyPair pty;
+    const kvt::sim::PortAlias alias(port, pty.slavePath());
+    QCOMPARE(HoverTip(*box),
+             QStringLiteral("Port %1 is %2, through the alias %3.")
+                 .arg(port)
+                 .arg(QFileInfo(pty.slavePath()).canonicalFilePath(), kvt::aliasPath(port)));
 }
 
 QTEST_MAIN(PortBoxTest)
