@@ -30,17 +30,22 @@ constexpr int kLineEditHorizontalMargin = 2;
 
 // Why a control's caption or text does not show whole, or empty when it does. Each check lays
 // the text out as the control paints it.
-QString LabelClip(const QLabel &label)
+QString Overflow(const QRect &needed, const QRect &area)
 {
-    const QRect area = label.contentsRect();
-    const QRect needed = label.fontMetrics().boundingRect(
-        area, int(label.alignment()) | Qt::TextWordWrap, label.text());
     return area.contains(needed) ? QString()
                                  : QStringLiteral("needs %1x%2 in %3x%4")
                                        .arg(needed.width())
                                        .arg(needed.height())
                                        .arg(area.width())
                                        .arg(area.height());
+}
+
+QString LabelClip(const QLabel &label)
+{
+    const QRect area = label.contentsRect();
+    const QRect needed = label.fontMetrics().boundingRect(
+        area, int(label.alignment()) | Qt::TextWordWrap, label.text());
+    return Overflow(needed, area);
 }
 
 QString ButtonClip(const QPushButton &button)
@@ -51,12 +56,7 @@ QString ButtonClip(const QPushButton &button)
         button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button);
     const QRect needed = button.fontMetrics().boundingRect(
         area, Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic, button.text());
-    return area.contains(needed) ? QString()
-                                 : QStringLiteral("needs %1x%2 in %3x%4")
-                                       .arg(needed.width())
-                                       .arg(needed.height())
-                                       .arg(area.width())
-                                       .arg(area.height());
+    return Overflow(needed, area);
 }
 
 // A line edit clips its text to its contents rectangle and centres the line in it; a text
