@@ -249,11 +249,14 @@ void PackageTest::windowsStart()
     Started window(installed(QStringLiteral("/usr/bin/") + program), {});
     QProcess &process = window.process();
     QVERIFY2(process.waitForStarted(10000), qPrintable(process.errorString()));
+    const qint64 pid = process.processId();
+    // A port that does not open ends kvt1 only once its message box is closed; stderr has it.
     if (opensAtStart)
-        QTRY_VERIFY_WITH_TIMEOUT(HoldsOpen(process.processId(), device), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(HoldsOpen(pid, device),
+                                  process.readAllStandardError().constData(), 10000);
     // Up, shown and idle: a program that fails to start has ended by now.
     QVERIFY2(!process.waitForFinished(1500), process.readAllStandardError().constData());
-    QCOMPARE(HoldsOpen(process.processId(), device), opensAtStart);
+    QCOMPARE(HoldsOpen(pid, device), opensAtStart);
 }
 
 QTEST_GUILESS_MAIN(PackageTest)
