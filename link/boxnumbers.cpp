@@ -28,6 +28,30 @@ bool isBlank(QChar c)
     return c == u' ' || c == u'\t';
 }
 
+// The port text as a message quotes it: control characters shown as <STX>, <CR>, <LF> or
+// their hex value (<1B>) rather than sent to a terminal, and a long text cut short, with its
+// length, so that the message stays readable.
+QString quoted(const QString &text)
+{
+    constexpr qsizetype kShown = 32;
+    QString shown;
+    for (const QChar c : QStringView(text).left(kShown)) {
+        if (c.category() != QChar::Other_Control)
+            shown += c;
+        else if (c == u'\x02')
+            shown += QStringLiteral("<STX>");
+        else if (c == u'\r')
+            shown += QStringLiteral("<CR>");
+        else if (c == u'\n')
+            shown += QStringLiteral("<LF>");
+        else
+            shown += QStringLiteral("<%1>").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
+    }
+    if (text.size() <= kShown)
+        return u'"' + shown + u'"';
+    return QStringLiteral("\"%1\u2026\" (%2 characters)").arg(shown).arg(text.size());
+}
+
 } // namespace
 
 double BoxNumber(const QString &text)
@@ -83,14 +107,14 @@ qint16 PortNumber(const QString &text)
         ++i;
     if (i == trimmed.size() || skipDigits(trimmed, i) != trimmed.size())
         throw PortError(PortError::Kind::NotANumber,
-                        QStringLiteral("The port \"%1\" is not a whole number.").arg(text));
+                        QStringLiteral("The port %1 is not a whole number.").arg(quoted(text)));
     bool ok = false;
     const qlonglong value = trimmed.toLongLong(&ok);
     if (!ok || value < std::numeric_limits<qint16>::min() ||
         value > std::numeric_limits<qint16>::max())
         throw PortError(PortError::Kind::OutOfRange,
-                        QStringLiteral("The port \"%1\" is out of range (%2 to %3).")
-                            .arg(text)
+                        QStringLiteral("The port %1 is out of range (%2 to %3).")
+                            .arg(quoted(text))
                             .arg(std::numeric_limits<qint16>::min())
                             .arg(std::numeric_limits<qint16>::max()));
     return static_cast<qint16>(value);

@@ -24,6 +24,8 @@ void showMessageBox(const QString &message)
         return;
     QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), message,
                     QMessageBox::Ok);
+    // A message quotes what the user typed: "<b>3</b>" is shown as typed, not in bold.
+    box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }

@@ -41,6 +41,28 @@ bool mayNotOpen(const QString &device)
            errno == EACCES;
 }
 
+// What a device that failed to open as a terminal is instead, for the message: empty when it
+// may well be a serial port that failed for another reason. A regular file, a directory, a
+// pipe or a socket never is; a character device is none when the terminal calls fail on it
+// (ENOTTY, which Qt reports as an unsupported operation), as on /dev/null.
+QString notATerminal(const QString &device, QSerialPort::SerialPortError error)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(device).constData(), &st) != 0)
+        return {};
+    if (S_ISREG(st.st_mode))
+        return QStringLiteral("a regular file");
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("a directory");
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("a pipe");
+    if (S_ISSOCK(st.st_mode))
+        return QStringLiteral("a socket");
+    if (S_ISCHR(st.st_mode) && error == QSerialPort::UnsupportedOperationError)
+        return QStringLiteral("a device that is no terminal");
+    return {};
+}
+
 QString owningGroup(const QString &device)
 {
     struct stat st {};
@@ -189,6 +211,10 @@ void SerialPort::failOpen()
 #endif
         fail(PortError::Kind::InUse, QStringLiteral("the port is in use by another program."));
     default:
+#ifdef Q_OS_UNIX
+        if (const QString what = notATerminal(m_device, error); !what.isEmpty())
+            fail(PortError::Kind::NoSuchPort, QStringLiteral("not a serial port (%1).").arg(what));
+#endif
         fail(PortError::Kind::Other, QStringLiteral("cannot open the port: %1.").arg(detail));
     }
 }

@@ -1,0 +1,315 @@
+#include "linecutter.h"
+#include "portalias.h"
+#include "privateruntimedir.h"
+#include "ptypair.h"
+#include "scenarios.h"
+#include "scriptedunits.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using kvt::test::ChildResult;
+using kvt::test::ChildSetting;
+using kvt::test::RunChild;
+using kvt::test::RunningChild;
+using Typed = QList<QPair<QString, QString>>;
+
+namespace {
+
+const QString kReliability = QStringLiteral("reliability");
+
+// A device offered as port 2, where kvt1 looks at load, and as port 3, kvtnet's.
+struct OfferedAsPorts {
+    explicit OfferedAsPorts(const QString &device)
+        : port2(2, device)
+        , port3(3, device)
+    {
+    }
+    kvt::sim::PortAlias port2;
+    kvt::sim::PortAlias port3;
+};
+
+bool Shows(const ChildResult &child, const QString &part)
+{
+    for (const QString &line : child.out.split(u'\n')) {
+        if (line.startsWith(QStringLiteral("box: ")) && line.contains(part))
+            return child.err.contains(line.mid(5));
+    }
+    return false;
+}
+
+// The line went quiet before the program ended, and this is all it sent.
+QStringList SettledBodies(const kvt::test::ScriptedUnits &units)
+{
+    QTest::qWait(300);
+    return units.bodies();
+}
+
+} // namespace
+
+// What the line and the machine do to the programs: a port that another copy holds, a device
+// that goes away during a reply wait or between commands, a port the user may not open, a
+// port that is no serial device, and Exit from deep inside nested commands. Each runs one of
+// the programs in a child process on the real serial port; each ends with the link's message
+// and status 1, or as Exit ends it, and the line shows nothing that should not be there.
+// (The window closed during an auto scan, and the link's own error path, are covered by
+// tst_networkprocess and tst_fatal.)
+class FaultsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void portHeldByAnotherCopy_data();
+    void portHeldByAnotherCopy();
+    void deviceGone_data();
+    void deviceGone();
+    void permissionDenied_data();
+    void permissionDenied();
+    void notASerialDevice_data();
+    void notASerialDevice();
+    void exitFromTenLevelsDeep_data();
+    void exitFromTenLevelsDeep();
+
+private:
+    kvt::test::PrivateRuntimeDir m_runtime;
+};
+
+void FaultsTest::portHeldByAnotherCopy_data()
+{
+    QTest::addColumn<QString>("holder");
+    QTest::addColumn<QStringList>("holderClicks");
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("clicks");
+
+    QTest::newRow("kvt1-started-twice") << "kvt1" << QStringList() << "kvt1" << QStringList();
+    QTest::newRow("kvtnet-while-kvt1-runs")
+        << "kvt1" << QStringList() << "kvtnet" << QStringList{"Command1"};
+    QTest::newRow("kvt1-while-kvtnet-holds-it")
+        << "kvtnet" << QStringList{"Command2"} << "kvt1" << QStringList();
+}
+
+// The second program cannot have the port and ends with a message, sending nothing; the first
+// keeps it.
+void FaultsTest::portHeldByAnotherCopy()
+{
+    QFETCH(QString, holder);
+    QFETCH(QStringList, holderClicks);
+    QFETCH(QString, program);
+    QFETCH(QStringList, clicks);
+
+    kvt::sim::PtyPair pty;
+    const OfferedAsPorts ports(pty.slavePath());
+    kvt::test::ScriptedUnits units(pty.masterFd());
+    RunningChild first(ChildSetting(holder, holderClicks, {}, 20000));
+    QVERIFY(first.waitForLine(QStringLiteral("idle")));
+    const int framesBefore = units.frameCount();
+
+    const ChildResult second = RunChild(kReliability, ChildSetting(program, clicks));
+    QCOMPARE(second.exitStatus, QProcess::NormalExit);
+    QCOMPARE(second.exitCode, EXIT_FAILURE);
+    QVERIFY2(Shows(second, QStringLiteral("the port is in use by another program.")),
+             qPrintable(second.out + second.err));
+    QCOMPARE(SettledBodies(units).size(), framesBefore);
+}
+
+void FaultsTest::deviceGone_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<Typed>("typed");
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<int>("cutAtFrame"); // 0: once the program idles after its clicks
+
+    QTest::newRow("kvt1-during-return-count-wait")
+        << "kvt1" << Typed() << QStringList{"Command1"} << 1;
+    QTest::newRow("kvtnet-during-a-scan-wait")
+        << "kvtnet" << Typed{{"Text5", "3"}, {"Text1", "On"}} << QStringList{"Command1"} << 2;
+    QTest::newRow("kvt1-between-commands") << "kvt1" << Typed() << QStringList{"Command4"} << 0;
+    QTest::newRow("kvtnet-between-commands") << "kvtnet" << Typed() << QStringList{"Command2"} << 0;
+}
+
+// Unplugged while the port is open, in a wait or while the program idles: the program ends at
+// once with the message, not at the end of its wait or at its next command.
+void FaultsTest::deviceGone()
+{
+    QFETCH(QString, program);
+    QFETCH(Typed, typed);
+    QFETCH(QStringList, clicks);
+    QFETCH(int, cutAtFrame);
+
+    kvt::sim::PtyPair pty;
+    const OfferedAsPorts ports(pty.slavePath());
+    std::optional<kvt::test::LineCutter> cutter;
+    if (cutAtFrame > 0)
+        cutter.emplace(pty, cutAtFrame);
+    RunningChild child(ChildSetting(program, clicks, typed, 20000));
+    if (cutAtFrame == 0) {
+        QVERIFY(child.waitForLine(QStringLiteral("idle")));
+        pty.closeMaster();
+    }
+    const ChildResult result = child.finish();
+    if (cutter)
+        QVERIFY(cutter->cut());
+
+    QCOMPARE(result.exitStatus, QProcess::NormalExit);
+    QCOMPARE(result.exitCode, EXIT_FAILURE);
+    QVERIFY2(
+        Shows(result, QStringLiteral("the device went away (unplugged, or its other end closed).")),
+        qPrintable(result.out + result.err));
+    QCOMPARE(result.out.contains(QStringLiteral("returned")), cutAtFrame == 0);
+}
+
+void FaultsTest::permissionDenied_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("clicks");
+
+    QTest::newRow("kvt1-at-load") << "kvt1" << QStringList();
+    QTest::newRow("kvtnet-at-calibrate") << "kvtnet" << QStringList{"Command2"};
+}
+
+// As an ordinary user who may not open the device: run as nobody when the test runs as root,
+// otherwise on a device that nobody may open.
+void FaultsTest::permissionDenied()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, clicks);
+
+    kvt::sim::PtyPair pty;
+    const OfferedAsPorts ports(pty.slavePath());
+    kvt::test::ScriptedUnits units(pty.masterFd());
+    QList<QPair<QString, QString>> environment = ChildSetting(program, clicks);
+    std::optional<kvt::test::NobodysRuntime> nobodys;
+    if (::getuid() == 0) {
+        nobodys.emplace(pty.slavePath());
+        QVERIFY(nobodys->isValid());
+        environment.append({QStringLiteral("KVT_NOBODY"), nobodys->path()});
+    } else if (::chmod(QFile::encodeName(pty.slavePath()).constData(), 0) != 0) {
+        QSKIP("the device's permissions cannot be changed here");
+    }
+
+    const ChildResult child = RunChild(kReliability, environment);
+    if (child.out.contains(QStringLiteral("cannot become nobody")))
+        QSKIP("this machine does not let the test run as nobody");
+    QCOMPARE(child.exitStatus, QProcess::NormalExit);
+    QCOMPARE(child.exitCode, EXIT_FAILURE);
+    QVERIFY2(Shows(child, QStringLiteral("permission denied. Ask to be made a member")),
+             qPrintable(child.out + child.err));
+    QCOMPARE(SettledBodies(units), QStringList());
+}
+
+void FaultsTest::notASerialDevice_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("regular-file-at-kvt1-load")
+        << "file"
+        << "kvt1" << QStringList() << "not a serial port (a regular file).";
+    QTest::newRow("dev-null-at-kvtnet-return-count")
+        << "/dev/null"
+        << "kvtnet" << QStringList{"Command1"}
+        << "not a serial port (a device that is no terminal).";
+    QTest::newRow("directory-at-kvt1-load")
+        << "directory"
+        << "kvt1" << QStringList() << "not a serial port (a directory).";
+    QTest::newRow("fifo-at-kvtnet-calibrate")
+        << "fifo"
+        << "kvtnet" << QStringList{"Command2"} << "not a serial port (a pipe).";
+}
+
+// An alias that leads to something that is no terminal ends the program with a message, and
+// nothing is written into it.
+void FaultsTest::notASerialDevice()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, program);
+    QFETCH(QStringList, clicks);
+    QFETCH(QString, message);
+
+    QTemporaryDir scratch;
+    QString target = kind;
+    const QByteArray content("left alone\n");
+    if (kind == QLatin1String("file")) {
+        target = scratch.filePath(QStringLiteral("notes.txt"));
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+    } else if (kind == QLatin1String("directory")) {
+        target = scratch.path();
+    } else if (kind == QLatin1String("fifo")) {
+        target = scratch.filePath(QStringLiteral("pipe"));
+        QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+    }
+    const OfferedAsPorts ports(target);
+
+    const ChildResult child = RunChild(kReliability, ChildSetting(program, clicks));
+    QCOMPARE(child.exitStatus, QProcess::NormalExit);
+    QCOMPARE(child.exitCode, EXIT_FAILURE);
+    QVERIFY2(Shows(child, message), qPrintable(child.out + child.err));
+    if (kind == QLatin1String("file")) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), content);
+    }
+}
+
+void FaultsTest::exitFromTenLevelsDeep_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<QStringList>("bodies");
+
+    const QStringList letters = {"C001", "T001", "R000"};
+    QStringList bodies;
+    for (int level = 0; level < 10; ++level)
+        bodies << QStringLiteral("(P12/01%1/06)").arg(letters.at(level % 3));
+
+    QStringList kvt1;
+    QStringList kvtnet;
+    const QStringList kvt1Commands = {"Command1", "Command4", "Command5"};
+    const QStringList kvtnetCommands = {"Command1", "Command2", "Command3"};
+    for (int level = 0; level < 10; ++level) {
+        kvt1 << kvt1Commands.at(level % 3);
+        kvtnet << kvtnetCommands.at(level % 3);
+    }
+    QTest::newRow("kvt1") << "kvt1" << kvt1 + QStringList{"Command3"} << bodies;
+    QTest::newRow("kvtnet") << "kvtnet" << kvtnet + QStringList{"Command5"} << bodies;
+}
+
+// Ten commands, each clicked during the reply wait of the one before, and Exit in the reply
+// wait of the tenth: the program ends there with status 0, none of the ten handlers resumes,
+// and nothing reaches the line after Exit.
+void FaultsTest::exitFromTenLevelsDeep()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, clicks);
+    QFETCH(QStringList, bodies);
+
+    kvt::sim::PtyPair pty;
+    const OfferedAsPorts ports(pty.slavePath());
+    kvt::test::ScriptedUnits units(pty.masterFd()); // silent: every wait runs to its limit
+    const ChildResult child = RunChild(kReliability, ChildSetting(program, clicks));
+    QCOMPARE(child.exitStatus, QProcess::NormalExit);
+    QCOMPARE(child.exitCode, 0);
+    QVERIFY2(!child.out.contains(QStringLiteral("returned")), qPrintable(child.out));
+    QCOMPARE(SettledBodies(units), bodies);
+}
+
+int main(int argc, char *argv[])
+{
+    if (kvt::test::IsChildRun())
+        return kvt::test::RunReliabilityChild(argc, argv);
+    QApplication app(argc, argv);
+    FaultsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_faults.moc"

@@ -1,0 +1,115 @@
+#include "fakeport.h"
+#include "formcontrols.h"
+#include "link.h"
+#include "privateruntimedir.h"
+
+#include "../../network/form1.h"
+#include "../../single/form1.h"
+
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+using kvt::test::Box;
+using kvt::test::Click;
+using kvt::test::FakePort;
+
+namespace {
+
+constexpr int kClicks = 64;
+
+// Clicks the controls in turn, each from a timer that fires inside the reply wait of the one
+// before, so that the n-th click runs n levels deep; returns when the first click's handler
+// has returned. Records the deepest reply wait.
+int ClickNested(QWidget &form, const QStringList &controls)
+{
+    int deepest = 0;
+    std::function<void(int)> click = [&](int index) {
+        if (index + 1 < controls.size()) {
+            QTimer::singleShot(2, &form, [&click, index] { click(index + 1); });
+        }
+        QTimer::singleShot(1, &form,
+                           [&deepest] { deepest = std::max(deepest, kvt::replyWaitDepth()); });
+        Click(form.findChild<QWidget *>(controls.at(index)));
+    };
+    click(0);
+    return deepest;
+}
+
+// The port operations in the order they came, "write" and "read" only.
+QStringList WritesAndReads(const FakePort &port)
+{
+    QStringList order;
+    for (const QString &entry : port.log()) {
+        if (entry.startsWith(u"write") || entry.startsWith(u"read"))
+            order << entry.section(u' ', 0, 0);
+    }
+    return order;
+}
+
+} // namespace
+
+// Sixty-four commands, each clicked while the one before waits for its reply, on a line where
+// no unit answers: every one runs to its end inside the wait it interrupted, and the nesting
+// unwinds without a crash, a lost command or a wait left behind. (Clicks are held back beyond
+// a bound on the nesting only when they come from the window system; tst_waits covers that
+// bound.)
+class NestedClicksTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void nestedSixtyFourDeep_data();
+    void nestedSixtyFourDeep();
+
+private:
+    kvt::test::PrivateRuntimeDir m_runtime;
+};
+
+void NestedClicksTest::nestedSixtyFourDeep_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("commands");
+
+    // The same three frames from both: kvtnet's unit number box starts at "1".
+    QTest::newRow("kvt1-return-count-calibrate-reset")
+        << "kvt1" << QStringList{"Command1", "Command4", "Command5"};
+    QTest::newRow("kvtnet-return-count-calibrate-reset")
+        << "kvtnet" << QStringList{"Command1", "Command2", "Command3"};
+}
+
+void NestedClicksTest::nestedSixtyFourDeep()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, commands);
+
+    FakePort port;
+    std::unique_ptr<QWidget> form;
+    if (program == QLatin1String("kvt1")) {
+        auto single = std::make_unique<kvt::single::Form1>(port);
+        single->Form_Load();
+        form = std::move(single);
+    } else {
+        form = std::make_unique<kvt::network::Form1>(port);
+    }
+    form->show();
+
+    const QList<QByteArray> frames = {"\x02(P12/01C001/06)\r\n", "\x02(P12/01T001/06)\r\n",
+                                      "\x02(P12/01R000/06)\r\n"};
+    QStringList clicks;
+    QList<QByteArray> sent;
+    for (int i = 0; i < kClicks; ++i) {
+        clicks << commands.at(i % commands.size());
+        sent << frames.at(i % frames.size());
+    }
+    const int deepest = ClickNested(*form, clicks);
+
+    QCOMPARE(deepest, kClicks);
+    QCOMPARE(kvt::replyWaitDepth(), 0);
+    // All 64 frames went out before the innermost wait ended, and each wait then read once.
+    QCOMPARE(WritesAndReads(port), QStringList(kClicks, QStringLiteral("write")) +
+                                       QStringList(kClicks, QStringLiteral("read")));
+    QCOMPARE(port.writes(), sent);
+}
+
+QTEST_MAIN(NestedClicksTest)
+#include "tst_nestedclicks.moc"
