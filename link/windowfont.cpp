@@ -28,7 +28,7 @@ QFont MsSansSerif(qreal points)
 
 QFont WindowFont()
 {
-    return MsSansSerif(8.0);
+    return MsSansSerif(7.5);
 }
 
 } // namespace kvt

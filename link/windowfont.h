@@ -10,7 +10,10 @@ namespace kvt {
 // cut the captions short.
 QFont MsSansSerif(qreal points);
 
-// The windows' default font: MS Sans Serif, 8 points.
+// The windows' default font: MS Sans Serif at 7.5 points, half a point under the platform's
+// usual 8, since the stand-ins run a little wider: so the captions, the two-line labels ("Number
+// of Units on Network" in 375 twips) and the help lines ("Click on box to change channel, " in
+// 2295 twips) fit the boxes laid out for them.
 QFont WindowFont();
 
 } // namespace kvt

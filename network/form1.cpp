@@ -36,9 +36,7 @@ Form1::Form1(Port &port, QWidget *parent)
 {
     setObjectName(u"Form1"_s);
     setWindowTitle(u"Serial KTV Unit Network Test Program"_s);
-    // Half a point under the usual window font: the two-line captions ("Number of Units on
-    // Network") then fit the 375-twip height of their labels.
-    setFont(MsSansSerif(7.5));
+    setFont(WindowFont());
     placeControls();
     nameForScreenReaders();
     orderTabs();

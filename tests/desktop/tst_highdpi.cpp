@@ -240,16 +240,7 @@ void HighDpiTest::scaled()
 
     const Layout layout = scale == u"1" ? m_unscaled : LayoutAt(scale);
     QCOMPARE(layout.scale, scale);
-    QStringList clipped = layout.clipped;
-    const bool resetHelpCut = clipped.removeIf([](const QString &control) {
-        return control.startsWith(QLatin1String("kvt1/Text22:"));
-    }) > 0;
-    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(u'\n')));
-    // A known fault of the kvt1 window at every scale: the first line of its reset help box,
-    // "Click on box to change channel,", is about 156 px wide in Liberation Sans 8 pt, and the
-    // box 153 px, so the comma is cut off.
-    QEXPECT_FAIL("", "kvt1's reset help box cuts off its first line's comma", Continue);
-    QVERIFY2(!resetHelpCut, qPrintable(layout.clipped.join(u'\n')));
+    QVERIFY2(layout.clipped.isEmpty(), qPrintable(layout.clipped.join(u'\n')));
     QCOMPARE(layout.places.keys(), m_unscaled.places.keys());
     for (auto control = layout.places.cbegin(); control != layout.places.cend(); ++control)
         QVERIFY2(control.value() == m_unscaled.places.value(control.key()),
