@@ -7,6 +7,8 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // Lets a Wayland desktop match the window to its desktop entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.kvttools.kvtnet"));
     kvt::SerialPort port;
     // A device that goes away while open is a failed port operation like any other.
     QObject::connect(&port, &kvt::SerialPort::deviceLost, &port, &kvt::Fatal);
