@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "frames.h"
+#include "link.h"
 #include "port.h"
 
 #include <QCoreApplication>
@@ -29,6 +30,23 @@ void SpinningHoldPause(double seconds)
 {
     const double start = Clock();
     while (!(Clock() > start + seconds)) {
+    }
+}
+
+int SpinningScan(Port &port, const QString &portText, int units, double seconds)
+{
+    int polls = 0;
+    const double end = Clock() + seconds;
+    for (int unit = 1;; unit = unit % units + 1) {
+        ReopenPort(port, portText, false);
+        RaiseRts(port);
+        SendFrame(port, BuildFrame(ReturnCountBody(QString::number(unit))));
+        DropRts(port);
+        SpinningCollectReply(port, 0.2, 78);
+        ++polls;
+        if (!(Clock() < end))
+            return polls;
+        SpinningHoldPause(2.0);
     }
 }
 

@@ -14,4 +14,9 @@ namespace kvt::bench {
 QString SpinningCollectReply(Port &port, double limitSeconds, qint16 moreThanBytes);
 void SpinningHoldPause(double seconds);
 
+// kvtnet's auto scan over units 1 to `units` with the spinning waits: each poll reopens the
+// port, keys RTS around the frame and waits 0.2 s for more than 78 bytes; a hold of 2 s
+// follows, until `seconds` have passed. Returns the number of polls.
+int SpinningScan(Port &port, const QString &portText, int units, double seconds);
+
 } // namespace kvt::bench

@@ -1,6 +1,7 @@
-// The CPU cost of the link's two waits, side by side with spinning versions of the same
-// waits: a 2 s hold, a 0.5 s reply wait on a silent pseudo-terminal, and a reply wait whose
-// answer arrives after 100 ms (how late the wait sees it). Prints a table; asserts nothing.
+#include "waitbench.h"
+
+#include "benchoptions.h"
+#include "benchtable.h"
 #include "clock.h"
 #include "countingport.h"
 #include "cputime.h"
@@ -9,88 +10,151 @@
 #include "ptypair.h"
 #include "serialport.h"
 #include "spinningwaits.h"
+#include "stats.h"
 
-#include <QCoreApplication>
-#include <QFile>
-#include <QTemporaryDir>
-#include <QTimer>
+#include <QRandomGenerator>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
+#include <thread>
 #include <unistd.h>
+
+namespace kvt::bench {
 
 namespace {
 
 constexpr int kPort = 5;
-constexpr int kAnswerAfterMs = 100;
+constexpr qint16 kMoreThan = 63;
+constexpr double kToleranceSeconds = 0.005; // how late a wait may end after its limit
 
-struct Sample {
-    double wall = 0;
-    double cpu = 0;
+using Wait = std::function<QString(Port &, double, qint16)>;
+
+void writeAll(int fd, const QByteArray &bytes)
+{
+    if (::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
+        std::fprintf(stderr, "a write to the pseudo-terminal was cut short\n");
+}
+
+// From the byte that crosses the threshold reaching the port to the wait returning: 63 bytes
+// wait already, and a thread writes the 64th at a random moment 10 to 40 ms into the wait.
+Summary reaction(Port &port, int masterFd, const Wait &wait, int samples)
+{
+    QList<double> delays;
+    for (int i = 0; i < samples; ++i) {
+        writeAll(masterFd, QByteArray(kMoreThan, 'a'));
+        std::atomic<double> written{0};
+        const int afterMs = 10 + int(QRandomGenerator::global()->bounded(30));
+        std::thread writer([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+            writeAll(masterFd, QByteArray(1, 'b'));
+            written = Clock();
+        });
+        wait(port, 1.0, kMoreThan);
+        const double returned = Clock();
+        writer.join();
+        delays << returned - written;
+    }
+    return Summarize(delays);
+}
+
+Summary overshoot(const std::function<void()> &wait, double limit, int samples)
+{
+    QList<double> late;
+    for (int i = 0; i < samples; ++i) {
+        const double start = Clock();
+        wait();
+        late << Clock() - start - limit;
+    }
+    return Summarize(late);
+}
+
+struct Cost {
+    double cpuShare = 0;
     qint64 turns = 0;
 };
 
-Sample measure(kvt::bench::CountingPort &port, const std::function<void()> &wait)
+Cost cost(CountingPort &port, const std::function<void()> &wait, int times)
 {
     port.takeCounts();
-    const double cpu = kvt::bench::ProcessCpuSeconds();
-    const double wall = kvt::Clock();
-    wait();
-    return {kvt::Clock() - wall, kvt::bench::ProcessCpuSeconds() - cpu, port.takeCounts()};
+    const double cpu = ProcessCpuSeconds();
+    const double wall = Clock();
+    for (int i = 0; i < times; ++i)
+        wait();
+    return {(ProcessCpuSeconds() - cpu) / (Clock() - wall), port.takeCounts() / times};
 }
 
-void printRow(const char *wait, const char *version, const Sample &sample, bool withTurns)
+void addLimitRow(BenchTable &table, const QString &measure, const Summary &late)
 {
-    std::printf("%-36s %-9s %8.3f %8.3f %8.1f %%", wait, version, sample.wall, sample.cpu,
-                100.0 * sample.cpu / sample.wall);
-    if (withTurns)
-        std::printf(" %10lld", static_cast<long long>(sample.turns));
-    std::printf("\n");
+    const bool met = late.min > 0 && late.max <= kToleranceSeconds;
+    table.add({measure,
+               Ms(late.median, 2),
+               Ms(late.max, 2),
+               {},
+               {},
+               QStringLiteral("0 < late <= 5 ms"),
+               Verdict(met),
+               QStringLiteral("late by; n=%1, earliest %2").arg(late.count).arg(Ms(late.min, 2))});
 }
 
 } // namespace
 
-int main(int argc, char **argv)
+void RunWaitBench(BenchTable &table, const BenchOptions &options)
 {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir runtime; // a private alias directory: never a real serial port
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-    kvt::sim::PtyPair pty;
-    const kvt::sim::PortAlias alias(kPort, pty.slavePath());
-    kvt::SerialPort serial;
-    kvt::bench::CountingPort port(serial);
-    kvt::OpenPortIfClosed(port, QString::number(kPort));
+    sim::PtyPair pty;
+    const sim::PortAlias alias(kPort, pty.slavePath());
+    SerialPort serial;
+    CountingPort port(serial);
+    OpenPortIfClosed(port, QString::number(kPort));
 
-    const auto answerLater = [&pty] {
-        QTimer::singleShot(kAnswerAfterMs, Qt::PreciseTimer, QCoreApplication::instance(), [&pty] {
-            const QByteArray answer(64, 'a');
-            if (::write(pty.masterFd(), answer.constData(), size_t(answer.size())) != answer.size())
-                std::fprintf(stderr, "the answer was not written whole\n");
-        });
-    };
+    const Summary linked = reaction(port, pty.masterFd(), &CollectReply, Scaled(options, 200, 5));
+    const Summary spinning =
+        reaction(port, pty.masterFd(), &SpinningCollectReply, Scaled(options, 100, 5));
+    table.add(
+        {QStringLiteral("reaction: threshold byte to reply wait returned"), Ms(linked.median, 3),
+         Ms(linked.p99, 3), QStringLiteral("spinning ") + Ms(spinning.median, 3),
+         Times(linked.median / spinning.median), QStringLiteral("median <= 1 ms"),
+         Verdict(linked.median <= 0.001),
+         QStringLiteral("p99; n=%1; spinning p99 %2").arg(linked.count).arg(Ms(spinning.p99, 3))});
 
-    std::printf("%-36s %-9s %8s %8s %10s %10s\n", "wait", "version", "wall s", "CPU s", "CPU/wall",
-                "turns");
-    printRow("HoldPause(2 s)", "link", measure(port, [] { kvt::HoldPause(2.0); }), false);
-    printRow("HoldPause(2 s)", "spinning",
-             measure(port, [] { kvt::bench::SpinningHoldPause(2.0); }), false);
-    printRow("CollectReply(0.5 s, 63), silent", "link",
-             measure(port, [&] { kvt::CollectReply(port, 0.5, 63); }), true);
-    printRow("CollectReply(0.5 s, 63), silent", "spinning",
-             measure(port, [&] { kvt::bench::SpinningCollectReply(port, 0.5, 63); }), true);
+    const int limitSamples = Scaled(options, 10, 1);
+    for (const double limit : {0.5, 0.2}) {
+        addLimitRow(table, QStringLiteral("limit: silent reply wait of %1 s").arg(limit),
+                    overshoot([&] { CollectReply(port, limit, kMoreThan); }, limit, limitSamples));
+    }
+    addLimitRow(table, QStringLiteral("limit: hold of 0.5 s"),
+                overshoot([] { HoldPause(0.5); }, 0.5, limitSamples));
+    addLimitRow(table, QStringLiteral("limit: hold of 2 s"),
+                overshoot([] { HoldPause(2.0); }, 2.0, Scaled(options, 3, 1)));
 
-    Sample late = measure(port, [&] {
-        answerLater();
-        kvt::CollectReply(port, 0.5, 63);
-    });
-    Sample lateSpinning = measure(port, [&] {
-        answerLater();
-        kvt::bench::SpinningCollectReply(port, 0.5, 63);
-    });
-    printRow("CollectReply(0.5 s, 63), 64 at 0.1 s", "link", late, true);
-    printRow("CollectReply(0.5 s, 63), 64 at 0.1 s", "spinning", lateSpinning, true);
-    std::printf("\nanswer seen after it was sent: link %.2f ms, spinning %.2f ms\n",
-                (late.wall - kAnswerAfterMs / 1000.0) * 1000.0,
-                (lateSpinning.wall - kAnswerAfterMs / 1000.0) * 1000.0);
-    return 0;
+    const int cpuSamples = Scaled(options, 6, 1);
+    const Cost silent = cost(
+        port, [&] { CollectReply(port, 0.5, kMoreThan); }, cpuSamples);
+    const Cost silentSpinning = cost(
+        port, [&] { SpinningCollectReply(port, 0.5, kMoreThan); }, cpuSamples);
+    table.add(
+        {QStringLiteral("CPU: silent reply wait of 0.5 s"),
+         Percent(silent.cpuShare, 2),
+         {},
+         QStringLiteral("spinning ") + Percent(silentSpinning.cpuShare, 0),
+         {},
+         QStringLiteral("<= 3 % of a core"),
+         Verdict(silent.cpuShare <= 0.03),
+         QStringLiteral("%1 turns, spinning %2").arg(silent.turns).arg(silentSpinning.turns)});
+    const double holdSeconds = options.quick ? 0.5 : 2.0;
+    const Cost hold = cost(
+        port, [holdSeconds] { HoldPause(holdSeconds); }, 1);
+    const Cost holdSpinning = cost(
+        port, [holdSeconds] { SpinningHoldPause(holdSeconds); }, 1);
+    table.add({QStringLiteral("CPU: hold of %1 s").arg(holdSeconds),
+               Percent(hold.cpuShare, 2),
+               {},
+               QStringLiteral("spinning ") + Percent(holdSpinning.cpuShare, 0),
+               {},
+               QStringLiteral("<= 3 % of a core"),
+               Verdict(hold.cpuShare <= 0.03),
+               {}});
 }
+
+} // namespace kvt::bench

@@ -1,0 +1,99 @@
+// kvt_bench: how close the programs come to what the line allows, what their waits cost, how
+// they start and how they stand a flooded line. Prints one table; asserts nothing.
+//   kvt_bench [--quick] [exchange] [waits] [scan] [startup] [flood]
+// Without a section name it runs them all. --quick takes few samples: it only shows that every
+// part works.
+#include "benchoptions.h"
+#include "benchtable.h"
+#include "exchangebench.h"
+#include "floodbench.h"
+#include "scanbench.h"
+#include "startupbench.h"
+#include "waitbench.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QSysInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+#include <sched.h>
+
+namespace {
+
+QString cpuModel()
+{
+    QFile cpuinfo(QStringLiteral("/proc/cpuinfo"));
+    if (cpuinfo.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : cpuinfo.readAll().split('\n')) {
+            if (line.startsWith("model name"))
+                return QString::fromLatin1(line.mid(line.indexOf(':') + 1).trimmed());
+        }
+    }
+    return QStringLiteral("unknown CPU");
+}
+
+// The cores this process may run on, as nproc counts them.
+int cores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // The windows run on the offscreen platform unless a display is asked for.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A private alias directory: the benchmark never meets a real serial port, a simulator or
+    // a test running beside it.
+    QTemporaryDir runtime;
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    QApplication app(argc, argv);
+
+    const QList<std::pair<
+        QString, std::function<void(kvt::bench::BenchTable &, const kvt::bench::BenchOptions &)>>>
+        sections = {{QStringLiteral("exchange"), kvt::bench::RunExchangeBench},
+                    {QStringLiteral("waits"), kvt::bench::RunWaitBench},
+                    {QStringLiteral("scan"), kvt::bench::RunScanBench},
+                    {QStringLiteral("startup"), kvt::bench::RunStartupBench},
+                    {QStringLiteral("flood"), kvt::bench::RunFloodBench}};
+
+    kvt::bench::BenchOptions options;
+    QStringList chosen;
+    for (const QString &argument : QCoreApplication::arguments().mid(1)) {
+        if (argument == QLatin1String("--quick")) {
+            options.quick = true;
+            continue;
+        }
+        const bool known = std::any_of(sections.begin(), sections.end(), [&](const auto &section) {
+            return section.first == argument;
+        });
+        if (!known) {
+            std::fprintf(
+                stderr, "usage: kvt_bench [--quick] [exchange] [waits] [scan] [startup] [flood]\n");
+            return 2;
+        }
+        chosen << argument;
+    }
+
+    kvt::bench::BenchTable table;
+    for (const auto &[name, run] : sections) {
+        if (chosen.isEmpty() || chosen.contains(name)) {
+            std::fprintf(stderr, "kvt_bench: %s ...\n", qPrintable(name));
+            run(table, options);
+        }
+    }
+    table.print(
+        QStringLiteral("KVT benchmarks%1: %2 cores (nproc), %3; %4; Qt %5")
+            .arg(options.quick ? QStringLiteral(" (quick run, too few samples to quote)")
+                               : QString())
+            .arg(cores())
+            .arg(cpuModel(), QSysInfo::prettyProductName(), QString::fromLatin1(qVersion())));
+    return 0;
+}

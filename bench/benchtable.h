@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace kvt::bench {
+
+// The one table that a benchmark run prints: a row per measure, with what it is compared
+// against and the target it has. It only reports; nothing in it fails a run.
+class BenchTable {
+public:
+    struct Row {
+        QString measure;
+        QString median;
+        QString spread;    // the 99th percentile or the largest sample, as the row says
+        QString reference; // the floor or the baseline
+        QString ratio;
+        QString target;
+        QString verdict; // "met", "MISSED" or empty where there is no target
+        QString note;
+    };
+
+    void add(const Row &row) { m_rows.append(row); }
+    void print(const QString &title) const;
+
+private:
+    QList<Row> m_rows;
+};
+
+// Numbers as the table shows them.
+QString Ms(double seconds, int decimals = 1);
+QString Percent(double fraction, int decimals = 1);
+QString Mb(double kilobytes);
+QString Times(double ratio);
+QString Verdict(bool met);
+
+} // namespace kvt::bench

@@ -1,0 +1,92 @@
+#include "scanbench.h"
+
+#include "../network/form1.h"
+#include "benchoptions.h"
+#include "benchtable.h"
+#include "clock.h"
+#include "cputime.h"
+#include "idle.h"
+#include "serialport.h"
+#include "simulator.h"
+#include "spinningwaits.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace kvt::bench {
+
+namespace {
+
+struct Share {
+    double cpu = 0;
+    double wall = 0;
+    int polls = 0;
+};
+
+// kvtnet's window scanning until `seconds` have passed: the flag goes "Off" in the reply wait
+// that follows, and the scan ends after that poll. The share is taken at that moment.
+Share windowScan(double seconds)
+{
+    SerialPort port;
+    network::Form1 form(port);
+    form.showAsProgramWindow();
+    Idle(200);
+    auto *flag = form.findChild<QLineEdit *>(QStringLiteral("Text1"));
+    auto *frame = form.findChild<QLineEdit *>(QStringLiteral("Text2"));
+    form.findChild<QLineEdit *>(QStringLiteral("Text5"))->setText(QStringLiteral("3"));
+    flag->setText(QStringLiteral("On"));
+
+    Share share;
+    QObject::connect(frame, &QLineEdit::textChanged, &form,
+                     [&share](const QString &text) { share.polls += text.isEmpty() ? 0 : 1; });
+    const double cpu = ProcessCpuSeconds();
+    const double wall = Clock();
+    QTimer::singleShot(int(seconds * 1000), &form, [&] {
+        share.cpu = ProcessCpuSeconds() - cpu;
+        share.wall = Clock() - wall;
+        flag->setText(QStringLiteral("Off"));
+    });
+    QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+    return share;
+}
+
+Share spinningScan(double seconds)
+{
+    SerialPort port;
+    Share share;
+    const double cpu = ProcessCpuSeconds();
+    const double wall = Clock();
+    share.polls = SpinningScan(port, QStringLiteral("3"), 3, seconds);
+    share.cpu = ProcessCpuSeconds() - cpu;
+    share.wall = Clock() - wall;
+    return share;
+}
+
+} // namespace
+
+void RunScanBench(BenchTable &table, const BenchOptions &options)
+{
+    Simulator simulator({QStringLiteral("--port"), QStringLiteral("3"), QStringLiteral("--units"),
+                         QStringLiteral("1-3")});
+    if (!simulator.ok()) {
+        table.add(
+            {QStringLiteral("CPU: kvtnet auto scan"), {}, {}, {}, {}, {}, {}, simulator.error()});
+        return;
+    }
+    const double seconds = Scaled(options, 10, 2);
+    const Share scan = windowScan(seconds);
+    const Share spinning = spinningScan(seconds);
+    const double share = scan.cpu / scan.wall;
+    table.add({QStringLiteral("CPU: kvtnet auto scan of 3 units, %1 s").arg(seconds),
+               Percent(share, 2),
+               {},
+               QStringLiteral("spinning ") + Percent(spinning.cpu / spinning.wall, 0),
+               {},
+               QStringLiteral("<= 3 % of a core"),
+               Verdict(share <= 0.03),
+               QStringLiteral("%1 polls, spinning %2").arg(scan.polls).arg(spinning.polls)});
+}
+
+} // namespace kvt::bench

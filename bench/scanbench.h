@@ -1,0 +1,12 @@
+#pragma once
+
+namespace kvt::bench {
+
+class BenchTable;
+struct BenchOptions;
+
+// The CPU time of a kvtnet auto scan of three units against kvtsim, beside the same scan with
+// spinning waits.
+void RunScanBench(BenchTable &table, const BenchOptions &options);
+
+} // namespace kvt::bench

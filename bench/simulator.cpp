@@ -1,0 +1,28 @@
+#include "simulator.h"
+
+namespace kvt::bench {
+
+Simulator::Simulator(const QStringList &arguments)
+{
+    m_process.start(QStringLiteral(KVT_BENCH_KVTSIM), arguments);
+    QByteArray banner;
+    while (!banner.contains("kvtsim: port") && m_process.waitForReadyRead(10000))
+        banner += m_process.readAllStandardOutput();
+    m_ok = banner.contains("kvtsim: port");
+}
+
+Simulator::~Simulator()
+{
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000))
+        m_process.kill();
+    m_process.waitForFinished();
+}
+
+QString Simulator::error()
+{
+    return QStringLiteral("kvtsim did not start: ") +
+           QString::fromLocal8Bit(m_process.readAllStandardError());
+}
+
+} // namespace kvt::bench
