@@ -131,7 +131,10 @@ void Transmitter::schedule(Duration t)
             wait = tx.due - t;
         } else {
             const Duration next = tx.start + m_byteTime * (tx.written + 1) - t;
-            wait = std::max<Duration>(next, kBatch);
+            // Batched wake-ups would hold the last byte back by up to kBatch; a program reads
+            // a reply as complete from that byte on, so it goes when it is due.
+            const bool lastByte = tx.written + 1 == tx.bytes.size();
+            wait = lastByte ? next : std::max<Duration>(next, kBatch);
         }
     }
     if (m_noise)
