@@ -1,6 +1,7 @@
 #include "fatal.h"
 
 #include "porterror.h"
+#include "serialport.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -49,6 +50,9 @@ void Fatal(const PortError &error)
 
 void EndProgram(int status)
 {
+    // Left open, a port would keep its lock file, and the next program to open it would have
+    // to clear that stale lock first.
+    SerialPort::closeAll();
     std::fflush(nullptr);
     std::_Exit(status);
 }

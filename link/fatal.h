@@ -13,7 +13,7 @@ class PortError;
 [[noreturn]] void Fatal(const PortError &error);
 
 // Ends the program at once, from whatever depth of nested waits: no handler resumes and no
-// further byte is written. The operating system releases the port.
+// further byte is written. The ports are closed first (SerialPort::closeAll).
 [[noreturn]] void EndProgram(int status);
 
 // Replaces the message box (standard error is always written). A test that drives a program

@@ -94,13 +94,34 @@ QString permissionAdvice(const QString &device)
 
 } // namespace
 
+namespace {
+
+// Every port there is, for closeAll().
+QList<SerialPort *> &livePorts()
+{
+    static QList<SerialPort *> ports;
+    return ports;
+}
+
+} // namespace
+
 SerialPort::SerialPort(QObject *parent)
     : QObject(parent)
 {
     connect(&m_port, &QSerialPort::errorOccurred, this, &SerialPort::onError);
+    livePorts().append(this);
 }
 
-SerialPort::~SerialPort() = default;
+SerialPort::~SerialPort()
+{
+    livePorts().removeOne(this);
+}
+
+void SerialPort::closeAll()
+{
+    for (SerialPort *port : livePorts())
+        port->close();
+}
 
 bool SerialPort::isOpen() const
 {

@@ -34,6 +34,11 @@ public:
     qint64 bytesWaiting() override;
     QByteArray readAll() override;
 
+    // Closes every port of the program, as the end of the program does before it ends the
+    // process (fatal.h): a close removes the lock file that marks a port as in use, which the
+    // process's end alone would leave behind, and it writes nothing to the line.
+    static void closeAll();
+
     // The device of the last open, as resolved from the port number.
     const QString &device() const { return m_device; }
     bool hasModemLines() const { return m_hasModemLines; }

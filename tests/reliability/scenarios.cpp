@@ -11,11 +11,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcessEnvironment>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <functional>
@@ -91,11 +93,28 @@ void ClickNested(QWidget &form, const QStringList &controls, int index)
         QTimer::singleShot(kNestAfterMs, &form,
                            [&form, controls, index] { ClickNested(form, controls, index + 1); });
     }
-    Click(form.findChild<QWidget *>(controls.at(index)));
+    if (controls.at(index) == QLatin1String("close-window"))
+        form.windowHandle()->close();
+    else
+        Click(form.findChild<QWidget *>(controls.at(index)));
+}
+
+// The event loop runs meanwhile. (Not by QApplication::exec: the quit that ends it closes the
+// window, and closing the window ends the program.)
+void IdleFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 int Drive(QWidget &form)
 {
+    const int startMs = Setting("KVT_START_MS").toInt();
+    if (startMs > 0) {
+        Say(QStringLiteral("running"));
+        IdleFor(startMs);
+    }
     TypeInto(form);
     const QStringList clicks = Setting("KVT_CLICKS").split(u',', Qt::SkipEmptyParts);
     if (!clicks.isEmpty())
@@ -104,8 +123,7 @@ int Drive(QWidget &form)
     const int idleMs = Setting("KVT_IDLE_MS").toInt();
     if (idleMs > 0) {
         Say(QStringLiteral("idle"));
-        QTimer::singleShot(idleMs, &form, [] { QCoreApplication::quit(); });
-        QApplication::exec();
+        IdleFor(idleMs);
     }
     return 0;
 }

@@ -15,9 +15,11 @@ namespace kvt::test {
 // it, on the real serial port and with the real message box, driven as a user would. The child
 // reads these variables:
 //   KVT_PROGRAM   "kvt1" or "kvtnet"
+//   KVT_START_MS  the time to run idle before anything else, after printing "running"
 //   KVT_TYPE      "<box>=<text as hex UTF-8>,...": typed into the boxes first
 //   KVT_CLICKS    "<control>,...": the first is clicked at once, and each further one 50 ms into
-//                 the reply wait of the one before, so that it runs nested one level deeper
+//                 the reply wait of the one before, so that it runs nested one level deeper;
+//                 "close-window" closes the window instead
 //   KVT_IDLE_MS   once the clicks have returned, the time to idle with the event loop running
 //   KVT_NOBODY    a runtime directory of nobody's (NobodysRuntime): run as the user nobody
 // It prints "box: <the text the message box shows>" for each message box, and clicks OK;

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -74,6 +75,8 @@ private Q_SLOTS:
     void permissionDenied();
     void notASerialDevice_data();
     void notASerialDevice();
+    void portReleasedAtTheEnd_data();
+    void portReleasedAtTheEnd();
     void exitFromTenLevelsDeep_data();
     void exitFromTenLevelsDeep();
 
@@ -259,6 +262,62 @@ void FaultsTest::notASerialDevice()
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), content);
     }
+}
+
+// The lock file that marks a device as in use, in the first of the directories Qt looks in
+// that has one: "LCK.." and the device's name under /dev with "/" as "_".
+QString LockFileOf(const QString &device)
+{
+    const QString name = QStringLiteral("LCK..") + device.mid(5).replace(u'/', u'_');
+    for (const char *directory : {"/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp",
+                                  "/tmp", "/var/tmp", "/var/lock/lockdev", "/run/lock"}) {
+        const QString path = QDir(QLatin1String(directory)).filePath(name);
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return {};
+}
+
+void FaultsTest::portReleasedAtTheEnd_data()
+{
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<int>("cutAtFrame");
+
+    // kvt1 holds its port from its start, so the lock can be seen before the end.
+    QTest::newRow("exit-during-a-reply-wait") << QStringList{"Command1", "Command3"} << 0;
+    QTest::newRow("window-closed-during-a-reply-wait")
+        << QStringList{"Command4", "close-window"} << 0;
+    QTest::newRow("ended-by-an-error") << QStringList{"Command4"} << 1;
+}
+
+// However the program ends, it closes its port first: the lock file that marks the port as in
+// use goes with it, rather than being left for the next program to find and clear.
+void FaultsTest::portReleasedAtTheEnd()
+{
+    QFETCH(QStringList, clicks);
+    QFETCH(int, cutAtFrame);
+
+    kvt::sim::PtyPair pty;
+    const OfferedAsPorts ports(pty.slavePath());
+    // A lock left by an earlier holder of this pseudo-terminal's number, long gone.
+    if (const QString stale = LockFileOf(pty.slavePath()); !stale.isEmpty())
+        QFile::remove(stale);
+    std::optional<kvt::test::LineCutter> cutter;
+    std::optional<kvt::test::ScriptedUnits> units;
+    if (cutAtFrame > 0)
+        cutter.emplace(pty, cutAtFrame);
+    else
+        units.emplace(pty.masterFd());
+
+    QList<QPair<QString, QString>> environment = ChildSetting(QStringLiteral("kvt1"), clicks);
+    environment.append({QStringLiteral("KVT_START_MS"), QStringLiteral("300")});
+    RunningChild child(environment);
+    QVERIFY(child.waitForLine(QStringLiteral("running")));
+    QVERIFY(!LockFileOf(pty.slavePath()).isEmpty()); // open, and marked as in use
+    const ChildResult result = child.finish();
+    QCOMPARE(result.exitStatus, QProcess::NormalExit);
+    QCOMPARE(result.exitCode, cutAtFrame > 0 ? EXIT_FAILURE : 0);
+    QCOMPARE(LockFileOf(pty.slavePath()), QString());
 }
 
 void FaultsTest::exitFromTenLevelsDeep_data()
