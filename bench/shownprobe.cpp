@@ -7,7 +7,6 @@
 #include <QWidget>
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace kvt::bench {
 
@@ -45,7 +44,8 @@ void ShownWatch::report()
     }
     std::printf("shown %s\n", peak.constData());
     std::fflush(stdout);
-    std::_Exit(0);
+    // As a user ends a program: its windows are closed, and it ends as closing them ends it.
+    QCoreApplication::quit();
 }
 
 } // namespace kvt::bench

@@ -86,7 +86,9 @@ void RunStartupBench(BenchTable &table, const BenchOptions &options)
                    Ms(time.median, 0), Ms(time.max, 0),
                    QStringLiteral("floor ") + Ms(floorTime.median, 0), Times(timeRatio),
                    QStringLiteral("<= 1.2"), Verdict(timeRatio <= 1.2),
-                   QStringLiteral("max; n=%1%2").arg(time.count).arg(failed)});
+                   QStringLiteral("max; n=%1; fastest %2, the floor's %3%4")
+                       .arg(time.count)
+                       .arg(Ms(time.min, 0), Ms(floorTime.min, 0), failed)});
         const Summary peak = Summarize(program.peakKb);
         const double peakRatio = peak.median / floorPeak.median;
         table.add({QStringLiteral("memory: %1 peak RSS at window painted").arg(program.name),
