@@ -2,6 +2,7 @@
 
 #include "fatal.h"
 #include "formcontrols.h"
+#include "nobodysruntime.h"
 #include "serialport.h"
 
 #include "../../network/form1.h"
@@ -9,19 +10,15 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
-#include <QProcessEnvironment>
 #include <QTimer>
 #include <QWindow>
 
 #include <cstdio>
 #include <functional>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kvt::test {
@@ -160,61 +157,6 @@ QList<QPair<QString, QString>> ChildSetting(const QString &program, const QStrin
             {QStringLiteral("KVT_CLICKS"), clicks.join(u',')},
             {QStringLiteral("KVT_TYPE"), entries.join(u',')},
             {QStringLiteral("KVT_IDLE_MS"), QString::number(idleMs)}};
-}
-
-NobodysRuntime::NobodysRuntime(const QString &device)
-{
-    const QString aliases = QDir(m_dir.path()).filePath(QStringLiteral("kvt"));
-    m_valid = m_dir.isValid() && QDir().mkdir(aliases) &&
-              QFile::link(device, aliases + QStringLiteral("/COM2")) &&
-              QFile::link(device, aliases + QStringLiteral("/COM3")) &&
-              ::chmod(QFile::encodeName(aliases).constData(), 0700) == 0;
-    for (const QString &path : {m_dir.path(), aliases})
-        m_valid = m_valid && ::chown(QFile::encodeName(path).constData(), kNobody, kNobody) == 0;
-}
-
-RunningChild::RunningChild(const QList<QPair<QString, QString>> &environment)
-    : m_process(std::make_unique<QProcess>())
-{
-    QProcessEnvironment childEnvironment = QProcessEnvironment::systemEnvironment();
-    childEnvironment.insert(QStringLiteral("KVT_TEST_CHILD"), QStringLiteral("reliability"));
-    childEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    for (const auto &[name, value] : environment)
-        childEnvironment.insert(name, value);
-    m_process->setProcessEnvironment(childEnvironment);
-    m_process->start(QCoreApplication::applicationFilePath(), {});
-}
-
-RunningChild::~RunningChild()
-{
-    if (m_process->state() != QProcess::NotRunning) {
-        m_process->kill();
-        m_process->waitForFinished();
-    }
-}
-
-bool RunningChild::waitForLine(const QString &line, int timeoutMs)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!m_out.split(u'\n').contains(line)) {
-        const int left = timeoutMs - int(elapsed.elapsed());
-        if (left <= 0 || !m_process->waitForReadyRead(left))
-            return false;
-        m_out += QString::fromUtf8(m_process->readAllStandardOutput());
-    }
-    return true;
-}
-
-ChildResult RunningChild::finish(int timeoutMs)
-{
-    if (!m_process->waitForFinished(timeoutMs)) {
-        m_process->kill();
-        m_process->waitForFinished();
-    }
-    m_out += QString::fromUtf8(m_process->readAllStandardOutput());
-    return {m_process->exitStatus(), m_process->exitCode(), m_out,
-            QString::fromUtf8(m_process->readAllStandardError())};
 }
 
 } // namespace kvt::test

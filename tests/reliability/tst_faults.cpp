@@ -1,7 +1,9 @@
 #include "linecutter.h"
+#include "nobodysruntime.h"
 #include "portalias.h"
 #include "privateruntimedir.h"
 #include "ptypair.h"
+#include "runningchild.h"
 #include "scenarios.h"
 #include "scriptedunits.h"
 
