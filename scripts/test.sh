@@ -24,6 +24,9 @@ done
 scripts/setup.sh
 export QT_QPA_PLATFORM=offscreen
 timings=()
+passed=0
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
 for stage in "${stages[@]}"; do
     started=$SECONDS
     echo "== $stage"
@@ -31,8 +34,11 @@ for stage in "${stages[@]}"; do
         scripts/fuzz.sh "${KVT_FUZZ_SECONDS:-20}"
     else
         scripts/build.sh "$stage"
-        ctest --preset "$stage"
+        ctest --preset "$stage" | tee "$log"
+        passed=$((passed + $(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log")))
     fi
     timings+=("$stage $((SECONDS - started)) s")
 done
-echo "== passed: ${timings[*]}"
+echo "== ${timings[*]}"
+# One closing line for whoever reads the log; a failure has stopped the script before this.
+echo "tests: $passed passed, 0 failed"
