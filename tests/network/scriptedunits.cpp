@@ -1,5 +1,7 @@
 #include "scriptedunits.h"
 
+#include "ptyio.h"
+
 #include <QStringList>
 #include <cerrno>
 #include <poll.h>
@@ -116,14 +118,7 @@ void ScriptedUnits::handle(const QByteArray &frame)
 
 void ScriptedUnits::send(const QByteArray &bytes)
 {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = ::write(m_master, bytes.constData() + done, bytes.size() - done);
-        if (put > 0)
-            done += put;
-        else if (put < 0 && errno != EAGAIN && errno != EINTR)
-            return;
-    }
+    writeMaster(m_master, bytes); // a closed line takes nothing more, as a real one would
 }
 
 double SecondsBetween(ScriptedUnits::Clock::time_point from, ScriptedUnits::Clock::time_point to)

@@ -1,5 +1,7 @@
 #include "ptyresponder.h"
 
+#include "ptyio.h"
+
 #include <QTimer>
 #include <cerrno>
 #include <unistd.h>
@@ -21,7 +23,7 @@ void PtyResponder::setAnswers(const QList<Answer> &answers)
 
 void PtyResponder::readMaster()
 {
-    const QByteArray bytes = ReadAvailable(m_master);
+    const QByteArray bytes = readAvailable(m_master);
     m_received += bytes;
     m_pending += bytes;
     for (qsizetype end = m_pending.indexOf('\n'); end >= 0; end = m_pending.indexOf('\n')) {
@@ -36,29 +38,8 @@ void PtyResponder::readMaster()
 
 void PtyResponder::send(const QByteArray &bytes)
 {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = ::write(m_master, bytes.constData() + done, bytes.size() - done);
-        if (put > 0)
-            done += put;
-        else if (put < 0 && errno != EAGAIN && errno != EINTR)
-            qFatal("cannot write to the pseudo-terminal");
-    }
-}
-
-QByteArray ReadAvailable(int fd)
-{
-    QByteArray bytes;
-    char chunk[512];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got > 0)
-            bytes.append(chunk, got);
-        else if (got < 0 && errno == EINTR)
-            continue;
-        else
-            return bytes;
-    }
+    if (!writeMaster(m_master, bytes))
+        qFatal("cannot write to the pseudo-terminal");
 }
 
 } // namespace kvt::test

@@ -37,7 +37,4 @@ private:
     QByteArray m_pending;
 };
 
-// Whatever waits on a non-blocking descriptor now.
-QByteArray ReadAvailable(int fd);
-
 } // namespace kvt::test

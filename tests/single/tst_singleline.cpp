@@ -4,6 +4,7 @@
 #include "frames.h"
 #include "portalias.h"
 #include "privateruntimedir.h"
+#include "ptyio.h"
 #include "ptypair.h"
 #include "ptyresponder.h"
 #include "serialport.h"
@@ -60,7 +61,7 @@ void SingleLineTest::initTestCase()
 
 void SingleLineTest::init()
 {
-    kvt::test::ReadAvailable(m_pty.masterFd());
+    kvt::test::readAvailable(m_pty.masterFd());
     m_unit = std::make_unique<PtyResponder>(m_pty.masterFd());
     m_port = std::make_unique<kvt::SerialPort>();
     m_form = std::make_unique<kvt::single::Form1>(*m_port);

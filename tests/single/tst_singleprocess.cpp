@@ -2,6 +2,7 @@
 #include "portalias.h"
 #include "portresolver.h"
 #include "privateruntimedir.h"
+#include "ptyio.h"
 #include "ptypair.h"
 #include "ptyresponder.h"
 
@@ -88,7 +89,7 @@ void SingleProcessTest::endDuringWait()
     QCOMPARE(child.exitCode, 0);
     QVERIFY2(!child.out.contains(QLatin1String(kvt::test::kHandlerReturned)),
              qPrintable(child.out));
-    QCOMPARE(kvt::test::ReadAvailable(pty.masterFd()), frame);
+    QCOMPARE(kvt::test::readAvailable(pty.masterFd()), frame);
 }
 
 void SingleProcessTest::unusablePort_data()
@@ -132,7 +133,7 @@ void SingleProcessTest::unusablePort()
     QCOMPARE(child.exitCode, EXIT_FAILURE);
     QVERIFY2(child.err.contains(message), qPrintable(child.err));
     QVERIFY2(!child.out.contains(QStringLiteral("counts ")), qPrintable(child.out));
-    QCOMPARE(kvt::test::ReadAvailable(pty.masterFd()), QByteArray());
+    QCOMPARE(kvt::test::readAvailable(pty.masterFd()), QByteArray());
 }
 
 void SingleProcessTest::againstSimulator_data()

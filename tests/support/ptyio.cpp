@@ -24,7 +24,22 @@ QByteArray readMaster(int masterFd, qsizetype count, int timeoutMs)
     return bytes;
 }
 
-void writeMaster(int masterFd, const QByteArray &bytes)
+QByteArray readAvailable(int masterFd)
+{
+    QByteArray bytes;
+    char chunk[512];
+    for (;;) {
+        const ssize_t got = ::read(masterFd, chunk, sizeof chunk);
+        if (got > 0)
+            bytes.append(chunk, got);
+        else if (got < 0 && errno == EINTR)
+            continue;
+        else
+            return bytes;
+    }
+}
+
+bool writeMaster(int masterFd, const QByteArray &bytes)
 {
     qsizetype sent = 0;
     while (sent < bytes.size()) {
@@ -32,8 +47,9 @@ void writeMaster(int masterFd, const QByteArray &bytes)
         if (n > 0)
             sent += n;
         else if (errno != EAGAIN && errno != EINTR)
-            return;
+            return false;
     }
+    return true;
 }
 
 } // namespace kvt::test
