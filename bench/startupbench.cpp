@@ -10,6 +10,7 @@
 #include <QProcessEnvironment>
 
 #include <array>
+#include <cmath>
 
 namespace kvt::bench {
 
@@ -18,10 +19,33 @@ namespace {
 struct Program {
     const char *name;
     QString path;
-    QList<double> seconds;
-    QList<double> peakKb;
+    QList<double> seconds; // of each round; NaN where the start failed
+    QList<double> peakKb;  // of the starts that worked
     int failed = 0;
 };
+
+QList<double> Worked(const QList<double> &samples)
+{
+    QList<double> worked;
+    for (double sample : samples) {
+        if (!std::isnan(sample))
+            worked << sample;
+    }
+    return worked;
+}
+
+// Each round starts the floor and the programs one after another, so a busy moment of the
+// machine falls on all of a round's starts: the ratio of each start to its round's floor cancels
+// most of it, where the ratio of two medians would not.
+QList<double> RoundRatios(const Program &program, const Program &floor)
+{
+    QList<double> ratios;
+    for (qsizetype i = 0; i < program.seconds.size() && i < floor.seconds.size(); ++i) {
+        if (!std::isnan(program.seconds[i]) && !std::isnan(floor.seconds[i]))
+            ratios << program.seconds[i] / floor.seconds[i];
+    }
+    return ratios;
+}
 
 // One start: from asking for the process to the probe's line that its window is painted.
 void startOnce(Program &program)
@@ -42,6 +66,7 @@ void startOnce(Program &program)
         process.kill();
     if (!out.startsWith("shown ")) {
         ++program.failed;
+        program.seconds << qQNaN();
         return;
     }
     program.seconds << shown - start;
@@ -57,9 +82,9 @@ void RunStartupBench(BenchTable &table, const BenchOptions &options)
     std::array<Program, 3> programs = {Program{"floor", QStringLiteral(KVT_BENCH_FLOOR), {}, {}},
                                        Program{"kvt1", QStringLiteral(KVT_BENCH_KVT1), {}, {}},
                                        Program{"kvtnet", QStringLiteral(KVT_BENCH_KVTNET), {}, {}}};
-    // One start of each that is not counted (the files come into the page cache), then the
-    // three in turn, so that a busy moment of the machine does not fall on one of them only.
-    const int starts = Scaled(options, 25, 1);
+    // One start of each that is not counted (the files come into the page cache), then rounds
+    // of the three in turn.
+    const int starts = Scaled(options, 60, 1);
     for (Program &program : programs) {
         startOnce(program);
         program.seconds.clear();
@@ -70,7 +95,7 @@ void RunStartupBench(BenchTable &table, const BenchOptions &options)
             startOnce(program);
     }
 
-    const Summary floorTime = Summarize(programs[0].seconds);
+    const Summary floorTime = Summarize(Worked(programs[0].seconds));
     const Summary floorPeak = Summarize(programs[0].peakKb);
     for (qsizetype p = 1; p < qsizetype(programs.size()); ++p) {
         const Program &program = programs[p];
@@ -80,13 +105,14 @@ void RunStartupBench(BenchTable &table, const BenchOptions &options)
                       .arg(program.failed)
                       .arg(simulator.ok() ? QString() : QStringLiteral(", no simulator"))
                 : QString();
-        const Summary time = Summarize(program.seconds);
-        const double timeRatio = time.median / floorTime.median;
+        const Summary time = Summarize(Worked(program.seconds));
+        const double timeRatio = Summarize(RoundRatios(program, programs[0])).median;
         table.add({QStringLiteral("start-up: %1 to its window painted").arg(program.name),
                    Ms(time.median, 0), Ms(time.max, 0),
                    QStringLiteral("floor ") + Ms(floorTime.median, 0), Times(timeRatio),
                    QStringLiteral("<= 1.2"), Verdict(timeRatio <= 1.2),
-                   QStringLiteral("max; n=%1; fastest %2, the floor's %3%4")
+                   QStringLiteral("max; n=%1; ratio: median of each round's; fastest %2, the "
+                                  "floor's %3%4")
                        .arg(time.count)
                        .arg(Ms(time.min, 0), Ms(floorTime.min, 0), failed)});
         const Summary peak = Summarize(program.peakKb);

@@ -1,22 +1,48 @@
 #include "windowfont.h"
 
-#include <QStringList>
+#include <QApplication>
+#include <QFontDatabase>
+
+#include <array>
 
 namespace kvt {
 
+namespace {
+
+constexpr char kMsSansSerif[] = "MS Sans Serif";
+
+// In order of preference: the one with the tightest line spacing first, so that multi-line help
+// texts fit their boxes.
+constexpr std::array<const char *, 7> kFamilies = {
+    kMsSansSerif, "Microsoft Sans Serif", "Arial", "Liberation Sans", "Arimo",
+    "Helvetica",  "Nimbus Sans"};
+
+bool Lists(const QStringList &installed, const QString &family)
+{
+    const QString withFoundry = family + QStringLiteral(" [");
+    for (const QString &name : installed) {
+        if (name.compare(family, Qt::CaseInsensitive) == 0 ||
+            name.startsWith(withFoundry, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString MsSansSerifFamily(const QStringList &installed)
+{
+    for (const char *family : kFamilies) {
+        if (Lists(installed, QLatin1String(family)))
+            return QLatin1String(family);
+    }
+    return {};
+}
+
 QFont MsSansSerif(qreal points)
 {
-    // The stand-ins in order of preference: the one with the tightest line spacing first, so
-    // that multi-line help texts fit their boxes.
-    static const bool standInsKnown = [] {
-        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                                   {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
-                                    QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
-                                    QStringLiteral("Helvetica"), QStringLiteral("Nimbus Sans")});
-        return true;
-    }();
-    Q_UNUSED(standInsKnown);
-    QFont font(QStringLiteral("MS Sans Serif"));
+    static const QString family = MsSansSerifFamily(QFontDatabase::families());
+    QFont font(family.isEmpty() ? QLatin1String(kMsSansSerif) : family);
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(points);
     font.setWeight(QFont::Normal);
@@ -29,6 +55,17 @@ QFont MsSansSerif(qreal points)
 QFont WindowFont()
 {
     return MsSansSerif(7.5);
+}
+
+WindowFontAsDefault::WindowFontAsDefault()
+    : m_previous(QApplication::font())
+{
+    QApplication::setFont(WindowFont());
+}
+
+WindowFontAsDefault::~WindowFontAsDefault()
+{
+    QApplication::setFont(m_previous);
 }
 
 } // namespace kvt

@@ -37,7 +37,10 @@ Form1::Form1(Port &port, QWidget *parent)
     setObjectName(u"Form1"_s);
     setWindowTitle(u"Serial KTV Unit Network Test Program"_s);
     setFont(WindowFont());
-    placeControls();
+    {
+        const WindowFontAsDefault defaultFont;
+        placeControls();
+    }
     nameForScreenReaders();
     orderTabs();
     connectHandlers();

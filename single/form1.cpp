@@ -76,10 +76,13 @@ Form1::Form1(Port &port, QWidget *parent)
     setFont(WindowFont());
     setWindowTitle(QStringLiteral("Northfold Instruments Serial KVT Unit RS-232 Test Program"
                                   " - (c) 2000 Northfold Instruments"));
-    placeCommands();
-    placeGrid();
-    placeHelp();
-    placeStrings();
+    {
+        const WindowFontAsDefault defaultFont;
+        placeCommands();
+        placeGrid();
+        placeHelp();
+        placeStrings();
+    }
     nameForScreenReaders();
     orderTabs();
     connectHandlers();

@@ -229,7 +229,7 @@ void SingleWindowTest::controls()
 void SingleWindowTest::idHelpFont()
 {
     const QFont font = Find<QWidget>(*m_form, "Text20")->font();
-    QCOMPARE(font.family(), QStringLiteral("MS Sans Serif"));
+    QCOMPARE(font.family(), m_form->font().family());
     QCOMPARE(font.pointSizeF(), 9.75);
     QCOMPARE(font.weight(), QFont::Normal);
     QVERIFY(!font.italic() && !font.underline() && !font.strikeOut());
