@@ -18,7 +18,9 @@
 
 #include <cstdio>
 #include <functional>
+#include <linux/magic.h>
 #include <sched.h>
+#include <sys/vfs.h>
 
 namespace {
 
@@ -32,6 +34,15 @@ QString cpuModel()
         }
     }
     return QStringLiteral("unknown CPU");
+}
+
+// Where Qt writes the ports' lock files: each open syncs one to disk unless it is a tmpfs.
+QString lockFileSystem()
+{
+    struct statfs system {};
+    if (::statfs("/var/lock", &system) != 0)
+        return QStringLiteral("no /var/lock");
+    return system.f_type == TMPFS_MAGIC ? QStringLiteral("tmpfs") : QStringLiteral("a disk");
 }
 
 // The cores this process may run on, as nproc counts them.
@@ -90,10 +101,11 @@ int main(int argc, char *argv[])
         }
     }
     table.print(
-        QStringLiteral("KVT benchmarks%1: %2 cores (nproc), %3; %4; Qt %5")
+        QStringLiteral("KVT benchmarks%1: %2 cores (nproc), %3; %4; Qt %5; port lock files on %6")
             .arg(options.quick ? QStringLiteral(" (quick run, too few samples to quote)")
                                : QString())
             .arg(cores())
-            .arg(cpuModel(), QSysInfo::prettyProductName(), QString::fromLatin1(qVersion())));
+            .arg(cpuModel(), QSysInfo::prettyProductName(), QString::fromLatin1(qVersion()),
+                 lockFileSystem()));
     return 0;
 }

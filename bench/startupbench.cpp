@@ -5,6 +5,7 @@
 #include "clock.h"
 #include "simulator.h"
 #include "stats.h"
+#include "virtualdisplay.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -47,11 +48,25 @@ QList<double> RoundRatios(const Program &program, const Program &floor)
     return ratios;
 }
 
+// Where the windows show: on a display of our own, or on the offscreen platform, which draws
+// the same window into memory with no window system behind it.
+struct Platform {
+    QString qpa;     // QT_QPA_PLATFORM
+    QString display; // DISPLAY, where there is one
+    QString where;   // as the rows say it
+    bool timeTarget; // whether the start-up target is judged here
+};
+
 // One start: from asking for the process to the probe's line that its window is painted.
-void startOnce(Program &program)
+void startOnce(Program &program, const Platform &platform)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform.qpa);
+    if (platform.display.isEmpty())
+        environment.remove(QStringLiteral("DISPLAY"));
+    else
+        environment.insert(QStringLiteral("DISPLAY"), platform.display);
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     environment.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(KVT_BENCH_PLUGINS));
     environment.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("kvtshownprobe"));
     QProcess process;
@@ -73,12 +88,9 @@ void startOnce(Program &program)
     program.peakKb << out.mid(6).trimmed().toDouble();
 }
 
-} // namespace
-
-void RunStartupBench(BenchTable &table, const BenchOptions &options)
+void measure(BenchTable &table, const BenchOptions &options, const Platform &platform,
+             bool simulatorOk)
 {
-    // kvt1 opens its port as it loads.
-    Simulator simulator({QStringLiteral("--port"), QStringLiteral("2")});
     std::array<Program, 3> programs = {Program{"floor", QStringLiteral(KVT_BENCH_FLOOR), {}, {}},
                                        Program{"kvt1", QStringLiteral(KVT_BENCH_KVT1), {}, {}},
                                        Program{"kvtnet", QStringLiteral(KVT_BENCH_KVTNET), {}, {}}};
@@ -86,13 +98,14 @@ void RunStartupBench(BenchTable &table, const BenchOptions &options)
     // of the three in turn.
     const int starts = Scaled(options, 60, 1);
     for (Program &program : programs) {
-        startOnce(program);
+        startOnce(program, platform);
         program.seconds.clear();
         program.peakKb.clear();
+        program.failed = 0;
     }
     for (int i = 0; i < starts; ++i) {
         for (Program &program : programs)
-            startOnce(program);
+            startOnce(program, platform);
     }
 
     const Summary floorTime = Summarize(Worked(programs[0].seconds));
@@ -100,28 +113,60 @@ void RunStartupBench(BenchTable &table, const BenchOptions &options)
     for (qsizetype p = 1; p < qsizetype(programs.size()); ++p) {
         const Program &program = programs[p];
         const QString failed =
-            program.failed > 0 || !simulator.ok()
+            program.failed > 0 || !simulatorOk
                 ? QStringLiteral("; %1 starts failed%2")
                       .arg(program.failed)
-                      .arg(simulator.ok() ? QString() : QStringLiteral(", no simulator"))
+                      .arg(simulatorOk ? QString() : QStringLiteral(", no simulator"))
                 : QString();
         const Summary time = Summarize(Worked(program.seconds));
         const double timeRatio = Summarize(RoundRatios(program, programs[0])).median;
-        table.add({QStringLiteral("start-up: %1 to its window painted").arg(program.name),
+        table.add({QStringLiteral("start-up %1: %2 to its window painted")
+                       .arg(platform.where, QLatin1String(program.name)),
                    Ms(time.median, 0), Ms(time.max, 0),
                    QStringLiteral("floor ") + Ms(floorTime.median, 0), Times(timeRatio),
-                   QStringLiteral("<= 1.2"), Verdict(timeRatio <= 1.2),
+                   platform.timeTarget ? QStringLiteral("<= 1.2") : QStringLiteral("-"),
+                   platform.timeTarget ? Verdict(timeRatio <= 1.2) : QString(),
                    QStringLiteral("max; n=%1; ratio: median of each round's; fastest %2, the "
                                   "floor's %3%4")
                        .arg(time.count)
                        .arg(Ms(time.min, 0), Ms(floorTime.min, 0), failed)});
         const Summary peak = Summarize(program.peakKb);
         const double peakRatio = peak.median / floorPeak.median;
-        table.add({QStringLiteral("memory: %1 peak RSS at window painted").arg(program.name),
+        table.add({QStringLiteral("memory %1: %2 peak RSS at window painted")
+                       .arg(platform.where, QLatin1String(program.name)),
                    Mb(peak.median), Mb(peak.max), QStringLiteral("floor ") + Mb(floorPeak.median),
                    Times(peakRatio), QStringLiteral("<= 1.2"), Verdict(peakRatio <= 1.2),
                    QStringLiteral("max; n=%1").arg(peak.count)});
     }
+}
+
+} // namespace
+
+void RunStartupBench(BenchTable &table, const BenchOptions &options)
+{
+    // kvt1 opens its port as it loads.
+    Simulator simulator({QStringLiteral("--port"), QStringLiteral("2")});
+    {
+        // A user waits for a window on a display; the start-up target is judged there.
+        const VirtualDisplay display;
+        if (display.name().isEmpty())
+            table.add({QStringLiteral("start-up on a display"),
+                       {},
+                       {},
+                       {},
+                       {},
+                       QStringLiteral("<= 1.2"),
+                       QStringLiteral("NOT RUN"),
+                       display.error()});
+        else
+            measure(table, options,
+                    {QStringLiteral("xcb"), display.name(), QStringLiteral("on a display"), true},
+                    simulator.ok());
+    }
+    // With no window system the floor leaves out the connection to it that every real start
+    // pays, and the programs' own work weighs more: shown for what it tells, with no target.
+    measure(table, options, {QStringLiteral("offscreen"), {}, QStringLiteral("offscreen"), false},
+            simulator.ok());
 }
 
 } // namespace kvt::bench

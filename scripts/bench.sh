@@ -11,4 +11,17 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 [ -f build/default/CMakeCache.txt ] || cmake --preset default >/dev/null
 cmake --build --preset default --target kvt_bench
-build/default/bench/kvt_bench "$@"
+# Qt writes a lock file for every serial port it opens, in /var/lock, and syncs it to disk.
+# An installed Debian keeps /run, and so /run/lock, on a tmpfs, where that costs nothing; on a
+# machine where it is a disk (a container, say) every open and close of a port pays for the
+# disk, which no user's machine does. There the benchmark runs with a tmpfs of its own on the
+# lock directory, in a mount namespace of its own, which ends with it. KVT_BENCH_LOCKS=disk
+# keeps the machine's. The table's title says which it was.
+locks=$(readlink -f /var/lock)
+if [ "${KVT_BENCH_LOCKS:-tmpfs}" = tmpfs ] && [ "$(stat -f -c %T "$locks")" != tmpfs ] &&
+    [ "$(id -u)" = 0 ] && command -v unshare >/dev/null; then
+    exec unshare --mount --propagation private sh -c \
+        'mount -t tmpfs -o mode=1777 kvt-bench-locks "$1" && shift && exec "$@"' \
+        sh "$locks" build/default/bench/kvt_bench "$@"
+fi
+exec build/default/bench/kvt_bench "$@"

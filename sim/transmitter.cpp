@@ -9,7 +9,6 @@ namespace kvt::sim {
 
 namespace {
 
-using std::chrono::ceil;
 using std::chrono::milliseconds;
 
 constexpr milliseconds kNoiseInterval{10};
@@ -25,9 +24,7 @@ Transmitter::Transmitter(int fd, Duration byteTime, QObject *parent)
     , m_byteTime(byteTime)
 {
     m_clock.start();
-    m_timer.setSingleShot(true);
-    m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &Transmitter::tick);
+    connect(&m_timer, &NanoTimer::timeout, this, &Transmitter::tick);
 }
 
 bool Transmitter::send(const QByteArray &bytes, Duration delay)
@@ -131,10 +128,11 @@ void Transmitter::schedule(Duration t)
             wait = tx.due - t;
         } else {
             const Duration next = tx.start + m_byteTime * (tx.written + 1) - t;
-            // Batched wake-ups would hold the last byte back by up to kBatch; a program reads
-            // a reply as complete from that byte on, so it goes when it is due.
-            const bool lastByte = tx.written + 1 == tx.bytes.size();
-            wait = lastByte ? next : std::max<Duration>(next, kBatch);
+            // Batched wake-ups would hold a byte back by up to kBatch; a program sees an
+            // answer begin at its first byte and reads it as complete from its last, so those
+            // two go when they are due.
+            const bool exact = tx.written == 0 || tx.written + 1 == tx.bytes.size();
+            wait = exact ? next : std::max<Duration>(next, kBatch);
         }
     }
     if (m_noise)
@@ -143,7 +141,7 @@ void Transmitter::schedule(Duration t)
         m_timer.stop();
         return;
     }
-    m_timer.start(ceil<milliseconds>(std::max(*wait, Duration(0))));
+    m_timer.start(std::max(*wait, Duration(0)));
 }
 
 } // namespace kvt::sim

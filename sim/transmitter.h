@@ -4,7 +4,8 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QRandomGenerator>
-#include <QTimer>
+
+#include "nanotimer.h"
 
 #include <chrono>
 #include <cstddef>
@@ -16,7 +17,9 @@ namespace kvt::sim {
 // descriptor one after another, each no earlier than its due time and paced at one byte per
 // byte time, so a byte is written when it would have arrived on a real line. Sleeps on one
 // timer between writes and wakes at most every kBatch while sending, writing what is due by
-// then: pacing costs a few hundred wake-ups a second, not a spinning core.
+// then: pacing costs a few hundred wake-ups a second, not a spinning core. A transmission's
+// first and last bytes go when they are due, so that its start and its end keep the line's
+// time.
 class Transmitter : public QObject {
     Q_OBJECT
 public:
@@ -65,7 +68,7 @@ private:
     int m_fd;
     Duration m_byteTime;
     QElapsedTimer m_clock;
-    QTimer m_timer;
+    NanoTimer m_timer;
     std::deque<Transmission> m_queue;
     Duration m_lineFreeAt{0};
     bool m_noise = false;
