@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the benchmarks of the default preset and runs them, installing what is missing first;
-# prints one table, with the machine it ran on. About a minute and a half.
+# prints one table, with the machine it ran on. About two and a half minutes.
 #   scripts/bench.sh                   every benchmark
 #   scripts/bench.sh exchange flood    some of them: exchange, waits, scan, startup, flood
 #   scripts/bench.sh --quick           few samples: only shows that every part works
