@@ -16,7 +16,7 @@ public:
         QString reference; // the floor or the baseline
         QString ratio;
         QString target;
-        QString verdict; // "met", "MISSED" or empty where there is no target
+        QString verdict; // "met", "MISSED", "NOT RUN" or empty where there is no target
         QString note;
     };
 
