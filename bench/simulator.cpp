@@ -1,5 +1,7 @@
 #include "simulator.h"
 
+#include "endprocess.h"
+
 namespace kvt::bench {
 
 Simulator::Simulator(const QStringList &arguments)
@@ -13,10 +15,7 @@ Simulator::Simulator(const QStringList &arguments)
 
 Simulator::~Simulator()
 {
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000))
-        m_process.kill();
-    m_process.waitForFinished();
+    EndProcess(m_process);
 }
 
 QString Simulator::error()

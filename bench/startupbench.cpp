@@ -22,7 +22,6 @@ struct Program {
     QString path;
     QList<double> seconds; // of each round; NaN where the start failed
     QList<double> peakKb;  // of the starts that worked
-    int failed = 0;
 };
 
 QList<double> Worked(const QList<double> &samples)
@@ -80,7 +79,6 @@ void startOnce(Program &program, const Platform &platform)
     if (!process.waitForFinished(5000))
         process.kill();
     if (!out.startsWith("shown ")) {
-        ++program.failed;
         program.seconds << qQNaN();
         return;
     }
@@ -101,7 +99,6 @@ void measure(BenchTable &table, const BenchOptions &options, const Platform &pla
         startOnce(program, platform);
         program.seconds.clear();
         program.peakKb.clear();
-        program.failed = 0;
     }
     for (int i = 0; i < starts; ++i) {
         for (Program &program : programs)
@@ -112,13 +109,14 @@ void measure(BenchTable &table, const BenchOptions &options, const Platform &pla
     const Summary floorPeak = Summarize(programs[0].peakKb);
     for (qsizetype p = 1; p < qsizetype(programs.size()); ++p) {
         const Program &program = programs[p];
+        const Summary time = Summarize(Worked(program.seconds));
+        const qsizetype failures = program.seconds.size() - time.count;
         const QString failed =
-            program.failed > 0 || !simulatorOk
+            failures > 0 || !simulatorOk
                 ? QStringLiteral("; %1 starts failed%2")
-                      .arg(program.failed)
+                      .arg(failures)
                       .arg(simulatorOk ? QString() : QStringLiteral(", no simulator"))
                 : QString();
-        const Summary time = Summarize(Worked(program.seconds));
         const double timeRatio = Summarize(RoundRatios(program, programs[0])).median;
         table.add({QStringLiteral("start-up %1: %2 to its window painted")
                        .arg(platform.where, QLatin1String(program.name)),

@@ -1,5 +1,7 @@
 #include "virtualdisplay.h"
 
+#include "endprocess.h"
+
 #include <QStandardPaths>
 
 namespace kvt::bench {
@@ -31,12 +33,7 @@ VirtualDisplay::VirtualDisplay()
 
 VirtualDisplay::~VirtualDisplay()
 {
-    if (m_server.state() == QProcess::NotRunning)
-        return;
-    m_server.terminate();
-    if (!m_server.waitForFinished(5000))
-        m_server.kill();
-    m_server.waitForFinished();
+    EndProcess(m_server);
 }
 
 } // namespace kvt::bench
