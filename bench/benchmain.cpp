@@ -3,13 +3,13 @@
 //   kvt_bench [--quick] [exchange] [waits] [scan] [startup] [flood]
 // Without a section name it runs them all. --quick takes few samples: it only shows that every
 // part works.
-#include "benchoptions.h"
-#include "benchtable.h"
-#include "exchangebench.h"
-#include "floodbench.h"
-#include "scanbench.h"
-#include "startupbench.h"
-#include "waitbench.h"
+#include "bench/benchoptions.h"
+#include "bench/benchtable.h"
+#include "bench/exchangebench.h"
+#include "bench/floodbench.h"
+#include "bench/scanbench.h"
+#include "bench/startupbench.h"
+#include "bench/waitbench.h"
 
 #include <QApplication>
 #include <QFile>
@@ -69,11 +69,11 @@ int main(int argc, char *argv[])
 
     const QList<std::pair<
         QString, std::function<void(kvt::bench::BenchTable &, const kvt::bench::BenchOptions &)>>>
-        sections = {{QStringLiteral("exchange"), kvt::bench::RunExchangeBench},
-                    {QStringLiteral("waits"), kvt::bench::RunWaitBench},
-                    {QStringLiteral("scan"), kvt::bench::RunScanBench},
-                    {QStringLiteral("startup"), kvt::bench::RunStartupBench},
-                    {QStringLiteral("flood"), kvt::bench::RunFloodBench}};
+        sections = {{QStringLiteral("exchange"), kvt::bench::runExchangeBench},
+                    {QStringLiteral("waits"), kvt::bench::runWaitBench},
+                    {QStringLiteral("scan"), kvt::bench::runScanBench},
+                    {QStringLiteral("startup"), kvt::bench::runStartupBench},
+                    {QStringLiteral("flood"), kvt::bench::runFloodBench}};
 
     kvt::bench::BenchOptions options;
     QStringList chosen;

@@ -8,7 +8,7 @@ struct BenchOptions {
 };
 
 // Samples or seconds for a full run, and for a quick one.
-inline int Scaled(const BenchOptions &options, int full, int quick)
+inline int scaled(const BenchOptions &options, int full, int quick)
 {
     return options.quick ? quick : full;
 }

@@ -1,4 +1,4 @@
-#include "benchtable.h"
+#include "bench/benchtable.h"
 
 #include <algorithm>
 #include <array>
@@ -47,27 +47,27 @@ void BenchTable::print(const QString &title) const
     std::fflush(stdout);
 }
 
-QString Ms(double seconds, int decimals)
+QString ms(double seconds, int decimals)
 {
     return QString::number(seconds * 1000.0, 'f', decimals) + QStringLiteral(" ms");
 }
 
-QString Percent(double fraction, int decimals)
+QString percent(double fraction, int decimals)
 {
     return QString::number(fraction * 100.0, 'f', decimals) + QStringLiteral(" %");
 }
 
-QString Mb(double kilobytes)
+QString mb(double kilobytes)
 {
     return QString::number(kilobytes / 1024.0, 'f', 1) + QStringLiteral(" MB");
 }
 
-QString Times(double ratio)
+QString times(double ratio)
 {
     return QString::number(ratio, 'f', 2);
 }
 
-QString Verdict(bool met)
+QString verdict(bool met)
 {
     return met ? QStringLiteral("met") : QStringLiteral("MISSED");
 }

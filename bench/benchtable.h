@@ -28,10 +28,10 @@ private:
 };
 
 // Numbers as the table shows them.
-QString Ms(double seconds, int decimals = 1);
-QString Percent(double fraction, int decimals = 1);
-QString Mb(double kilobytes);
-QString Times(double ratio);
-QString Verdict(bool met);
+QString ms(double seconds, int decimals = 1);
+QString percent(double fraction, int decimals = 1);
+QString mb(double kilobytes);
+QString times(double ratio);
+QString verdict(bool met);
 
 } // namespace kvt::bench

@@ -1,10 +1,10 @@
-#include "cputime.h"
+#include "bench/cputime.h"
 
 #include <ctime>
 
 namespace kvt::bench {
 
-double ProcessCpuSeconds()
+double processCpuSeconds()
 {
     timespec now{};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);

@@ -3,6 +3,6 @@
 namespace kvt::bench {
 
 // CPU time this process has used so far, all threads, in seconds.
-double ProcessCpuSeconds();
+double processCpuSeconds();
 
 } // namespace kvt::bench

@@ -6,7 +6,7 @@ namespace kvt::bench {
 
 // Ends a helper the benchmark started (the simulator, the X server): asks it to stop, and
 // kills it if it has not within five seconds.
-inline void EndProcess(QProcess &process)
+inline void endProcess(QProcess &process)
 {
     if (process.state() == QProcess::NotRunning)
         return;

@@ -1,15 +1,15 @@
-#include "exchangebench.h"
+#include "bench/exchangebench.h"
 
-#include "../single/form1.h"
-#include "benchoptions.h"
-#include "benchtable.h"
-#include "clock.h"
-#include "countreply.h"
-#include "idle.h"
-#include "serialport.h"
-#include "simulator.h"
-#include "stats.h"
-#include "timingport.h"
+#include "bench/benchoptions.h"
+#include "bench/benchtable.h"
+#include "bench/idle.h"
+#include "bench/simulator.h"
+#include "bench/stats.h"
+#include "bench/timingport.h"
+#include "core/countreply.h"
+#include "link/clock.h"
+#include "link/serialport.h"
+#include "single/form1.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,7 +29,7 @@ constexpr int kTurnaroundMs = 5;
 
 } // namespace
 
-void RunExchangeBench(BenchTable &table, const BenchOptions &options)
+void runExchangeBench(BenchTable &table, const BenchOptions &options)
 {
     // On a pseudo-terminal the frame arrives at once; a unit on a real line hears its last byte
     // only after the frame's line time. The simulator waits that long before its turnaround,
@@ -56,7 +56,7 @@ void RunExchangeBench(BenchTable &table, const BenchOptions &options)
     single::Form1 form(port);
     form.Form_Load();
     form.showAsProgramWindow();
-    Idle(200);
+    idle(200);
     auto *returnCount = form.findChild<QPushButton *>(QStringLiteral("Command1"));
     auto *returnString = form.findChild<QLineEdit *>(QStringLiteral("Text1"));
     auto *count1 = form.findChild<QLineEdit *>(QStringLiteral("Text4"));
@@ -64,15 +64,15 @@ void RunExchangeBench(BenchTable &table, const BenchOptions &options)
     QList<double> exchanges;
     QList<double> press, closing, opening, turnaround, reply, shown;
     int notUpdated = 0;
-    const int samples = Scaled(options, 30, 3);
+    const int samples = scaled(options, 30, 3);
     for (int i = 0; i < samples; ++i) {
         count1->setText(QStringLiteral("----"));
-        const double start = Clock();
+        const double start = clock();
         QTest::mouseClick(returnCount, Qt::LeftButton);
         QCoreApplication::processEvents(); // the grid painted, not only in its boxes
-        const double end = Clock();
+        const double end = clock();
         const TimingPort::Moments &at = port.moments();
-        if (IsCountReply(returnString->text()) && count1->text() != QStringLiteral("----")) {
+        if (isCountReply(returnString->text()) && count1->text() != QStringLiteral("----")) {
             exchanges << end - start;
             press << at.closing - start;
             closing << at.closed - at.closing;
@@ -82,14 +82,14 @@ void RunExchangeBench(BenchTable &table, const BenchOptions &options)
             shown << end - at.complete;
         } else
             ++notUpdated;
-        Idle(50);
+        idle(50);
     }
-    const Summary summary = Summarize(exchanges);
+    const Summary summary = summarize(exchanges);
     const double ratio = summary.median / floor;
     table.add(
-        {QStringLiteral("exchange: kvt1 Return Count, click to grid shown"), Ms(summary.median),
-         Ms(summary.p99), QStringLiteral("line ") + Ms(floor), Times(ratio),
-         QStringLiteral("<= 1.05"), Verdict(ratio <= 1.05 && notUpdated == 0),
+        {QStringLiteral("exchange: kvt1 Return Count, click to grid shown"), ms(summary.median),
+         ms(summary.p99), QStringLiteral("line ") + ms(floor), times(ratio),
+         QStringLiteral("<= 1.05"), verdict(ratio <= 1.05 && notUpdated == 0),
          QStringLiteral("max; n=%1%2; line: %3+%4 bytes at 9600 8N1, %5 ms turnaround")
              .arg(summary.count)
              .arg(notUpdated > 0 ? QStringLiteral(", %1 not updated").arg(notUpdated) : QString())
@@ -98,12 +98,12 @@ void RunExchangeBench(BenchTable &table, const BenchOptions &options)
              .arg(kTurnaroundMs)});
     // Where the time goes, against what the line takes for each part.
     const auto part = [&](const char *name, const QList<double> &parts, double line) {
-        const Summary s = Summarize(parts);
+        const Summary s = summarize(parts);
         table.add({QLatin1String("  ") + QLatin1String(name),
-                   Ms(s.median),
-                   Ms(s.p99),
-                   line > 0 ? QStringLiteral("line ") + Ms(line) : QString(),
-                   line > 0 ? Times(s.median / line) : QString(),
+                   ms(s.median),
+                   ms(s.p99),
+                   line > 0 ? QStringLiteral("line ") + ms(line) : QString(),
+                   line > 0 ? times(s.median / line) : QString(),
                    {},
                    {},
                    {}});

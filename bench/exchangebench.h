@@ -7,6 +7,6 @@ struct BenchOptions;
 
 // kvt1's Return Count against kvtsim pacing its line at 9600 baud, from the click to the grid
 // updated on the screen, against the time the line itself needs.
-void RunExchangeBench(BenchTable &table, const BenchOptions &options);
+void runExchangeBench(BenchTable &table, const BenchOptions &options);
 
 } // namespace kvt::bench

@@ -1,15 +1,15 @@
-#include "floodbench.h"
+#include "bench/floodbench.h"
 
-#include "../single/form1.h"
-#include "benchoptions.h"
-#include "benchtable.h"
-#include "clock.h"
-#include "cputime.h"
-#include "idle.h"
-#include "procstatus.h"
-#include "serialport.h"
-#include "simulator.h"
-#include "stats.h"
+#include "bench/benchoptions.h"
+#include "bench/benchtable.h"
+#include "bench/cputime.h"
+#include "bench/idle.h"
+#include "bench/procstatus.h"
+#include "bench/simulator.h"
+#include "bench/stats.h"
+#include "link/clock.h"
+#include "link/serialport.h"
+#include "single/form1.h"
 
 #include <QMetaObject>
 #include <QPushButton>
@@ -35,12 +35,12 @@ public:
             while (!m_stop) {
                 const auto pause = 50 + QRandomGenerator::global()->bounded(100);
                 std::this_thread::sleep_for(std::chrono::milliseconds(pause));
-                const double posted = Clock();
+                const double posted = clock();
                 QMetaObject::invokeMethod(
                     clear,
                     [clear, posted, &waited] {
                         clear->click();
-                        waited << Clock() - posted;
+                        waited << clock() - posted;
                     },
                     Qt::QueuedConnection);
             }
@@ -62,7 +62,7 @@ private:
 
 } // namespace
 
-void RunFloodBench(BenchTable &table, const BenchOptions &options)
+void runFloodBench(BenchTable &table, const BenchOptions &options)
 {
     Simulator simulator({QStringLiteral("--port"), QStringLiteral("2"), QStringLiteral("--units"),
                          QStringLiteral("1"), QStringLiteral("--flood")});
@@ -74,14 +74,14 @@ void RunFloodBench(BenchTable &table, const BenchOptions &options)
     single::Form1 form(port);
     form.Form_Load();
     form.showAsProgramWindow();
-    Idle(200);
+    idle(200);
     auto *returnCount = form.findChild<QPushButton *>(QStringLiteral("Command1"));
     auto *clear = form.findChild<QPushButton *>(QStringLiteral("Command2"));
 
-    const int phaseMs = Scaled(options, 10000, 1000);
-    QList<double> rss{StatusKb("VmRSS")};
+    const int phaseMs = scaled(options, 10000, 1000);
+    QList<double> rss{statusKb("VmRSS")};
     QTimer sampler;
-    QObject::connect(&sampler, &QTimer::timeout, &form, [&rss] { rss << StatusKb("VmRSS"); });
+    QObject::connect(&sampler, &QTimer::timeout, &form, [&rss] { rss << statusKb("VmRSS"); });
     sampler.start(500);
     QTimer commands;
     int returnCounts = 0;
@@ -91,39 +91,39 @@ void RunFloodBench(BenchTable &table, const BenchOptions &options)
     });
 
     QList<double> waited;
-    const double cpu = ProcessCpuSeconds();
-    const double wall = Clock();
+    const double cpu = processCpuSeconds();
+    const double wall = clock();
     {
         const ClearClicker clicker(clear, waited);
-        Idle(phaseMs); // idle: the noise waits in the port unread
+        idle(phaseMs); // idle: the noise waits in the port unread
         commands.start(1000);
-        Idle(phaseMs);
+        idle(phaseMs);
         commands.stop();
     }
-    Idle(100); // the last clicks posted are handled
-    const double cpuShare = (ProcessCpuSeconds() - cpu) / (Clock() - wall);
+    idle(100); // the last clicks posted are handled
+    const double cpuShare = (processCpuSeconds() - cpu) / (clock() - wall);
     sampler.stop();
-    rss << StatusKb("VmRSS");
+    rss << statusKb("VmRSS");
 
-    const Summary memory = Summarize(rss);
+    const Summary memory = summarize(rss);
     const double halfway = rss.at(rss.size() / 2);
     table.add({QStringLiteral("flood: kvt1 RSS, %1 s idle then %2 Return Counts")
                    .arg(phaseMs / 1000)
                    .arg(returnCounts),
-               Mb(memory.median), Mb(memory.max), QStringLiteral("at start ") + Mb(rss.first()),
-               Times(memory.max / rss.first()), QStringLiteral("bounded"),
-               Verdict(rss.last() - halfway < 1024.0),
+               mb(memory.median), mb(memory.max), QStringLiteral("at start ") + mb(rss.first()),
+               times(memory.max / rss.first()), QStringLiteral("bounded"),
+               verdict(rss.last() - halfway < 1024.0),
                QStringLiteral("max; second half grew %1 kB; CPU %2")
                    .arg(rss.last() - halfway, 0, 'f', 0)
-                   .arg(Percent(cpuShare, 1))});
-    const Summary clearing = Summarize(waited);
+                   .arg(percent(cpuShare, 1))});
+    const Summary clearing = summarize(waited);
     table.add({QStringLiteral("flood: click on Clear Recv'd Data handled"),
-               Ms(clearing.median, 2),
-               Ms(clearing.max, 1),
+               ms(clearing.median, 2),
+               ms(clearing.max, 1),
                {},
                {},
                QStringLiteral("<= 50 ms"),
-               Verdict(clearing.count > 0 && clearing.max <= kClearTarget),
+               verdict(clearing.count > 0 && clearing.max <= kClearTarget),
                QStringLiteral("max; n=%1, during reply waits and idle").arg(clearing.count)});
 }
 

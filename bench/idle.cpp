@@ -1,11 +1,11 @@
-#include "idle.h"
+#include "bench/idle.h"
 
 #include <QEventLoop>
 #include <QTimer>
 
 namespace kvt::bench {
 
-void Idle(int ms)
+void idle(int ms)
 {
     QEventLoop loop;
     QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);

@@ -1,10 +1,10 @@
-#include "procstatus.h"
+#include "bench/procstatus.h"
 
 #include <QFile>
 
 namespace kvt::bench {
 
-double StatusKb(const char *field, qint64 pid)
+double statusKb(const char *field, qint64 pid)
 {
     QFile status(pid == 0 ? QStringLiteral("/proc/self/status")
                           : QStringLiteral("/proc/%1/status").arg(pid));

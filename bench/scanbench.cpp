@@ -1,14 +1,14 @@
-#include "scanbench.h"
+#include "bench/scanbench.h"
 
-#include "../network/form1.h"
-#include "benchoptions.h"
-#include "benchtable.h"
-#include "clock.h"
-#include "cputime.h"
-#include "idle.h"
-#include "serialport.h"
-#include "simulator.h"
-#include "spinningwaits.h"
+#include "bench/benchoptions.h"
+#include "bench/benchtable.h"
+#include "bench/cputime.h"
+#include "bench/idle.h"
+#include "bench/simulator.h"
+#include "bench/spinningwaits.h"
+#include "link/clock.h"
+#include "link/serialport.h"
+#include "network/form1.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,7 +32,7 @@ Share windowScan(double seconds)
     SerialPort port;
     network::Form1 form(port);
     form.showAsProgramWindow();
-    Idle(200);
+    idle(200);
     auto *flag = form.findChild<QLineEdit *>(QStringLiteral("Text1"));
     auto *frame = form.findChild<QLineEdit *>(QStringLiteral("Text2"));
     form.findChild<QLineEdit *>(QStringLiteral("Text5"))->setText(QStringLiteral("3"));
@@ -41,32 +41,32 @@ Share windowScan(double seconds)
     Share share;
     QObject::connect(frame, &QLineEdit::textChanged, &form,
                      [&share](const QString &text) { share.polls += text.isEmpty() ? 0 : 1; });
-    const double cpu = ProcessCpuSeconds();
-    const double wall = Clock();
+    const double cpu = processCpuSeconds();
+    const double wall = clock();
     QTimer::singleShot(int(seconds * 1000), &form, [&] {
-        share.cpu = ProcessCpuSeconds() - cpu;
-        share.wall = Clock() - wall;
+        share.cpu = processCpuSeconds() - cpu;
+        share.wall = clock() - wall;
         flag->setText(QStringLiteral("Off"));
     });
     QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
     return share;
 }
 
-Share spinningScan(double seconds)
+Share spinningScanShare(double seconds)
 {
     SerialPort port;
     Share share;
-    const double cpu = ProcessCpuSeconds();
-    const double wall = Clock();
-    share.polls = SpinningScan(port, QStringLiteral("3"), 3, seconds);
-    share.cpu = ProcessCpuSeconds() - cpu;
-    share.wall = Clock() - wall;
+    const double cpu = processCpuSeconds();
+    const double wall = clock();
+    share.polls = spinningScan(port, QStringLiteral("3"), 3, seconds);
+    share.cpu = processCpuSeconds() - cpu;
+    share.wall = clock() - wall;
     return share;
 }
 
 } // namespace
 
-void RunScanBench(BenchTable &table, const BenchOptions &options)
+void runScanBench(BenchTable &table, const BenchOptions &options)
 {
     Simulator simulator({QStringLiteral("--port"), QStringLiteral("3"), QStringLiteral("--units"),
                          QStringLiteral("1-3")});
@@ -75,17 +75,17 @@ void RunScanBench(BenchTable &table, const BenchOptions &options)
             {QStringLiteral("CPU: kvtnet auto scan"), {}, {}, {}, {}, {}, {}, simulator.error()});
         return;
     }
-    const double seconds = Scaled(options, 10, 2);
+    const double seconds = scaled(options, 10, 2);
     const Share scan = windowScan(seconds);
-    const Share spinning = spinningScan(seconds);
+    const Share spinning = spinningScanShare(seconds);
     const double share = scan.cpu / scan.wall;
     table.add({QStringLiteral("CPU: kvtnet auto scan of 3 units, %1 s").arg(seconds),
-               Percent(share, 2),
+               percent(share, 2),
                {},
-               QStringLiteral("spinning ") + Percent(spinning.cpu / spinning.wall, 0),
+               QStringLiteral("spinning ") + percent(spinning.cpu / spinning.wall, 0),
                {},
                QStringLiteral("<= 3 % of a core"),
-               Verdict(share <= 0.03),
+               verdict(share <= 0.03),
                QStringLiteral("%1 polls, spinning %2").arg(scan.polls).arg(spinning.polls)});
 }
 

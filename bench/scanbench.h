@@ -7,6 +7,6 @@ struct BenchOptions;
 
 // The CPU time of a kvtnet auto scan of three units against kvtsim, beside the same scan with
 // spinning waits.
-void RunScanBench(BenchTable &table, const BenchOptions &options);
+void runScanBench(BenchTable &table, const BenchOptions &options);
 
 } // namespace kvt::bench

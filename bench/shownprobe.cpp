@@ -1,4 +1,4 @@
-#include "shownprobe.h"
+#include "bench/shownprobe.h"
 
 #include <QCoreApplication>
 #include <QEvent>

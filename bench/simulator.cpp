@@ -1,6 +1,6 @@
-#include "simulator.h"
+#include "bench/simulator.h"
 
-#include "endprocess.h"
+#include "bench/endprocess.h"
 
 namespace kvt::bench {
 
@@ -15,7 +15,7 @@ Simulator::Simulator(const QStringList &arguments)
 
 Simulator::~Simulator()
 {
-    EndProcess(m_process);
+    endProcess(m_process);
 }
 
 QString Simulator::error()

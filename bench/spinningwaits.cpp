@@ -1,9 +1,9 @@
-#include "spinningwaits.h"
+#include "bench/spinningwaits.h"
 
-#include "clock.h"
-#include "frames.h"
-#include "link.h"
-#include "port.h"
+#include "core/frames.h"
+#include "link/clock.h"
+#include "link/link.h"
+#include "link/port.h"
 
 #include <QCoreApplication>
 
@@ -12,41 +12,41 @@
 
 namespace kvt::bench {
 
-QString SpinningCollectReply(Port &port, double limitSeconds, qint16 moreThanBytes)
+QString spinningCollectReply(Port &port, double limitSeconds, qint16 moreThanBytes)
 {
-    const double start = Clock();
+    const double start = clock();
     for (;;) {
         QCoreApplication::processEvents();
         const auto waiting = static_cast<qint16>(
             std::clamp<qint64>(port.bytesWaiting(), 0, std::numeric_limits<qint16>::max()));
-        const double now = Clock();
+        const double now = clock();
         if (now > start + limitSeconds || waiting > moreThanBytes)
             break;
     }
-    return LineText(port.readAll());
+    return lineText(port.readAll());
 }
 
-void SpinningHoldPause(double seconds)
+void spinningHoldPause(double seconds)
 {
-    const double start = Clock();
-    while (!(Clock() > start + seconds)) {
+    const double start = clock();
+    while (!(clock() > start + seconds)) {
     }
 }
 
-int SpinningScan(Port &port, const QString &portText, int units, double seconds)
+int spinningScan(Port &port, const QString &portText, int units, double seconds)
 {
     int polls = 0;
-    const double end = Clock() + seconds;
+    const double end = clock() + seconds;
     for (int unit = 1;; unit = unit % units + 1) {
         ReopenPort(port, portText, false);
         RaiseRts(port);
-        SendFrame(port, BuildFrame(ReturnCountBody(QString::number(unit))));
+        SendFrame(port, BuildFrame(returnCountBody(QString::number(unit))));
         DropRts(port);
-        SpinningCollectReply(port, 0.2, 78);
+        spinningCollectReply(port, 0.2, 78);
         ++polls;
-        if (!(Clock() < end))
+        if (!(clock() < end))
             return polls;
-        SpinningHoldPause(2.0);
+        spinningHoldPause(2.0);
     }
 }
 

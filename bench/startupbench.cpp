@@ -1,11 +1,11 @@
-#include "startupbench.h"
+#include "bench/startupbench.h"
 
-#include "benchoptions.h"
-#include "benchtable.h"
-#include "clock.h"
-#include "simulator.h"
-#include "stats.h"
-#include "virtualdisplay.h"
+#include "bench/benchoptions.h"
+#include "bench/benchtable.h"
+#include "bench/simulator.h"
+#include "bench/stats.h"
+#include "bench/virtualdisplay.h"
+#include "link/clock.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -24,7 +24,7 @@ struct Program {
     QList<double> peakKb;  // of the starts that worked
 };
 
-QList<double> Worked(const QList<double> &samples)
+QList<double> worked(const QList<double> &samples)
 {
     QList<double> worked;
     for (double sample : samples) {
@@ -37,7 +37,7 @@ QList<double> Worked(const QList<double> &samples)
 // Each round starts the floor and the programs one after another, so a busy moment of the
 // machine falls on all of a round's starts: the ratio of each start to its round's floor cancels
 // most of it, where the ratio of two medians would not.
-QList<double> RoundRatios(const Program &program, const Program &floor)
+QList<double> roundRatios(const Program &program, const Program &floor)
 {
     QList<double> ratios;
     for (qsizetype i = 0; i < program.seconds.size() && i < floor.seconds.size(); ++i) {
@@ -70,12 +70,12 @@ void startOnce(Program &program, const Platform &platform)
     environment.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("kvtshownprobe"));
     QProcess process;
     process.setProcessEnvironment(environment);
-    const double start = Clock();
+    const double start = clock();
     process.start(program.path, {});
     QByteArray out;
     while (!out.contains('\n') && process.waitForReadyRead(20000))
         out += process.readAllStandardOutput();
-    const double shown = Clock();
+    const double shown = clock();
     if (!process.waitForFinished(5000))
         process.kill();
     if (!out.startsWith("shown ")) {
@@ -94,7 +94,7 @@ void measure(BenchTable &table, const BenchOptions &options, const Platform &pla
                                        Program{"kvtnet", QStringLiteral(KVT_BENCH_KVTNET), {}, {}}};
     // One start of each that is not counted (the files come into the page cache), then rounds
     // of the three in turn.
-    const int starts = Scaled(options, 60, 1);
+    const int starts = scaled(options, 60, 1);
     for (Program &program : programs) {
         startOnce(program, platform);
         program.seconds.clear();
@@ -105,11 +105,11 @@ void measure(BenchTable &table, const BenchOptions &options, const Platform &pla
             startOnce(program, platform);
     }
 
-    const Summary floorTime = Summarize(Worked(programs[0].seconds));
-    const Summary floorPeak = Summarize(programs[0].peakKb);
+    const Summary floorTime = summarize(worked(programs[0].seconds));
+    const Summary floorPeak = summarize(programs[0].peakKb);
     for (qsizetype p = 1; p < qsizetype(programs.size()); ++p) {
         const Program &program = programs[p];
-        const Summary time = Summarize(Worked(program.seconds));
+        const Summary time = summarize(worked(program.seconds));
         const qsizetype failures = program.seconds.size() - time.count;
         const QString failed =
             failures > 0 || !simulatorOk
@@ -117,30 +117,30 @@ void measure(BenchTable &table, const BenchOptions &options, const Platform &pla
                       .arg(failures)
                       .arg(simulatorOk ? QString() : QStringLiteral(", no simulator"))
                 : QString();
-        const double timeRatio = Summarize(RoundRatios(program, programs[0])).median;
+        const double timeRatio = summarize(roundRatios(program, programs[0])).median;
         table.add({QStringLiteral("start-up %1: %2 to its window painted")
                        .arg(platform.where, QLatin1String(program.name)),
-                   Ms(time.median, 0), Ms(time.max, 0),
-                   QStringLiteral("floor ") + Ms(floorTime.median, 0), Times(timeRatio),
+                   ms(time.median, 0), ms(time.max, 0),
+                   QStringLiteral("floor ") + ms(floorTime.median, 0), times(timeRatio),
                    platform.timeTarget ? QStringLiteral("<= 1.2") : QStringLiteral("-"),
-                   platform.timeTarget ? Verdict(timeRatio <= 1.2) : QString(),
+                   platform.timeTarget ? verdict(timeRatio <= 1.2) : QString(),
                    QStringLiteral("max; n=%1; ratio: median of each round's; fastest %2, the "
                                   "floor's %3%4")
                        .arg(time.count)
-                       .arg(Ms(time.min, 0), Ms(floorTime.min, 0), failed)});
-        const Summary peak = Summarize(program.peakKb);
+                       .arg(ms(time.min, 0), ms(floorTime.min, 0), failed)});
+        const Summary peak = summarize(program.peakKb);
         const double peakRatio = peak.median / floorPeak.median;
         table.add({QStringLiteral("memory %1: %2 peak RSS at window painted")
                        .arg(platform.where, QLatin1String(program.name)),
-                   Mb(peak.median), Mb(peak.max), QStringLiteral("floor ") + Mb(floorPeak.median),
-                   Times(peakRatio), QStringLiteral("<= 1.2"), Verdict(peakRatio <= 1.2),
+                   mb(peak.median), mb(peak.max), QStringLiteral("floor ") + mb(floorPeak.median),
+                   times(peakRatio), QStringLiteral("<= 1.2"), verdict(peakRatio <= 1.2),
                    QStringLiteral("max; n=%1").arg(peak.count)});
     }
 }
 
 } // namespace
 
-void RunStartupBench(BenchTable &table, const BenchOptions &options)
+void runStartupBench(BenchTable &table, const BenchOptions &options)
 {
     // kvt1 opens its port as it loads.
     Simulator simulator({QStringLiteral("--port"), QStringLiteral("2")});

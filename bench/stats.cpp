@@ -1,11 +1,11 @@
-#include "stats.h"
+#include "bench/stats.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace kvt::bench {
 
-Summary Summarize(QList<double> samples)
+Summary summarize(QList<double> samples)
 {
     Summary summary;
     summary.count = samples.size();

@@ -13,6 +13,6 @@ struct Summary {
     double max = 0;
 };
 
-Summary Summarize(QList<double> samples);
+Summary summarize(QList<double> samples);
 
 } // namespace kvt::bench

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "clock.h"
-#include "port.h"
+#include "link/clock.h"
+#include "link/port.h"
 
 namespace kvt::bench {
 
@@ -34,27 +34,27 @@ public:
         m_moments = {};
         m_moments.closing = m_closing;
         m_moments.closed = m_closed;
-        m_moments.opened = Clock();
+        m_moments.opened = clock();
     }
     void close() override
     {
-        m_closing = Clock();
+        m_closing = clock();
         m_port.close();
-        m_closed = Clock();
+        m_closed = clock();
     }
     void setRts(bool on) override { m_port.setRts(on); }
     void write(const QByteArray &bytes) override
     {
         m_port.write(bytes);
-        m_moments.written = Clock();
+        m_moments.written = clock();
     }
     qint64 bytesWaiting() override
     {
         const qint64 waiting = m_port.bytesWaiting();
         if (waiting > 0 && m_moments.firstByte == 0)
-            m_moments.firstByte = Clock();
+            m_moments.firstByte = clock();
         if (waiting >= m_completeBytes && m_moments.complete == 0)
-            m_moments.complete = Clock();
+            m_moments.complete = clock();
         return waiting;
     }
     QByteArray readAll() override { return m_port.readAll(); }

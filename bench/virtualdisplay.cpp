@@ -1,6 +1,6 @@
-#include "virtualdisplay.h"
+#include "bench/virtualdisplay.h"
 
-#include "endprocess.h"
+#include "bench/endprocess.h"
 
 #include <QStandardPaths>
 
@@ -33,7 +33,7 @@ VirtualDisplay::VirtualDisplay()
 
 VirtualDisplay::~VirtualDisplay()
 {
-    EndProcess(m_server);
+    endProcess(m_server);
 }
 
 } // namespace kvt::bench

@@ -1,16 +1,16 @@
-#include "waitbench.h"
+#include "bench/waitbench.h"
 
-#include "benchoptions.h"
-#include "benchtable.h"
-#include "clock.h"
-#include "countingport.h"
-#include "cputime.h"
-#include "link.h"
-#include "portalias.h"
-#include "ptypair.h"
-#include "serialport.h"
-#include "spinningwaits.h"
-#include "stats.h"
+#include "bench/benchoptions.h"
+#include "bench/benchtable.h"
+#include "bench/countingport.h"
+#include "bench/cputime.h"
+#include "bench/spinningwaits.h"
+#include "bench/stats.h"
+#include "core/portalias.h"
+#include "core/ptypair.h"
+#include "link/clock.h"
+#include "link/link.h"
+#include "link/serialport.h"
 
 #include <QRandomGenerator>
 
@@ -49,25 +49,25 @@ Summary reaction(Port &port, int masterFd, const Wait &wait, int samples)
         std::thread writer([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
             writeAll(masterFd, QByteArray(1, 'b'));
-            written = Clock();
+            written = clock();
         });
         wait(port, 1.0, kMoreThan);
-        const double returned = Clock();
+        const double returned = clock();
         writer.join();
         delays << returned - written;
     }
-    return Summarize(delays);
+    return summarize(delays);
 }
 
 Summary overshoot(const std::function<void()> &wait, double limit, int samples)
 {
     QList<double> late;
     for (int i = 0; i < samples; ++i) {
-        const double start = Clock();
+        const double start = clock();
         wait();
-        late << Clock() - start - limit;
+        late << clock() - start - limit;
     }
-    return Summarize(late);
+    return summarize(late);
 }
 
 struct Cost {
@@ -78,47 +78,47 @@ struct Cost {
 Cost cost(CountingPort &port, const std::function<void()> &wait, int times)
 {
     port.takeCounts();
-    const double cpu = ProcessCpuSeconds();
-    const double wall = Clock();
+    const double cpu = processCpuSeconds();
+    const double wall = clock();
     for (int i = 0; i < times; ++i)
         wait();
-    return {(ProcessCpuSeconds() - cpu) / (Clock() - wall), port.takeCounts() / times};
+    return {(processCpuSeconds() - cpu) / (clock() - wall), port.takeCounts() / times};
 }
 
 void addLimitRow(BenchTable &table, const QString &measure, const Summary &late)
 {
     const bool met = late.min > 0 && late.max <= kToleranceSeconds;
     table.add({measure,
-               Ms(late.median, 2),
-               Ms(late.max, 2),
+               ms(late.median, 2),
+               ms(late.max, 2),
                {},
                {},
                QStringLiteral("0 < late <= 5 ms"),
-               Verdict(met),
-               QStringLiteral("late by; n=%1, earliest %2").arg(late.count).arg(Ms(late.min, 2))});
+               verdict(met),
+               QStringLiteral("late by; n=%1, earliest %2").arg(late.count).arg(ms(late.min, 2))});
 }
 
 } // namespace
 
-void RunWaitBench(BenchTable &table, const BenchOptions &options)
+void runWaitBench(BenchTable &table, const BenchOptions &options)
 {
-    sim::PtyPair pty;
-    const sim::PortAlias alias(kPort, pty.slavePath());
+    PtyPair pty;
+    const PortAlias alias(kPort, pty.slavePath());
     SerialPort serial;
     CountingPort port(serial);
     OpenPortIfClosed(port, QString::number(kPort));
 
-    const Summary linked = reaction(port, pty.masterFd(), &CollectReply, Scaled(options, 200, 5));
+    const Summary linked = reaction(port, pty.masterFd(), &CollectReply, scaled(options, 200, 5));
     const Summary spinning =
-        reaction(port, pty.masterFd(), &SpinningCollectReply, Scaled(options, 100, 5));
+        reaction(port, pty.masterFd(), &spinningCollectReply, scaled(options, 100, 5));
     table.add(
-        {QStringLiteral("reaction: threshold byte to reply wait returned"), Ms(linked.median, 3),
-         Ms(linked.p99, 3), QStringLiteral("spinning ") + Ms(spinning.median, 3),
-         Times(linked.median / spinning.median), QStringLiteral("median <= 1 ms"),
-         Verdict(linked.median <= 0.001),
-         QStringLiteral("p99; n=%1; spinning p99 %2").arg(linked.count).arg(Ms(spinning.p99, 3))});
+        {QStringLiteral("reaction: threshold byte to reply wait returned"), ms(linked.median, 3),
+         ms(linked.p99, 3), QStringLiteral("spinning ") + ms(spinning.median, 3),
+         times(linked.median / spinning.median), QStringLiteral("median <= 1 ms"),
+         verdict(linked.median <= 0.001),
+         QStringLiteral("p99; n=%1; spinning p99 %2").arg(linked.count).arg(ms(spinning.p99, 3))});
 
-    const int limitSamples = Scaled(options, 10, 1);
+    const int limitSamples = scaled(options, 10, 1);
     for (const double limit : {0.5, 0.2}) {
         addLimitRow(table, QStringLiteral("limit: silent reply wait of %1 s").arg(limit),
                     overshoot([&] { CollectReply(port, limit, kMoreThan); }, limit, limitSamples));
@@ -126,34 +126,34 @@ void RunWaitBench(BenchTable &table, const BenchOptions &options)
     addLimitRow(table, QStringLiteral("limit: hold of 0.5 s"),
                 overshoot([] { HoldPause(0.5); }, 0.5, limitSamples));
     addLimitRow(table, QStringLiteral("limit: hold of 2 s"),
-                overshoot([] { HoldPause(2.0); }, 2.0, Scaled(options, 3, 1)));
+                overshoot([] { HoldPause(2.0); }, 2.0, scaled(options, 3, 1)));
 
-    const int cpuSamples = Scaled(options, 6, 1);
+    const int cpuSamples = scaled(options, 6, 1);
     const Cost silent = cost(
         port, [&] { CollectReply(port, 0.5, kMoreThan); }, cpuSamples);
     const Cost silentSpinning = cost(
-        port, [&] { SpinningCollectReply(port, 0.5, kMoreThan); }, cpuSamples);
+        port, [&] { spinningCollectReply(port, 0.5, kMoreThan); }, cpuSamples);
     table.add(
         {QStringLiteral("CPU: silent reply wait of 0.5 s"),
-         Percent(silent.cpuShare, 2),
+         percent(silent.cpuShare, 2),
          {},
-         QStringLiteral("spinning ") + Percent(silentSpinning.cpuShare, 0),
+         QStringLiteral("spinning ") + percent(silentSpinning.cpuShare, 0),
          {},
          QStringLiteral("<= 3 % of a core"),
-         Verdict(silent.cpuShare <= 0.03),
+         verdict(silent.cpuShare <= 0.03),
          QStringLiteral("%1 turns, spinning %2").arg(silent.turns).arg(silentSpinning.turns)});
     const double holdSeconds = options.quick ? 0.5 : 2.0;
     const Cost hold = cost(
         port, [holdSeconds] { HoldPause(holdSeconds); }, 1);
     const Cost holdSpinning = cost(
-        port, [holdSeconds] { SpinningHoldPause(holdSeconds); }, 1);
+        port, [holdSeconds] { spinningHoldPause(holdSeconds); }, 1);
     table.add({QStringLiteral("CPU: hold of %1 s").arg(holdSeconds),
-               Percent(hold.cpuShare, 2),
+               percent(hold.cpuShare, 2),
                {},
-               QStringLiteral("spinning ") + Percent(holdSpinning.cpuShare, 0),
+               QStringLiteral("spinning ") + percent(holdSpinning.cpuShare, 0),
                {},
                QStringLiteral("<= 3 % of a core"),
-               Verdict(hold.cpuShare <= 0.03),
+               verdict(hold.cpuShare <= 0.03),
                {}});
 }
 

@@ -1,4 +1,4 @@
-#include "clock.h"
+#include "link/clock.h"
 
 #include <chrono>
 
@@ -14,7 +14,7 @@ std::function<double()> &overridingClock()
 
 } // namespace
 
-double Clock()
+double clock()
 {
     if (const auto &clock = overridingClock())
         return clock();

@@ -6,7 +6,7 @@ namespace kvt {
 
 // Seconds on a monotonic clock. Unlike a clock of the time of day it never restarts at
 // midnight, so a wait begun just before midnight still ends on time.
-double Clock();
+double clock();
 
 // Replaces the clock while it lives, so a test can place readings exactly at a limit.
 class ClockOverride {

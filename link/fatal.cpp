@@ -1,10 +1,7 @@
-#include "fatal.h"
+#include "link/fatal.h"
 
-#include "porterror.h"
-#include "serialport.h"
-
-#include <QApplication>
-#include <QMessageBox>
+#include "core/porterror.h"
+#include "link/serialport.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,27 +10,15 @@ namespace kvt {
 
 namespace {
 
-std::function<void(const QString &)> &presenter()
+FatalPresenter &presenter()
 {
-    static std::function<void(const QString &)> show;
+    static FatalPresenter show;
     return show;
-}
-
-void showMessageBox(const QString &message)
-{
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()) == nullptr)
-        return;
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), message,
-                    QMessageBox::Ok);
-    // A message quotes what the user typed: "<b>3</b>" is shown as typed, not in bold.
-    box.setTextFormat(Qt::PlainText);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
 }
 
 } // namespace
 
-void Fatal(const PortError &error)
+void fatal(const PortError &error)
 {
     static bool reporting = false;
     if (reporting)
@@ -43,8 +28,6 @@ void Fatal(const PortError &error)
     std::fflush(stderr);
     if (presenter())
         presenter()(error.message());
-    else
-        showMessageBox(error.message());
     EndProgram(EXIT_FAILURE);
 }
 
@@ -57,9 +40,14 @@ void EndProgram(int status)
     std::_Exit(status);
 }
 
-void setFatalPresenter(std::function<void(const QString &)> show)
+void setFatalPresenter(FatalPresenter show)
 {
     presenter() = std::move(show);
+}
+
+bool hasFatalPresenter()
+{
+    return bool(presenter());
 }
 
 } // namespace kvt

@@ -1,6 +1,6 @@
-#include "linesettings.h"
+#include "link/linesettings.h"
 
-#include "porterror.h"
+#include "core/porterror.h"
 
 #include <QStringList>
 
@@ -16,7 +16,7 @@ namespace {
 
 } // namespace
 
-LineSettings ParseLineSettings(const QString &text)
+LineSettings parseLineSettings(const QString &text)
 {
     const QStringList fields = text.split(u',');
     if (fields.size() != 4)

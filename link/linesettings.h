@@ -17,6 +17,6 @@ struct LineSettings {
 };
 
 // Throws PortError (BadSettings) for a malformed text.
-LineSettings ParseLineSettings(const QString &text);
+LineSettings parseLineSettings(const QString &text);
 
 } // namespace kvt

@@ -1,11 +1,11 @@
-#include "link.h"
+#include "link/link.h"
 
-#include "boxnumbers.h"
-#include "clock.h"
-#include "fatal.h"
-#include "frames.h"
-#include "port.h"
-#include "porterror.h"
+#include "core/boxnumbers.h"
+#include "core/frames.h"
+#include "core/porterror.h"
+#include "link/clock.h"
+#include "link/fatal.h"
+#include "link/port.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -29,13 +29,13 @@ template <typename Operation> auto guarded(Operation operation)
     try {
         return operation();
     } catch (const PortError &error) {
-        Fatal(error);
+        fatal(error);
     }
 }
 
 void configureAndOpen(Port &port, const QString &portText, bool rtsAtOpen)
 {
-    port.setPortNumber(PortNumber(portText));
+    port.setPortNumber(portNumber(portText));
     port.setSettings(QString::fromLatin1(kLineSettings));
     port.setInputLength(0);
     if (rtsAtOpen)
@@ -87,7 +87,7 @@ void ReopenPort(Port &port, const QString &portText, bool rtsAtOpen)
 
 void SendFrame(Port &port, const QString &frame)
 {
-    guarded([&] { port.write(LineBytes(frame)); });
+    guarded([&] { port.write(lineBytes(frame)); });
 }
 
 void RaiseRts(Port &port)
@@ -106,19 +106,19 @@ QString CollectReply(Port &port, double limitSeconds, qint16 moreThanBytes)
     QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents;
     // Excluded input stays queued in the window system's queue and is delivered once the
     // nesting has unwound below the bound.
-    if (HoldsUserInputBack(g_replyWaitDepth))
+    if (holdsUserInputBack(g_replyWaitDepth))
         flags |= QEventLoop::ExcludeUserInputEvents;
 
     QTimer deadline;
     deadline.setTimerType(Qt::PreciseTimer);
     deadline.setSingleShot(true);
 
-    const double start = Clock();
+    const double start = clock();
     const double end = start + limitSeconds;
     QCoreApplication::processEvents(flags);
     for (;;) {
         const qint16 waiting = guarded([&] { return waitingCount(port); });
-        const double now = Clock();
+        const double now = clock();
         if (now > end || waiting > moreThanBytes)
             break;
         // Sleep until something happens: a click, a byte from the port, or the limit.
@@ -126,13 +126,13 @@ QString CollectReply(Port &port, double limitSeconds, qint16 moreThanBytes)
         QCoreApplication::processEvents(flags | QEventLoop::WaitForMoreEvents);
         QCoreApplication::processEvents(flags);
     }
-    return LineText(guarded([&] { return port.readAll(); }));
+    return lineText(guarded([&] { return port.readAll(); }));
 }
 
 void HoldPause(double seconds)
 {
-    const double end = Clock() + seconds;
-    for (double now = Clock(); !(now > end); now = Clock()) {
+    const double end = clock() + seconds;
+    for (double now = clock(); !(now > end); now = clock()) {
         const auto slice = std::chrono::duration<double>(end - now) + std::chrono::microseconds(50);
         std::this_thread::sleep_for(
             std::min<std::chrono::duration<double>>(slice, std::chrono::milliseconds(100)));
@@ -144,7 +144,7 @@ int replyWaitDepth()
     return g_replyWaitDepth;
 }
 
-bool HoldsUserInputBack(int depth)
+bool holdsUserInputBack(int depth)
 {
     return depth > kMaxReplyWaitNesting;
 }

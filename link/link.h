@@ -38,6 +38,6 @@ inline constexpr int kMaxReplyWaitNesting = 32;
 int replyWaitDepth();
 // Whether a reply wait at this depth (1 for the outermost) holds user input back. Timers,
 // port notifications and posted events are processed at every depth.
-bool HoldsUserInputBack(int depth);
+bool holdsUserInputBack(int depth);
 
 } // namespace kvt

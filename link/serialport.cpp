@@ -1,6 +1,6 @@
-#include "serialport.h"
+#include "link/serialport.h"
 
-#include "portresolver.h"
+#include "core/portresolver.h"
 
 #include <QFile>
 
@@ -135,7 +135,7 @@ void SerialPort::setPortNumber(qint16 number)
 
 void SerialPort::setSettings(const QString &settings)
 {
-    m_settings = ParseLineSettings(settings);
+    m_settings = parseLineSettings(settings);
     m_settingsText = settings;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "linesettings.h"
-#include "port.h"
-#include "porterror.h"
+#include "core/porterror.h"
+#include "link/linesettings.h"
+#include "link/port.h"
 
 #include <QObject>
 #include <QSerialPort>

@@ -1,15 +1,15 @@
-#include "form1.h"
+#include "network/form1.h"
 
-#include "boxrules.h"
-#include "channelselector.h"
-#include "controls.h"
-#include "fatal.h"
-#include "frames.h"
-#include "link.h"
-#include "newcontrols.h"
-#include "portbox.h"
-#include "textbox.h"
-#include "windowfont.h"
+#include "core/boxrules.h"
+#include "core/frames.h"
+#include "link/fatal.h"
+#include "link/link.h"
+#include "window/channelselector.h"
+#include "window/controls.h"
+#include "window/newcontrols.h"
+#include "window/portbox.h"
+#include "window/textbox.h"
+#include "window/windowfont.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -36,7 +36,7 @@ Form1::Form1(Port &port, QWidget *parent)
 {
     setObjectName(u"Form1"_s);
     setWindowTitle(u"Serial KTV Unit Network Test Program"_s);
-    setFont(WindowFont());
+    setFont(windowFont());
     {
         const WindowFontAsDefault defaultFont;
         placeControls();
@@ -48,30 +48,30 @@ Form1::Form1(Port &port, QWidget *parent)
 
 void Form1::placeControls()
 {
-    m_Command1 = Place(NewButton(u"Return Count"_s, this), "Command1", 240, 480, 1335, 375);
-    m_Command2 = Place(NewButton(u"Calibrate"_s, this), "Command2", 240, 1200, 1335, 375);
-    m_Command3 = Place(NewButton(u"Reset Count"_s, this), "Command3", 240, 1920, 1335, 375);
-    m_Command4 = Place(NewButton(u"Auto Scan "_s, this), "Command4", 240, 2640, 1335, 375);
-    m_Command6 = Place(NewButton(u"Clear Data"_s, this), "Command6", 240, 3240, 1335, 375);
-    m_Command5 = Place(NewButton(u"Exit"_s, this), "Command5", 240, 3840, 1335, 375);
-    m_Label1 = Place(NewLabel(u"Command String"_s, this), "Label1", 1920, 480, 1695, 255);
-    m_Text2 = Place(NewBox(u""_s, this), "Text2", 1920, 840, 1695, 285);
-    m_Label2 = Place(NewLabel(u"Returned Data"_s, this), "Label2", 1920, 1320, 1575, 255);
-    m_Text3 = Place(NewBox(u""_s, this), "Text3", 1920, 1680, 7095, 285);
-    m_Text1 = Place(NewBox(u"Off"_s, this), "Text1", 1920, 2680, 375, 285);
-    m_Label3 = Place(NewLabel(u"Comm Port"_s, this), "Label3", 3240, 2730, 855, 255);
-    m_Text4 = Place(new PortBox(u"3"_s, this), "Text4", 4200, 2680, 375, 285);
+    m_Command1 = place(newButton(u"Return Count"_s, this), "Command1", 240, 480, 1335, 375);
+    m_Command2 = place(newButton(u"Calibrate"_s, this), "Command2", 240, 1200, 1335, 375);
+    m_Command3 = place(newButton(u"Reset Count"_s, this), "Command3", 240, 1920, 1335, 375);
+    m_Command4 = place(newButton(u"Auto Scan "_s, this), "Command4", 240, 2640, 1335, 375);
+    m_Command6 = place(newButton(u"Clear Data"_s, this), "Command6", 240, 3240, 1335, 375);
+    m_Command5 = place(newButton(u"Exit"_s, this), "Command5", 240, 3840, 1335, 375);
+    m_Label1 = place(newLabel(u"Command String"_s, this), "Label1", 1920, 480, 1695, 255);
+    m_Text2 = place(newBox(u""_s, this), "Text2", 1920, 840, 1695, 285);
+    m_Label2 = place(newLabel(u"Returned Data"_s, this), "Label2", 1920, 1320, 1575, 255);
+    m_Text3 = place(newBox(u""_s, this), "Text3", 1920, 1680, 7095, 285);
+    m_Text1 = place(newBox(u"Off"_s, this), "Text1", 1920, 2680, 375, 285);
+    m_Label3 = place(newLabel(u"Comm Port"_s, this), "Label3", 3240, 2730, 855, 255);
+    m_Text4 = place(new PortBox(u"3"_s, this), "Text4", 4200, 2680, 375, 285);
     m_Label4 =
-        Place(NewLabel(u"Number of Units on Network"_s, this), "Label4", 4920, 2640, 1455, 375);
-    m_Text5 = Place(NewBox(u"1"_s, this), "Text5", 6480, 2720, 375, 285);
-    m_Text6 = Place(NewBox(u"1"_s, this), "Text6", 7080, 2720, 375, 285);
+        place(newLabel(u"Number of Units on Network"_s, this), "Label4", 4920, 2640, 1455, 375);
+    m_Text5 = place(newBox(u"1"_s, this), "Text5", 6480, 2720, 375, 285);
+    m_Text6 = place(newBox(u"1"_s, this), "Text6", 7080, 2720, 375, 285);
     m_Label5 =
-        Place(NewLabel(u"Reset and Cal Unit Number"_s, this), "Label5", 4920, 3200, 1215, 375);
-    m_Text7 = Place(NewBox(u"1"_s, this), "Text7", 6480, 3240, 375, 285);
-    m_Label6 = Place(NewLabel(u"Reset Channel"_s, this), "Label6", 4920, 3720, 1335, 255);
-    m_Text8 = Place(NewBox(u"000"_s, this), "Text8", 6480, 3700, 375, 285);
+        place(newLabel(u"Reset and Cal Unit Number"_s, this), "Label5", 4920, 3200, 1215, 375);
+    m_Text7 = place(newBox(u"1"_s, this), "Text7", 6480, 3240, 375, 285);
+    m_Label6 = place(newLabel(u"Reset Channel"_s, this), "Label6", 4920, 3720, 1335, 255);
+    m_Text8 = place(newBox(u"000"_s, this), "Text8", 6480, 3700, 375, 285);
 
-    SetBackColour(m_Command4, QColor(192, 192, 192));
+    setBackColour(m_Command4, QColor(192, 192, 192));
     // The current unit is the poll's own: only the advance writes it.
     m_Text6->setVisible(false);
     m_Text6->setFocusPolicy(Qt::NoFocus);
@@ -79,12 +79,12 @@ void Form1::placeControls()
 
 void Form1::nameForScreenReaders()
 {
-    NameAfterLabel(m_Text2, m_Label1);
-    NameAfterLabel(m_Text3, m_Label2);
-    NameAfterLabel(m_Text4, m_Label3);
-    NameAfterLabel(m_Text5, m_Label4);
-    NameAfterLabel(m_Text7, m_Label5);
-    NameAfterLabel(m_Text8, m_Label6);
+    nameAfterLabel(m_Text2, m_Label1);
+    nameAfterLabel(m_Text3, m_Label2);
+    nameAfterLabel(m_Text4, m_Label3);
+    nameAfterLabel(m_Text5, m_Label4);
+    nameAfterLabel(m_Text7, m_Label5);
+    nameAfterLabel(m_Text8, m_Label6);
     // The flag box has no label; the toggle beside it names it.
     m_Text1->setAccessibleName(m_Command4->text().trimmed());
     m_Text6->setAccessibleName(u"Current unit"_s);
@@ -93,8 +93,8 @@ void Form1::nameForScreenReaders()
 // Tab skips the labels and the hidden box; the window opens with the focus on Return Count.
 void Form1::orderTabs()
 {
-    SetTabOrder({m_Command1, m_Command2, m_Command3, m_Command4, m_Command5, m_Text1, m_Text2,
-                 m_Text3, m_Text4, m_Command6, m_Text5, m_Text6, m_Text7, m_Text8});
+    kvt::setTabOrder({m_Command1, m_Command2, m_Command3, m_Command4, m_Command5, m_Text1, m_Text2,
+                      m_Text3, m_Text4, m_Command6, m_Text5, m_Text6, m_Text7, m_Text8});
     m_Command1->setFocus();
 }
 
@@ -117,7 +117,7 @@ void Form1::Command1_Click()
         m_Text2->setText(QString());
         ReopenPort(m_port, m_Text4->text(), false);
         RaiseRts(m_port);
-        const QString frame = BuildFrame(ReturnCountBody(m_Text6->text()));
+        const QString frame = BuildFrame(returnCountBody(m_Text6->text()));
         m_Text2->setText(frame);
         SendFrame(m_port, frame);
         DropRts(m_port);
@@ -125,7 +125,7 @@ void Form1::Command1_Click()
         m_Text3->setText(m_LastReply);
         if (ScanEnds())
             return;
-        ShowNow();
+        showNow();
         HoldPause(kScanHoldSeconds);
         m_Text6->setText(NextUnitText(m_Text5->text(), m_Text6->text()));
     }
@@ -142,7 +142,7 @@ void Form1::Command2_Click()
 {
     m_Text2->setText(QString());
     ReopenPort(m_port, m_Text4->text(), true);
-    SendServiceFrame(BuildFrame(CalibrateBody(m_Text7->text())));
+    sendServiceFrame(BuildFrame(calibrateBody(m_Text7->text())));
 }
 
 // Reset Count: the channel in the selector box, of the unit named in the unit number box.
@@ -150,11 +150,11 @@ void Form1::Command3_Click()
 {
     m_Text2->setText(QString());
     ReopenPort(m_port, m_Text4->text(), true);
-    SendServiceFrame(BuildFrame(ResetBody(m_Text7->text(), m_Text8->text())));
+    sendServiceFrame(BuildFrame(resetBody(m_Text7->text(), m_Text8->text())));
 }
 
 // RTS went on at the open and goes off the moment the frame has left, before the wait.
-void Form1::SendServiceFrame(const QString &frame)
+void Form1::sendServiceFrame(const QString &frame)
 {
     m_Text2->setText(frame);
     SendFrame(m_port, frame);
@@ -167,7 +167,7 @@ void Form1::SendServiceFrame(const QString &frame)
 // Auto Scan: "Off" and "On" swap; a typed flag of any other text is left alone.
 void Form1::Command4_Click()
 {
-    m_Text1->setText(ToggledFlagText(m_Text1->text()));
+    m_Text1->setText(toggledFlagText(m_Text1->text()));
 }
 
 // Exit ends the program there and then, also from inside a waiting command.
@@ -184,12 +184,12 @@ void Form1::Command6_Click()
 
 void Form1::Text8_Click()
 {
-    AdvanceChannelSelector(*m_Text8);
+    advanceChannelSelector(*m_Text8);
 }
 
 // A hold processes no events, so the window would not paint what a handler has just shown
 // until the next reply wait, next to the following frame. Painting now handles no input.
-void Form1::ShowNow()
+void Form1::showNow()
 {
     repaint();
 }

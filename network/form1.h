@@ -1,6 +1,6 @@
 #pragma once
 
-#include "programwindow.h"
+#include "window/programwindow.h"
 
 #include <QString>
 
@@ -39,8 +39,8 @@ private:
     void Text8_Click();
 
     bool ScanEnds() const;
-    void ShowNow();
-    void SendServiceFrame(const QString &frame);
+    void showNow();
+    void sendServiceFrame(const QString &frame);
 
     Port &m_port;
     QString m_LastReply;

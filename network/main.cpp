@@ -1,18 +1,7 @@
-#include "fatal.h"
-#include "form1.h"
-#include "serialport.h"
-
-#include <QApplication>
+// kvtnet: the network tester.
+#include "network/program.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    // Lets a Wayland desktop match the window to its desktop entry and icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.kvttools.kvtnet"));
-    kvt::SerialPort port;
-    // A device that goes away while open is a failed port operation like any other.
-    QObject::connect(&port, &kvt::SerialPort::deviceLost, &port, &kvt::Fatal);
-    kvt::network::Form1 window(port);
-    window.showAsProgramWindow();
-    return QApplication::exec();
+    return kvt::RunProgram(argc, argv, kvt::network::program());
 }

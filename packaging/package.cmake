@@ -10,11 +10,11 @@ set(KVT_APP_ID_PREFIX org.kvttools)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-install(TARGETS kvt1 kvtnet kvtsim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS ${KVT_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The desktop entry, the icon and the AppStream metainfo of a window program share its ID, so
 # that software centres and docks match them up.
-foreach(program kvt1 kvtnet)
+foreach(program ${KVT_WINDOW_PROGRAMS})
     set(id ${KVT_APP_ID_PREFIX}.${program})
     install(FILES ${KVT_PACKAGING_DIR}/${id}.desktop
             DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -40,7 +40,7 @@ endfunction()
 
 set(kvt_docs ${CMAKE_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${kvt_docs})
-foreach(program kvt1 kvtnet kvtsim)
+foreach(program ${KVT_PROGRAMS})
     kvt_gzip(${KVT_PACKAGING_DIR}/${program}.1 ${kvt_docs}/${program}.1.gz)
     install(FILES ${kvt_docs}/${program}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()

@@ -1,4 +1,4 @@
-#include "commandline.h"
+#include "sim/commandline.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>

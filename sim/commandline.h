@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lineoptions.h"
+#include "sim/lineoptions.h"
 
 #include <QList>
 #include <QString>

@@ -1,14 +1,8 @@
-#include "frameparser.h"
+#include "sim/frameparser.h"
+
+#include "core/bytenotation.h"
 
 namespace kvt::sim {
-
-namespace {
-
-constexpr char kStx = 0x02;
-constexpr char kCr = 0x0d;
-constexpr char kLf = 0x0a;
-
-} // namespace
 
 QList<QByteArray> FrameParser::feed(const QByteArray &bytes)
 {

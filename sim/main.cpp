@@ -1,8 +1,8 @@
 // kvtsim: a simulated network of KVT units on a pseudo-terminal, offered as a numbered port.
-#include "commandline.h"
-#include "shutdownwatch.h"
-#include "simulatedline.h"
-#include "trace.h"
+#include "sim/commandline.h"
+#include "sim/shutdownwatch.h"
+#include "sim/simulatedline.h"
+#include "sim/trace.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

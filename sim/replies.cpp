@@ -1,13 +1,9 @@
-#include "replies.h"
+#include "sim/replies.h"
+
+#include "core/bytenotation.h"
+#include "core/frames.h"
 
 namespace kvt::sim {
-
-namespace {
-
-constexpr char kStx = 0x02;
-constexpr char kEnd[] = "/06)\r\n";
-
-} // namespace
 
 QByteArray countReply(const QByteArray &address, const ChannelCounts &counts,
                       const ChannelAlarms &alarms)
@@ -15,7 +11,7 @@ QByteArray countReply(const QByteArray &address, const ChannelCounts &counts,
     QByteArray reply;
     reply.reserve(64);
     reply += kStx;
-    reply += "(P12/";
+    reply += kBodyHead;
     reply += (address + 'C').left(3).leftJustified(3, ' ');
     for (const int count : counts) {
         reply += QByteArray::number(count % 10000).rightJustified(4, '0');
@@ -24,7 +20,9 @@ QByteArray countReply(const QByteArray &address, const ChannelCounts &counts,
     reply += 'A';
     for (const bool alarm : alarms)
         reply += alarm ? '1' : '0';
-    reply += kEnd;
+    reply += kBodyTail;
+    reply += kCr;
+    reply += kLf;
     return reply;
 }
 
@@ -32,10 +30,12 @@ QByteArray acknowledgement(const QByteArray &address, char letter, const QByteAr
 {
     QByteArray reply;
     reply += kStx;
-    reply += "(P12/";
+    reply += kBodyHead;
     reply += address + letter + argument + '/';
-    reply += letter == 'T' ? "CALIBRATION DONE" : "COUNT RESET DONE";
-    reply += kEnd;
+    reply += letter == 'T' ? kCalibrationDone : kCountResetDone;
+    reply += kBodyTail;
+    reply += kCr;
+    reply += kLf;
     return reply;
 }
 

@@ -1,4 +1,4 @@
-#include "shutdownwatch.h"
+#include "sim/shutdownwatch.h"
 
 #include <cerrno>
 #include <csignal>

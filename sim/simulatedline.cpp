@@ -1,4 +1,6 @@
-#include "simulatedline.h"
+#include "sim/simulatedline.h"
+
+#include "core/bytenotation.h"
 
 #include <cerrno>
 #include <unistd.h>
@@ -62,7 +64,7 @@ void SimulatedLine::readLine()
             // Frames are traced whole, so the parser's bodies are framed again for the signal.
             for (const QByteArray &body : m_parser.feed(QByteArray(buffer, n))) {
                 ++m_framesReceived;
-                const QByteArray frame = '\x02' + body + "\r\n";
+                const QByteArray frame = kStx + body + kCr + kLf;
                 Q_EMIT frameReceived(frame);
                 if (m_options.echo)
                     m_transmitter.sendNow(garbled(frame));

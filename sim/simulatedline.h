@@ -1,11 +1,11 @@
 #pragma once
 
-#include "frameparser.h"
-#include "lineoptions.h"
-#include "portalias.h"
-#include "ptypair.h"
-#include "transmitter.h"
-#include "unitnetwork.h"
+#include "core/portalias.h"
+#include "core/ptypair.h"
+#include "sim/frameparser.h"
+#include "sim/lineoptions.h"
+#include "sim/transmitter.h"
+#include "sim/unitnetwork.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

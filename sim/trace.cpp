@@ -1,6 +1,6 @@
-#include "trace.h"
+#include "sim/trace.h"
 
-#include "frames.h"
+#include "core/frames.h"
 
 namespace kvt::sim {
 
@@ -8,7 +8,7 @@ QString traceLine(const QTime &time, Direction direction, const QByteArray &byte
 {
     return time.toString(QStringLiteral("HH:mm:ss.zzz")) +
            (direction == Direction::In ? QStringLiteral(" in  ") : QStringLiteral(" out ")) +
-           kvt::VisibleBytes(bytes);
+           kvt::visibleBytes(bytes);
 }
 
 } // namespace kvt::sim

@@ -9,7 +9,7 @@ namespace kvt::sim {
 enum class Direction { In, Out };
 
 // One line of the trace: "14:03:27.512 in  <STX>(P12/01C001/06)<CR><LF>", bytes shown as
-// kvt::VisibleBytes shows them.
+// kvt::visibleBytes shows them.
 QString traceLine(const QTime &time, Direction direction, const QByteArray &bytes);
 
 } // namespace kvt::sim

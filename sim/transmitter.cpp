@@ -1,4 +1,4 @@
-#include "transmitter.h"
+#include "sim/transmitter.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QRandomGenerator>
 
-#include "nanotimer.h"
+#include "sim/nanotimer.h"
 
 #include <chrono>
 #include <cstddef>

@@ -1,6 +1,6 @@
-#include "unit.h"
+#include "sim/unit.h"
 
-#include "unitcommand.h"
+#include "sim/unitcommand.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "replies.h"
+#include "sim/replies.h"
 
 #include <QByteArray>
 

@@ -1,11 +1,10 @@
-#include "unitcommand.h"
+#include "sim/unitcommand.h"
+
+#include "core/frames.h"
 
 namespace kvt::sim {
 
 namespace {
-
-constexpr char kHead[] = "(P12/";
-constexpr char kTail[] = "/06)";
 
 bool isDigit(char c)
 {
@@ -26,11 +25,11 @@ QByteArray unitAddress(int id)
 
 std::optional<UnitCommand> parseCommand(const QByteArray &body)
 {
-    if (!body.startsWith(kHead) || !body.endsWith(kTail))
+    if (!body.startsWith(kBodyHead) || !body.endsWith(kBodyTail))
         return std::nullopt;
     const QByteArray middle =
-        body.mid(qsizetype(sizeof kHead - 1),
-                 body.size() - qsizetype(sizeof kHead - 1) - qsizetype(sizeof kTail - 1));
+        body.mid(qsizetype(sizeof kBodyHead - 1),
+                 body.size() - qsizetype(sizeof kBodyHead - 1) - qsizetype(sizeof kBodyTail - 1));
     qsizetype digits = 0;
     while (digits < middle.size() && isDigit(middle[digits]))
         ++digits;

@@ -1,7 +1,7 @@
-#include "unitnetwork.h"
+#include "sim/unitnetwork.h"
 
-#include "replies.h"
-#include "unitcommand.h"
+#include "sim/replies.h"
+#include "sim/unitcommand.h"
 
 namespace kvt::sim {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "unit.h"
+#include "sim/unit.h"
 
 #include <QByteArray>
 #include <QList>

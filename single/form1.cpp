@@ -1,16 +1,16 @@
-#include "form1.h"
+#include "single/form1.h"
 
-#include "channelselector.h"
-#include "controls.h"
-#include "fatal.h"
-#include "frames.h"
-#include "lineshape.h"
-#include "link.h"
-#include "multilinebox.h"
-#include "newcontrols.h"
-#include "portbox.h"
-#include "textbox.h"
-#include "windowfont.h"
+#include "core/frames.h"
+#include "link/fatal.h"
+#include "link/link.h"
+#include "single/lineshape.h"
+#include "single/multilinebox.h"
+#include "window/channelselector.h"
+#include "window/controls.h"
+#include "window/newcontrols.h"
+#include "window/portbox.h"
+#include "window/textbox.h"
+#include "window/windowfont.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -34,13 +34,13 @@ constexpr quint32 kGreen = 0x0000FF00;
 constexpr quint32 kRed = 0x000000FF;
 constexpr quint32 kLightGrey = 0x00C0C0C0;
 
-QColor BgrColour(quint32 bgr)
+QColor bgrColour(quint32 bgr)
 {
     return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
 }
 
 // Every line of a help text ends with CR LF, the last one included.
-QString HelpText(std::initializer_list<const char *> lines)
+QString helpText(std::initializer_list<const char *> lines)
 {
     QString text;
     for (const char *line : lines)
@@ -48,20 +48,20 @@ QString HelpText(std::initializer_list<const char *> lines)
     return text;
 }
 
-void ShowHelpColours(QWidget *box)
+void showHelpColours(QWidget *box)
 {
-    SetBackColour(box, BgrColour(kLightGrey));
-    SetTextColour(box, BgrColour(kRed));
+    setBackColour(box, bgrColour(kLightGrey));
+    setTextColour(box, bgrColour(kRed));
 }
 
 // The alarm state is a colour; screen readers get it as the box's description.
-void ShowAlarm(TextBox *box, bool alarm)
+void showAlarm(TextBox *box, bool alarm)
 {
-    SetBackColour(box, BgrColour(alarm ? kRed : kGreen));
+    setBackColour(box, bgrColour(alarm ? kRed : kGreen));
     box->setAccessibleDescription(alarm ? QStringLiteral("Alarm") : QStringLiteral("No alarm"));
 }
 
-QByteArray Numbered(const char *stem, int number)
+QByteArray numbered(const char *stem, int number)
 {
     return QByteArray(stem) + QByteArray::number(number);
 }
@@ -73,7 +73,7 @@ Form1::Form1(Port &port, QWidget *parent)
     , m_port(port)
 {
     setObjectName(QStringLiteral("Form1"));
-    setFont(WindowFont());
+    setFont(windowFont());
     setWindowTitle(QStringLiteral("Northfold Instruments Serial KVT Unit RS-232 Test Program"
                                   " - (c) 2000 Northfold Instruments"));
     {
@@ -92,79 +92,79 @@ Form1::Form1(Port &port, QWidget *parent)
 void Form1::placeCommands()
 {
     m_Command1 =
-        Place(NewButton(QStringLiteral("Return Count"), this), "Command1", 480, 360, 1215, 375);
+        place(newButton(QStringLiteral("Return Count"), this), "Command1", 480, 360, 1215, 375);
     m_Command4 =
-        Place(NewButton(QStringLiteral("Calibrate"), this), "Command4", 480, 840, 1215, 375);
+        place(newButton(QStringLiteral("Calibrate"), this), "Command4", 480, 840, 1215, 375);
     m_Command5 =
-        Place(NewButton(QStringLiteral("Reset Counts"), this), "Command5", 480, 1320, 1215, 375);
-    m_Command2 = Place(NewButton(QStringLiteral("Clear Recv'd Data"), this), "Command2", 480, 1800,
+        place(newButton(QStringLiteral("Reset Counts"), this), "Command5", 480, 1320, 1215, 375);
+    m_Command2 = place(newButton(QStringLiteral("Clear Recv'd Data"), this), "Command2", 480, 1800,
                        1215, 495);
-    m_Command3 = Place(NewButton(QStringLiteral("Exit"), this), "Command3", 480, 2400, 1215, 375);
-    m_Label1 = Place(NewLabel(QStringLiteral("Comms Port"), this), "Label1", 480, 3150, 975, 255);
-    m_Text3 = Place(new PortBox(QStringLiteral("2"), this), "Text3", 1440, 3120, 255, 285);
+    m_Command3 = place(newButton(QStringLiteral("Exit"), this), "Command3", 480, 2400, 1215, 375);
+    m_Label1 = place(newLabel(QStringLiteral("Comms Port"), this), "Label1", 480, 3150, 975, 255);
+    m_Text3 = place(new PortBox(QStringLiteral("2"), this), "Text3", 1440, 3120, 255, 285);
 }
 
 // A header row and one row of 480 twips for each channel: its number, its count box and its
 // alarm box, which starts green.
 void Form1::placeGrid()
 {
-    m_Label2 = Place(NewLabel(QStringLiteral("Channel"), this), "Label2", 3120, 480, 615, 255);
-    m_Label3 = Place(NewLabel(QStringLiteral(" Count"), this), "Label3", 4080, 480, 495, 255);
-    m_Label4 = Place(NewLabel(QStringLiteral("Alarm Status"), this), "Label4", 5040, 480, 975, 255);
+    m_Label2 = place(newLabel(QStringLiteral("Channel"), this), "Label2", 3120, 480, 615, 255);
+    m_Label3 = place(newLabel(QStringLiteral(" Count"), this), "Label3", 4080, 480, 495, 255);
+    m_Label4 = place(newLabel(QStringLiteral("Alarm Status"), this), "Label4", 5040, 480, 975, 255);
     for (int k = 0; k < kChannels; ++k) {
         const int top = 960 + 480 * k;
-        m_channelLabels[k] = Place(NewLabel(QString::number(k + 1), this),
-                                   Numbered("Label", 5 + k).constData(), 3360, top, 255, 255);
-        m_countBoxes[k] = Place(NewBox(QStringLiteral("0000"), this),
-                                Numbered("Text", 4 + k).constData(), 4080, top, 495, 285);
-        m_alarmBoxes[k] = Place(NewBox(QStringLiteral(""), this),
-                                Numbered("Text", 12 + k).constData(), 5280, top, 495, 285);
-        ShowAlarm(m_alarmBoxes[k], false);
+        m_channelLabels[k] = place(newLabel(QString::number(k + 1), this),
+                                   numbered("Label", 5 + k).constData(), 3360, top, 255, 255);
+        m_countBoxes[k] = place(newBox(QStringLiteral("0000"), this),
+                                numbered("Text", 4 + k).constData(), 4080, top, 495, 285);
+        m_alarmBoxes[k] = place(newBox(QStringLiteral(""), this),
+                                numbered("Text", 12 + k).constData(), 5280, top, 495, 285);
+        showAlarm(m_alarmBoxes[k], false);
     }
 }
 
 void Form1::placeHelp()
 {
     m_Text20 =
-        Place(new MultiLineBox(HelpText({"Please ensure the I.D. ", "setting in the KVT unit ",
+        place(new MultiLineBox(helpText({"Please ensure the I.D. ", "setting in the KVT unit ",
                                          "is set to 01 for RS232 ", "serial use, and the ",
                                          "RS232 - RS485 switch ", "is set to RS232. Also ",
                                          "check the Comms port ", "setting in the box to the ",
                                          "right is correct."}),
                                this),
               "Text20", 6720, 480, 2055, 2175);
-    m_Text20->setFont(MsSansSerif(9.75)); // regular, western, no italic, underline or strike-out
-    ShowHelpColours(m_Text20);
+    m_Text20->setFont(msSansSerif(9.75)); // regular, western, no italic, underline or strike-out
+    showHelpColours(m_Text20);
 
     m_Label15 =
-        Place(NewLabel(QStringLiteral("Reset Channel"), this), "Label15", 6960, 3150, 1095, 255);
-    m_Text21 = Place(NewBox(QStringLiteral("000"), this), "Text21", 8280, 3120, 375, 285);
+        place(newLabel(QStringLiteral("Reset Channel"), this), "Label15", 6960, 3150, 1095, 255);
+    m_Text21 = place(newBox(QStringLiteral("000"), this), "Text21", 8280, 3120, 375, 285);
 
-    m_Text22 = Place(
-        new MultiLineBox(HelpText({"Click on box to change channel, ",
+    m_Text22 = place(
+        new MultiLineBox(helpText({"Click on box to change channel, ",
                                    "setting  reset channel to '000' ", "resets all channels."}),
                          this),
         "Text22", 6680, 3810, 2295, 585);
-    ShowHelpColours(m_Text22);
+    showHelpColours(m_Text22);
 }
 
 void Form1::placeStrings()
 {
     m_Label13 =
-        Place(NewLabel(QStringLiteral("Command String"), this), "Label13", 720, 5280, 1335, 255);
-    m_Text2 = Place(NewBox(QStringLiteral(""), this), "Text2", 2160, 5280, 1695, 285);
+        place(newLabel(QStringLiteral("Command String"), this), "Label13", 720, 5280, 1335, 255);
+    m_Text2 = place(newBox(QStringLiteral(""), this), "Text2", 2160, 5280, 1695, 285);
     m_Label14 =
-        Place(NewLabel(QStringLiteral("Return String"), this), "Label14", 720, 5760, 1095, 255);
-    m_Text1 = Place(NewBox(QStringLiteral(""), this), "Text1", 2160, 5760, 5655, 285);
+        place(newLabel(QStringLiteral("Return String"), this), "Label14", 720, 5760, 1095, 255);
+    m_Text1 = place(newBox(QStringLiteral(""), this), "Text1", 2160, 5760, 5655, 285);
 }
 
 // Boxes are announced by the labels that name them; a grid box by its row and its column.
 void Form1::nameForScreenReaders()
 {
-    NameAfterLabel(m_Text3, m_Label1);
-    NameAfterLabel(m_Text21, m_Label15);
-    NameAfterLabel(m_Text2, m_Label13);
-    NameAfterLabel(m_Text1, m_Label14);
+    nameAfterLabel(m_Text3, m_Label1);
+    nameAfterLabel(m_Text21, m_Label15);
+    nameAfterLabel(m_Text2, m_Label13);
+    nameAfterLabel(m_Text1, m_Label14);
     for (int k = 0; k < kChannels; ++k) {
         const QString row = m_Label2->text() + u' ' + m_channelLabels[k]->text() + u' ';
         m_countBoxes[k]->setAccessibleName(row + m_Label3->text().trimmed());
@@ -184,7 +184,7 @@ void Form1::orderTabs()
     for (TextBox *box : m_alarmBoxes)
         order.append(box);
     order << m_Text20 << m_Text21 << m_Text22;
-    SetTabOrder(order);
+    kvt::setTabOrder(order);
 }
 
 void Form1::connectHandlers()
@@ -202,8 +202,8 @@ void Form1::paintEvent(QPaintEvent *event)
     ProgramWindow::paintEvent(event);
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
-    for (const LineShape &line : Form1Lines())
-        painter.drawLine(TwipsLine(line.x1, line.y1, line.x2, line.y2));
+    for (const LineShape &line : form1Lines())
+        painter.drawLine(twipsLine(line.x1, line.y1, line.x2, line.y2));
 }
 
 // A port that cannot be opened ends the program here, before the window is shown.
@@ -218,8 +218,8 @@ void Form1::Command1_Click()
 {
     ReopenPort(m_port, m_Text3->text(), false);
     m_Text1->setText(QString());
-    const QString frame = BuildFrame(ReturnCountBody(QLatin1String(kUnitText)));
-    m_Text1->setText(SendStep(frame));
+    const QString frame = BuildFrame(returnCountBody(QLatin1String(kUnitText)));
+    m_Text1->setText(sendStep(frame));
     ShowCountReply(m_Text1->text());
 }
 
@@ -227,8 +227,8 @@ void Form1::Command1_Click()
 void Form1::Command4_Click()
 {
     m_Text1->setText(QString());
-    const QString frame = BuildFrame(CalibrateBody(QLatin1String(kUnitText)));
-    m_Text1->setText(SendStep(frame));
+    const QString frame = BuildFrame(calibrateBody(QLatin1String(kUnitText)));
+    m_Text1->setText(sendStep(frame));
 }
 
 // Reset Counts of the channel the selector box names, its text going into the frame as it is.
@@ -236,8 +236,8 @@ void Form1::Command5_Click()
 {
     m_Text1->setText(QString());
     const QString channelText = m_Text21->text();
-    const QString frame = BuildFrame(ResetBody(QLatin1String(kUnitText), channelText));
-    m_Text1->setText(SendStep(frame));
+    const QString frame = BuildFrame(resetBody(QLatin1String(kUnitText), channelText));
+    m_Text1->setText(sendStep(frame));
 }
 
 // Clear Recv'd Data empties the return string box only.
@@ -254,11 +254,11 @@ void Form1::Command3_Click()
 
 void Form1::Text21_Click()
 {
-    AdvanceChannelSelector(*m_Text21);
+    advanceChannelSelector(*m_Text21);
 }
 
 // The frame is shown once it has been written; clicks made during the wait run inside it.
-QString Form1::SendStep(const QString &frame)
+QString Form1::sendStep(const QString &frame)
 {
     SendFrame(m_port, frame);
     m_Text2->setText(frame);
@@ -269,12 +269,12 @@ QString Form1::SendStep(const QString &frame)
 // the marker test leaves the grid as it was.
 void Form1::ShowCountReply(const QString &replyText)
 {
-    if (!IsCountReply(replyText))
+    if (!isCountReply(replyText))
         return;
     for (int k = 0; k < kChannels; ++k)
-        m_countBoxes[k]->setText(ChannelCount(replyText, k + 1));
+        m_countBoxes[k]->setText(channelCount(replyText, k + 1));
     for (int k = 0; k < kChannels; ++k)
-        ShowAlarm(m_alarmBoxes[k], ChannelAlarm(replyText, k + 1));
+        showAlarm(m_alarmBoxes[k], channelAlarm(replyText, k + 1));
 }
 
 } // namespace kvt::single

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "countreply.h"
-#include "programwindow.h"
+#include "core/countreply.h"
+#include "window/programwindow.h"
 
 #include <QString>
 #include <array>
@@ -48,7 +48,7 @@ private:
     void Command3_Click();
     void Text21_Click();
 
-    QString SendStep(const QString &frame);
+    QString sendStep(const QString &frame);
     void ShowCountReply(const QString &replyText);
 
     Port &m_port;

@@ -1,4 +1,4 @@
-#include "lineshape.h"
+#include "single/lineshape.h"
 
 #include <array>
 
@@ -47,7 +47,7 @@ constexpr std::array<LineShape, 31> kForm1Lines = {{
 
 } // namespace
 
-std::span<const LineShape> Form1Lines()
+std::span<const LineShape> form1Lines()
 {
     return kForm1Lines;
 }

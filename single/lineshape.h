@@ -16,6 +16,6 @@ struct LineShape {
 
 // Line1 to Line31 of Form1: the channel grid, the frames of the upper and the lower panel,
 // and the frames of the two help boxes.
-std::span<const LineShape> Form1Lines();
+std::span<const LineShape> form1Lines();
 
 } // namespace kvt::single

@@ -1,4 +1,4 @@
-#include "multilinebox.h"
+#include "single/multilinebox.h"
 
 namespace kvt::single {
 

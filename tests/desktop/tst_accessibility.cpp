@@ -1,5 +1,5 @@
-#include "fakeport.h"
-#include "privateruntimedir.h"
+#include "tests/support/fakeport.h"
+#include "tests/support/privateruntimedir.h"
 
 // Both windows' classes are Form1, declared in a form1.h of their own.
 #include "network/form1.h"
@@ -25,7 +25,7 @@ QAccessibleInterface *Reached(QWidget &window, const QString &control)
     return nullptr;
 }
 
-QString TextOf(QAccessibleInterface *box)
+QString textOf(QAccessibleInterface *box)
 {
     QAccessibleTextInterface *text = box->textInterface();
     return text == nullptr ? QStringLiteral("<no text interface>")
@@ -40,7 +40,7 @@ struct Row {
 };
 
 // Every control a user can see, with its role and its name.
-QList<Row> Rows()
+QList<Row> rows()
 {
     const QAccessible::Role button = QAccessible::Button;
     const QAccessible::Role label = QAccessible::StaticText;
@@ -156,7 +156,7 @@ void AccessibilityTest::controls_data()
     QTest::addColumn<QAccessible::Role>("role");
     QTest::addColumn<QString>("name"); // blanks around it aside
 
-    for (const Row &row : Rows())
+    for (const Row &row : rows())
         QTest::addRow("%s-%s", qPrintable(row.program), qPrintable(row.control))
             << row.program << row.control << row.role << row.name;
 }
@@ -195,8 +195,8 @@ void AccessibilityTest::everyControlListed()
         if (!windowInterface->child(i)->state().invisible)
             ++visible;
     }
-    const QList<Row> rows = Rows();
-    QCOMPARE(visible, std::count_if(rows.cbegin(), rows.cend(),
+    const QList<Row> table = rows();
+    QCOMPARE(visible, std::count_if(table.cbegin(), table.cend(),
                                     [&program](const Row &row) { return row.program == program; }));
 }
 
@@ -211,7 +211,7 @@ void AccessibilityTest::returnStringAfterReturnCount()
     returnCount->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
 
     QAccessibleInterface *returnString = Reached(*m_single, QStringLiteral("Text1"));
-    QTRY_COMPARE(TextOf(returnString), QString::fromLatin1(kCountReply));
+    QTRY_COMPARE(textOf(returnString), QString::fromLatin1(kCountReply));
     QCOMPARE(returnString->text(QAccessible::Value), QString::fromLatin1(kCountReply));
     QCOMPARE(Reached(*m_single, QStringLiteral("Text5"))->text(QAccessible::Value),
              QStringLiteral("0202"));

@@ -1,6 +1,6 @@
-#include "childprocess.h"
-#include "fakeport.h"
-#include "privateruntimedir.h"
+#include "tests/support/childprocess.h"
+#include "tests/support/fakeport.h"
+#include "tests/support/privateruntimedir.h"
 
 // Both windows' classes are Form1, declared in a form1.h of their own.
 #include "network/form1.h"
@@ -30,7 +30,7 @@ constexpr int kLineEditHorizontalMargin = 2;
 
 // Why a control's caption or text does not show whole, or empty when it does. Each check lays
 // the text out as the control paints it.
-QString Overflow(const QRect &needed, const QRect &area)
+QString overflow(const QRect &needed, const QRect &area)
 {
     return area.contains(needed) ? QString()
                                  : QStringLiteral("needs %1x%2 in %3x%4")
@@ -40,15 +40,15 @@ QString Overflow(const QRect &needed, const QRect &area)
                                        .arg(area.height());
 }
 
-QString LabelClip(const QLabel &label)
+QString labelClip(const QLabel &label)
 {
     const QRect area = label.contentsRect();
     const QRect needed = label.fontMetrics().boundingRect(
         area, int(label.alignment()) | Qt::TextWordWrap, label.text());
-    return Overflow(needed, area);
+    return overflow(needed, area);
 }
 
-QString ButtonClip(const QPushButton &button)
+QString buttonClip(const QPushButton &button)
 {
     QStyleOptionButton option;
     option.initFrom(&button);
@@ -56,12 +56,12 @@ QString ButtonClip(const QPushButton &button)
         button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button);
     const QRect needed = button.fontMetrics().boundingRect(
         area, Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic, button.text());
-    return Overflow(needed, area);
+    return overflow(needed, area);
 }
 
 // A line edit clips its text to its contents rectangle and centres the line in it; a text
 // wider than the line scrolls, so its start or its end is hidden.
-QString LineEditClip(const QLineEdit &edit)
+QString lineEditClip(const QLineEdit &edit)
 {
     QStyleOptionFrame option;
     option.initFrom(&edit);
@@ -90,7 +90,7 @@ QString LineEditClip(const QLineEdit &edit)
 }
 
 // Where the visible characters of a line end: trailing blanks show nothing.
-int InkEnd(const QString &text)
+int inkEnd(const QString &text)
 {
     qsizetype end = text.size();
     while (end > 0 && text[end - 1].isSpace())
@@ -100,7 +100,7 @@ int InkEnd(const QString &text)
 
 // The help boxes break lines only at their CR LF: every line of text, its trailing blanks
 // aside, must lie inside the viewport. The empty line after the last CR LF shows nothing.
-QString MultiLineClip(const QPlainTextEdit &box)
+QString multiLineClip(const QPlainTextEdit &box)
 {
     const QRect viewport = box.viewport()->rect();
     const qreal margin = box.document()->documentMargin();
@@ -110,13 +110,13 @@ QString MultiLineClip(const QPlainTextEdit &box)
         // Lays the block out if painting has not done so yet.
         const qreal height = box.document()->documentLayout()->blockBoundingRect(block).height();
         const QTextLayout *layout = block.layout();
-        const int inkEnd = InkEnd(block.text());
+        const int end = inkEnd(block.text());
         for (int i = 0; i < layout->lineCount(); ++i) {
             const QTextLine line = layout->lineAt(i);
             const qreal bottom = top + line.y() + line.height();
             const qreal right =
-                margin + line.cursorToX(qMin(inkEnd, line.textStart() + line.textLength()));
-            if (inkEnd > 0 && (bottom > viewport.height() || right > viewport.width()))
+                margin + line.cursorToX(qMin(end, line.textStart() + line.textLength()));
+            if (end > 0 && (bottom > viewport.height() || right > viewport.width()))
                 clipped.append(QStringLiteral("line %1 reaches %2, %3")
                                    .arg(block.blockNumber() + 1)
                                    .arg(right)
@@ -130,20 +130,20 @@ QString MultiLineClip(const QPlainTextEdit &box)
                      QStringLiteral(" of %1x%2").arg(viewport.width()).arg(viewport.height());
 }
 
-QString Clip(const QWidget &control)
+QString clip(const QWidget &control)
 {
     if (const auto *label = qobject_cast<const QLabel *>(&control))
-        return LabelClip(*label);
+        return labelClip(*label);
     if (const auto *button = qobject_cast<const QPushButton *>(&control))
-        return ButtonClip(*button);
+        return buttonClip(*button);
     if (const auto *edit = qobject_cast<const QLineEdit *>(&control))
-        return LineEditClip(*edit);
-    return MultiLineClip(*qobject_cast<const QPlainTextEdit *>(&control));
+        return lineEditClip(*edit);
+    return multiLineClip(*qobject_cast<const QPlainTextEdit *>(&control));
 }
 
 // In the child: "scale <device pixel ratio>", then for every visible control of both windows
 // "<window>/<control> <x> <y> <width> <height> <why its text is clipped, or nothing>".
-int PrintLayouts(int argc, char *argv[])
+int printLayouts(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     kvt::test::FakePort singlePort;
@@ -165,7 +165,7 @@ int PrintLayouts(int argc, char *argv[])
             const QRect place = control->geometry();
             std::printf("%s/%s %d %d %d %d %s\n", title, qPrintable(control->objectName()),
                         place.x(), place.y(), place.width(), place.height(),
-                        qPrintable(Clip(*control)));
+                        qPrintable(clip(*control)));
         }
     }
     return 0;
@@ -177,10 +177,10 @@ struct Layout {
     QStringList clipped;
 };
 
-Layout LayoutAt(const QString &scale)
+Layout layoutAt(const QString &scale)
 {
     const kvt::test::ChildResult child =
-        kvt::test::RunChild(QLatin1String(kLayoutScenario), {{"QT_SCALE_FACTOR", scale}});
+        kvt::test::runChild(QLatin1String(kLayoutScenario), {{"QT_SCALE_FACTOR", scale}});
     Layout layout;
     for (const QString &line : child.out.split(u'\n', Qt::SkipEmptyParts)) {
         const QStringList fields = line.split(u' ');
@@ -219,7 +219,7 @@ private:
 
 void HighDpiTest::initTestCase()
 {
-    m_unscaled = LayoutAt(QStringLiteral("1"));
+    m_unscaled = layoutAt(QStringLiteral("1"));
     QCOMPARE(m_unscaled.scale, QStringLiteral("1"));
     // Both windows, buttons, labels and boxes all counted.
     QVERIFY2(m_unscaled.places.size() >= 60, qPrintable(QString::number(m_unscaled.places.size())));
@@ -238,7 +238,7 @@ void HighDpiTest::scaled()
 {
     QFETCH(QString, scale);
 
-    const Layout layout = scale == u"1" ? m_unscaled : LayoutAt(scale);
+    const Layout layout = scale == u"1" ? m_unscaled : layoutAt(scale);
     QCOMPARE(layout.scale, scale);
     QVERIFY2(layout.clipped.isEmpty(), qPrintable(layout.clipped.join(u'\n')));
     QCOMPARE(layout.places.keys(), m_unscaled.places.keys());
@@ -249,8 +249,8 @@ void HighDpiTest::scaled()
 
 int main(int argc, char *argv[])
 {
-    if (kvt::test::IsChildRun())
-        return PrintLayouts(argc, argv);
+    if (kvt::test::isChildRun())
+        return printLayouts(argc, argv);
     QApplication app(argc, argv);
     HighDpiTest test;
     return QTest::qExec(&test, argc, argv);

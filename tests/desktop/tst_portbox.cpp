@@ -1,10 +1,10 @@
-#include "fakeport.h"
-#include "formcontrols.h"
-#include "portalias.h"
-#include "portbox.h"
-#include "portresolver.h"
-#include "privateruntimedir.h"
-#include "ptypair.h"
+#include "core/portalias.h"
+#include "core/portresolver.h"
+#include "core/ptypair.h"
+#include "tests/support/fakeport.h"
+#include "tests/support/formcontrols.h"
+#include "tests/support/privateruntimedir.h"
+#include "window/portbox.h"
 
 // Both windows' classes are Form1, declared in a form1.h of their own.
 #include "network/form1.h"
@@ -21,7 +21,7 @@
 namespace {
 
 // What hovering over the box does: the tooltip event, as the window system sends it.
-QString HoverTip(QWidget &box)
+QString hoverTip(QWidget &box)
 {
     const QPoint inside(2, 2);
     QHelpEvent hover(QEvent::ToolTip, inside, box.mapToGlobal(inside));
@@ -29,7 +29,7 @@ QString HoverTip(QWidget &box)
     return box.toolTip();
 }
 
-void MakeAliasDirectory()
+void makeAliasDirectory()
 {
     QDir().mkpath(kvt::aliasDirectory());
     QFile::setPermissions(kvt::aliasDirectory(),
@@ -96,18 +96,18 @@ void PortBoxTest::tip()
     if (QFileInfo::exists(QStringLiteral("/dev/ttyUSB31")))
         QSKIP("this machine has a /dev/ttyUSB31");
 
-    kvt::sim::PtyPair pty;
-    std::optional<kvt::sim::PortAlias> ptyAlias;
+    kvt::PtyPair pty;
+    std::optional<kvt::PortAlias> ptyAlias;
     if (alias == u"pty") {
         ptyAlias.emplace(2, pty.slavePath());
     } else if (alias == u"dangling") {
-        MakeAliasDirectory();
+        makeAliasDirectory();
         QVERIFY(QFile::link(QStringLiteral("/nonexistent/kvt-device"), kvt::aliasPath(2)));
     }
 
     kvt::PortBox box(text);
     box.show();
-    const QString tip = HoverTip(box);
+    const QString tip = hoverTip(box);
     if (alias == u"dangling")
         QFile::remove(kvt::aliasPath(2));
     expected.replace(QLatin1String("%alias"), kvt::aliasPath(2));
@@ -123,15 +123,15 @@ void PortBoxTest::followsTextAndAliases()
 {
     kvt::PortBox box(QStringLiteral("x"));
     box.show();
-    QCOMPARE(HoverTip(box), QStringLiteral("The port \"x\" is not a whole number."));
+    QCOMPARE(hoverTip(box), QStringLiteral("The port \"x\" is not a whole number."));
 
     box.setText(QStringLiteral("64"));
-    QCOMPARE(HoverTip(box),
+    QCOMPARE(hoverTip(box),
              QStringLiteral("Port 64: no such port (/dev/ttyUSB31 does not exist)."));
 
-    kvt::sim::PtyPair pty;
-    const kvt::sim::PortAlias alias(64, pty.slavePath());
-    QCOMPARE(HoverTip(box),
+    kvt::PtyPair pty;
+    const kvt::PortAlias alias(64, pty.slavePath());
+    QCOMPARE(hoverTip(box),
              QStringLiteral("Port 64 is %1, through the alias %2.")
                  .arg(QFileInfo(pty.slavePath()).canonicalFilePath(), kvt::aliasPath(64)));
 }
@@ -155,12 +155,12 @@ void PortBoxTest::windowsPortBoxes()
     kvt::single::Form1 single(fakePort);
     kvt::network::Form1 network(fakePort);
     QWidget &window = program == u"kvt1" ? static_cast<QWidget &>(single) : network;
-    QLineEdit *box = kvt::test::Box(window, program == u"kvt1" ? "Text3" : "Text4");
+    QLineEdit *box = kvt::test::box(window, program == u"kvt1" ? "Text3" : "Text4");
     window.show();
 
-    kvt::sim::PtyPair pty;
-    const kvt::sim::PortAlias alias(port, pty.slavePath());
-    QCOMPARE(HoverTip(*box),
+    kvt::PtyPair pty;
+    const kvt::PortAlias alias(port, pty.slavePath());
+    QCOMPARE(hoverTip(*box),
              QStringLiteral("Port %1 is %2, through the alias %3.")
                  .arg(port)
                  .arg(QFileInfo(pty.slavePath()).canonicalFilePath(), kvt::aliasPath(port)));

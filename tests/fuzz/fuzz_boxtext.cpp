@@ -1,10 +1,10 @@
 // The box text rules on any text a user can type or paste: the value of a box text, the number
 // written back, the strict port number, the channel selector's next text, the next unit of a
 // scan and the auto scan toggle.
-#include "boxnumbers.h"
-#include "boxrules.h"
-#include "fuzzinput.h"
-#include "porterror.h"
+#include "core/boxnumbers.h"
+#include "core/boxrules.h"
+#include "core/porterror.h"
+#include "tests/fuzz/fuzzinput.h"
 
 #include <QRegularExpression>
 
@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <optional>
 
-using kvt::fuzz::Broken;
+using kvt::fuzz::broken;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -63,32 +63,32 @@ bool plainDecimal(const QString &text)
 
 void checkBoxNumber(const QString &text)
 {
-    const double value = kvt::BoxNumber(text);
+    const double value = kvt::boxNumber(text);
     if (std::isnan(value))
-        Broken("BoxNumber is never NaN", text);
+        broken("BoxNumber is never NaN", text);
     // The nearest double, an infinity only beyond the largest and zero only below the smallest.
     if (plainDecimal(text) && value != std::strtod(text.toLatin1().constData(), nullptr))
-        Broken("a plain decimal number reads as the nearest double", text);
+        broken("a plain decimal number reads as the nearest double", text);
     // A run of digits, leading zeros or not, reads as its decimal value.
     if (allDigits(text) && text.size() <= 15) {
         if (value != double(text.toLongLong()))
-            Broken("a run of digits reads as its decimal value", text);
+            broken("a run of digits reads as its decimal value", text);
     }
     // A text that does not start with a number reads as 0.
     const QStringView start = QStringView(text).left(1);
     if (!start.isEmpty() && !isAsciiDigit(start[0]) && start[0] != u'+' && start[0] != u'-' &&
         start[0] != u'.' && start[0] != u' ' && start[0] != u'\t' && value != 0.0)
-        Broken("a text that does not start with a number reads as 0", text);
+        broken("a text that does not start with a number reads as 0", text);
 
     if (std::isfinite(value)) {
-        const QString written = kvt::WholeNumberText(value);
-        if (kvt::BoxNumber(written) != value)
-            Broken("a number written back reads as the same number", text);
+        const QString written = kvt::wholeNumberText(value);
+        if (kvt::boxNumber(written) != value)
+            broken("a number written back reads as the same number", text);
         const bool whole = std::trunc(value) == value && std::fabs(value) < 9007199254740992.0;
         if (whole) {
             const QStringView digits = QStringView(written).mid(written.startsWith(u'-') ? 1 : 0);
             if (!allDigits(digits) || (digits.size() > 1 && digits[0] == u'0'))
-                Broken("a whole number is written as digits without leading zeros", text);
+                broken("a whole number is written as digits without leading zeros", text);
         }
     }
 }
@@ -97,18 +97,18 @@ void checkPortNumber(const QString &text)
 {
     const std::optional<int> expected = referencePort(text);
     try {
-        const qint16 port = kvt::PortNumber(text);
+        const qint16 port = kvt::portNumber(text);
         if (!expected || *expected != port)
-            Broken("PortNumber accepts exactly the plain 16-bit numbers", text);
+            broken("PortNumber accepts exactly the plain 16-bit numbers", text);
     } catch (const kvt::PortError &error) {
         using Kind = kvt::PortError::Kind;
         if (error.message().isEmpty())
-            Broken("a port error says what is wrong", text);
+            broken("a port error says what is wrong", text);
         if (!expected && error.kind() != Kind::NotANumber)
-            Broken("a text that is no number is NotANumber", text);
+            broken("a text that is no number is NotANumber", text);
         if (expected &&
             (error.kind() != Kind::OutOfRange || (*expected >= -32768 && *expected <= 32767)))
-            Broken("a number is refused only when it does not fit 16 bits", text);
+            broken("a number is refused only when it does not fit 16 bits", text);
     }
 }
 
@@ -116,12 +116,12 @@ void checkChannel(const QString &text)
 {
     const QString next = kvt::NextChannelText(text);
     if (!next.startsWith(u"00") || next == u"009")
-        Broken("the channel box shows \"00\" and a number, never \"009\"", text);
+        broken("the channel box shows \"00\" and a number, never \"009\"", text);
     static const QString cycle[] = {u"000"_s, u"001"_s, u"002"_s, u"003"_s, u"004"_s,
                                     u"005"_s, u"006"_s, u"007"_s, u"008"_s};
     for (int i = 0; i < 9; ++i) {
         if (text == cycle[i] && next != cycle[(i + 1) % 9])
-            Broken("the normal cycle 000 to 008 and back", text);
+            broken("the normal cycle 000 to 008 and back", text);
     }
 }
 
@@ -129,20 +129,20 @@ void checkUnits(const QString &units, const QString &current)
 {
     const QString next = kvt::NextUnitText(units, current);
     if (next.isEmpty())
-        Broken("the next unit is never empty", units + u'|' + current);
-    const double n = kvt::BoxNumber(units);
-    const double c = kvt::BoxNumber(current);
+        broken("the next unit is never empty", units + u'|' + current);
+    const double n = kvt::boxNumber(units);
+    const double c = kvt::boxNumber(current);
     if (!(n > c) && next != u"1")
-        Broken("the scan comes back to unit 1 when the units are exhausted",
+        broken("the scan comes back to unit 1 when the units are exhausted",
                units + u'|' + current);
 }
 
 void checkToggle(const QString &text)
 {
-    const QString toggled = kvt::ToggledFlagText(text);
+    const QString toggled = kvt::toggledFlagText(text);
     const bool flag = text == u"Off" || text == u"On";
-    if (flag ? toggled == text || kvt::ToggledFlagText(toggled) != text : toggled != text)
-        Broken("the toggle swaps Off and On and leaves any other text alone", text);
+    if (flag ? toggled == text || kvt::toggledFlagText(toggled) != text : toggled != text)
+        broken("the toggle swaps Off and On and leaves any other text alone", text);
 }
 
 } // namespace

@@ -1,29 +1,29 @@
 // The count reply decoding on any bytes a line can deliver: the marker test and the eight
 // counts and alarm flags read at their fixed positions.
-#include "countreply.h"
-#include "frames.h"
-#include "fuzzinput.h"
+#include "core/countreply.h"
+#include "core/frames.h"
+#include "tests/fuzz/fuzzinput.h"
 
-using kvt::fuzz::Broken;
+using kvt::fuzz::broken;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const kvt::fuzz::FuzzInput input(data, size);
     // A reply text is one character per byte, as the port delivers it.
-    const QString reply = kvt::LineText(input.bytes());
+    const QString reply = kvt::lineText(input.bytes());
 
     const bool markers =
         reply.size() >= 59 && reply[5] == u'/' && reply[49] == u'A' && reply[58] == u'/';
-    if (kvt::IsCountReply(reply) != markers)
-        Broken("a count reply is exactly a text with its three markers in place", reply);
+    if (kvt::isCountReply(reply) != markers)
+        broken("a count reply is exactly a text with its three markers in place", reply);
     if (!markers)
         return 0;
     for (int channel = 1; channel <= kvt::kChannels; ++channel) {
-        const QString count = kvt::ChannelCount(reply, channel);
+        const QString count = kvt::channelCount(reply, channel);
         if (count != reply.mid(5 * channel + 4, 4) || count.size() != 4)
-            Broken("a count is the four characters at 5k+5 to 5k+8, unchanged", reply);
-        if (kvt::ChannelAlarm(reply, channel) != (reply[49 + channel] == u'1'))
-            Broken("an alarm is a \"1\" at 50+k and nothing else", reply);
+            broken("a count is the four characters at 5k+5 to 5k+8, unchanged", reply);
+        if (kvt::channelAlarm(reply, channel) != (reply[49 + channel] == u'1'))
+            broken("an alarm is a \"1\" at 50+k and nothing else", reply);
     }
     return 0;
 }

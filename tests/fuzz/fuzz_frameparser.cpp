@@ -1,9 +1,9 @@
 // The simulator's frame parser on any byte stream: the frames it cuts out do not depend on how
 // the stream was split into reads, and no input grows a frame past its bound.
-#include "frameparser.h"
-#include "fuzzinput.h"
+#include "sim/frameparser.h"
+#include "tests/fuzz/fuzzinput.h"
 
-using kvt::fuzz::Broken;
+using kvt::fuzz::broken;
 using kvt::sim::FrameParser;
 
 namespace {
@@ -33,19 +33,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         piecewise += pieces.feed(stream.mid(at, read));
 
     if (bodies != piecewise)
-        Broken("the frames do not depend on how the line was read", shown(stream));
+        broken("the frames do not depend on how the line was read", shown(stream));
     for (const QByteArray &body : bodies) {
         if (body.size() > FrameParser::kMaxFrameBytes)
-            Broken("no frame body grows past the bound", shown(stream));
+            broken("no frame body grows past the bound", shown(stream));
         if (body.contains('\x02'))
-            Broken("an STX always starts a new frame", shown(stream));
+            broken("an STX always starts a new frame", shown(stream));
         if (!stream.contains('\x02' + body + "\r\n"))
-            Broken("a frame is STX, its body and CR LF, as they came", shown(stream));
+            broken("a frame is STX, its body and CR LF, as they came", shown(stream));
     }
     // A frame cleared mid-way leaves nothing behind for the next one.
     pieces.clear();
     if (pieces.feed(QByteArrayLiteral("\x02(P12/01C001/06)\r\n")) !=
         QList<QByteArray>{QByteArrayLiteral("(P12/01C001/06)")})
-        Broken("after clear() the parser starts afresh", shown(stream));
+        broken("after clear() the parser starts afresh", shown(stream));
     return 0;
 }

@@ -1,13 +1,13 @@
 // The simulator's command parser and its units on any frame body: what it parses is what the
 // body says, and every answer has the shape the programs rely on; a count reply passes kvt1's
 // marker test.
-#include "countreply.h"
-#include "frames.h"
-#include "fuzzinput.h"
-#include "unitcommand.h"
-#include "unitnetwork.h"
+#include "core/countreply.h"
+#include "core/frames.h"
+#include "sim/unitcommand.h"
+#include "sim/unitnetwork.h"
+#include "tests/fuzz/fuzzinput.h"
 
-using kvt::fuzz::Broken;
+using kvt::fuzz::broken;
 
 namespace {
 
@@ -33,9 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     if (const std::optional<kvt::sim::UnitCommand> command = kvt::sim::parseCommand(body)) {
         if ("(P12/" + command->address + command->letter + command->argument + "/06)" != body)
-            Broken("a parsed command puts the body back together", shown(body));
+            broken("a parsed command puts the body back together", shown(body));
         if (!isDigits(command->address) || command->letter < 'A' || command->letter > 'Z')
-            Broken("an address is digits and a command an upper-case letter", shown(body));
+            broken("an address is digits and a command an upper-case letter", shown(body));
     }
 
     kvt::sim::UnitNetwork units({1, 2, 10, 999});
@@ -43,18 +43,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (reply.isEmpty())
         return 0;
     if (!reply.startsWith('\x02') || !reply.endsWith("/06)\r\n"))
-        Broken("an answer is STX, a body and /06) CR LF", shown(body));
-    const QString text = kvt::LineText(reply);
+        broken("an answer is STX, a body and /06) CR LF", shown(body));
+    const QString text = kvt::lineText(reply);
     const bool count = body.endsWith("C001/06)");
-    if (count && (reply.size() != 64 || !kvt::IsCountReply(text)))
-        Broken("a count reply is 64 bytes and passes the marker test", shown(body));
+    if (count && (reply.size() != 64 || !kvt::isCountReply(text)))
+        broken("a count reply is 64 bytes and passes the marker test", shown(body));
     if (count) {
         for (int channel = 1; channel <= kvt::kChannels; ++channel) {
-            if (!isDigits(kvt::LineBytes(kvt::ChannelCount(text, channel))))
-                Broken("every count is four digits", shown(body));
+            if (!isDigits(kvt::lineBytes(kvt::channelCount(text, channel))))
+                broken("every count is four digits", shown(body));
         }
     }
-    if (!count && (kvt::IsCountReply(text) || reply.size() < 35))
-        Broken("an acknowledgement is at least 35 bytes and no count reply", shown(body));
+    if (!count && (kvt::isCountReply(text) || reply.size() < 35))
+        broken("an acknowledgement is at least 35 bytes and no count reply", shown(body));
     return 0;
 }

@@ -59,6 +59,6 @@ private:
 };
 
 // A broken property: the fuzzer sees it as a crash and keeps the input.
-[[noreturn]] void Broken(const char *property, const QString &input);
+[[noreturn]] void broken(const char *property, const QString &input);
 
 } // namespace kvt::fuzz

@@ -1,8 +1,10 @@
-#include "link.h"
-#include "portalias.h"
-#include "privateruntimedir.h"
-#include "ptypair.h"
-#include "serialport.h"
+#include "core/portalias.h"
+#include "core/ptypair.h"
+#include "link/fatal.h"
+#include "link/link.h"
+#include "link/serialport.h"
+#include "tests/support/privateruntimedir.h"
+#include "window/messagebox.h"
 
 #include <QApplication>
 #include <QDir>
@@ -44,6 +46,7 @@ void becomeNobody()
 int runChild(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    kvt::setFatalPresenter(kvt::showErrorBox);
     QTimer reader;
     QObject::connect(&reader, &QTimer::timeout, &app, [] {
         if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
@@ -61,19 +64,19 @@ int runChild(int argc, char **argv)
         kvt::OpenPortIfClosed(port, argument);
         std::puts("opened");
     } else if (mode == u"lost") {
-        kvt::sim::PtyPair pty;
-        const kvt::sim::PortAlias alias(5, pty.slavePath());
+        kvt::PtyPair pty;
+        const kvt::PortAlias alias(5, pty.slavePath());
         kvt::OpenPortIfClosed(port, u"5"_s);
         QTimer::singleShot(100, &app, [&pty] { pty.closeMaster(); });
         kvt::CollectReply(port, 10.0, 63);
         std::puts("wait returned");
     } else if (mode == u"denied") {
-        kvt::sim::PtyPair pty;
+        kvt::PtyPair pty;
         if (::getuid() == 0)
             becomeNobody();
         else
             ::chmod(QFile::encodeName(pty.slavePath()).constData(), 0);
-        const kvt::sim::PortAlias alias(5, pty.slavePath());
+        const kvt::PortAlias alias(5, pty.slavePath());
         kvt::OpenPortIfClosed(port, u"5"_s);
         std::puts("opened");
     }
@@ -93,9 +96,7 @@ private:
     kvt::test::PrivateRuntimeDir m_runtime;
 };
 
-void TestFatal::initTestCase()
-{
-}
+void TestFatal::initTestCase() {}
 
 void TestFatal::errorEndsProgram_data()
 {
@@ -138,8 +139,8 @@ void TestFatal::errorEndsProgram()
     QFETCH(QString, setup);
     QFETCH(QStringList, message);
 
-    kvt::sim::PtyPair pty;
-    std::optional<kvt::sim::PortAlias> alias;
+    kvt::PtyPair pty;
+    std::optional<kvt::PortAlias> alias;
     kvt::SerialPort held;
     if (setup == u"held") {
         alias.emplace(5, pty.slavePath());

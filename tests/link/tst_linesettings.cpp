@@ -1,5 +1,5 @@
-#include "linesettings.h"
-#include "porterror.h"
+#include "core/porterror.h"
+#include "link/linesettings.h"
 
 #include <QTest>
 
@@ -42,7 +42,7 @@ void TestLineSettings::parse()
     QFETCH(int, dataBits);
     QFETCH(int, stopBits);
 
-    const kvt::LineSettings settings = kvt::ParseLineSettings(text);
+    const kvt::LineSettings settings = kvt::parseLineSettings(text);
     QCOMPARE(settings.baudRate, baud);
     QCOMPARE(int(settings.parity), parity);
     QCOMPARE(int(settings.dataBits), dataBits);
@@ -73,7 +73,7 @@ void TestLineSettings::malformed()
     QFETCH(QString, text);
     QFETCH(QString, why);
     try {
-        kvt::ParseLineSettings(text);
+        kvt::parseLineSettings(text);
         QFAIL("a malformed settings text was accepted");
     } catch (const kvt::PortError &error) {
         QCOMPARE(error.kind(), kvt::PortError::Kind::BadSettings);

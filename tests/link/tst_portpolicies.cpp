@@ -1,6 +1,6 @@
-#include "fakeport.h"
-#include "frames.h"
-#include "link.h"
+#include "core/frames.h"
+#include "link/link.h"
+#include "tests/support/fakeport.h"
 
 #include <QTest>
 
@@ -46,10 +46,10 @@ void TestPortPolicies::sequence_data()
         << false << false << u"ReopenPort"_s << u" 7 "_s
         << QStringList{u"port 7"_s, settings, inputLength, u"open"_s};
     QTest::newRow("keyed-send-step")
-        << true << false << u"KeyedSend"_s << kvt::ReturnCountBody(u"1"_s)
+        << true << false << u"KeyedSend"_s << kvt::returnCountBody(u"1"_s)
         << QStringList{u"rts on"_s, u"write <STX>(P12/01C001/06)<CR><LF>"_s, u"rts off"_s};
     QTest::newRow("send-non-latin1-as-question-mark")
-        << true << false << u"SendFrame"_s << kvt::ResetBody(u"1"_s, u"\u20ac"_s)
+        << true << false << u"SendFrame"_s << kvt::resetBody(u"1"_s, u"\u20ac"_s)
         << QStringList{u"write <STX>(P12/01R?/06)<CR><LF>"_s};
 }
 

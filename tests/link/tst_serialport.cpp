@@ -1,12 +1,12 @@
-#include "frames.h"
-#include "link.h"
-#include "portalias.h"
-#include "porterror.h"
-#include "portresolver.h"
-#include "privateruntimedir.h"
-#include "ptyio.h"
-#include "ptypair.h"
-#include "serialport.h"
+#include "core/frames.h"
+#include "core/portalias.h"
+#include "core/porterror.h"
+#include "core/portresolver.h"
+#include "core/ptypair.h"
+#include "link/link.h"
+#include "link/serialport.h"
+#include "tests/support/privateruntimedir.h"
+#include "tests/support/ptyio.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -70,30 +70,28 @@ private:
     kvt::test::PrivateRuntimeDir m_runtime;
 };
 
-void TestSerialPort::initTestCase()
-{
-}
+void TestSerialPort::initTestCase() {}
 
 void TestSerialPort::bytesArriveWholeAndInOrder()
 {
-    kvt::sim::PtyPair pty;
-    const kvt::sim::PortAlias alias(kPort, pty.slavePath());
+    kvt::PtyPair pty;
+    const kvt::PortAlias alias(kPort, pty.slavePath());
     kvt::SerialPort port;
     kvt::OpenPortIfClosed(port, QString::number(kPort));
     QCOMPARE(port.device(), canonical(pty.slavePath()));
 
-    const QString frame = kvt::BuildFrame(kvt::ReturnCountBody(u"1"_s));
+    const QString frame = kvt::BuildFrame(kvt::returnCountBody(u"1"_s));
     kvt::SendFrame(port, frame);
-    QCOMPARE(kvt::test::readMaster(pty.masterFd(), 18), kvt::LineBytes(frame));
+    QCOMPARE(kvt::test::readMaster(pty.masterFd(), 18), kvt::lineBytes(frame));
 
     // Raw both ways: no byte is translated, dropped or taken as a line control.
     QByteArray every;
     for (int byte = 0; byte < 256; ++byte)
         every.append(char(byte));
-    kvt::SendFrame(port, kvt::LineText(every));
+    kvt::SendFrame(port, kvt::lineText(every));
     QCOMPARE(kvt::test::readMaster(pty.masterFd(), every.size()), every);
     kvt::test::writeMaster(pty.masterFd(), every);
-    QCOMPARE(kvt::LineBytes(kvt::CollectReply(port, 5.0, 255)), every);
+    QCOMPARE(kvt::lineBytes(kvt::CollectReply(port, 5.0, 255)), every);
 }
 
 void TestSerialPort::replyWait_data()
@@ -120,8 +118,8 @@ void TestSerialPort::replyWait()
     QFETCH(double, limit);
     QFETCH(bool, waitsOutLimit);
 
-    kvt::sim::PtyPair pty;
-    const kvt::sim::PortAlias alias(kPort, pty.slavePath());
+    kvt::PtyPair pty;
+    const kvt::PortAlias alias(kPort, pty.slavePath());
     kvt::SerialPort port;
     kvt::OpenPortIfClosed(port, QString::number(kPort));
 
@@ -136,7 +134,7 @@ void TestSerialPort::replyWait()
 
     QElapsedTimer elapsed;
     elapsed.start();
-    QCOMPARE(kvt::LineBytes(kvt::CollectReply(port, limit, qint16(moreThan))), reply);
+    QCOMPARE(kvt::lineBytes(kvt::CollectReply(port, limit, qint16(moreThan))), reply);
     if (waitsOutLimit)
         QVERIFY(elapsed.elapsed() >= qint64(limit * 1000));
     else // far below the limit: the count ended it, as soon as the bytes were there
@@ -147,8 +145,8 @@ void TestSerialPort::replyWait()
 
 void TestSerialPort::eventsProcessedWhenEnoughBytesWait()
 {
-    kvt::sim::PtyPair pty;
-    const kvt::sim::PortAlias alias(kPort, pty.slavePath());
+    kvt::PtyPair pty;
+    const kvt::PortAlias alias(kPort, pty.slavePath());
     kvt::SerialPort port;
     kvt::OpenPortIfClosed(port, QString::number(kPort));
     kvt::test::writeMaster(pty.masterFd(), QByteArray(64, 'x'));
@@ -176,12 +174,12 @@ void TestSerialPort::secondOpenRefused()
     QFETCH(int, secondPort);
     QFETCH(bool, throughSymlink);
 
-    kvt::sim::PtyPair pty;
-    const kvt::sim::PortAlias alias(kPort, pty.slavePath());
+    kvt::PtyPair pty;
+    const kvt::PortAlias alias(kPort, pty.slavePath());
     const QString link = QDir(m_runtime.path()).filePath(u"by-id-device"_s);
     QFile::remove(link);
     QVERIFY(QFile::link(pty.slavePath(), link));
-    std::optional<kvt::sim::PortAlias> other;
+    std::optional<kvt::PortAlias> other;
     if (secondPort != kPort)
         other.emplace(secondPort, throughSymlink ? link : pty.slavePath());
 
@@ -232,8 +230,8 @@ void TestSerialPort::openErrors()
     QFETCH(Kind, kind);
     QFETCH(QString, message);
 
-    kvt::sim::PtyPair pty;
-    std::optional<kvt::sim::PortAlias> alias;
+    kvt::PtyPair pty;
+    std::optional<kvt::PortAlias> alias;
     const QByteArray directory = QFile::encodeName(kvt::aliasDirectory());
     if (setup == u"dangling") {
         alias.emplace(port, u"/dev/kvt-test-no-such-device"_s);
@@ -254,8 +252,8 @@ void TestSerialPort::openErrors()
 
 void TestSerialPort::peerGoneEndsInDeviceLost()
 {
-    kvt::sim::PtyPair pty;
-    const kvt::sim::PortAlias alias(kPort, pty.slavePath());
+    kvt::PtyPair pty;
+    const kvt::PortAlias alias(kPort, pty.slavePath());
     kvt::SerialPort port;
     kvt::OpenPortIfClosed(port, QString::number(kPort));
     const QString expected =
@@ -282,16 +280,16 @@ void TestSerialPort::peerGoneEndsInDeviceLost()
     }
 
     // A new device under the same number opens as if nothing had happened.
-    kvt::sim::PtyPair replacement;
-    const kvt::sim::PortAlias again(kPort + 1, replacement.slavePath());
+    kvt::PtyPair replacement;
+    const kvt::PortAlias again(kPort + 1, replacement.slavePath());
     kvt::ReopenPort(port, QString::number(kPort + 1), false);
     QCOMPARE(port.bytesWaiting(), 0);
 }
 
 void TestSerialPort::rtsOnPseudoTerminalIsRecorded()
 {
-    kvt::sim::PtyPair pty;
-    const kvt::sim::PortAlias alias(kPort, pty.slavePath());
+    kvt::PtyPair pty;
+    const kvt::PortAlias alias(kPort, pty.slavePath());
     kvt::SerialPort port;
     QVERIFY(!port.rts());
     kvt::ReopenPort(port, QString::number(kPort), true);
@@ -326,8 +324,8 @@ void TestSerialPort::settingsReachTheLine()
     QFETCH(int, parity);
     QFETCH(bool, twoStopBits);
 
-    kvt::sim::PtyPair pty;
-    const kvt::sim::PortAlias alias(kPort, pty.slavePath());
+    kvt::PtyPair pty;
+    const kvt::PortAlias alias(kPort, pty.slavePath());
     kvt::SerialPort port;
     port.setPortNumber(kPort);
     port.setSettings(settings);
@@ -343,8 +341,8 @@ void TestSerialPort::settingsReachTheLine()
 
 void TestSerialPort::readBufferIsBounded()
 {
-    kvt::sim::PtyPair pty;
-    const kvt::sim::PortAlias alias(kPort, pty.slavePath());
+    kvt::PtyPair pty;
+    const kvt::PortAlias alias(kPort, pty.slavePath());
     kvt::SerialPort port;
     kvt::OpenPortIfClosed(port, QString::number(kPort));
 

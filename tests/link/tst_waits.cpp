@@ -1,6 +1,6 @@
-#include "clock.h"
-#include "fakeport.h"
-#include "link.h"
+#include "link/clock.h"
+#include "link/link.h"
+#include "tests/support/fakeport.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -291,7 +291,7 @@ void TestWaits::nestingBound()
 {
     QFETCH(int, depth);
     QFETCH(bool, holdsInputBack);
-    QCOMPARE(kvt::HoldsUserInputBack(depth), holdsInputBack);
+    QCOMPARE(kvt::holdsUserInputBack(depth), holdsInputBack);
 }
 
 void TestWaits::deepNestingStillProcessesEvents()

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "childprocess.h"
+#include "tests/support/childprocess.h"
 
 namespace kvt::test {
 
 // The network tester's scenarios for a child run (childprocess.h): the window on the real
 // serial port, driven as a user would.
-int RunChildScenario(int argc, char *argv[]);
+int runChildScenario(int argc, char *argv[]);
 
 // Scenarios and the environment variables they read.
 // KVT_END: "exit", "close" or "exit-inside-calibrate"

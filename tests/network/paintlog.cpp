@@ -1,6 +1,6 @@
-#include "paintlog.h"
+#include "tests/network/paintlog.h"
 
-#include "frames.h"
+#include "core/frames.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -13,9 +13,9 @@ PaintLog::PaintLog(const QList<QLineEdit *> &boxes)
         box->installEventFilter(this);
 }
 
-QString PaintLog::Painted(const QString &boxName, const QString &text)
+QString PaintLog::painted(const QString &boxName, const QString &text)
 {
-    return QStringLiteral("paint %1 %2").arg(boxName, VisibleBytes(LineBytes(text)));
+    return QStringLiteral("paint %1 %2").arg(boxName, visibleBytes(lineBytes(text)));
 }
 
 bool PaintLog::eventFilter(QObject *watched, QEvent *event)
@@ -24,7 +24,7 @@ bool PaintLog::eventFilter(QObject *watched, QEvent *event)
         const QString text = static_cast<QLineEdit *>(watched)->text();
         if (!m_lastPainted.contains(watched) || m_lastPainted.value(watched) != text) {
             m_lastPainted.insert(watched, text);
-            m_entries << Painted(watched->objectName(), text);
+            m_entries << painted(watched->objectName(), text);
         }
     }
     return QObject::eventFilter(watched, event);

@@ -18,7 +18,7 @@ public:
 
     void note(const QString &entry) { m_entries << entry; }
     const QStringList &entries() const { return m_entries; }
-    static QString Painted(const QString &boxName, const QString &text);
+    static QString painted(const QString &boxName, const QString &text);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

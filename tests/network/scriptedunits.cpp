@@ -1,6 +1,6 @@
-#include "scriptedunits.h"
+#include "tests/network/scriptedunits.h"
 
-#include "ptyio.h"
+#include "tests/support/ptyio.h"
 
 #include <QStringList>
 #include <cerrno>
@@ -66,7 +66,7 @@ QStringList ScriptedUnits::bodies() const
     return bodies;
 }
 
-QString ScriptedUnits::Address(const QByteArray &frame)
+QString ScriptedUnits::address(const QByteArray &frame)
 {
     const qsizetype head = frame.indexOf("(P12/");
     if (head < 0)
@@ -105,7 +105,7 @@ void ScriptedUnits::handle(const QByteArray &frame)
         const std::lock_guard lock(m_mutex);
         index = static_cast<int>(m_frames.size());
         m_frames.append({Clock::now(), frame});
-        reply = m_replies.value(Address(frame));
+        reply = m_replies.value(address(frame));
         hook = m_hook;
     }
     for (const Part &part : reply) {
@@ -121,7 +121,7 @@ void ScriptedUnits::send(const QByteArray &bytes)
     writeMaster(m_master, bytes); // a closed line takes nothing more, as a real one would
 }
 
-double SecondsBetween(ScriptedUnits::Clock::time_point from, ScriptedUnits::Clock::time_point to)
+double secondsBetween(ScriptedUnits::Clock::time_point from, ScriptedUnits::Clock::time_point to)
 {
     return std::chrono::duration<double>(to - from).count();
 }

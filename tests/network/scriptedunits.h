@@ -47,7 +47,7 @@ public:
     QStringList bodies() const;
 
     // The unit address of a frame: the characters after "(P12/" up to the command letter.
-    static QString Address(const QByteArray &frame);
+    static QString address(const QByteArray &frame);
 
 private:
     void run();
@@ -64,6 +64,6 @@ private:
 };
 
 // Seconds between two moments.
-double SecondsBetween(ScriptedUnits::Clock::time_point from, ScriptedUnits::Clock::time_point to);
+double secondsBetween(ScriptedUnits::Clock::time_point from, ScriptedUnits::Clock::time_point to);
 
 } // namespace kvt::test

@@ -1,24 +1,24 @@
-#include "clock.h"
-#include "fakeport.h"
-#include "form1.h"
-#include "formcontrols.h"
-#include "frames.h"
+#include "core/frames.h"
+#include "link/clock.h"
+#include "network/form1.h"
+#include "tests/support/fakeport.h"
+#include "tests/support/formcontrols.h"
 
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 #include <memory>
 
-using kvt::test::Box;
-using kvt::test::Button;
-using kvt::test::Click;
+using kvt::test::box;
+using kvt::test::button;
+using kvt::test::click;
 
 namespace {
 
 // The unit text a Return Count frame addresses: what follows "(P12/0".
 QString PolledUnit(const QByteArray &frame)
 {
-    const QString text = kvt::LineText(frame);
+    const QString text = kvt::lineText(frame);
     const qsizetype head = text.indexOf(QStringLiteral("(P12/0")) + 6;
     return text.mid(head, text.indexOf(QStringLiteral("C001/06)")) - head);
 }
@@ -54,8 +54,11 @@ private Q_SLOTS:
     void channelClickInsideWait();
 
 private:
-    QPushButton *button(const QString &name) { return Button(*m_form, qPrintable(name)); }
-    QLineEdit *box(const char *name) { return Box(*m_form, name); }
+    QPushButton *button(const QString &name)
+    {
+        return kvt::test::button(*m_form, qPrintable(name));
+    }
+    QLineEdit *box(const char *name) { return kvt::test::box(*m_form, name); }
 
     std::unique_ptr<kvt::test::FakePort> m_port;
     std::unique_ptr<kvt::network::Form1> m_form;
@@ -115,7 +118,7 @@ void NetworkCommandsTest::commandSequence()
     bool rtsDuringWait = true;
     m_port->onWrite([&](const QByteArray &frame) {
         text2AtWrite = box("Text2")->text();
-        QCOMPARE(text2AtWrite, kvt::LineText(frame));
+        QCOMPARE(text2AtWrite, kvt::lineText(frame));
         m_port->arrive("reply\r\n");
         QTimer::singleShot(0, m_port.get(), [&] {
             text2DuringWait = box("Text2")->text();
@@ -127,7 +130,7 @@ void NetworkCommandsTest::commandSequence()
     for (const QStringList &expected : {expectedLog, QStringList{"close"} + expectedLog}) {
         box("Text3")->setText(QStringLiteral("old reply"));
         m_port->clearLog();
-        Click(button(command));
+        click(button(command));
         QCOMPARE(m_port->log(), expected);
         QCOMPARE(text2DuringWait, text2AtWrite);
         QCOMPARE(text3InWait, text3DuringWait);
@@ -173,8 +176,8 @@ void NetworkCommandsTest::replyWaitEnds()
         m_port->arrive(head);
         m_port->arrive("tail", tailAfterMs);
     });
-    Click(button(command));
-    QCOMPARE(box("Text3")->text(), kvt::LineText(tailShown ? head + "tail" : head));
+    click(button(command));
+    QCOMPARE(box("Text3")->text(), kvt::lineText(tailShown ? head + "tail" : head));
     if (lastsLimit)
         QVERIFY2(sinceWrite.elapsed() >= 200, qPrintable(QString::number(sinceWrite.elapsed())));
 }
@@ -223,9 +226,9 @@ void NetworkCommandsTest::serviceFrames()
     box("Text7")->setText(unitText);
     box("Text8")->setText(channelText);
     for (int i = 0; i < channelClicks; ++i)
-        Click(box("Text8"));
-    Click(button(command));
-    QCOMPARE(m_port->writes(), QList<QByteArray>{kvt::LineBytes(kvt::BuildFrame(body))});
+        click(box("Text8"));
+    click(button(command));
+    QCOMPARE(m_port->writes(), QList<QByteArray>{kvt::lineBytes(kvt::BuildFrame(body))});
     QCOMPARE(box("Text7")->text(), unitText);
 }
 
@@ -236,19 +239,19 @@ void NetworkCommandsTest::replyShownAsReceived()
     for (qsizetype i = 0; i < reply.size(); ++i)
         reply[i] = static_cast<char>(i % 256);
     m_port->onWrite([&](const QByteArray &) { m_port->arrive(reply); });
-    Click(button(QStringLiteral("Command1")));
-    QCOMPARE(kvt::LineBytes(box("Text3")->text()), reply);
-    QCOMPARE(kvt::LineBytes(m_form->LastReply()), reply);
+    click(button(QStringLiteral("Command1")));
+    QCOMPARE(kvt::lineBytes(box("Text3")->text()), reply);
+    QCOMPARE(kvt::lineBytes(m_form->LastReply()), reply);
 }
 
 // Clear Data empties the returned data box and nothing else.
 void NetworkCommandsTest::clearData()
 {
     m_port->onWrite([&](const QByteArray &) { m_port->arrive("reply"); });
-    Click(button(QStringLiteral("Command1")));
+    click(button(QStringLiteral("Command1")));
     const QStringList before = m_port->log();
     const QString frame = box("Text2")->text();
-    Click(button(QStringLiteral("Command6")));
+    click(button(QStringLiteral("Command6")));
     QCOMPARE(box("Text3")->text(), QString());
     QCOMPARE(box("Text2")->text(), frame);
     QCOMPARE(m_form->LastReply(), QStringLiteral("reply"));
@@ -332,7 +335,7 @@ void NetworkCommandsTest::unitsPolled()
         if (seen.size() == flagOffAtPoll)
             box("Text1")->setText(QStringLiteral("Off"));
     });
-    Click(button(QStringLiteral("Command1")));
+    click(button(QStringLiteral("Command1")));
     QCOMPARE(seen, polled);
     QCOMPARE(box("Text6")->text(), currentAfter);
 }
@@ -353,7 +356,7 @@ void NetworkCommandsTest::typingTakesEffectNextCycle()
         if (seen.size() == 6)
             box("Text1")->setText(QStringLiteral("Off"));
     });
-    Click(button(QStringLiteral("Command1")));
+    click(button(QStringLiteral("Command1")));
     QCOMPARE(seen, (QStringList{"1", "2", "3", "1", "2", "1"}));
     QCOMPARE(m_port->log().filter(QStringLiteral("port ")),
              (QStringList{"port 3", "port 3", "port 3", "port 4", "port 4", "port 4"}));
@@ -382,7 +385,7 @@ void NetworkCommandsTest::toggle()
     QFETCH(QString, after);
 
     box("Text1")->setText(before);
-    Click(button(QStringLiteral("Command4")));
+    click(button(QStringLiteral("Command4")));
     QCOMPARE(box("Text1")->text(), after);
     QVERIFY(m_port->log().isEmpty());
 }
@@ -396,12 +399,12 @@ void NetworkCommandsTest::commandInsideWait()
         m_port->arrive(frame.contains('C') ? "count" : "calibrated");
         if (frame.contains('C')) {
             QTimer::singleShot(0, m_port.get(), [&] {
-                Click(button(QStringLiteral("Command2")));
+                click(button(QStringLiteral("Command2")));
                 innerReply = box("Text3")->text();
             });
         }
     });
-    Click(button(QStringLiteral("Command1")));
+    click(button(QStringLiteral("Command1")));
     QCOMPARE(m_port->log(),
              (QStringList{"port 3", "settings 9600,N,8,1", "input length 0", "open", "rts on",
                           "write <STX>(P12/01C001/06)<CR><LF>", "rts off", "close", "port 3",
@@ -422,11 +425,11 @@ void NetworkCommandsTest::clearDataInsideWait()
     m_port->onWrite([&](const QByteArray &) {
         m_port->arrive("new reply", 50);
         QTimer::singleShot(0, m_port.get(), [&] {
-            Click(button(QStringLiteral("Command6")));
+            click(button(QStringLiteral("Command6")));
             text3AfterClear = box("Text3")->text();
         });
     });
-    Click(button(QStringLiteral("Command1")));
+    click(button(QStringLiteral("Command1")));
     QCOMPARE(text3AfterClear, QString());
     QCOMPARE(box("Text3")->text(), QStringLiteral("new reply"));
 }
@@ -439,13 +442,13 @@ void NetworkCommandsTest::channelClickInsideWait()
     m_port->onWrite([&](const QByteArray &) {
         sinceWrite.start();
         m_port->arrive(QByteArray(40, 'a'));
-        QTimer::singleShot(0, m_port.get(), [&] { Click(box("Text8")); });
+        QTimer::singleShot(0, m_port.get(), [&] { click(box("Text8")); });
     });
-    Click(button(QStringLiteral("Command3")));
+    click(button(QStringLiteral("Command3")));
     QVERIFY2(sinceWrite.elapsed() >= 500, qPrintable(QString::number(sinceWrite.elapsed())));
     QCOMPARE(box("Text8")->text(), QStringLiteral("001"));
     QCOMPARE(m_port->writes(),
-             QList<QByteArray>{kvt::LineBytes(kvt::BuildFrame(QStringLiteral("(P12/01R000/06)")))});
+             QList<QByteArray>{kvt::lineBytes(kvt::BuildFrame(QStringLiteral("(P12/01R000/06)")))});
     QCOMPARE(box("Text3")->text(), QString(40, QLatin1Char('a')));
 }
 

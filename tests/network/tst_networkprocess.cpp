@@ -1,15 +1,15 @@
-#include "childrun.h"
-#include "portalias.h"
-#include "privateruntimedir.h"
-#include "ptypair.h"
-#include "scriptedunits.h"
+#include "core/portalias.h"
+#include "core/ptypair.h"
+#include "tests/network/childrun.h"
+#include "tests/network/scriptedunits.h"
+#include "tests/support/privateruntimedir.h"
 
 #include <QApplication>
 #include <QTest>
 #include <memory>
 
 using kvt::test::ChildResult;
-using kvt::test::RunChild;
+using kvt::test::runChild;
 
 // The ways the network tester ends its process, watched from outside: Exit or closing the
 // window in the middle of an auto scan, and a port box that cannot be used at the first
@@ -28,14 +28,14 @@ private Q_SLOTS:
 
 private:
     kvt::test::PrivateRuntimeDir m_runtime;
-    kvt::sim::PtyPair m_pty;
-    std::unique_ptr<kvt::sim::PortAlias> m_alias;
+    kvt::PtyPair m_pty;
+    std::unique_ptr<kvt::PortAlias> m_alias;
     std::unique_ptr<kvt::test::ScriptedUnits> m_units;
 };
 
 void NetworkProcessTest::initTestCase()
 {
-    m_alias = std::make_unique<kvt::sim::PortAlias>(3, m_pty.slavePath());
+    m_alias = std::make_unique<kvt::PortAlias>(3, m_pty.slavePath());
     m_units = std::make_unique<kvt::test::ScriptedUnits>(m_pty.masterFd());
 }
 
@@ -65,7 +65,7 @@ void NetworkProcessTest::endDuringScan()
     QFETCH(QString, end);
     QFETCH(QStringList, bodies);
 
-    const ChildResult child = RunChild(QLatin1String(kvt::test::kScanThenEnd), {{"KVT_END", end}});
+    const ChildResult child = runChild(QLatin1String(kvt::test::kScanThenEnd), {{"KVT_END", end}});
     QCOMPARE(child.exitStatus, QProcess::NormalExit);
     QCOMPARE(child.exitCode, 0);
     QVERIFY2(!child.out.contains(QLatin1String(kvt::test::kHandlerReturned)),
@@ -102,7 +102,7 @@ void NetworkProcessTest::unusablePort()
     QFETCH(QString, command);
     QFETCH(QString, message);
 
-    const ChildResult child = RunChild(QLatin1String(kvt::test::kFirstCommand),
+    const ChildResult child = runChild(QLatin1String(kvt::test::kFirstCommand),
                                        {{"KVT_PORT_TEXT", portText}, {"KVT_COMMAND", command}});
     QCOMPARE(child.exitStatus, QProcess::NormalExit);
     QCOMPARE(child.exitCode, EXIT_FAILURE);
@@ -114,8 +114,8 @@ void NetworkProcessTest::unusablePort()
 
 int main(int argc, char *argv[])
 {
-    if (kvt::test::IsChildRun())
-        return kvt::test::RunChildScenario(argc, argv);
+    if (kvt::test::isChildRun())
+        return kvt::test::runChildScenario(argc, argv);
     QApplication app(argc, argv);
     NetworkProcessTest test;
     return QTest::qExec(&test, argc, argv);

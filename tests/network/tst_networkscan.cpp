@@ -1,12 +1,12 @@
-#include "form1.h"
-#include "formcontrols.h"
-#include "frames.h"
-#include "paintlog.h"
-#include "portalias.h"
-#include "privateruntimedir.h"
-#include "ptypair.h"
-#include "scriptedunits.h"
-#include "serialport.h"
+#include "core/frames.h"
+#include "core/portalias.h"
+#include "core/ptypair.h"
+#include "link/serialport.h"
+#include "network/form1.h"
+#include "tests/network/paintlog.h"
+#include "tests/network/scriptedunits.h"
+#include "tests/support/formcontrols.h"
+#include "tests/support/privateruntimedir.h"
 
 #include <QTest>
 #include <fcntl.h>
@@ -14,24 +14,24 @@
 #include <termios.h>
 #include <unistd.h>
 
-using kvt::test::Box;
-using kvt::test::Button;
-using kvt::test::Click;
+using kvt::test::box;
+using kvt::test::button;
+using kvt::test::click;
 using kvt::test::ScriptedUnits;
 
 namespace {
 
-QByteArray ReplyOf(const char *address)
+QByteArray replyOf(const char *address)
 {
     return QByteArray("\x02(P12/") + address + "C reply of unit " + address + "\r\n";
 }
 
-QString Shown(const char *address)
+QString shown(const char *address)
 {
-    return kvt::LineText(ReplyOf(address));
+    return kvt::lineText(replyOf(address));
 }
 
-QStringList CountBodies(const QStringList &addresses)
+QStringList countBodies(const QStringList &addresses)
 {
     QStringList bodies;
     for (const QString &address : addresses)
@@ -67,8 +67,8 @@ private:
     void startScan(const char *units);
 
     kvt::test::PrivateRuntimeDir m_runtime;
-    kvt::sim::PtyPair m_pty;
-    std::unique_ptr<kvt::sim::PortAlias> m_alias;
+    kvt::PtyPair m_pty;
+    std::unique_ptr<kvt::PortAlias> m_alias;
     std::unique_ptr<ScriptedUnits> m_units;
     std::unique_ptr<kvt::SerialPort> m_port;
     std::unique_ptr<kvt::network::Form1> m_form;
@@ -77,7 +77,7 @@ private:
 
 void NetworkScanTest::initTestCase()
 {
-    m_alias = std::make_unique<kvt::sim::PortAlias>(3, m_pty.slavePath());
+    m_alias = std::make_unique<kvt::PortAlias>(3, m_pty.slavePath());
     m_units = std::make_unique<ScriptedUnits>(m_pty.masterFd());
 }
 
@@ -91,7 +91,7 @@ void NetworkScanTest::init()
     m_shown.clear();
     m_port = std::make_unique<kvt::SerialPort>();
     m_form = std::make_unique<kvt::network::Form1>(*m_port);
-    connect(Box(*m_form, "Text3"), &QLineEdit::textChanged, this,
+    connect(box(*m_form, "Text3"), &QLineEdit::textChanged, this,
             [this](const QString &text) { m_shown << text; });
     m_form->show();
 }
@@ -106,34 +106,34 @@ void NetworkScanTest::clickLater(const char *name)
 {
     QWidget *control = m_form->findChild<QWidget *>(QLatin1String(name));
     QMetaObject::invokeMethod(
-        control, [control] { Click(control); }, Qt::QueuedConnection);
+        control, [control] { click(control); }, Qt::QueuedConnection);
 }
 
 void NetworkScanTest::startScan(const char *units)
 {
-    Box(*m_form, "Text5")->setText(QLatin1String(units));
-    Box(*m_form, "Text1")->setText(QStringLiteral("On"));
-    Click(Button(*m_form, "Command1"));
+    box(*m_form, "Text5")->setText(QLatin1String(units));
+    box(*m_form, "Text1")->setText(QStringLiteral("On"));
+    click(button(*m_form, "Command1"));
 }
 
 // Units 1, 2, 3 and 1 again, one poll every 2.2 seconds or so, each reply shown as it came.
 void NetworkScanTest::scanThreeUnits()
 {
     for (const char *address : {"01", "02", "03"})
-        m_units->setReply(QLatin1String(address), ReplyOf(address));
+        m_units->setReply(QLatin1String(address), replyOf(address));
     m_units->onFrame([this](int index) {
         if (index == 3)
             clickLater("Command4");
     });
     startScan("3");
 
-    QCOMPARE(m_units->bodies(), CountBodies({"01", "02", "03", "01"}));
-    QCOMPARE(m_shown, (QStringList{Shown("01"), Shown("02"), Shown("03"), Shown("01")}));
-    QCOMPARE(Box(*m_form, "Text6")->text(), QStringLiteral("1"));
-    QCOMPARE(Box(*m_form, "Text1")->text(), QStringLiteral("Off"));
+    QCOMPARE(m_units->bodies(), countBodies({"01", "02", "03", "01"}));
+    QCOMPARE(m_shown, (QStringList{shown("01"), shown("02"), shown("03"), shown("01")}));
+    QCOMPARE(box(*m_form, "Text6")->text(), QStringLiteral("1"));
+    QCOMPARE(box(*m_form, "Text1")->text(), QStringLiteral("Off"));
     const QList<ScriptedUnits::Frame> frames = m_units->frames();
     for (qsizetype i = 1; i < frames.size(); ++i) {
-        const double gap = kvt::test::SecondsBetween(frames[i - 1].at, frames[i].at);
+        const double gap = kvt::test::secondsBetween(frames[i - 1].at, frames[i].at);
         qInfo("poll %lld follows after %.3f s", static_cast<long long>(i), gap);
         QVERIFY2(gap > 2.0 && gap < 3.5, qPrintable(QString::number(gap)));
     }
@@ -158,9 +158,9 @@ void NetworkScanTest::switchOff()
 
     // The frame on show when the flag turns says whose reply wait handled the click.
     QString frameWhenSwitched;
-    connect(Box(*m_form, "Text1"), &QLineEdit::textChanged, this, [&](const QString &flag) {
+    connect(box(*m_form, "Text1"), &QLineEdit::textChanged, this, [&](const QString &flag) {
         if (flag == QStringLiteral("Off"))
-            frameWhenSwitched = Box(*m_form, "Text2")->text();
+            frameWhenSwitched = box(*m_form, "Text2")->text();
     });
 
     m_units->onFrame([this, clickAfterMs](int index) {
@@ -171,9 +171,9 @@ void NetworkScanTest::switchOff()
     });
     startScan("3");
 
-    QCOMPARE(m_units->bodies(), CountBodies(polled));
-    QCOMPARE(frameWhenSwitched, kvt::BuildFrame(CountBodies({handledInWaitOf}).constFirst()));
-    QCOMPARE(Box(*m_form, "Text6")->text(), QString::number(polled.size()));
+    QCOMPARE(m_units->bodies(), countBodies(polled));
+    QCOMPARE(frameWhenSwitched, kvt::BuildFrame(countBodies({handledInWaitOf}).constFirst()));
+    QCOMPARE(box(*m_form, "Text6")->text(), QString::number(polled.size()));
     QTest::qWait(300);
     QCOMPARE(m_units->frameCount(), polled.size());
 }
@@ -202,26 +202,26 @@ void NetworkScanTest::unitAddress()
     QFETCH(QString, address);
     QFETCH(QByteArray, frame);
 
-    m_units->setReply(address, ReplyOf(qPrintable(address)));
-    Box(*m_form, "Text6")->setText(current);
-    Click(Button(*m_form, "Command1"));
+    m_units->setReply(address, replyOf(qPrintable(address)));
+    box(*m_form, "Text6")->setText(current);
+    click(button(*m_form, "Command1"));
     QCOMPARE(m_units->frames().value(0).bytes, frame);
-    QCOMPARE(Box(*m_form, "Text3")->text(), Shown(qPrintable(address)));
+    QCOMPARE(box(*m_form, "Text3")->text(), shown(qPrintable(address)));
 }
 
 // A unit that does not answer empties the returned data box, and the scan goes on.
 void NetworkScanTest::silentUnit()
 {
-    m_units->setReply(QStringLiteral("01"), ReplyOf("01"));
-    m_units->setReply(QStringLiteral("03"), ReplyOf("03"));
+    m_units->setReply(QStringLiteral("01"), replyOf("01"));
+    m_units->setReply(QStringLiteral("03"), replyOf("03"));
     m_units->onFrame([this](int index) {
         if (index == 2)
             clickLater("Command4");
     });
     startScan("3");
 
-    QCOMPARE(m_units->bodies(), CountBodies({"01", "02", "03"}));
-    QCOMPARE(m_shown, (QStringList{Shown("01"), QString(), Shown("03")}));
+    QCOMPARE(m_units->bodies(), countBodies({"01", "02", "03"}));
+    QCOMPARE(m_shown, (QStringList{shown("01"), QString(), shown("03")}));
 }
 
 // More than 78 bytes end the wait before its 0.2 s (the rest of the reply, sent later, is not
@@ -236,10 +236,10 @@ void NetworkScanTest::longReplyEndsWaitEarly()
     });
     startScan("2");
 
-    QCOMPARE(m_shown.value(0), kvt::LineText(head));
+    QCOMPARE(m_shown.value(0), kvt::lineText(head));
     const QList<ScriptedUnits::Frame> frames = m_units->frames();
     QCOMPARE(frames.size(), 2);
-    const double gap = kvt::test::SecondsBetween(frames[0].at, frames[1].at);
+    const double gap = kvt::test::secondsBetween(frames[0].at, frames[1].at);
     qInfo("poll after an early end follows after %.3f s", gap);
     QVERIFY2(gap > 2.0 && gap < 3.5, qPrintable(QString::number(gap)));
 }
@@ -255,15 +255,15 @@ void NetworkScanTest::replyOnScreenDuringHold()
             clickLater("Command4");
     });
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-    kvt::test::PaintLog screen({Box(*m_form, "Text3")});
-    connect(Box(*m_form, "Text2"), &QLineEdit::textChanged, this, [&](const QString &frame) {
+    kvt::test::PaintLog screen({box(*m_form, "Text3")});
+    connect(box(*m_form, "Text2"), &QLineEdit::textChanged, this, [&](const QString &frame) {
         if (!frame.isEmpty())
-            screen.note(kvt::VisibleBytes(kvt::LineBytes(frame)));
+            screen.note(kvt::visibleBytes(kvt::lineBytes(frame)));
     });
     startScan("2");
 
     const QStringList log = screen.entries();
-    const qsizetype replyOne = log.indexOf(kvt::test::PaintLog::Painted("Text3", "one"));
+    const qsizetype replyOne = log.indexOf(kvt::test::PaintLog::painted("Text3", "one"));
     const qsizetype frameTwo = log.indexOf(QStringLiteral("<STX>(P12/02C001/06)<CR><LF>"));
     QVERIFY2(replyOne >= 0 && frameTwo > replyOne, qPrintable(log.join(u'|')));
 }

@@ -1,5 +1,5 @@
-#include "childrun.h"
-#include "privateruntimedir.h"
+#include "tests/network/childrun.h"
+#include "tests/support/privateruntimedir.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -47,7 +47,7 @@ void NetworkSimTest::scan()
     QVERIFY(simulator.readAllStandardOutput().startsWith("kvtsim: port 3 is"));
 
     const kvt::test::ChildResult child =
-        kvt::test::RunChild(QLatin1String(kvt::test::kScanReplies),
+        kvt::test::runChild(QLatin1String(kvt::test::kScanReplies),
                             {{"KVT_UNITS", "3"}, {"KVT_POLLS", QString::number(answering.size())}});
     simulator.terminate();
     QVERIFY(simulator.waitForFinished(10000));
@@ -74,8 +74,8 @@ void NetworkSimTest::scan()
 
 int main(int argc, char *argv[])
 {
-    if (kvt::test::IsChildRun())
-        return kvt::test::RunChildScenario(argc, argv);
+    if (kvt::test::isChildRun())
+        return kvt::test::runChildScenario(argc, argv);
     QApplication app(argc, argv);
     NetworkSimTest test;
     return QTest::qExec(&test, argc, argv);

@@ -1,7 +1,7 @@
-#include "fakeport.h"
-#include "form1.h"
-#include "formcontrols.h"
-#include "paintlog.h"
+#include "network/form1.h"
+#include "tests/network/paintlog.h"
+#include "tests/support/fakeport.h"
+#include "tests/support/formcontrols.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -9,8 +9,8 @@
 #include <QTest>
 #include <limits>
 
-using kvt::test::Box;
-using kvt::test::Button;
+using kvt::test::box;
+using kvt::test::button;
 
 // The window as it opens: captions and starting texts, the flag toggle's colour, the hidden
 // current unit box, the keyboard order and the names screen readers announce.
@@ -55,8 +55,8 @@ void NetworkWindowTest::freshWindow()
     QCOMPARE(m_form->normalGeometry().size(), QSize(312, 213)); // 4680 x 3195 twips
     QCOMPARE(m_form->LastReply(), QString());
     QVERIFY(m_port->log().isEmpty()); // the port waits for the first command
-    QVERIFY(!Box(*m_form, "Text6")->isVisible());
-    QCOMPARE(Button(*m_form, "Command4")->palette().color(QPalette::Button), QColor(192, 192, 192));
+    QVERIFY(!box(*m_form, "Text6")->isVisible());
+    QCOMPARE(button(*m_form, "Command4")->palette().color(QPalette::Button), QColor(192, 192, 192));
     for (const QLineEdit *box : m_form->findChildren<QLineEdit *>())
         QCOMPARE(box->maxLength(), std::numeric_limits<int>::max());
 }
@@ -127,7 +127,7 @@ void NetworkWindowTest::captionsFit()
 void NetworkWindowTest::tabOrder()
 {
     QVERIFY(QTest::qWaitForWindowActive(m_form));
-    QCOMPARE(QApplication::focusWidget(), Button(*m_form, "Command1"));
+    QCOMPARE(QApplication::focusWidget(), button(*m_form, "Command1"));
 
     const QStringList order = {"Command2", "Command3", "Command4", "Command5", "Text1",
                                "Text2",    "Text3",    "Text4",    "Command6", "Text5",
@@ -142,7 +142,7 @@ void NetworkWindowTest::tabOrder()
 
 void NetworkWindowTest::accessibleNames_data()
 {
-    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("boxName");
     QTest::addColumn<QString>("name");
 
     QTest::newRow("command-string") << "Text2"
@@ -163,22 +163,22 @@ void NetworkWindowTest::accessibleNames_data()
 
 void NetworkWindowTest::accessibleNames()
 {
-    QFETCH(QString, box);
+    QFETCH(QString, boxName);
     QFETCH(QString, name);
 
-    QCOMPARE(Box(*m_form, qPrintable(box))->accessibleName(), name);
+    QCOMPARE(box(*m_form, qPrintable(boxName))->accessibleName(), name);
 }
 
 // A click on the channel selector box paints the new channel before its half-second hold, in
 // which the window processes no events.
 void NetworkWindowTest::channelShownDuringHold()
 {
-    QLineEdit *channel = Box(*m_form, "Text8");
+    QLineEdit *channel = box(*m_form, "Text8");
     const kvt::test::PaintLog screen({channel});
-    kvt::test::Click(channel);
+    kvt::test::click(channel);
     QCOMPARE(channel->text(), QStringLiteral("001"));
     QCOMPARE(screen.entries().value(screen.entries().size() - 1),
-             kvt::test::PaintLog::Painted("Text8", "001"));
+             kvt::test::PaintLog::painted("Text8", "001"));
 }
 
 QTEST_MAIN(NetworkWindowTest)

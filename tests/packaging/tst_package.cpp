@@ -1,5 +1,5 @@
-#include "portresolver.h"
-#include "privateruntimedir.h"
+#include "core/portresolver.h"
+#include "tests/support/privateruntimedir.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,7 +14,7 @@
 namespace {
 
 // The output of a tool that must succeed.
-QByteArray Run(const QString &program, const QStringList &arguments)
+QByteArray run(const QString &program, const QStringList &arguments)
 {
     QProcess process;
     process.start(program, arguments);
@@ -26,7 +26,7 @@ QByteArray Run(const QString &program, const QStringList &arguments)
 }
 
 // The long options a text names, "--port" as "port"; a manual page writes its hyphens "\-".
-QSet<QString> LongOptions(QString text)
+QSet<QString> longOptions(QString text)
 {
     text.replace(QLatin1String("\\-"), QLatin1String("-"));
     static const QRegularExpression option(QStringLiteral("(?<![\\w-])--([a-z][a-z-]*[a-z])"));
@@ -66,7 +66,7 @@ private:
 };
 
 // Whether the process holds the device open: its file descriptors are links in /proc.
-bool HoldsOpen(qint64 pid, const QString &device)
+bool holdsOpen(qint64 pid, const QString &device)
 {
     const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
     for (const QFileInfo &fd : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
@@ -120,7 +120,7 @@ void PackageTest::initTestCase()
                  QStringLiteral("no single package in %1: %2").arg(debs.path(), found.join(u' '))));
     m_deb = debs.filePath(found.constFirst());
     QVERIFY(m_root.isValid());
-    Run(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), m_deb, m_root.path()});
+    run(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), m_deb, m_root.path()});
     QVERIFY2(QFileInfo(installed(QStringLiteral("/usr/bin/kvt1"))).isExecutable(),
              qPrintable(m_deb));
 }
@@ -159,7 +159,7 @@ void PackageTest::contents()
     QVERIFY2(file.isFile() && file.size() > 0, qPrintable(path));
     if (!program)
         return;
-    const QString type = QString::fromLocal8Bit(Run(QStringLiteral("file"), {file.filePath()}));
+    const QString type = QString::fromLocal8Bit(run(QStringLiteral("file"), {file.filePath()}));
     QVERIFY2(type.contains(QLatin1String("ELF")) && type.contains(QLatin1String(", stripped")),
              qPrintable(type));
 }
@@ -167,7 +167,7 @@ void PackageTest::contents()
 // dpkg-shlibdeps worked out the Depends line from the libraries the programs link.
 void PackageTest::dependsOnQt()
 {
-    const QString depends = QString::fromLatin1(Run(
+    const QString depends = QString::fromLatin1(run(
         QStringLiteral("dpkg-deb"), {QStringLiteral("--field"), m_deb, QStringLiteral("Depends")}));
     for (const char *library : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6serialport6"})
         QVERIFY2(depends.contains(QLatin1String(library) + QLatin1String(" (>= ")),
@@ -178,12 +178,12 @@ void PackageTest::dependsOnQt()
 void PackageTest::manPageNamesEveryOption()
 {
     const QString help = QString::fromLocal8Bit(
-        Run(installed(QStringLiteral("/usr/bin/kvtsim")), {QStringLiteral("--help")}));
+        run(installed(QStringLiteral("/usr/bin/kvtsim")), {QStringLiteral("--help")}));
     const QString page = QString::fromUtf8(
-        Run(QStringLiteral("gzip"),
+        run(QStringLiteral("gzip"),
             {QStringLiteral("-dc"), installed(QStringLiteral("/usr/share/man/man1/kvtsim.1.gz"))}));
-    QVERIFY(LongOptions(help).contains(QStringLiteral("port")));
-    QCOMPARE(LongOptions(page), LongOptions(help));
+    QVERIFY(longOptions(help).contains(QStringLiteral("port")));
+    QCOMPARE(longOptions(page), longOptions(help));
 }
 
 QString PackageTest::startSimulator(Started &simulator, int port)
@@ -252,11 +252,11 @@ void PackageTest::windowsStart()
     const qint64 pid = process.processId();
     // A port that does not open ends kvt1 only once its message box is closed; stderr has it.
     if (opensAtStart)
-        QTRY_VERIFY2_WITH_TIMEOUT(HoldsOpen(pid, device),
+        QTRY_VERIFY2_WITH_TIMEOUT(holdsOpen(pid, device),
                                   process.readAllStandardError().constData(), 10000);
     // Up, shown and idle: a program that fails to start has ended by now.
     QVERIFY2(!process.waitForFinished(1500), process.readAllStandardError().constData());
-    QCOMPARE(HoldsOpen(pid, device), opensAtStart);
+    QCOMPARE(holdsOpen(pid, device), opensAtStart);
 }
 
 QTEST_GUILESS_MAIN(PackageTest)

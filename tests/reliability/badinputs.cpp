@@ -1,4 +1,4 @@
-#include "badinputs.h"
+#include "tests/reliability/badinputs.h"
 
 #include <QStringList>
 #include <QTest>
@@ -25,7 +25,7 @@ void Row(const char *tag, const QString &text, const QString &channel, const QSt
 
 } // namespace
 
-void AddBadInputTable()
+void addBadInputTable()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("channelAfterClick");

@@ -9,6 +9,6 @@ namespace kvt::test {
 //   unitsPolled        the first four units an auto scan polls with that number of units
 //   onLine             the bytes the text becomes in a frame (Latin-1; "?" for what has none)
 //   portResult         "port 3" when the text names port 3, or the message that ends the program
-void AddBadInputTable();
+void addBadInputTable();
 
 } // namespace kvt::test

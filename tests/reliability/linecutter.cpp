@@ -1,4 +1,4 @@
-#include "linecutter.h"
+#include "tests/reliability/linecutter.h"
 
 #include <chrono>
 #include <poll.h>
@@ -6,7 +6,7 @@
 
 namespace kvt::test {
 
-LineCutter::LineCutter(sim::PtyPair &pty, int frames)
+LineCutter::LineCutter(PtyPair &pty, int frames)
     : m_thread([this, &pty, frames] {
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         int seen = 0;

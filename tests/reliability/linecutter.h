@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ptypair.h"
+#include "core/ptypair.h"
 
 #include <thread>
 
@@ -11,7 +11,7 @@ namespace kvt::test {
 // reading what arrives, and closes it then. Nothing answers on this line.
 class LineCutter {
 public:
-    LineCutter(sim::PtyPair &pty, int frames);
+    LineCutter(PtyPair &pty, int frames);
     ~LineCutter();
     LineCutter(const LineCutter &) = delete;
     LineCutter &operator=(const LineCutter &) = delete;

@@ -1,4 +1,4 @@
-#include "nobodysruntime.h"
+#include "tests/reliability/nobodysruntime.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "runningchild.h"
+#include "tests/reliability/runningchild.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

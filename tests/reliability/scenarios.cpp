@@ -1,12 +1,15 @@
-#include "scenarios.h"
+#include "tests/reliability/scenarios.h"
 
-#include "fatal.h"
-#include "formcontrols.h"
-#include "nobodysruntime.h"
-#include "serialport.h"
+#include "link/fatal.h"
+#include "network/program.h"
+#include "single/program.h"
+#include "tests/reliability/nobodysruntime.h"
+#include "tests/support/formcontrols.h"
+#include "window/messagebox.h"
+#include "window/programwindow.h"
 
-#include "../../network/form1.h"
-#include "../../single/form1.h"
+#include "network/form1.h"
+#include "single/form1.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -27,19 +30,19 @@ namespace {
 
 constexpr int kNestAfterMs = 50;
 
-QString Setting(const char *name)
+QString setting(const char *name)
 {
     return qEnvironmentVariable(name);
 }
 
-void Say(const QString &line)
+void say(const QString &line)
 {
     std::printf("%s\n", line.toUtf8().constData());
     std::fflush(stdout);
 }
 
 // What the box shows a person: rich text would be shown as formatted, not as typed.
-QString ShownText(const QMessageBox &box)
+QString shownText(const QMessageBox &box)
 {
     auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
     if (label == nullptr)
@@ -49,12 +52,12 @@ QString ShownText(const QMessageBox &box)
 }
 
 // Stands in for the person who reads a message box and clicks OK.
-void ReadMessageBoxes(QApplication &app)
+void readMessageBoxes(QApplication &app)
 {
     auto *reader = new QTimer(&app);
     QObject::connect(reader, &QTimer::timeout, &app, [] {
         if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            Say(QStringLiteral("box: ") + ShownText(*box));
+            say(QStringLiteral("box: ") + shownText(*box));
             box->accept();
         }
     });
@@ -63,91 +66,85 @@ void ReadMessageBoxes(QApplication &app)
 
 // Root may open any device: the child gives up root for nobody, in the alias directory the
 // test made for nobody.
-void BecomeNobody(const QString &runtimeDirectory)
+void becomeNobody(const QString &runtimeDirectory)
 {
     if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
-        Say(QStringLiteral("cannot become nobody"));
+        say(QStringLiteral("cannot become nobody"));
         std::exit(4);
     }
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDirectory));
 }
 
-void TypeInto(QWidget &form)
+void typeInto(QWidget &form)
 {
-    const QStringList entries = Setting("KVT_TYPE").split(u',', Qt::SkipEmptyParts);
+    const QStringList entries = setting("KVT_TYPE").split(u',', Qt::SkipEmptyParts);
     for (const QString &entry : entries) {
-        const QString box = entry.section(u'=', 0, 0);
+        const QString name = entry.section(u'=', 0, 0);
         const QByteArray text = QByteArray::fromHex(entry.section(u'=', 1).toLatin1());
-        Box(form, qPrintable(box))->setText(QString::fromUtf8(text));
+        box(form, qPrintable(name))->setText(QString::fromUtf8(text));
     }
 }
 
 // Clicks the first control; each further one is clicked from a timer that fires inside the
 // reply wait of the one before.
-void ClickNested(QWidget &form, const QStringList &controls, int index)
+void clickNested(QWidget &form, const QStringList &controls, int index)
 {
     if (index + 1 < controls.size()) {
         QTimer::singleShot(kNestAfterMs, &form,
-                           [&form, controls, index] { ClickNested(form, controls, index + 1); });
+                           [&form, controls, index] { clickNested(form, controls, index + 1); });
     }
     if (controls.at(index) == QLatin1String("close-window"))
         form.windowHandle()->close();
     else
-        Click(form.findChild<QWidget *>(controls.at(index)));
+        click(form.findChild<QWidget *>(controls.at(index)));
 }
 
 // The event loop runs meanwhile. (Not by QApplication::exec: the quit that ends it closes the
 // window, and closing the window ends the program.)
-void IdleFor(int ms)
+void idleFor(int ms)
 {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
-int Drive(QWidget &form)
+int drive(QWidget &form)
 {
-    const int startMs = Setting("KVT_START_MS").toInt();
+    const int startMs = setting("KVT_START_MS").toInt();
     if (startMs > 0) {
-        Say(QStringLiteral("running"));
-        IdleFor(startMs);
+        say(QStringLiteral("running"));
+        idleFor(startMs);
     }
-    TypeInto(form);
-    const QStringList clicks = Setting("KVT_CLICKS").split(u',', Qt::SkipEmptyParts);
+    typeInto(form);
+    const QStringList clicks = setting("KVT_CLICKS").split(u',', Qt::SkipEmptyParts);
     if (!clicks.isEmpty())
-        ClickNested(form, clicks, 0);
-    Say(QStringLiteral("returned"));
-    const int idleMs = Setting("KVT_IDLE_MS").toInt();
+        clickNested(form, clicks, 0);
+    say(QStringLiteral("returned"));
+    const int idleMs = setting("KVT_IDLE_MS").toInt();
     if (idleMs > 0) {
-        Say(QStringLiteral("idle"));
-        IdleFor(idleMs);
+        say(QStringLiteral("idle"));
+        idleFor(idleMs);
     }
     return 0;
 }
 
 } // namespace
 
-int RunReliabilityChild(int argc, char *argv[])
+int runReliabilityChild(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsSet("KVT_NOBODY"))
-        BecomeNobody(Setting("KVT_NOBODY"));
-    QApplication app(argc, argv);
-    ReadMessageBoxes(app);
-    SerialPort port;
-    // As the programs' main() does: a device lost while open ends the program.
-    QObject::connect(&port, &SerialPort::deviceLost, &port, &Fatal);
-    if (Setting("KVT_PROGRAM") == QLatin1String("kvt1")) {
-        single::Form1 form(port);
-        form.Form_Load();
-        form.showAsProgramWindow();
-        return Drive(form);
-    }
-    network::Form1 form(port);
-    form.showAsProgramWindow();
-    return Drive(form);
+        becomeNobody(setting("KVT_NOBODY"));
+    const Program &program =
+        setting("KVT_PROGRAM") == QLatin1String("kvt1") ? single::program() : network::program();
+    // The program's own message box, read as soon as it is up.
+    setFatalPresenter([](const QString &message) {
+        readMessageBoxes(*qApp);
+        showErrorBox(message);
+    });
+    return RunProgram(argc, argv, program, [](ProgramWindow &window) { return drive(window); });
 }
 
-QList<QPair<QString, QString>> ChildSetting(const QString &program, const QStringList &clicks,
+QList<QPair<QString, QString>> childSetting(const QString &program, const QStringList &clicks,
                                             const QList<QPair<QString, QString>> &typed, int idleMs)
 {
     QStringList entries;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "childprocess.h"
+#include "tests/support/childprocess.h"
 
 #include <QList>
 #include <QPair>
@@ -22,10 +22,10 @@ namespace kvt::test {
 //   KVT_NOBODY    a runtime directory of nobody's (NobodysRuntime): run as the user nobody
 // It prints "box: <the text the message box shows>" for each message box, and clicks OK;
 // "returned" when the clicks have returned; "idle" when it starts idling. It ends with 0.
-int RunReliabilityChild(int argc, char *argv[]);
+int runReliabilityChild(int argc, char *argv[]);
 
 // The child's environment for a program, the boxes typed into and the controls clicked.
-QList<QPair<QString, QString>> ChildSetting(const QString &program, const QStringList &clicks,
+QList<QPair<QString, QString>> childSetting(const QString &program, const QStringList &clicks,
                                             const QList<QPair<QString, QString>> &typed = {},
                                             int idleMs = 0);
 

@@ -1,18 +1,18 @@
-#include "badinputs.h"
-#include "clock.h"
-#include "fakeport.h"
-#include "formcontrols.h"
-#include "privateruntimedir.h"
+#include "link/clock.h"
+#include "tests/reliability/badinputs.h"
+#include "tests/support/fakeport.h"
+#include "tests/support/formcontrols.h"
+#include "tests/support/privateruntimedir.h"
 
-#include "../../network/form1.h"
-#include "../../single/form1.h"
+#include "network/form1.h"
+#include "single/form1.h"
 
 #include <QTest>
 #include <memory>
 
-using kvt::test::Box;
-using kvt::test::Button;
-using kvt::test::Click;
+using kvt::test::box;
+using kvt::test::button;
+using kvt::test::click;
 using kvt::test::FakePort;
 
 namespace {
@@ -36,15 +36,15 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
-    void channelBoxClicked_data() { kvt::test::AddBadInputTable(); }
+    void channelBoxClicked_data() { kvt::test::addBadInputTable(); }
     void channelBoxClicked();
-    void typedChannelGoesOutAsTyped_data() { kvt::test::AddBadInputTable(); }
+    void typedChannelGoesOutAsTyped_data() { kvt::test::addBadInputTable(); }
     void typedChannelGoesOutAsTyped();
-    void unitNumberGoesOutAsTyped_data() { kvt::test::AddBadInputTable(); }
+    void unitNumberGoesOutAsTyped_data() { kvt::test::addBadInputTable(); }
     void unitNumberGoesOutAsTyped();
-    void numberOfUnitsBoundsTheScan_data() { kvt::test::AddBadInputTable(); }
+    void numberOfUnitsBoundsTheScan_data() { kvt::test::addBadInputTable(); }
     void numberOfUnitsBoundsTheScan();
-    void flagNeitherOnNorOff_data() { kvt::test::AddBadInputTable(); }
+    void flagNeitherOnNorOff_data() { kvt::test::addBadInputTable(); }
     void flagNeitherOnNorOff();
 
 private:
@@ -85,11 +85,11 @@ void BadInputTest::channelBoxClicked()
 
     for (const auto &[form, name] : {std::pair<QWidget *, const char *>{m_single.get(), "Text21"},
                                      {m_network.get(), "Text8"}}) {
-        QLineEdit *box = Box(*form, name);
-        box->setText(text);
-        QCOMPARE(box->text(), text);
-        Click(box);
-        QCOMPARE(box->text(), channelAfterClick);
+        QLineEdit *selector = box(*form, name);
+        selector->setText(text);
+        QCOMPARE(selector->text(), text);
+        click(selector);
+        QCOMPARE(selector->text(), channelAfterClick);
         form->repaint();
     }
 }
@@ -100,12 +100,12 @@ void BadInputTest::typedChannelGoesOutAsTyped()
     QFETCH(QString, text);
     QFETCH(QByteArray, onLine);
 
-    Box(*m_single, "Text21")->setText(text);
-    Click(Button(*m_single, "Command5"));
+    box(*m_single, "Text21")->setText(text);
+    click(button(*m_single, "Command5"));
     QCOMPARE(m_singlePort->writes(), QList<QByteArray>{"\x02(P12/01R" + onLine + "/06)\r\n"});
 
-    Box(*m_network, "Text8")->setText(text);
-    Click(Button(*m_network, "Command3"));
+    box(*m_network, "Text8")->setText(text);
+    click(button(*m_network, "Command3"));
     QCOMPARE(m_networkPort->writes(), QList<QByteArray>{"\x02(P12/01R" + onLine + "/06)\r\n"});
 }
 
@@ -115,9 +115,9 @@ void BadInputTest::unitNumberGoesOutAsTyped()
     QFETCH(QString, text);
     QFETCH(QByteArray, onLine);
 
-    Box(*m_network, "Text7")->setText(text);
-    Click(Button(*m_network, "Command2"));
-    Click(Button(*m_network, "Command3"));
+    box(*m_network, "Text7")->setText(text);
+    click(button(*m_network, "Command2"));
+    click(button(*m_network, "Command3"));
     QCOMPARE(m_networkPort->writes(), QList<QByteArray>({"\x02(P12/0" + onLine + "T001/06)\r\n",
                                                          "\x02(P12/0" + onLine + "R000/06)\r\n"}));
     QCOMPARE(m_network->LastReply(), QString());
@@ -129,15 +129,15 @@ void BadInputTest::numberOfUnitsBoundsTheScan()
     QFETCH(QString, text);
     QFETCH(QStringList, unitsPolled);
 
-    Box(*m_network, "Text5")->setText(text);
-    Box(*m_network, "Text1")->setText(QStringLiteral("On"));
+    box(*m_network, "Text5")->setText(text);
+    box(*m_network, "Text1")->setText(QStringLiteral("On"));
     QStringList polled;
     m_networkPort->onWrite([&](const QByteArray &frame) {
         polled << PolledUnit(frame);
         if (polled.size() == 4)
-            Box(*m_network, "Text1")->setText(QStringLiteral("Off"));
+            box(*m_network, "Text1")->setText(QStringLiteral("Off"));
     });
-    Click(Button(*m_network, "Command1"));
+    click(button(*m_network, "Command1"));
     QCOMPARE(polled, unitsPolled);
 }
 
@@ -147,19 +147,19 @@ void BadInputTest::flagNeitherOnNorOff()
 {
     QFETCH(QString, text);
 
-    QLineEdit *flag = Box(*m_network, "Text1");
+    QLineEdit *flag = box(*m_network, "Text1");
     flag->setText(text);
-    Click(Button(*m_network, "Command4"));
+    click(button(*m_network, "Command4"));
     QCOMPARE(flag->text(), text);
 
-    Box(*m_network, "Text5")->setText(QStringLiteral("2"));
+    box(*m_network, "Text5")->setText(QStringLiteral("2"));
     QStringList polled;
     m_networkPort->onWrite([&](const QByteArray &frame) {
         polled << PolledUnit(frame);
         if (polled.size() == 3)
             flag->setText(QStringLiteral("Off"));
     });
-    Click(Button(*m_network, "Command1"));
+    click(button(*m_network, "Command1"));
     QCOMPARE(polled, QStringList({"1", "2", "1"}));
 }
 

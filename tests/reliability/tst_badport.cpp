@@ -1,17 +1,17 @@
-#include "badinputs.h"
-#include "portalias.h"
-#include "privateruntimedir.h"
-#include "ptypair.h"
-#include "scenarios.h"
-#include "scriptedunits.h"
+#include "core/portalias.h"
+#include "core/ptypair.h"
+#include "tests/network/scriptedunits.h"
+#include "tests/reliability/badinputs.h"
+#include "tests/reliability/scenarios.h"
+#include "tests/support/privateruntimedir.h"
 
 #include <QApplication>
 #include <QTest>
 #include <memory>
 
 using kvt::test::ChildResult;
-using kvt::test::ChildSetting;
-using kvt::test::RunChild;
+using kvt::test::childSetting;
+using kvt::test::runChild;
 
 // The port box of both programs, fed the texts of the bad input table, in a child process on
 // the real serial port: a text that names port 3 reaches the unit there, any other ends the
@@ -24,25 +24,25 @@ private Q_SLOTS:
     void initTestCase();
     void init();
 
-    void kvt1PortBox_data() { kvt::test::AddBadInputTable(); }
+    void kvt1PortBox_data() { kvt::test::addBadInputTable(); }
     void kvt1PortBox() { portBox(QStringLiteral("kvt1"), QStringLiteral("Text3")); }
-    void kvtnetPortBox_data() { kvt::test::AddBadInputTable(); }
+    void kvtnetPortBox_data() { kvt::test::addBadInputTable(); }
     void kvtnetPortBox() { portBox(QStringLiteral("kvtnet"), QStringLiteral("Text4")); }
 
 private:
     void portBox(const QString &program, const QString &box);
 
     kvt::test::PrivateRuntimeDir m_runtime;
-    kvt::sim::PtyPair m_pty;
-    std::unique_ptr<kvt::sim::PortAlias> m_port2;
-    std::unique_ptr<kvt::sim::PortAlias> m_port3;
+    kvt::PtyPair m_pty;
+    std::unique_ptr<kvt::PortAlias> m_port2;
+    std::unique_ptr<kvt::PortAlias> m_port3;
     std::unique_ptr<kvt::test::ScriptedUnits> m_units;
 };
 
 void BadPortTest::initTestCase()
 {
-    m_port2 = std::make_unique<kvt::sim::PortAlias>(2, m_pty.slavePath());
-    m_port3 = std::make_unique<kvt::sim::PortAlias>(3, m_pty.slavePath());
+    m_port2 = std::make_unique<kvt::PortAlias>(2, m_pty.slavePath());
+    m_port3 = std::make_unique<kvt::PortAlias>(3, m_pty.slavePath());
     m_units = std::make_unique<kvt::test::ScriptedUnits>(m_pty.masterFd());
 }
 
@@ -59,7 +59,7 @@ void BadPortTest::portBox(const QString &program, const QString &box)
     QFETCH(QString, portResult);
 
     const ChildResult child =
-        RunChild(QStringLiteral("reliability"), ChildSetting(program, {"Command1"}, {{box, text}}));
+        runChild(QStringLiteral("reliability"), childSetting(program, {"Command1"}, {{box, text}}));
     QCOMPARE(child.exitStatus, QProcess::NormalExit);
     if (portResult == QLatin1String("port 3")) {
         QVERIFY2(child.out.contains(QStringLiteral("returned")), qPrintable(child.err));
@@ -76,8 +76,8 @@ void BadPortTest::portBox(const QString &program, const QString &box)
 
 int main(int argc, char *argv[])
 {
-    if (kvt::test::IsChildRun())
-        return kvt::test::RunReliabilityChild(argc, argv);
+    if (kvt::test::isChildRun())
+        return kvt::test::runReliabilityChild(argc, argv);
     QApplication app(argc, argv);
     BadPortTest test;
     return QTest::qExec(&test, argc, argv);

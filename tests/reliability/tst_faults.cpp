@@ -1,11 +1,11 @@
-#include "linecutter.h"
-#include "nobodysruntime.h"
-#include "portalias.h"
-#include "privateruntimedir.h"
-#include "ptypair.h"
-#include "runningchild.h"
-#include "scenarios.h"
-#include "scriptedunits.h"
+#include "core/portalias.h"
+#include "core/ptypair.h"
+#include "tests/network/scriptedunits.h"
+#include "tests/reliability/linecutter.h"
+#include "tests/reliability/nobodysruntime.h"
+#include "tests/reliability/runningchild.h"
+#include "tests/reliability/scenarios.h"
+#include "tests/support/privateruntimedir.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,8 +20,8 @@
 #include <unistd.h>
 
 using kvt::test::ChildResult;
-using kvt::test::ChildSetting;
-using kvt::test::RunChild;
+using kvt::test::childSetting;
+using kvt::test::runChild;
 using kvt::test::RunningChild;
 using Typed = QList<QPair<QString, QString>>;
 
@@ -36,11 +36,11 @@ struct OfferedAsPorts {
         , port3(3, device)
     {
     }
-    kvt::sim::PortAlias port2;
-    kvt::sim::PortAlias port3;
+    kvt::PortAlias port2;
+    kvt::PortAlias port3;
 };
 
-bool Shows(const ChildResult &child, const QString &part)
+bool shows(const ChildResult &child, const QString &part)
 {
     for (const QString &line : child.out.split(u'\n')) {
         if (line.startsWith(QStringLiteral("box: ")) && line.contains(part))
@@ -50,7 +50,7 @@ bool Shows(const ChildResult &child, const QString &part)
 }
 
 // The line went quiet before the program ended, and this is all it sent.
-QStringList SettledBodies(const kvt::test::ScriptedUnits &units)
+QStringList settledBodies(const kvt::test::ScriptedUnits &units)
 {
     QTest::qWait(300);
     return units.bodies();
@@ -109,19 +109,19 @@ void FaultsTest::portHeldByAnotherCopy()
     QFETCH(QString, program);
     QFETCH(QStringList, clicks);
 
-    kvt::sim::PtyPair pty;
+    kvt::PtyPair pty;
     const OfferedAsPorts ports(pty.slavePath());
     kvt::test::ScriptedUnits units(pty.masterFd());
-    RunningChild first(ChildSetting(holder, holderClicks, {}, 20000));
+    RunningChild first(childSetting(holder, holderClicks, {}, 20000));
     QVERIFY(first.waitForLine(QStringLiteral("idle")));
     const int framesBefore = units.frameCount();
 
-    const ChildResult second = RunChild(kReliability, ChildSetting(program, clicks));
+    const ChildResult second = runChild(kReliability, childSetting(program, clicks));
     QCOMPARE(second.exitStatus, QProcess::NormalExit);
     QCOMPARE(second.exitCode, EXIT_FAILURE);
-    QVERIFY2(Shows(second, QStringLiteral("the port is in use by another program.")),
+    QVERIFY2(shows(second, QStringLiteral("the port is in use by another program.")),
              qPrintable(second.out + second.err));
-    QCOMPARE(SettledBodies(units).size(), framesBefore);
+    QCOMPARE(settledBodies(units).size(), framesBefore);
 }
 
 void FaultsTest::deviceGone_data()
@@ -148,12 +148,12 @@ void FaultsTest::deviceGone()
     QFETCH(QStringList, clicks);
     QFETCH(int, cutAtFrame);
 
-    kvt::sim::PtyPair pty;
+    kvt::PtyPair pty;
     const OfferedAsPorts ports(pty.slavePath());
     std::optional<kvt::test::LineCutter> cutter;
     if (cutAtFrame > 0)
         cutter.emplace(pty, cutAtFrame);
-    RunningChild child(ChildSetting(program, clicks, typed, 20000));
+    RunningChild child(childSetting(program, clicks, typed, 20000));
     if (cutAtFrame == 0) {
         QVERIFY(child.waitForLine(QStringLiteral("idle")));
         pty.closeMaster();
@@ -165,7 +165,7 @@ void FaultsTest::deviceGone()
     QCOMPARE(result.exitStatus, QProcess::NormalExit);
     QCOMPARE(result.exitCode, EXIT_FAILURE);
     QVERIFY2(
-        Shows(result, QStringLiteral("the device went away (unplugged, or its other end closed).")),
+        shows(result, QStringLiteral("the device went away (unplugged, or its other end closed).")),
         qPrintable(result.out + result.err));
     QCOMPARE(result.out.contains(QStringLiteral("returned")), cutAtFrame == 0);
 }
@@ -186,10 +186,10 @@ void FaultsTest::permissionDenied()
     QFETCH(QString, program);
     QFETCH(QStringList, clicks);
 
-    kvt::sim::PtyPair pty;
+    kvt::PtyPair pty;
     const OfferedAsPorts ports(pty.slavePath());
     kvt::test::ScriptedUnits units(pty.masterFd());
-    QList<QPair<QString, QString>> environment = ChildSetting(program, clicks);
+    QList<QPair<QString, QString>> environment = childSetting(program, clicks);
     std::optional<kvt::test::NobodysRuntime> nobodys;
     if (::getuid() == 0) {
         nobodys.emplace(pty.slavePath());
@@ -199,14 +199,14 @@ void FaultsTest::permissionDenied()
         QSKIP("the device's permissions cannot be changed here");
     }
 
-    const ChildResult child = RunChild(kReliability, environment);
+    const ChildResult child = runChild(kReliability, environment);
     if (child.out.contains(QStringLiteral("cannot become nobody")))
         QSKIP("this machine does not let the test run as nobody");
     QCOMPARE(child.exitStatus, QProcess::NormalExit);
     QCOMPARE(child.exitCode, EXIT_FAILURE);
-    QVERIFY2(Shows(child, QStringLiteral("permission denied. Ask to be made a member")),
+    QVERIFY2(shows(child, QStringLiteral("permission denied. Ask to be made a member")),
              qPrintable(child.out + child.err));
-    QCOMPARE(SettledBodies(units), QStringList());
+    QCOMPARE(settledBodies(units), QStringList());
 }
 
 void FaultsTest::notASerialDevice_data()
@@ -255,10 +255,10 @@ void FaultsTest::notASerialDevice()
     }
     const OfferedAsPorts ports(target);
 
-    const ChildResult child = RunChild(kReliability, ChildSetting(program, clicks));
+    const ChildResult child = runChild(kReliability, childSetting(program, clicks));
     QCOMPARE(child.exitStatus, QProcess::NormalExit);
     QCOMPARE(child.exitCode, EXIT_FAILURE);
-    QVERIFY2(Shows(child, message), qPrintable(child.out + child.err));
+    QVERIFY2(shows(child, message), qPrintable(child.out + child.err));
     if (kind == QLatin1String("file")) {
         QFile file(target);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -268,7 +268,7 @@ void FaultsTest::notASerialDevice()
 
 // The lock file that marks a device as in use, in the first of the directories Qt looks in
 // that has one: "LCK.." and the device's name under /dev with "/" as "_".
-QString LockFileOf(const QString &device)
+QString lockFileOf(const QString &device)
 {
     const QString name = QStringLiteral("LCK..") + device.mid(5).replace(u'/', u'_');
     for (const char *directory : {"/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp",
@@ -299,10 +299,10 @@ void FaultsTest::portReleasedAtTheEnd()
     QFETCH(QStringList, clicks);
     QFETCH(int, cutAtFrame);
 
-    kvt::sim::PtyPair pty;
+    kvt::PtyPair pty;
     const OfferedAsPorts ports(pty.slavePath());
     // A lock left by an earlier holder of this pseudo-terminal's number, long gone.
-    if (const QString stale = LockFileOf(pty.slavePath()); !stale.isEmpty())
+    if (const QString stale = lockFileOf(pty.slavePath()); !stale.isEmpty())
         QFile::remove(stale);
     std::optional<kvt::test::LineCutter> cutter;
     std::optional<kvt::test::ScriptedUnits> units;
@@ -311,15 +311,15 @@ void FaultsTest::portReleasedAtTheEnd()
     else
         units.emplace(pty.masterFd());
 
-    QList<QPair<QString, QString>> environment = ChildSetting(QStringLiteral("kvt1"), clicks);
+    QList<QPair<QString, QString>> environment = childSetting(QStringLiteral("kvt1"), clicks);
     environment.append({QStringLiteral("KVT_START_MS"), QStringLiteral("300")});
     RunningChild child(environment);
     QVERIFY(child.waitForLine(QStringLiteral("running")));
-    QVERIFY(!LockFileOf(pty.slavePath()).isEmpty()); // open, and marked as in use
+    QVERIFY(!lockFileOf(pty.slavePath()).isEmpty()); // open, and marked as in use
     const ChildResult result = child.finish();
     QCOMPARE(result.exitStatus, QProcess::NormalExit);
     QCOMPARE(result.exitCode, cutAtFrame > 0 ? EXIT_FAILURE : 0);
-    QCOMPARE(LockFileOf(pty.slavePath()), QString());
+    QCOMPARE(lockFileOf(pty.slavePath()), QString());
 }
 
 void FaultsTest::exitFromTenLevelsDeep_data()
@@ -354,20 +354,20 @@ void FaultsTest::exitFromTenLevelsDeep()
     QFETCH(QStringList, clicks);
     QFETCH(QStringList, bodies);
 
-    kvt::sim::PtyPair pty;
+    kvt::PtyPair pty;
     const OfferedAsPorts ports(pty.slavePath());
     kvt::test::ScriptedUnits units(pty.masterFd()); // silent: every wait runs to its limit
-    const ChildResult child = RunChild(kReliability, ChildSetting(program, clicks));
+    const ChildResult child = runChild(kReliability, childSetting(program, clicks));
     QCOMPARE(child.exitStatus, QProcess::NormalExit);
     QCOMPARE(child.exitCode, 0);
     QVERIFY2(!child.out.contains(QStringLiteral("returned")), qPrintable(child.out));
-    QCOMPARE(SettledBodies(units), bodies);
+    QCOMPARE(settledBodies(units), bodies);
 }
 
 int main(int argc, char *argv[])
 {
-    if (kvt::test::IsChildRun())
-        return kvt::test::RunReliabilityChild(argc, argv);
+    if (kvt::test::isChildRun())
+        return kvt::test::runReliabilityChild(argc, argv);
     QApplication app(argc, argv);
     FaultsTest test;
     return QTest::qExec(&test, argc, argv);

@@ -1,17 +1,17 @@
-#include "fakeport.h"
-#include "formcontrols.h"
-#include "link.h"
-#include "privateruntimedir.h"
+#include "link/link.h"
+#include "tests/support/fakeport.h"
+#include "tests/support/formcontrols.h"
+#include "tests/support/privateruntimedir.h"
 
-#include "../../network/form1.h"
-#include "../../single/form1.h"
+#include "network/form1.h"
+#include "single/form1.h"
 
 #include <QTest>
 #include <QTimer>
 #include <functional>
 
-using kvt::test::Box;
-using kvt::test::Click;
+using kvt::test::box;
+using kvt::test::click;
 using kvt::test::FakePort;
 
 namespace {
@@ -21,7 +21,7 @@ constexpr int kClicks = 64;
 // Clicks the controls in turn, each from a timer that fires inside the reply wait of the one
 // before, so that the n-th click runs n levels deep; returns when the first click's handler
 // has returned. Records the deepest reply wait.
-int ClickNested(QWidget &form, const QStringList &controls)
+int clickNested(QWidget &form, const QStringList &controls)
 {
     int deepest = 0;
     std::function<void(int)> click = [&](int index) {
@@ -30,14 +30,14 @@ int ClickNested(QWidget &form, const QStringList &controls)
         }
         QTimer::singleShot(1, &form,
                            [&deepest] { deepest = std::max(deepest, kvt::replyWaitDepth()); });
-        Click(form.findChild<QWidget *>(controls.at(index)));
+        kvt::test::click(form.findChild<QWidget *>(controls.at(index)));
     };
     click(0);
     return deepest;
 }
 
 // The port operations in the order they came, "write" and "read" only.
-QStringList WritesAndReads(const FakePort &port)
+QStringList writesAndReads(const FakePort &port)
 {
     QStringList order;
     for (const QString &entry : port.log()) {
@@ -101,12 +101,12 @@ void NestedClicksTest::nestedSixtyFourDeep()
         clicks << commands.at(i % commands.size());
         sent << frames.at(i % frames.size());
     }
-    const int deepest = ClickNested(*form, clicks);
+    const int deepest = clickNested(*form, clicks);
 
     QCOMPARE(deepest, kClicks);
     QCOMPARE(kvt::replyWaitDepth(), 0);
     // All 64 frames went out before the innermost wait ended, and each wait then read once.
-    QCOMPARE(WritesAndReads(port), QStringList(kClicks, QStringLiteral("write")) +
+    QCOMPARE(writesAndReads(port), QStringList(kClicks, QStringLiteral("write")) +
                                        QStringList(kClicks, QStringLiteral("read")));
     QCOMPARE(port.writes(), sent);
 }

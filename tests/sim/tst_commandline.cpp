@@ -1,5 +1,5 @@
 // kvtsim's option values, read as the program reads them.
-#include "commandline.h"
+#include "sim/commandline.h"
 
 #include <QCommandLineParser>
 #include <QTest>

@@ -1,8 +1,8 @@
 // kvtsim started as a user starts it, and reached through its alias with the link library.
-#include "countreply.h"
-#include "frames.h"
-#include "link.h"
-#include "serialport.h"
+#include "core/countreply.h"
+#include "core/frames.h"
+#include "link/link.h"
+#include "link/serialport.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -27,7 +27,7 @@ QString aliasOf(int port)
 QString exchange(kvt::Port &port, const QString &unitText, double limit, qint16 moreThan)
 {
     kvt::ReopenPort(port, QString::number(kPort), false);
-    kvt::SendFrame(port, kvt::BuildFrame(kvt::ReturnCountBody(unitText)));
+    kvt::SendFrame(port, kvt::BuildFrame(kvt::returnCountBody(unitText)));
     return kvt::CollectReply(port, limit, moreThan);
 }
 
@@ -112,10 +112,10 @@ void TestKvtsim::answersItsUnitsOnly()
 
     kvt::SerialPort port;
     const QString reply = exchange(port, QStringLiteral("2"), 0.5, 63);
-    QVERIFY2(kvt::IsCountReply(reply), qPrintable(kvt::VisibleBytes(kvt::LineBytes(reply))));
+    QVERIFY2(kvt::isCountReply(reply), qPrintable(kvt::visibleBytes(kvt::lineBytes(reply))));
     QCOMPARE(reply.mid(6, 3), QStringLiteral("02C"));
     for (int channel = 1; channel <= kvt::kChannels; ++channel)
-        QCOMPARE(kvt::ChannelAlarm(reply, channel), channel == 5);
+        QCOMPARE(kvt::channelAlarm(reply, channel), channel == 5);
 
     QCOMPARE(exchange(port, QStringLiteral("4"), 0.2, 78), QString());
     QCOMPARE(sim->state(), QProcess::Running);
@@ -126,7 +126,7 @@ void TestKvtsim::pacingSpreadsTheReply()
     QVERIFY(start({QStringLiteral("--port"), QString::number(kPort)}) != nullptr);
     kvt::SerialPort port;
     kvt::ReopenPort(port, QString::number(kPort), false);
-    kvt::SendFrame(port, kvt::BuildFrame(kvt::ReturnCountBody(QStringLiteral("1"))));
+    kvt::SendFrame(port, kvt::BuildFrame(kvt::returnCountBody(QStringLiteral("1"))));
 
     // 64 bytes at 9600 baud 8N1 take 64 * 10 / 9600 s, about 67 ms, from first to last bit.
     QElapsedTimer clock;

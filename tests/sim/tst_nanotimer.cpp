@@ -1,4 +1,4 @@
-#include "nanotimer.h"
+#include "sim/nanotimer.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

@@ -1,10 +1,10 @@
 // The simulated line in the test's own event loop, reached through the alias with the link
 // library, as the programs' window tests use it.
-#include "countreply.h"
-#include "frames.h"
-#include "link.h"
-#include "serialport.h"
-#include "simulatedline.h"
+#include "core/countreply.h"
+#include "core/frames.h"
+#include "link/link.h"
+#include "link/serialport.h"
+#include "sim/simulatedline.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -69,22 +69,22 @@ void TestSimulatedLine::countReplyThroughAlias()
     QCOMPARE(QFileInfo(line.aliasPath()).symLinkTarget(), line.device());
 
     kvt::SerialPort port;
-    const QString reply = exchange(port, kvt::ReturnCountBody(QStringLiteral("1")), 0.5, 63);
+    const QString reply = exchange(port, kvt::returnCountBody(QStringLiteral("1")), 0.5, 63);
     QCOMPARE(reply.size(), 64);
-    QVERIFY(kvt::IsCountReply(reply));
+    QVERIFY(kvt::isCountReply(reply));
     QCOMPARE(reply.mid(6, 3), QStringLiteral("01C"));
     for (int channel = 1; channel <= kvt::kChannels; ++channel) {
-        QCOMPARE(kvt::ChannelAlarm(reply, channel), channel == 3 || channel == 8);
+        QCOMPARE(kvt::channelAlarm(reply, channel), channel == 3 || channel == 8);
         bool digits = false;
-        kvt::ChannelCount(reply, channel).toInt(&digits);
+        kvt::channelCount(reply, channel).toInt(&digits);
         QVERIFY(digits);
     }
     QCOMPARE(frames.size(), 1);
     QCOMPARE(frames.at(0).at(0).toByteArray(),
-             kvt::LineBytes(kvt::BuildFrame(kvt::ReturnCountBody(QStringLiteral("1")))));
+             kvt::lineBytes(kvt::BuildFrame(kvt::returnCountBody(QStringLiteral("1")))));
 
-    const QString ten = exchange(port, kvt::ReturnCountBody(QStringLiteral("10")), 0.5, 63);
-    QVERIFY(kvt::IsCountReply(ten));
+    const QString ten = exchange(port, kvt::returnCountBody(QStringLiteral("10")), 0.5, 63);
+    QVERIFY(kvt::isCountReply(ten));
     QCOMPARE(ten.mid(6, 3), QStringLiteral("010"));
 }
 
@@ -97,7 +97,7 @@ void TestSimulatedLine::unitNotOnLineIsSilent()
     QSignalSpy frames(&line, &SimulatedLine::frameReceived);
 
     kvt::SerialPort port;
-    QCOMPARE(exchange(port, kvt::ReturnCountBody(QStringLiteral("3")), 0.2, 78), QString());
+    QCOMPARE(exchange(port, kvt::returnCountBody(QStringLiteral("3")), 0.2, 78), QString());
     QCOMPARE(frames.size(), 1);
 }
 
@@ -109,12 +109,12 @@ void TestSimulatedLine::resetZeroesTheNamedChannel()
 
     kvt::SerialPort port;
     const QString ack =
-        exchange(port, kvt::ResetBody(QStringLiteral("1"), QStringLiteral("004")), 0.2, 34);
+        exchange(port, kvt::resetBody(QStringLiteral("1"), QStringLiteral("004")), 0.2, 34);
     QCOMPARE(ack.size(), 35);
-    const QString reply = exchange(port, kvt::ReturnCountBody(QStringLiteral("1")), 0.5, 63);
-    QVERIFY(kvt::IsCountReply(reply));
+    const QString reply = exchange(port, kvt::returnCountBody(QStringLiteral("1")), 0.5, 63);
+    QVERIFY(kvt::isCountReply(reply));
     // Counts go on from zero at one a second per channel number: channel 4 is still small.
-    QVERIFY2(kvt::ChannelCount(reply, 4).toInt() < 20, qPrintable(reply));
+    QVERIFY2(kvt::channelCount(reply, 4).toInt() < 20, qPrintable(reply));
 }
 
 void TestSimulatedLine::faults_data()
@@ -148,11 +148,11 @@ void TestSimulatedLine::faults()
     SimulatedLine line(options);
 
     kvt::SerialPort port;
-    const QString body = kvt::ReturnCountBody(QStringLiteral("1"));
-    const QByteArray frame = kvt::LineBytes(kvt::BuildFrame(body));
-    QByteArray reply = kvt::LineBytes(exchange(port, body, 0.5, qint16(expectedSize - 1)));
+    const QString body = kvt::returnCountBody(QStringLiteral("1"));
+    const QByteArray frame = kvt::lineBytes(kvt::BuildFrame(body));
+    QByteArray reply = kvt::lineBytes(exchange(port, body, 0.5, qint16(expectedSize - 1)));
     QCOMPARE(reply.size(), expectedSize);
-    QCOMPARE(kvt::IsCountReply(kvt::LineText(reply)), expectedCountReply);
+    QCOMPARE(kvt::isCountReply(kvt::lineText(reply)), expectedCountReply);
     if (stray)
         QCOMPARE(reply.at(0), char(0xff));
     if (echo)
@@ -174,7 +174,7 @@ void TestSimulatedLine::lateReplyComesAfterItsDelay()
     SimulatedLine line(options);
 
     kvt::SerialPort port;
-    const QString body = kvt::ReturnCountBody(QStringLiteral("1"));
+    const QString body = kvt::returnCountBody(QStringLiteral("1"));
     // kvtnet's wait of 0.2 s gives up before a late unit answers; the answer then waits in
     // the buffer for whoever reads next.
     QCOMPARE(exchange(port, body, 0.2, 78), QString());
@@ -190,7 +190,7 @@ void TestSimulatedLine::dripSendsByteByByte()
 
     kvt::SerialPort port;
     kvt::ReopenPort(port, QString::number(kPort), false);
-    kvt::SendFrame(port, kvt::BuildFrame(kvt::CalibrateBody(QStringLiteral("1"))));
+    kvt::SendFrame(port, kvt::BuildFrame(kvt::calibrateBody(QStringLiteral("1"))));
     QElapsedTimer clock;
     clock.start();
     QSet<qint64> partCounts;
@@ -215,11 +215,11 @@ void TestSimulatedLine::floodKeepsRepliesWhole()
     kvt::SerialPort port;
     kvt::ReopenPort(port, QString::number(kPort), false);
     QTRY_VERIFY_WITH_TIMEOUT(port.bytesWaiting() > 20, 2000); // noise with nothing asked
-    kvt::SendFrame(port, kvt::BuildFrame(kvt::ReturnCountBody(QStringLiteral("1"))));
+    kvt::SendFrame(port, kvt::BuildFrame(kvt::returnCountBody(QStringLiteral("1"))));
     const QString received = kvt::CollectReply(port, 0.4, 10000);
     const qsizetype at = received.indexOf(QStringLiteral("\x02(P12/01C"));
     QVERIFY(at >= 0);
-    QVERIFY(kvt::IsCountReply(received.mid(at)));
+    QVERIFY(kvt::isCountReply(received.mid(at)));
     QVERIFY(received.mid(at + 59, 5) == QStringLiteral("06)\r\n"));
 }
 

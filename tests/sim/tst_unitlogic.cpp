@@ -1,9 +1,9 @@
 // The units' side of the line without a line: bytes in, replies or silence out.
-#include "countreply.h"
-#include "frameparser.h"
-#include "replies.h"
-#include "unitcommand.h"
-#include "unitnetwork.h"
+#include "core/countreply.h"
+#include "sim/frameparser.h"
+#include "sim/replies.h"
+#include "sim/unitcommand.h"
+#include "sim/unitnetwork.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -87,11 +87,11 @@ void TestUnitLogic::countReplyLayout()
     QCOMPARE(reply.size(), 64);
     // Read back as kvt1 reads it.
     const QString text = QString::fromLatin1(reply);
-    QVERIFY(kvt::IsCountReply(text));
+    QVERIFY(kvt::isCountReply(text));
     for (int channel = 1; channel <= kvt::kChannels; ++channel) {
-        QCOMPARE(kvt::ChannelCount(text, channel),
+        QCOMPARE(kvt::channelCount(text, channel),
                  QString::number(counts[channel - 1]).rightJustified(4, u'0'));
-        QCOMPARE(kvt::ChannelAlarm(text, channel), alarms[channel - 1]);
+        QCOMPARE(kvt::channelAlarm(text, channel), alarms[channel - 1]);
     }
 }
 

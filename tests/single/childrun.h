@@ -1,13 +1,13 @@
 #pragma once
 
-#include "childprocess.h"
+#include "tests/support/childprocess.h"
 
 namespace kvt::test {
 
 // The single-unit tester's scenarios for a child run (childprocess.h): the window on the real
 // serial port, loaded and driven as a user would.
 
-int RunChildScenario(int argc, char *argv[]);
+int runChildScenario(int argc, char *argv[]);
 
 // Scenarios and the variables they read.
 // KVT_END ("exit" or "close") during the reply wait of KVT_COMMAND ("Command1", ...).

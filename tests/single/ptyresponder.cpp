@@ -1,6 +1,6 @@
-#include "ptyresponder.h"
+#include "tests/single/ptyresponder.h"
 
-#include "ptyio.h"
+#include "tests/support/ptyio.h"
 
 #include <QTimer>
 #include <cerrno>

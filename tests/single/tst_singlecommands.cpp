@@ -1,18 +1,18 @@
-#include "countreplies.h"
-#include "fakeport.h"
-#include "form1.h"
-#include "formcontrols.h"
-#include "frames.h"
+#include "core/frames.h"
+#include "single/form1.h"
+#include "tests/single/countreplies.h"
+#include "tests/support/fakeport.h"
+#include "tests/support/formcontrols.h"
 
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 #include <memory>
 
-using kvt::test::Box;
-using kvt::test::Button;
-using kvt::test::Click;
-using kvt::test::CountReply;
+using kvt::test::box;
+using kvt::test::button;
+using kvt::test::click;
+using kvt::test::countReply;
 
 namespace {
 
@@ -24,7 +24,7 @@ const QStringList kReopenPort2 = {"close", "port 2", "settings 9600,N,8,1", "inp
                                   "open"};
 
 const QByteArray kBaseReply =
-    CountReply({"1111", "2222", "3333", "4444", "5555", "6666", "7777", "8888"}, "10000001");
+    countReply({"1111", "2222", "3333", "4444", "5555", "6666", "7777", "8888"}, "10000001");
 
 } // namespace
 
@@ -55,8 +55,8 @@ private Q_SLOTS:
     void channelClickDuringWait();
 
 private:
-    QPushButton *button(const char *name) { return Button(*m_form, name); }
-    QLineEdit *box(const char *name) { return Box(*m_form, name); }
+    QPushButton *button(const char *name) { return kvt::test::button(*m_form, name); }
+    QLineEdit *box(const char *name) { return kvt::test::box(*m_form, name); }
     QLineEdit *countBox(int channel)
     {
         return box(qPrintable(QStringLiteral("Text%1").arg(3 + channel)));
@@ -112,7 +112,7 @@ qint64 SingleCommandsTest::timedClick(const char *name)
 {
     QElapsedTimer timer;
     timer.start();
-    Click(m_form->findChild<QWidget *>(QLatin1String(name)));
+    click(m_form->findChild<QWidget *>(QLatin1String(name)));
     return timer.elapsed();
 }
 
@@ -141,14 +141,14 @@ void SingleCommandsTest::returnCount()
     });
     m_port->clearLog();
 
-    Click(button("Command1"));
+    click(button("Command1"));
 
     QCOMPARE(m_port->log(), kReopenPort2 + QStringList({"write " + kReturnCountFrame, "count 64",
-                                                        "read " + kvt::VisibleBytes(kBaseReply)}));
+                                                        "read " + kvt::visibleBytes(kBaseReply)}));
     QCOMPARE(text1AtWrite, QString());
     QCOMPARE(text2AtWrite, QStringLiteral("old frame"));
-    QCOMPARE(kvt::VisibleBytes(kvt::LineBytes(text2InWait)), kReturnCountFrame);
-    QCOMPARE(box("Text1")->text(), kvt::LineText(kBaseReply));
+    QCOMPARE(kvt::visibleBytes(kvt::lineBytes(text2InWait)), kReturnCountFrame);
+    QCOMPARE(box("Text1")->text(), kvt::lineText(kBaseReply));
     QCOMPARE(counts(),
              QStringList({"1111", "2222", "3333", "4444", "5555", "6666", "7777", "8888"}));
     QCOMPARE(alarms(), QStringLiteral("10000001"));
@@ -162,7 +162,7 @@ void SingleCommandsTest::countReplyShown_data()
 
     const QStringList kept;
     const QByteArray plain =
-        CountReply({"0001", "0023", "0456", "7890", "0000", "9999", "0102", "3000"}, "01000010");
+        countReply({"0001", "0023", "0456", "7890", "0000", "9999", "0102", "3000"}, "01000010");
     QByteArray lowerA = plain;
     lowerA[49] = 'a';
 
@@ -170,7 +170,7 @@ void SingleCommandsTest::countReplyShown_data()
         << plain << QStringList({"0001", "0023", "0456", "7890", "0000", "9999", "0102", "3000"})
         << "01000010";
     QTest::newRow("counts-and-flags-as-received")
-        << CountReply({"ab c", " 12 ", "----", "1e3 ", "0x1F", "-001", "    ", "9.99"}, "0 2x1A1.")
+        << countReply({"ab c", " 12 ", "----", "1e3 ", "0x1F", "-001", "    ", "9.99"}, "0 2x1A1.")
         << QStringList({"ab c", " 12 ", "----", "1e3 ", "0x1F", "-001", "    ", "9.99"})
         << "00001010";
     QTest::newRow("exactly-59-characters")
@@ -191,11 +191,11 @@ void SingleCommandsTest::countReplyShown()
     QFETCH(QString, alarms);
 
     m_port->onWrite([&](const QByteArray &) { m_port->arrive(kBaseReply); });
-    Click(button("Command1"));
+    click(button("Command1"));
     m_port->onWrite([&](const QByteArray &) { m_port->arrive(reply); });
-    Click(button("Command1"));
+    click(button("Command1"));
 
-    QCOMPARE(box("Text1")->text(), kvt::LineText(reply));
+    QCOMPARE(box("Text1")->text(), kvt::lineText(reply));
     if (counts.isEmpty()) {
         counts = QStringList({"1111", "2222", "3333", "4444", "5555", "6666", "7777", "8888"});
         alarms = QStringLiteral("10000001");
@@ -234,7 +234,7 @@ void SingleCommandsTest::replyWaitEnds()
         QCOMPARE(counts(), QStringList(8, QStringLiteral("0000")));
         QCOMPARE(alarms(), QStringLiteral("00000000"));
     }
-    QCOMPARE(box("Text1")->text(), kvt::LineText(reply));
+    QCOMPARE(box("Text1")->text(), kvt::lineText(reply));
 }
 
 void SingleCommandsTest::serviceFrames_data()
@@ -272,18 +272,18 @@ void SingleCommandsTest::serviceFrames()
     QFETCH(QString, channelAfter);
 
     for (int i = 0; i < channelClicks; ++i)
-        Click(box("Text21"));
+        click(box("Text21"));
     if (!typedChannel.isNull())
         box("Text21")->setText(typedChannel);
     m_port->onWrite([&](const QByteArray &) { m_port->arrive(kBaseReply); });
     m_port->clearLog();
 
-    Click(button(qPrintable(command)));
+    click(button(qPrintable(command)));
 
     QCOMPARE(m_port->log(),
-             QStringList({"write " + frame, "count 64", "read " + kvt::VisibleBytes(kBaseReply)}));
-    QCOMPARE(kvt::VisibleBytes(kvt::LineBytes(box("Text2")->text())), frame);
-    QCOMPARE(box("Text1")->text(), kvt::LineText(kBaseReply));
+             QStringList({"write " + frame, "count 64", "read " + kvt::visibleBytes(kBaseReply)}));
+    QCOMPARE(kvt::visibleBytes(kvt::lineBytes(box("Text2")->text())), frame);
+    QCOMPARE(box("Text1")->text(), kvt::lineText(kBaseReply));
     QCOMPARE(box("Text21")->text(), channelAfter);
     QCOMPARE(counts(), QStringList(8, QStringLiteral("0000")));
     QCOMPARE(alarms(), QStringLiteral("00000000"));
@@ -295,13 +295,13 @@ void SingleCommandsTest::portTypedTakesEffectAtReturnCount()
 {
     box("Text3")->setText(QStringLiteral("5"));
     m_port->clearLog();
-    Click(button("Command4"));
-    Click(button("Command5"));
+    click(button("Command4"));
+    click(button("Command5"));
     QVERIFY(m_port->log().filter(QStringLiteral("port ")).isEmpty());
     QVERIFY(!m_port->log().contains(QStringLiteral("close")));
 
     m_port->clearLog();
-    Click(button("Command1"));
+    click(button("Command1"));
     QCOMPARE(m_port->log().mid(0, 5),
              QStringList({"close", "port 5", "settings 9600,N,8,1", "input length 0", "open"}));
 }
@@ -309,13 +309,13 @@ void SingleCommandsTest::portTypedTakesEffectAtReturnCount()
 void SingleCommandsTest::clearRecvdData()
 {
     m_port->onWrite([&](const QByteArray &) { m_port->arrive(kBaseReply); });
-    Click(button("Command1"));
+    click(button("Command1"));
     m_port->clearLog();
 
-    Click(button("Command2"));
+    click(button("Command2"));
 
     QCOMPARE(box("Text1")->text(), QString());
-    QCOMPARE(kvt::VisibleBytes(kvt::LineBytes(box("Text2")->text())), kReturnCountFrame);
+    QCOMPARE(kvt::visibleBytes(kvt::lineBytes(box("Text2")->text())), kReturnCountFrame);
     QCOMPARE(counts(),
              QStringList({"1111", "2222", "3333", "4444", "5555", "6666", "7777", "8888"}));
     QVERIFY(m_port->log().isEmpty());
@@ -348,18 +348,18 @@ void SingleCommandsTest::clearDuringWait()
         m_port->arrive(answer, 200);
         QTimer::singleShot(50, m_port.get(), [&] {
             box("Text1")->setText(QStringLiteral("typed"));
-            Click(button("Command2"));
+            click(button("Command2"));
             text1AfterClear = box("Text1")->text();
             text2AfterClear = box("Text2")->text();
         });
     });
 
-    Click(button("Command4"));
+    click(button("Command4"));
 
     QCOMPARE(text1AfterClear, QString());
-    QCOMPARE(kvt::VisibleBytes(kvt::LineBytes(text2AfterClear)),
+    QCOMPARE(kvt::visibleBytes(kvt::lineBytes(text2AfterClear)),
              QStringLiteral("<STX>(P12/01T001/06)<CR><LF>"));
-    QCOMPARE(box("Text1")->text(), kvt::LineText(answer));
+    QCOMPARE(box("Text1")->text(), kvt::lineText(answer));
 }
 
 // A second Return Count inside the first one's wait runs its whole exchange and fills the
@@ -367,11 +367,11 @@ void SingleCommandsTest::clearDuringWait()
 void SingleCommandsTest::returnCountDuringWait()
 {
     const QByteArray second =
-        CountReply({"0010", "0020", "0030", "0040", "0050", "0060", "0070", "0080"}, "00100000");
+        countReply({"0010", "0020", "0030", "0040", "0050", "0060", "0070", "0080"}, "00100000");
     int writes = 0;
     m_port->onWrite([&](const QByteArray &) {
         if (++writes == 1)
-            QTimer::singleShot(50, m_port.get(), [&] { Click(button("Command1")); });
+            QTimer::singleShot(50, m_port.get(), [&] { click(button("Command1")); });
         else
             m_port->arrive(second);
     });
@@ -382,7 +382,7 @@ void SingleCommandsTest::returnCountDuringWait()
     const QStringList exchange = {"write " + kReturnCountFrame};
     QCOMPARE(m_port->log(), kReopenPort2 + exchange + QStringList{"count 0"} + kReopenPort2 +
                                 exchange +
-                                QStringList({"count 64", "read " + kvt::VisibleBytes(second),
+                                QStringList({"count 64", "read " + kvt::visibleBytes(second),
                                              "count 0", "read <empty>"}));
     QCOMPARE(box("Text1")->text(), QString());
     QCOMPARE(counts(),
@@ -402,12 +402,12 @@ void SingleCommandsTest::channelClickDuringWait()
     m_port->onWrite([&](const QByteArray &) {
         QTimer::singleShot(50, m_port.get(), [&] {
             clickedAtMs = timer.elapsed();
-            Click(box("Text21"));
+            click(box("Text21"));
             holdMs = timer.elapsed() - clickedAtMs;
         });
     });
     timer.start();
-    Click(button("Command5"));
+    click(button("Command5"));
     const qint64 ms = timer.elapsed();
 
     QCOMPARE(m_port->writes(), QList<QByteArray>({"\x02(P12/01R000/06)\r\n"}));

@@ -1,22 +1,22 @@
-#include "countreplies.h"
-#include "form1.h"
-#include "formcontrols.h"
-#include "frames.h"
-#include "portalias.h"
-#include "privateruntimedir.h"
-#include "ptyio.h"
-#include "ptypair.h"
-#include "ptyresponder.h"
-#include "serialport.h"
+#include "core/frames.h"
+#include "core/portalias.h"
+#include "core/ptypair.h"
+#include "link/serialport.h"
+#include "single/form1.h"
+#include "tests/single/countreplies.h"
+#include "tests/single/ptyresponder.h"
+#include "tests/support/formcontrols.h"
+#include "tests/support/privateruntimedir.h"
+#include "tests/support/ptyio.h"
 
 #include <QElapsedTimer>
 #include <QTest>
 #include <memory>
 
-using kvt::test::Box;
-using kvt::test::Button;
-using kvt::test::Click;
-using kvt::test::CountReply;
+using kvt::test::box;
+using kvt::test::button;
+using kvt::test::click;
+using kvt::test::countReply;
 using kvt::test::PtyResponder;
 
 namespace {
@@ -42,13 +42,13 @@ private Q_SLOTS:
     void leftoverBytesLeadTheReply();
 
 private:
-    QLineEdit *box(const char *name) { return Box(*m_form, name); }
+    QLineEdit *box(const char *name) { return kvt::test::box(*m_form, name); }
     QStringList counts();
     qint64 timedClick(const char *name);
 
     kvt::test::PrivateRuntimeDir m_runtime;
-    kvt::sim::PtyPair m_pty;
-    std::unique_ptr<kvt::sim::PortAlias> m_alias;
+    kvt::PtyPair m_pty;
+    std::unique_ptr<kvt::PortAlias> m_alias;
     std::unique_ptr<PtyResponder> m_unit;
     std::unique_ptr<kvt::SerialPort> m_port;
     std::unique_ptr<kvt::single::Form1> m_form;
@@ -56,7 +56,7 @@ private:
 
 void SingleLineTest::initTestCase()
 {
-    m_alias = std::make_unique<kvt::sim::PortAlias>(2, m_pty.slavePath());
+    m_alias = std::make_unique<kvt::PortAlias>(2, m_pty.slavePath());
 }
 
 void SingleLineTest::init()
@@ -88,7 +88,7 @@ qint64 SingleLineTest::timedClick(const char *name)
 {
     QElapsedTimer timer;
     timer.start();
-    Click(Button(*m_form, name));
+    click(button(*m_form, name));
     return timer.elapsed();
 }
 
@@ -97,13 +97,13 @@ qint64 SingleLineTest::timedClick(const char *name)
 void SingleLineTest::returnCountOnTheLine()
 {
     m_unit->setAnswers(
-        {{{CountReply({"0001", "0002", "0003", "0004", "0005", "0006", "0007", "0008"}, "00000000"),
+        {{{countReply({"0001", "0002", "0003", "0004", "0005", "0006", "0007", "0008"}, "00000000"),
            5}}});
 
     const qint64 ms = timedClick("Command1");
 
     QCOMPARE(m_unit->received(), QByteArray::fromHex("02285031322F3031433030312F3036290D0A"));
-    QCOMPARE(kvt::LineBytes(box("Text2")->text()), m_unit->received());
+    QCOMPARE(kvt::lineBytes(box("Text2")->text()), m_unit->received());
     QCOMPARE(counts(),
              QStringList({"0001", "0002", "0003", "0004", "0005", "0006", "0007", "0008"}));
     QVERIFY2(ms < 400, qPrintable(QString::number(ms)));
@@ -118,7 +118,7 @@ void SingleLineTest::bytesReadBack_data()
     for (int value = 0; value < 256; ++value)
         everyByte.append(char(value));
     QByteArray controlCounts =
-        CountReply({QByteArray("\x00\x01\x02\x03", 4), "\x7f\x80\xfe\xff", "\r\n\t ",
+        countReply({QByteArray("\x00\x01\x02\x03", 4), "\x7f\x80\xfe\xff", "\r\n\t ",
                     QByteArray("1\x00"
                                "2\x1b",
                                4),
@@ -145,7 +145,7 @@ void SingleLineTest::bytesReadBack()
     QFETCH(QStringList, counts);
 
     m_unit->setAnswers({{{reply, 5}}});
-    Click(Button(*m_form, "Command1"));
+    click(button(*m_form, "Command1"));
 
     const QString text1 = box("Text1")->text();
     QCOMPARE(text1.size(), reply.size());
@@ -160,16 +160,16 @@ void SingleLineTest::bytesReadBack()
 void SingleLineTest::leftoverBytesLeadTheReply()
 {
     const QByteArray answer =
-        CountReply({"0001", "0002", "0003", "0004", "0005", "0006", "0007", "0008"}, "00000000");
+        countReply({"0001", "0002", "0003", "0004", "0005", "0006", "0007", "0008"}, "00000000");
     const QByteArray ack("\x02(P12/01T001/CALIBRATION DONE/06)\r\n");
     m_unit->setAnswers({{{answer.left(24), 5}, {answer.mid(24), 700}}, {{ack, 5}}});
 
-    Click(Button(*m_form, "Command1"));
-    QCOMPARE(box("Text1")->text(), kvt::LineText(answer.left(24)));
+    click(button(*m_form, "Command1"));
+    QCOMPARE(box("Text1")->text(), kvt::lineText(answer.left(24)));
     QTest::qWait(400);
     const qint64 ms = timedClick("Command4");
 
-    QCOMPARE(box("Text1")->text(), kvt::LineText(answer.mid(24) + ack));
+    QCOMPARE(box("Text1")->text(), kvt::lineText(answer.mid(24) + ack));
     QVERIFY2(ms < 400, qPrintable(QString::number(ms)));
     QCOMPARE(counts(), kUntouched);
 }

@@ -1,10 +1,10 @@
-#include "childrun.h"
-#include "portalias.h"
-#include "portresolver.h"
-#include "privateruntimedir.h"
-#include "ptyio.h"
-#include "ptypair.h"
-#include "ptyresponder.h"
+#include "core/portalias.h"
+#include "core/portresolver.h"
+#include "core/ptypair.h"
+#include "tests/single/childrun.h"
+#include "tests/single/ptyresponder.h"
+#include "tests/support/privateruntimedir.h"
+#include "tests/support/ptyio.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,12 +14,12 @@
 #include <optional>
 
 using kvt::test::ChildResult;
-using kvt::test::RunChild;
+using kvt::test::runChild;
 
 namespace {
 
 // The value of a child's output line "<key> <value>".
-QString Reported(const ChildResult &child, const QString &key)
+QString reported(const ChildResult &child, const QString &key)
 {
     for (const QString &line : child.out.split(u'\n')) {
         if (line.startsWith(key + u' '))
@@ -28,7 +28,7 @@ QString Reported(const ChildResult &child, const QString &key)
     return QStringLiteral("<no %1 line>").arg(key);
 }
 
-void MakeAliasDirectory()
+void makeAliasDirectory()
 {
     QDir().mkpath(kvt::aliasDirectory());
     QFile::setPermissions(kvt::aliasDirectory(),
@@ -80,9 +80,9 @@ void SingleProcessTest::endDuringWait()
     QFETCH(QString, command);
     QFETCH(QByteArray, frame);
 
-    kvt::sim::PtyPair pty;
-    const kvt::sim::PortAlias alias(2, pty.slavePath());
-    const ChildResult child = RunChild(QLatin1String(kvt::test::kEndDuringWait),
+    kvt::PtyPair pty;
+    const kvt::PortAlias alias(2, pty.slavePath());
+    const ChildResult child = runChild(QLatin1String(kvt::test::kEndDuringWait),
                                        {{"KVT_END", end}, {"KVT_COMMAND", command}});
 
     QCOMPARE(child.exitStatus, QProcess::NormalExit);
@@ -114,10 +114,10 @@ void SingleProcessTest::unusablePort()
     QFETCH(QString, portText);
     QFETCH(QString, message);
 
-    kvt::sim::PtyPair pty;
-    std::optional<kvt::sim::PortAlias> alias;
+    kvt::PtyPair pty;
+    std::optional<kvt::PortAlias> alias;
     if (deviceGone) {
-        MakeAliasDirectory();
+        makeAliasDirectory();
         QVERIFY(QFile::link(QStringLiteral("/nonexistent/kvt-device"), kvt::aliasPath(2)));
     } else {
         alias.emplace(2, pty.slavePath());
@@ -125,7 +125,7 @@ void SingleProcessTest::unusablePort()
     QList<QPair<QString, QString>> environment;
     if (!portText.isNull())
         environment.append({QStringLiteral("KVT_PORT_TEXT"), portText});
-    const ChildResult child = RunChild(QLatin1String(kvt::test::kReturnCount), environment);
+    const ChildResult child = runChild(QLatin1String(kvt::test::kReturnCount), environment);
     if (deviceGone)
         QFile::remove(kvt::aliasPath(2));
 
@@ -174,24 +174,24 @@ void SingleProcessTest::againstSimulator()
         banner += simulator.readAllStandardOutput();
     QVERIFY2(banner.contains("kvtsim: port 2"), simulator.readAllStandardError().constData());
 
-    const ChildResult child = RunChild(QLatin1String(kvt::test::kReturnCount), {});
+    const ChildResult child = runChild(QLatin1String(kvt::test::kReturnCount), {});
     simulator.terminate();
     QVERIFY(simulator.waitForFinished(10000));
 
     QCOMPARE(child.exitCode, 0);
-    QVERIFY2(QRegularExpression(text1).match(Reported(child, "text1")).hasMatch(),
+    QVERIFY2(QRegularExpression(text1).match(reported(child, "text1")).hasMatch(),
              qPrintable(child.out));
-    QVERIFY2(QRegularExpression(counts).match(Reported(child, "counts")).hasMatch(),
+    QVERIFY2(QRegularExpression(counts).match(reported(child, "counts")).hasMatch(),
              qPrintable(child.out));
-    QCOMPARE(Reported(child, "alarms"), alarms);
+    QCOMPARE(reported(child, "alarms"), alarms);
     QCOMPARE(simulator.exitStatus(), QProcess::NormalExit);
     QVERIFY(!QFileInfo(kvt::aliasPath(2)).isSymLink());
 }
 
 int main(int argc, char *argv[])
 {
-    if (kvt::test::IsChildRun())
-        return kvt::test::RunChildScenario(argc, argv);
+    if (kvt::test::isChildRun())
+        return kvt::test::runChildScenario(argc, argv);
     QApplication app(argc, argv);
     SingleProcessTest test;
     return QTest::qExec(&test, argc, argv);

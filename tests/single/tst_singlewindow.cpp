@@ -1,7 +1,7 @@
-#include "fakeport.h"
-#include "form1.h"
-#include "formcontrols.h"
-#include "multilinebox.h"
+#include "single/form1.h"
+#include "single/multilinebox.h"
+#include "tests/support/fakeport.h"
+#include "tests/support/formcontrols.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -12,8 +12,8 @@
 #include <cmath>
 #include <limits>
 
-using kvt::test::Box;
-using kvt::test::Find;
+using kvt::test::box;
+using kvt::test::find;
 
 namespace {
 
@@ -48,7 +48,7 @@ const QString kResetHelp = QStringLiteral("Click on box to change channel, \r\n"
                                           "setting  reset channel to '000' \r\n"
                                           "resets all channels.\r\n");
 
-QList<ControlRow> WindowTable()
+QList<ControlRow> windowTable()
 {
     QList<ControlRow> rows = {
         {"Command1", Kind::Button, "Return Count", 480, 360, 1215, 375, 0, {}, {}},
@@ -104,7 +104,7 @@ QList<ControlRow> WindowTable()
     return rows;
 }
 
-int Pixels(int twips)
+int pixels(int twips)
 {
     return int(std::lround(twips / 15.0));
 }
@@ -162,7 +162,7 @@ void SingleWindowTest::window()
     QCOMPARE(m_form->normalGeometry().size(), QSize(312, 213)); // 4680 x 3195 twips
     QVERIFY(m_port->log().isEmpty());                           // the port is the load's business
     QCOMPARE(m_form->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).size(),
-             WindowTable().size());
+             windowTable().size());
 }
 
 void SingleWindowTest::controls_data()
@@ -174,10 +174,10 @@ void SingleWindowTest::controls_data()
     QTest::addColumn<QColor>("back");
     QTest::addColumn<QColor>("textColour");
 
-    for (const ControlRow &row : WindowTable())
+    for (const ControlRow &row : windowTable())
         QTest::newRow(row.name) << QString::fromLatin1(row.name) << int(row.kind) << row.text
-                                << QRect(Pixels(row.left), Pixels(row.top), Pixels(row.width),
-                                         Pixels(row.height))
+                                << QRect(pixels(row.left), pixels(row.top), pixels(row.width),
+                                         pixels(row.height))
                                 << row.back << row.textColour;
 }
 
@@ -228,12 +228,12 @@ void SingleWindowTest::controls()
 
 void SingleWindowTest::idHelpFont()
 {
-    const QFont font = Find<QWidget>(*m_form, "Text20")->font();
+    const QFont font = find<QWidget>(*m_form, "Text20")->font();
     QCOMPARE(font.family(), m_form->font().family());
     QCOMPARE(font.pointSizeF(), 9.75);
     QCOMPARE(font.weight(), QFont::Normal);
     QVERIFY(!font.italic() && !font.underline() && !font.strikeOut());
-    QCOMPARE(Find<QWidget>(*m_form, "Text22")->font(), m_form->font());
+    QCOMPARE(find<QWidget>(*m_form, "Text22")->font(), m_form->font());
 }
 
 void SingleWindowTest::lines_data()
@@ -241,7 +241,7 @@ void SingleWindowTest::lines_data()
     QTest::addColumn<QLine>("line");
 
     const auto row = [](const char *name, int x1, int y1, int x2, int y2) {
-        QTest::newRow(name) << QLine(Pixels(x1), Pixels(y1), Pixels(x2), Pixels(y2));
+        QTest::newRow(name) << QLine(pixels(x1), pixels(y1), pixels(x2), pixels(y2));
     };
     row("Line1-grid-top", 3000, 360, 6240, 360);
     const int rowDividers[] = {840, 1320, 1800, 2280, 2760, 3240, 3720, 4200};
@@ -294,9 +294,9 @@ void SingleWindowTest::lines()
 void SingleWindowTest::tabOrder()
 {
     QVERIFY(QTest::qWaitForWindowActive(m_form));
-    QCOMPARE(QApplication::focusWidget(), Find<QWidget>(*m_form, "Command1"));
+    QCOMPARE(QApplication::focusWidget(), find<QWidget>(*m_form, "Command1"));
 
-    QList<ControlRow> focusable = WindowTable();
+    QList<ControlRow> focusable = windowTable();
     focusable.removeIf([](const ControlRow &row) { return row.kind == Kind::Label; });
     std::sort(focusable.begin(), focusable.end(),
               [](const ControlRow &a, const ControlRow &b) { return a.tab < b.tab; });
@@ -314,7 +314,7 @@ void SingleWindowTest::tabOrder()
 
 void SingleWindowTest::accessibleNames_data()
 {
-    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("boxName");
     QTest::addColumn<QString>("name");
 
     QTest::newRow("port") << "Text3"
@@ -333,10 +333,10 @@ void SingleWindowTest::accessibleNames_data()
 
 void SingleWindowTest::accessibleNames()
 {
-    QFETCH(QString, box);
+    QFETCH(QString, boxName);
     QFETCH(QString, name);
 
-    QCOMPARE(Box(*m_form, qPrintable(box))->accessibleName(), name);
+    QCOMPARE(box(*m_form, qPrintable(boxName))->accessibleName(), name);
 }
 
 QTEST_MAIN(SingleWindowTest)

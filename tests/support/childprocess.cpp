@@ -1,4 +1,4 @@
-#include "childprocess.h"
+#include "tests/support/childprocess.h"
 
 #include <QCoreApplication>
 #include <QProcessEnvironment>
@@ -13,17 +13,17 @@ constexpr char kScenarioVariable[] = "KVT_TEST_CHILD";
 
 } // namespace
 
-bool IsChildRun()
+bool isChildRun()
 {
     return qEnvironmentVariableIsSet(kScenarioVariable);
 }
 
-QString ChildScenario()
+QString childScenario()
 {
     return qEnvironmentVariable(kScenarioVariable);
 }
 
-ChildResult RunChild(const QString &scenario, const QList<QPair<QString, QString>> &environment,
+ChildResult runChild(const QString &scenario, const QList<QPair<QString, QString>> &environment,
                      int timeoutMs)
 {
     QProcessEnvironment childEnvironment = QProcessEnvironment::systemEnvironment();
@@ -44,7 +44,7 @@ ChildResult RunChild(const QString &scenario, const QList<QPair<QString, QString
             QString::fromLocal8Bit(child.readAllStandardError())};
 }
 
-int HandlerReturned()
+int handlerReturned()
 {
     std::printf("%s\n", kHandlerReturned);
     std::fflush(stdout);

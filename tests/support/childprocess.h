@@ -13,8 +13,8 @@ namespace kvt::test {
 // output and the line.
 
 // True in the child; main() then hands over to the scenario instead of the tests.
-bool IsChildRun();
-QString ChildScenario();
+bool isChildRun();
+QString childScenario();
 
 struct ChildResult {
     QProcess::ExitStatus exitStatus = QProcess::CrashExit;
@@ -25,12 +25,12 @@ struct ChildResult {
 
 // Runs the child with the scenario and the extra environment and waits for it to end (it is
 // killed after the timeout). It inherits XDG_RUNTIME_DIR, and so the aliases.
-ChildResult RunChild(const QString &scenario, const QList<QPair<QString, QString>> &environment,
+ChildResult runChild(const QString &scenario, const QList<QPair<QString, QString>> &environment,
                      int timeoutMs = 30000);
 
 // What a child prints, and the status it ends with, when a handler returned that should have
 // ended the program.
 inline constexpr char kHandlerReturned[] = "handler returned";
-int HandlerReturned();
+int handlerReturned();
 
 } // namespace kvt::test

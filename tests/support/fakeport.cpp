@@ -1,6 +1,6 @@
-#include "fakeport.h"
+#include "tests/support/fakeport.h"
 
-#include "frames.h"
+#include "core/frames.h"
 
 #include <QTimer>
 
@@ -55,7 +55,7 @@ void FakePort::setRts(bool on)
 void FakePort::write(const QByteArray &bytes)
 {
     m_writes.append(bytes);
-    record(QStringLiteral("write ") + VisibleBytes(bytes));
+    record(QStringLiteral("write ") + visibleBytes(bytes));
     if (m_responder)
         m_responder(bytes);
 }
@@ -70,7 +70,7 @@ QByteArray FakePort::readAll()
 {
     const QByteArray bytes = std::exchange(m_waiting, {});
     record(QStringLiteral("read ") +
-           (bytes.isEmpty() ? QStringLiteral("<empty>") : VisibleBytes(bytes)));
+           (bytes.isEmpty() ? QStringLiteral("<empty>") : visibleBytes(bytes)));
     return bytes;
 }
 

@@ -7,7 +7,7 @@
 namespace kvt::test {
 
 // The window's controls, found by the names the window gives them.
-template <typename Control> Control *Find(QWidget &form, const char *name)
+template <typename Control> Control *find(QWidget &form, const char *name)
 {
     auto *control = form.findChild<Control *>(QLatin1String(name));
     if (control == nullptr)
@@ -15,18 +15,18 @@ template <typename Control> Control *Find(QWidget &form, const char *name)
     return control;
 }
 
-inline QPushButton *Button(QWidget &form, const char *name)
+inline QPushButton *button(QWidget &form, const char *name)
 {
-    return Find<QPushButton>(form, name);
+    return find<QPushButton>(form, name);
 }
 
-inline QLineEdit *Box(QWidget &form, const char *name)
+inline QLineEdit *box(QWidget &form, const char *name)
 {
-    return Find<QLineEdit>(form, name);
+    return find<QLineEdit>(form, name);
 }
 
 // A mouse click as the user makes it; the handler runs to its end before this returns.
-inline void Click(QWidget *control)
+inline void click(QWidget *control)
 {
     QTest::mouseClick(control, Qt::LeftButton);
 }

@@ -1,4 +1,4 @@
-#include "privateruntimedir.h"
+#include "tests/support/privateruntimedir.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "ptyio.h"
+#include "tests/support/ptyio.h"
 
 #include <QDeadlineTimer>
 

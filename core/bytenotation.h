@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace kvt {
+
+// The delimiters of every frame on the line.
+inline constexpr char kStx = 0x02;
+inline constexpr char kCr = 0x0d;
+inline constexpr char kLf = 0x0a;
+
+// Texts on the line are one byte per character, Latin-1 both ways. A typed character outside
+// Latin-1 goes out as "?".
+QByteArray lineBytes(const QString &text);
+QString lineText(const QByteArray &bytes);
+
+// Bytes as a person reads them in a trace: printable ASCII as itself, STX, CR and LF as
+// <STX>, <CR>, <LF>, and any other byte as its hex value, <1B>.
+QString visibleBytes(const QByteArray &bytes);
+
+} // namespace kvt

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/bytenotation.h"
+
+#include <QString>
+
+namespace kvt {
+
+// Every command body, and every answer of a unit, stands between these two texts.
+inline constexpr char kBodyHead[] = "(P12/";
+inline constexpr char kBodyTail[] = "/06)";
+
+// The texts with which a unit acknowledges Calibrate and Reset.
+inline constexpr char kCalibrationDone[] = "CALIBRATION DONE";
+inline constexpr char kCountResetDone[] = "COUNT RESET DONE";
+
+// STX, the body, CR, LF.
+QString BuildFrame(const QString &body);
+
+// Command bodies for the unit whose number text is given exactly as typed: "1" addresses unit
+// 01, "10" unit 010, and an empty text gives the bare address "0". Nothing is padded, trimmed
+// or checked.
+QString returnCountBody(const QString &unitText);
+QString calibrateBody(const QString &unitText);
+QString resetBody(const QString &unitText, const QString &channelText);
+
+} // namespace kvt

@@ -1,0 +1,89 @@
+#include "core/frames.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestFrames : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void frameBytes_data();
+    void frameBytes();
+    void lineTextIsOneBytePerCharacter();
+    void visibleBytes_data();
+    void visibleBytes();
+};
+
+void TestFrames::frameBytes_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QByteArray>("expected");
+
+    const auto hex = [](const char *text) {
+        return QByteArray::fromHex(text);
+    };
+    QTest::newRow("kvt1-return-count")
+        << kvt::returnCountBody(u"1"_s)
+        << hex("02 28 50 31 32 2F 30 31 43 30 30 31 2F 30 36 29 0D 0A");
+    QTest::newRow("kvt1-calibrate") << kvt::calibrateBody(u"1"_s)
+                                    << hex("02 28 50 31 32 2F 30 31 54 30 30 31 2F 30 36 29 0D 0A");
+    QTest::newRow("kvt1-reset-all-channels")
+        << kvt::resetBody(u"1"_s, u"000"_s)
+        << hex("02 28 50 31 32 2F 30 31 52 30 30 30 2F 30 36 29 0D 0A");
+    QTest::newRow("unit-10-three-character-address")
+        << kvt::returnCountBody(u"10"_s)
+        << hex("02 28 50 31 32 2F 30 31 30 43 30 30 31 2F 30 36 29 0D 0A");
+    QTest::newRow("empty-unit-bare-zero-address")
+        << kvt::returnCountBody(QString())
+        << hex("02 28 50 31 32 2F 30 43 30 30 31 2F 30 36 29 0D 0A");
+    QTest::newRow("channel-text-copied-unchanged")
+        << kvt::resetBody(u"1"_s, u"0010"_s) << QByteArray("\x02(P12/01R0010/06)\r\n");
+    QTest::newRow("empty-channel-text")
+        << kvt::resetBody(u"1"_s, QString()) << QByteArray("\x02(P12/01R/06)\r\n");
+    QTest::newRow("typed-unit-not-trimmed")
+        << kvt::calibrateBody(u" 2 "_s) << QByteArray("\x02(P12/0 2 T001/06)\r\n");
+    QTest::newRow("latin1-character-is-one-byte")
+        << kvt::resetBody(u"1"_s, u"\u00e9"_s) << QByteArray("\x02(P12/01R\xe9/06)\r\n");
+    QTest::newRow("non-latin1-character-becomes-question-mark")
+        << kvt::resetBody(u"1"_s, u"\u20ac"_s) << QByteArray("\x02(P12/01R?/06)\r\n");
+}
+
+void TestFrames::frameBytes()
+{
+    QFETCH(QString, body);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(kvt::lineBytes(kvt::BuildFrame(body)), expected);
+}
+
+void TestFrames::lineTextIsOneBytePerCharacter()
+{
+    QByteArray every;
+    for (int byte = 0; byte < 256; ++byte)
+        every.append(char(byte));
+    const QString text = kvt::lineText(every);
+    QCOMPARE(text.size(), 256);
+    QCOMPARE(text.at(0xe9), QChar(0xe9));
+    QCOMPARE(kvt::lineBytes(text), every);
+}
+
+void TestFrames::visibleBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("frame") << QByteArray("\x02(P12/01C001/06)\r\n")
+                           << u"<STX>(P12/01C001/06)<CR><LF>"_s;
+    QTest::newRow("escape-and-high-bytes") << QByteArray("a\x1b\xff\x7f") << u"a<1B><FF><7F>"_s;
+    QTest::newRow("nul-byte") << QByteArray(1, '\0') << u"<00>"_s;
+    QTest::newRow("empty") << QByteArray() << QString();
+}
+
+void TestFrames::visibleBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, expected);
+    QCOMPARE(kvt::visibleBytes(bytes), expected);
+}
+
+QTEST_APPLESS_MAIN(TestFrames)
+#include "tst_frames.moc"

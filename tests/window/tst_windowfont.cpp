@@ -1,0 +1,61 @@
+#include "window/windowfont.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+// Which family the windows' font is drawn in, and that building a window in it leaves the
+// application's own font as it was.
+class WindowFontTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void family_data();
+    void family();
+    void defaultPutBack();
+};
+
+void WindowFontTest::family_data()
+{
+    QTest::addColumn<QStringList>("installed");
+    QTest::addColumn<QString>("family");
+
+    QTest::newRow("the original") << QStringList{"Arial", "MS Sans Serif"} << "MS Sans Serif";
+    QTest::newRow("preference, not list order")
+        << QStringList{"Arial", "Microsoft Sans Serif"} << "Microsoft Sans Serif";
+    QTest::newRow("Linux") << QStringList{"DejaVu Sans", "Liberation Sans", "Liberation Mono"}
+                           << "Liberation Sans";
+    QTest::newRow("several foundries")
+        << QStringList{"Liberation Sans [1ASC]", "Liberation Sans [GOOG]"} << "Liberation Sans";
+    QTest::newRow("case") << QStringList{"liberation sans"} << "Liberation Sans";
+    QTest::newRow("a longer name is another family")
+        << QStringList{"Arial Black", "Arial Narrow", "Liberation Sans Narrow"} << QString();
+    QTest::newRow("none") << QStringList{"DejaVu Sans"} << QString();
+    QTest::newRow("empty") << QStringList{} << QString();
+}
+
+void WindowFontTest::family()
+{
+    QFETCH(QStringList, installed);
+    QFETCH(QString, family);
+    QCOMPARE(kvt::msSansSerifFamily(installed), family);
+}
+
+void WindowFontTest::defaultPutBack()
+{
+    const QFont platform = QApplication::font();
+    QFont inside;
+    {
+        const kvt::WindowFontAsDefault scope;
+        inside = QApplication::font();
+        QLineEdit box(QStringLiteral("0000"));
+        QCOMPARE(box.font(), kvt::windowFont());
+    }
+    QCOMPARE(inside, kvt::windowFont());
+    QCOMPARE(QApplication::font(), platform);
+    // Message boxes and tooltips made later speak the platform's font again.
+    QCOMPARE(QLineEdit().font(), platform);
+}
+
+QTEST_MAIN(WindowFontTest)
+#include "tst_windowfont.moc"

@@ -1,0 +1,41 @@
+#include "window/portbox.h"
+
+#include "core/boxnumbers.h"
+#include "core/porterror.h"
+#include "core/portresolver.h"
+
+#include <QEvent>
+#include <QFileInfo>
+
+namespace kvt {
+
+QString portDeviceTip(const QString &portText)
+{
+    try {
+        const int number = portNumber(portText);
+        const QString device = resolvePortDevice(number);
+        // An alias that could not be followed has thrown by now.
+        const QString alias = aliasPath(number);
+        if (QFileInfo(alias).isSymLink())
+            return QStringLiteral("Port %1 is %2, through the alias %3.")
+                .arg(number)
+                .arg(device, alias);
+        return QStringLiteral("Port %1 is %2.").arg(number).arg(device);
+    } catch (const PortError &error) {
+        return error.message();
+    }
+}
+
+PortBox::PortBox(const QString &text, QWidget *parent)
+    : TextBox(text, parent)
+{
+}
+
+bool PortBox::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip)
+        setToolTip(portDeviceTip(text()));
+    return TextBox::event(event);
+}
+
+} // namespace kvt

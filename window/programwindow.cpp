@@ -1,0 +1,27 @@
+#include "window/programwindow.h"
+
+#include "link/fatal.h"
+#include "window/twips.h"
+
+#include <QCloseEvent>
+
+namespace kvt {
+
+ProgramWindow::ProgramWindow(int clientWidthTwips, int clientHeightTwips, QWidget *parent)
+    : QWidget(parent)
+{
+    resize(twips(clientWidthTwips), twips(clientHeightTwips));
+}
+
+void ProgramWindow::showAsProgramWindow()
+{
+    showMaximized();
+}
+
+void ProgramWindow::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    EndProgram(0);
+}
+
+} // namespace kvt
