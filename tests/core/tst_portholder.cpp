@@ -1,0 +1,88 @@
+#include "core/portholder.h"
+#include "core/ptypair.h"
+
+#include <QProcess>
+#include <QTest>
+
+#include <QScopeGuard>
+
+using namespace Qt::StringLiterals;
+
+// Who holds a device, found from the processes that hold it: a plain open, an advisory lock,
+// nobody but ourselves.
+class TestPortHolder : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void heldByAnotherProcess_data();
+    void heldByAnotherProcess();
+    void nobodyElse();
+    void text_data();
+    void text();
+};
+
+void TestPortHolder::heldByAnotherProcess_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments"); // %1 is the device
+    QTest::addColumn<bool>("onStdin");
+
+    // sleep only has the device as its input; flock opens it, locks it and runs sleep, which
+    // inherits the open file: the lock names flock.
+    QTest::newRow("open-only") << u"sleep"_s << QStringList{u"30"_s} << true;
+    QTest::newRow("advisory-lock")
+        << u"flock"_s << QStringList{u"--exclusive"_s, u"%1"_s, u"sleep"_s, u"30"_s} << false;
+}
+
+void TestPortHolder::heldByAnotherProcess()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, onStdin);
+
+    kvt::PtyPair pty;
+    for (QString &argument : arguments)
+        argument = argument.arg(pty.slavePath());
+    QProcess holder;
+    if (onStdin)
+        holder.setStandardInputFile(pty.slavePath());
+    holder.start(program, arguments);
+    QVERIFY2(holder.waitForStarted(), qPrintable(holder.errorString()));
+    const auto stop = qScopeGuard([&holder] {
+        holder.kill();
+        holder.waitForFinished();
+    });
+
+    // Until the child has opened the device only our own process holds it.
+    QTRY_VERIFY(kvt::findPortHolder(pty.slavePath()).has_value());
+    const kvt::PortHolder found = *kvt::findPortHolder(pty.slavePath());
+    QCOMPARE(found.pid, holder.processId());
+    QCOMPARE(found.program, program);
+    QCOMPARE(found.text(), u"%1, pid %2"_s.arg(program).arg(holder.processId()));
+}
+
+void TestPortHolder::nobodyElse()
+{
+    // The pair keeps its own end open in this process, which never counts.
+    kvt::PtyPair pty;
+    QVERIFY(!kvt::findPortHolder(pty.slavePath()).has_value());
+    QVERIFY(!kvt::findPortHolder(u"/dev/kvt-no-such-device"_s).has_value());
+}
+
+void TestPortHolder::text_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("named") << u"socat"_s << u"socat, pid 4242"_s;
+    QTest::newRow("name-unknown") << QString() << u"pid 4242"_s;
+}
+
+void TestPortHolder::text()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, text);
+    QCOMPARE((kvt::PortHolder{4242, program}.text()), text);
+}
+
+QTEST_GUILESS_MAIN(TestPortHolder)
+#include "tst_portholder.moc"
