@@ -3,13 +3,13 @@
 #include "bench/benchoptions.h"
 #include "bench/benchtable.h"
 #include "bench/idle.h"
-#include "bench/simulator.h"
 #include "bench/stats.h"
 #include "bench/timingport.h"
 #include "core/countreply.h"
 #include "link/clock.h"
 #include "link/serialport.h"
 #include "single/form1.h"
+#include "tests/support/simulatorprocess.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,10 +35,12 @@ void runExchangeBench(BenchTable &table, const BenchOptions &options)
     // only after the frame's line time. The simulator waits that long before its turnaround,
     // rounded up to the millisecond.
     const int frameMs = int(std::ceil(kFrameBytes * kByteSeconds * 1000.0));
-    Simulator simulator({QStringLiteral("--port"), QStringLiteral("2"), QStringLiteral("--units"),
-                         QStringLiteral("1"), QStringLiteral("--turnaround-ms"),
-                         QString::number(frameMs + kTurnaroundMs)});
-    if (!simulator.ok()) {
+    test::SimulatorProcess simulator(QStringLiteral(KVT_BENCH_KVTSIM),
+                                     {QStringLiteral("--port"), QStringLiteral("2"),
+                                      QStringLiteral("--units"), QStringLiteral("1"),
+                                      QStringLiteral("--turnaround-ms"),
+                                      QString::number(frameMs + kTurnaroundMs)});
+    if (!simulator.started()) {
         table.add({QStringLiteral("exchange: kvt1 Return Count"),
                    {},
                    {},
@@ -46,7 +48,7 @@ void runExchangeBench(BenchTable &table, const BenchOptions &options)
                    {},
                    {},
                    {},
-                   simulator.error()});
+                   simulator.failure()});
         return;
     }
     const double floor = (kFrameBytes + kReplyBytes) * kByteSeconds + kTurnaroundMs / 1000.0;

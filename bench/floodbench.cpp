@@ -5,11 +5,11 @@
 #include "bench/cputime.h"
 #include "bench/idle.h"
 #include "bench/procstatus.h"
-#include "bench/simulator.h"
 #include "bench/stats.h"
 #include "link/clock.h"
 #include "link/serialport.h"
 #include "single/form1.h"
+#include "tests/support/simulatorprocess.h"
 
 #include <QMetaObject>
 #include <QPushButton>
@@ -64,10 +64,12 @@ private:
 
 void runFloodBench(BenchTable &table, const BenchOptions &options)
 {
-    Simulator simulator({QStringLiteral("--port"), QStringLiteral("2"), QStringLiteral("--units"),
-                         QStringLiteral("1"), QStringLiteral("--flood")});
-    if (!simulator.ok()) {
-        table.add({QStringLiteral("flood: kvt1"), {}, {}, {}, {}, {}, {}, simulator.error()});
+    test::SimulatorProcess simulator(QStringLiteral(KVT_BENCH_KVTSIM),
+                                     {QStringLiteral("--port"), QStringLiteral("2"),
+                                      QStringLiteral("--units"), QStringLiteral("1"),
+                                      QStringLiteral("--flood")});
+    if (!simulator.started()) {
+        table.add({QStringLiteral("flood: kvt1"), {}, {}, {}, {}, {}, {}, simulator.failure()});
         return;
     }
     SerialPort port;

@@ -4,11 +4,11 @@
 #include "bench/benchtable.h"
 #include "bench/cputime.h"
 #include "bench/idle.h"
-#include "bench/simulator.h"
 #include "bench/spinningwaits.h"
 #include "link/clock.h"
 #include "link/serialport.h"
 #include "network/form1.h"
+#include "tests/support/simulatorprocess.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -68,11 +68,12 @@ Share spinningScanShare(double seconds)
 
 void runScanBench(BenchTable &table, const BenchOptions &options)
 {
-    Simulator simulator({QStringLiteral("--port"), QStringLiteral("3"), QStringLiteral("--units"),
-                         QStringLiteral("1-3")});
-    if (!simulator.ok()) {
+    test::SimulatorProcess simulator(QStringLiteral(KVT_BENCH_KVTSIM),
+                                     {QStringLiteral("--port"), QStringLiteral("3"),
+                                      QStringLiteral("--units"), QStringLiteral("1-3")});
+    if (!simulator.started()) {
         table.add(
-            {QStringLiteral("CPU: kvtnet auto scan"), {}, {}, {}, {}, {}, {}, simulator.error()});
+            {QStringLiteral("CPU: kvtnet auto scan"), {}, {}, {}, {}, {}, {}, simulator.failure()});
         return;
     }
     const double seconds = scaled(options, 10, 2);

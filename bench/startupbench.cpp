@@ -2,10 +2,10 @@
 
 #include "bench/benchoptions.h"
 #include "bench/benchtable.h"
-#include "bench/simulator.h"
 #include "bench/stats.h"
 #include "bench/virtualdisplay.h"
 #include "link/clock.h"
+#include "tests/support/simulatorprocess.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -143,7 +143,8 @@ void measure(BenchTable &table, const BenchOptions &options, const Platform &pla
 void runStartupBench(BenchTable &table, const BenchOptions &options)
 {
     // kvt1 opens its port as it loads.
-    Simulator simulator({QStringLiteral("--port"), QStringLiteral("2")});
+    test::SimulatorProcess simulator(QStringLiteral(KVT_BENCH_KVTSIM),
+                                     {QStringLiteral("--port"), QStringLiteral("2")});
     {
         // A user waits for a window on a display; the start-up target is judged there.
         const VirtualDisplay display;
@@ -159,12 +160,12 @@ void runStartupBench(BenchTable &table, const BenchOptions &options)
         else
             measure(table, options,
                     {QStringLiteral("xcb"), display.name(), QStringLiteral("on a display"), true},
-                    simulator.ok());
+                    simulator.started());
     }
     // With no window system the floor leaves out the connection to it that every real start
     // pays, and the programs' own work weighs more: shown for what it tells, with no target.
     measure(table, options, {QStringLiteral("offscreen"), {}, QStringLiteral("offscreen"), false},
-            simulator.ok());
+            simulator.started());
 }
 
 } // namespace kvt::bench

@@ -1,6 +1,6 @@
 #include "bench/virtualdisplay.h"
 
-#include "bench/endprocess.h"
+#include "tests/support/simulatorprocess.h"
 
 #include <QStandardPaths>
 
@@ -33,7 +33,7 @@ VirtualDisplay::VirtualDisplay()
 
 VirtualDisplay::~VirtualDisplay()
 {
-    endProcess(m_server);
+    test::endProcess(m_server);
 }
 
 } // namespace kvt::bench

@@ -59,34 +59,20 @@ if [ ! -x "$build/$binary" ]; then
     exit 1
 fi
 
+source scripts/lib/simulator.sh
 simulator_log=$(mktemp)
-simulator_pid=
-stop_simulator() {
-    if [ -n "$simulator_pid" ]; then
-        kill -TERM "$simulator_pid" 2>/dev/null || true
-        wait "$simulator_pid" 2>/dev/null || true
+finish() {
+    if [ -n "$kvt_simulator_pid" ]; then
+        kvt_stop_simulator
         echo "Simulator stopped."
     fi
     rm -f "$simulator_log"
 }
-trap stop_simulator EXIT
+trap finish EXIT
 trap 'exit 130' INT TERM
 
-# With standard input from /dev/null the simulator runs until it is told to stop.
-"$simulator" "${simulator_options[@]}" </dev/null >"$simulator_log" 2>&1 &
-simulator_pid=$!
-for _ in $(seq 100); do
-    grep -q '^kvtsim: port' "$simulator_log" && break
-    if ! kill -0 "$simulator_pid" 2>/dev/null; then
-        simulator_pid=
-        echo "scripts/demo.sh: the simulator did not start:" >&2
-        cat "$simulator_log" >&2
-        exit 1
-    fi
-    sleep 0.1
-done
-grep '^kvtsim: port' "$simulator_log" || {
-    echo "scripts/demo.sh: the simulator did not report its port in time." >&2
+kvt_start_simulator "$simulator" "$simulator_log" "${simulator_options[@]}" || {
+    echo "scripts/demo.sh: the simulator did not start." >&2
     exit 1
 }
 

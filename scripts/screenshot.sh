@@ -43,16 +43,10 @@ openbox >/dev/null 2>&1 &
 pids+=($!)
 sleep 1
 
-"$build/sim/kvtsim" --units 1 --port 2 --alarm 1:2,1:7 </dev/null >"$runtime/kvtsim.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-    grep -q '^kvtsim: port' "$runtime/kvtsim.log" && break
-    sleep 0.1
-done
-grep -q '^kvtsim: port' "$runtime/kvtsim.log" || {
-    cat "$runtime/kvtsim.log" >&2
-    exit 1
-}
+source scripts/lib/simulator.sh
+kvt_start_simulator "$build/sim/kvtsim" "$runtime/kvtsim.log" --units 1 --port 2 \
+    --alarm 1:2,1:7 >/dev/null
+pids+=("$kvt_simulator_pid")
 
 "$build/single/kvt1" &
 pids+=($!)

@@ -1,16 +1,10 @@
 #include "tests/network/childrun.h"
 #include "tests/support/privateruntimedir.h"
+#include "tests/support/simulatorprocess.h"
 
 #include <QApplication>
-#include <QProcess>
 #include <QSet>
 #include <QTest>
-
-namespace {
-
-constexpr char kKvtsim[] = KVTSIM_PATH;
-
-} // namespace
 
 // End to end, process to process: the network tester's window, in a child process, scans the
 // units of a running kvtsim over the port alias that kvtsim offers.
@@ -40,17 +34,15 @@ void NetworkSimTest::scan()
     QFETCH(QStringList, simulatorOptions);
     QFETCH(QStringList, answering);
 
-    QProcess simulator;
-    simulator.start(QString::fromLocal8Bit(kKvtsim),
-                    QStringList{"--port", "3", "--units", "1-3"} + simulatorOptions);
-    QVERIFY2(simulator.waitForReadyRead(10000), qPrintable(simulator.readAllStandardError()));
-    QVERIFY(simulator.readAllStandardOutput().startsWith("kvtsim: port 3 is"));
+    kvt::test::SimulatorProcess simulator(QStringLiteral(KVTSIM_PATH),
+                                          QStringList{"--port", "3", "--units", "1-3"} +
+                                              simulatorOptions);
+    QVERIFY2(simulator.banner().startsWith(u"kvtsim: port 3 is"), qPrintable(simulator.failure()));
 
     const kvt::test::ChildResult child =
         kvt::test::runChild(QLatin1String(kvt::test::kScanReplies),
                             {{"KVT_UNITS", "3"}, {"KVT_POLLS", QString::number(answering.size())}});
-    simulator.terminate();
-    QVERIFY(simulator.waitForFinished(10000));
+    simulator.stop();
     QCOMPARE(child.exitCode, 0);
 
     const QStringList replies = child.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);

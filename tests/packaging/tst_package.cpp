@@ -1,5 +1,6 @@
 #include "core/portresolver.h"
 #include "tests/support/privateruntimedir.h"
+#include "tests/support/simulatorprocess.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -36,26 +37,19 @@ QSet<QString> longOptions(QString text)
     return names;
 }
 
-// A program from the package, started as a desktop would start it: no library path of ours,
-// the offscreen platform instead of a screen. Ended when the test is done with it.
+// A window program from the package, started as a desktop would start it: no library path of
+// ours, the offscreen platform instead of a screen. Ended when the test is done with it.
 class Started {
 public:
-    Started(const QString &program, const QStringList &arguments)
+    explicit Started(const QString &program)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         m_process.setProcessEnvironment(environment);
         m_process.setStandardInputFile(QProcess::nullDevice());
-        m_process.start(program, arguments);
+        m_process.start(program, QStringList{});
     }
-    ~Started()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
+    ~Started() { kvt::test::endProcess(m_process); }
     Started(const Started &) = delete;
     Started &operator=(const Started &) = delete;
 
@@ -97,8 +91,8 @@ private Q_SLOTS:
 
 private:
     QString installed(const QString &path) const { return m_root.filePath(path.mid(1)); }
-    // Starts the package's kvtsim on the port; gives its pseudo-terminal, or empty on failure.
-    QString startSimulator(Started &simulator, int port);
+    // Whether the package's kvtsim offers its pseudo-terminal as the port, as it says it does.
+    bool offersPort(const kvt::test::SimulatorProcess &simulator, int port) const;
 
     kvt::test::PrivateRuntimeDir m_runtime;
     QTemporaryDir m_root;
@@ -186,28 +180,21 @@ void PackageTest::manPageNamesEveryOption()
     QCOMPARE(longOptions(page), longOptions(help));
 }
 
-QString PackageTest::startSimulator(Started &simulator, int port)
+bool PackageTest::offersPort(const kvt::test::SimulatorProcess &simulator, int port) const
 {
-    QProcess &process = simulator.process();
-    QByteArray banner;
-    while (!banner.contains('\n') && process.waitForReadyRead(10000))
-        banner += process.readAllStandardOutput();
     const QRegularExpression line(
-        QStringLiteral("^kvtsim: port %1 is (/dev/pts/\\d+) \\(alias (.+)\\), units 1\n")
-            .arg(port));
-    const QRegularExpressionMatch match = line.match(QString::fromLocal8Bit(banner));
-    if (!match.hasMatch()) {
-        qWarning("kvtsim said: %s%s", banner.constData(),
-                 process.readAllStandardError().constData());
-        return {};
+        QStringLiteral("^kvtsim: port %1 is /dev/pts/\\d+ \\(alias .+\\), units 1$").arg(port));
+    if (!line.match(simulator.banner()).hasMatch()) {
+        qWarning("kvtsim said: %s", qPrintable(simulator.banner()));
+        return false;
     }
-    if (match.captured(2) != kvt::aliasPath(port) ||
-        QFileInfo(match.captured(2)).symLinkTarget() != match.captured(1)) {
+    if (simulator.aliasPath() != kvt::aliasPath(port) ||
+        QFileInfo(simulator.aliasPath()).symLinkTarget() != simulator.device()) {
         qWarning("no alias %s to %s", qPrintable(kvt::aliasPath(port)),
-                 qPrintable(match.captured(1)));
-        return {};
+                 qPrintable(simulator.device()));
+        return false;
     }
-    return match.captured(1);
+    return true;
 }
 
 // The unpacked kvtsim prints its start line, offers its pseudo-terminal as port 2 and takes
@@ -215,9 +202,10 @@ QString PackageTest::startSimulator(Started &simulator, int port)
 void PackageTest::simulatorOffersPort()
 {
     {
-        Started simulator(installed(QStringLiteral("/usr/bin/kvtsim")),
-                          {QStringLiteral("--port"), QStringLiteral("2")});
-        QVERIFY(!startSimulator(simulator, 2).isEmpty());
+        kvt::test::SimulatorProcess simulator(installed(QStringLiteral("/usr/bin/kvtsim")),
+                                              {QStringLiteral("--port"), QStringLiteral("2")});
+        QVERIFY2(simulator.started(), qPrintable(simulator.failure()));
+        QVERIFY(offersPort(simulator, 2));
     }
     QVERIFY(!QFileInfo(kvt::aliasPath(2)).isSymLink());
 }
@@ -241,12 +229,13 @@ void PackageTest::windowsStart()
     QFETCH(int, port);
     QFETCH(bool, opensAtStart);
 
-    Started simulator(installed(QStringLiteral("/usr/bin/kvtsim")),
-                      {QStringLiteral("--port"), QString::number(port)});
-    const QString device = startSimulator(simulator, port);
-    QVERIFY(!device.isEmpty());
+    kvt::test::SimulatorProcess simulator(installed(QStringLiteral("/usr/bin/kvtsim")),
+                                          {QStringLiteral("--port"), QString::number(port)});
+    QVERIFY2(simulator.started(), qPrintable(simulator.failure()));
+    QVERIFY(offersPort(simulator, port));
+    const QString device = simulator.device();
 
-    Started window(installed(QStringLiteral("/usr/bin/") + program), {});
+    Started window(installed(QStringLiteral("/usr/bin/") + program));
     QProcess &process = window.process();
     QVERIFY2(process.waitForStarted(10000), qPrintable(process.errorString()));
     const qint64 pid = process.processId();

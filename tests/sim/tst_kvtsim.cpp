@@ -3,10 +3,10 @@
 #include "core/frames.h"
 #include "link/link.h"
 #include "link/serialport.h"
+#include "tests/support/simulatorprocess.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,8 +16,9 @@
 
 namespace {
 
+using kvt::test::SimulatorProcess;
+
 constexpr int kPort = 4;
-constexpr int kStartMs = 5000;
 
 QString aliasOf(int port)
 {
@@ -29,12 +30,6 @@ QString exchange(kvt::Port &port, const QString &unitText, double limit, qint16 
     kvt::ReopenPort(port, QString::number(kPort), false);
     kvt::SendFrame(port, kvt::BuildFrame(kvt::returnCountBody(unitText)));
     return kvt::CollectReply(port, limit, moreThan);
-}
-
-// waitForFinished() is false for a process that has ended already.
-bool ended(QProcess &process)
-{
-    return process.state() == QProcess::NotRunning || process.waitForFinished(kStartMs);
 }
 
 } // namespace
@@ -55,11 +50,12 @@ private Q_SLOTS:
     void badOptionValueFails();
 
 private:
-    // Starts kvtsim and waits for its start line; stdin is /dev/null unless a pipe is asked.
-    QProcess *start(const QStringList &arguments, bool stdinPipe = false);
+    // Starts kvtsim and waits for its start line, or for its end; kept until cleanup().
+    SimulatorProcess &start(const QStringList &arguments,
+                            SimulatorProcess::Input input = SimulatorProcess::Input::Null);
 
     QTemporaryDir m_runtime;
-    std::vector<std::unique_ptr<QProcess>> m_processes;
+    std::vector<std::unique_ptr<SimulatorProcess>> m_processes;
 };
 
 void TestKvtsim::initTestCase()
@@ -70,41 +66,25 @@ void TestKvtsim::initTestCase()
 
 void TestKvtsim::cleanup()
 {
-    for (const auto &process : m_processes) {
-        if (process->state() != QProcess::NotRunning) {
-            process->terminate();
-            if (!process->waitForFinished(3000))
-                process->kill();
-            process->waitForFinished(1000);
-        }
-    }
     m_processes.clear();
     QFile::remove(aliasOf(kPort)); // a hand-made alias that a failed row left behind
 }
 
-QProcess *TestKvtsim::start(const QStringList &arguments, bool stdinPipe)
+SimulatorProcess &TestKvtsim::start(const QStringList &arguments, SimulatorProcess::Input input)
 {
-    auto process = std::make_unique<QProcess>();
-    if (!stdinPipe)
-        process->setStandardInputFile(QProcess::nullDevice());
-    process->start(QStringLiteral(KVTSIM_PATH), arguments);
-    QProcess *started = process.get();
-    m_processes.push_back(std::move(process));
-    if (!started->waitForStarted(kStartMs))
-        return nullptr;
-    const bool ready = QTest::qWaitFor(
-        [&] { return started->canReadLine() || started->state() != QProcess::Running; }, kStartMs);
-    return ready ? started : nullptr;
+    m_processes.push_back(
+        std::make_unique<SimulatorProcess>(QStringLiteral(KVTSIM_PATH), arguments, input));
+    return *m_processes.back();
 }
 
 void TestKvtsim::answersItsUnitsOnly()
 {
     // Standard input is /dev/null, as under nohup or CI: that is no reason to end.
-    QProcess *sim =
+    SimulatorProcess &sim =
         start({QStringLiteral("--port"), QString::number(kPort), QStringLiteral("--units"),
                QStringLiteral("1-3"), QStringLiteral("--alarm"), QStringLiteral("2:5")});
-    QVERIFY(sim != nullptr);
-    const QString startLine = QString::fromLocal8Bit(sim->readLine()).trimmed();
+    QVERIFY2(sim.started(), qPrintable(sim.failure()));
+    const QString &startLine = sim.banner();
     const QString device = QFileInfo(aliasOf(kPort)).symLinkTarget();
     QVERIFY2(!device.isEmpty(), qPrintable(startLine));
     QVERIFY2(startLine.contains(QStringLiteral("port %1").arg(kPort)), qPrintable(startLine));
@@ -118,12 +98,13 @@ void TestKvtsim::answersItsUnitsOnly()
         QCOMPARE(kvt::channelAlarm(reply, channel), channel == 5);
 
     QCOMPARE(exchange(port, QStringLiteral("4"), 0.2, 78), QString());
-    QCOMPARE(sim->state(), QProcess::Running);
+    QCOMPARE(sim.process().state(), QProcess::Running);
 }
 
 void TestKvtsim::pacingSpreadsTheReply()
 {
-    QVERIFY(start({QStringLiteral("--port"), QString::number(kPort)}) != nullptr);
+    SimulatorProcess &sim = start({QStringLiteral("--port"), QString::number(kPort)});
+    QVERIFY2(sim.started(), qPrintable(sim.failure()));
     kvt::SerialPort port;
     kvt::ReopenPort(port, QString::number(kPort), false);
     kvt::SendFrame(port, kvt::BuildFrame(kvt::returnCountBody(QStringLiteral("1"))));
@@ -160,17 +141,18 @@ void TestKvtsim::endRemovesTheAlias()
 {
     QFETCH(int, signalNumber);
 
-    QProcess *sim = start({QStringLiteral("--port"), QString::number(kPort)}, true);
-    QVERIFY(sim != nullptr);
+    SimulatorProcess &sim =
+        start({QStringLiteral("--port"), QString::number(kPort)}, SimulatorProcess::Input::Pipe);
+    QVERIFY2(sim.started(), qPrintable(sim.failure()));
     QVERIFY(QFileInfo(aliasOf(kPort)).isSymLink());
 
     if (signalNumber != 0)
-        ::kill(static_cast<pid_t>(sim->processId()), signalNumber);
+        ::kill(static_cast<pid_t>(sim.process().processId()), signalNumber);
     else
-        sim->closeWriteChannel();
-    QVERIFY(ended(*sim));
-    QCOMPARE(sim->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(sim->exitCode(), 0);
+        sim.process().closeWriteChannel();
+    QVERIFY(sim.waitForEnd());
+    QCOMPARE(sim.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(sim.process().exitCode(), 0);
     QVERIFY(!QFileInfo(aliasOf(kPort)).isSymLink());
     QVERIFY(!QFileInfo::exists(aliasOf(kPort) + QStringLiteral(".pid")));
 }
@@ -193,15 +175,16 @@ void TestKvtsim::takenPortIsRefused()
         QVERIFY(QFile::link(QStringLiteral("/dev/null"), aliasOf(kPort)));
         holder = QStringLiteral("/dev/null");
     } else {
-        QVERIFY(start({QStringLiteral("--port"), QString::number(kPort)}) != nullptr);
+        SimulatorProcess &first = start({QStringLiteral("--port"), QString::number(kPort)});
+        QVERIFY2(first.started(), qPrintable(first.failure()));
         holder = QFileInfo(aliasOf(kPort)).symLinkTarget();
     }
 
-    QProcess *second = start({QStringLiteral("--port"), QString::number(kPort)});
-    QVERIFY(second != nullptr);
-    QVERIFY(ended(*second));
-    QVERIFY(second->exitCode() != 0);
-    const QString error = QString::fromLocal8Bit(second->readAllStandardError());
+    SimulatorProcess &second = start({QStringLiteral("--port"), QString::number(kPort)});
+    QVERIFY(!second.started());
+    QVERIFY(second.waitForEnd());
+    QVERIFY(second.process().exitCode() != 0);
+    const QString error = QString::fromLocal8Bit(second.process().readAllStandardError());
     QVERIFY2(error.contains(QStringLiteral("port %1 is taken").arg(kPort)), qPrintable(error));
     QCOMPARE(QFileInfo(aliasOf(kPort)).symLinkTarget(), holder);
     if (byHand)
@@ -227,11 +210,11 @@ void TestKvtsim::badOptionValueFails()
     QFETCH(QStringList, arguments);
     QFETCH(QString, expectedError);
 
-    QProcess *sim = start(arguments);
-    QVERIFY(sim != nullptr);
-    QVERIFY(ended(*sim));
-    QVERIFY(sim->exitCode() != 0);
-    const QString error = QString::fromLocal8Bit(sim->readAllStandardError());
+    SimulatorProcess &sim = start(arguments);
+    QVERIFY(!sim.started());
+    QVERIFY(sim.waitForEnd());
+    QVERIFY(sim.process().exitCode() != 0);
+    const QString error = QString::fromLocal8Bit(sim.process().readAllStandardError());
     QVERIFY2(error.contains(expectedError), qPrintable(error));
     QVERIFY(!QFileInfo(aliasOf(2)).isSymLink());
 }

@@ -5,6 +5,7 @@
 #include "tests/single/ptyresponder.h"
 #include "tests/support/privateruntimedir.h"
 #include "tests/support/ptyio.h"
+#include "tests/support/simulatorprocess.h"
 
 #include <QApplication>
 #include <QDir>
@@ -166,17 +167,12 @@ void SingleProcessTest::againstSimulator()
     QFETCH(QString, counts);
     QFETCH(QString, alarms);
 
-    QProcess simulator;
-    simulator.start(QStringLiteral(KVTSIM_PATH),
-                    QStringList{"--port", "2", "--units", "1"} + options);
-    QByteArray banner;
-    while (!banner.contains("kvtsim: port 2") && simulator.waitForReadyRead(10000))
-        banner += simulator.readAllStandardOutput();
-    QVERIFY2(banner.contains("kvtsim: port 2"), simulator.readAllStandardError().constData());
+    kvt::test::SimulatorProcess simulator(QStringLiteral(KVTSIM_PATH),
+                                          QStringList{"--port", "2", "--units", "1"} + options);
+    QVERIFY2(simulator.banner().startsWith(u"kvtsim: port 2 is"), qPrintable(simulator.failure()));
 
     const ChildResult child = runChild(QLatin1String(kvt::test::kReturnCount), {});
-    simulator.terminate();
-    QVERIFY(simulator.waitForFinished(10000));
+    simulator.stop();
 
     QCOMPARE(child.exitCode, 0);
     QVERIFY2(QRegularExpression(text1).match(reported(child, "text1")).hasMatch(),
@@ -184,7 +180,7 @@ void SingleProcessTest::againstSimulator()
     QVERIFY2(QRegularExpression(counts).match(reported(child, "counts")).hasMatch(),
              qPrintable(child.out));
     QCOMPARE(reported(child, "alarms"), alarms);
-    QCOMPARE(simulator.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(simulator.process().exitStatus(), QProcess::NormalExit);
     QVERIFY(!QFileInfo(kvt::aliasPath(2)).isSymLink());
 }
 
