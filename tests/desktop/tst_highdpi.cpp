@@ -180,7 +180,7 @@ struct Layout {
 Layout layoutAt(const QString &scale)
 {
     const kvt::test::ChildResult child =
-        kvt::test::runChild(QLatin1String(kLayoutScenario), {{"QT_SCALE_FACTOR", scale}});
+        kvt::test::runChild(kLayoutScenario, {{"QT_SCALE_FACTOR", scale}});
     Layout layout;
     for (const QString &line : child.out.split(u'\n', Qt::SkipEmptyParts)) {
         const QStringList fields = line.split(u' ');
@@ -249,11 +249,8 @@ void HighDpiTest::scaled()
 
 int main(int argc, char *argv[])
 {
-    if (kvt::test::isChildRun())
-        return printLayouts(argc, argv);
-    QApplication app(argc, argv);
-    HighDpiTest test;
-    return QTest::qExec(&test, argc, argv);
+    return kvt::test::testMain<QApplication, HighDpiTest>(argc, argv,
+                                                          {{kLayoutScenario, printLayouts}});
 }
 
 #include "tst_highdpi.moc"

@@ -3,6 +3,7 @@
 #include "link/fatal.h"
 #include "link/link.h"
 #include "link/serialport.h"
+#include "tests/support/childprocess.h"
 #include "tests/support/privateruntimedir.h"
 #include "window/messagebox.h"
 
@@ -10,8 +11,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMessageBox>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -24,7 +23,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr char kChildMode[] = "KVT_FATAL_CHILD";
 constexpr char kChildArgument[] = "KVT_FATAL_ARGUMENT";
 constexpr uid_t kNobody = 65534;
 
@@ -41,23 +39,15 @@ void becomeNobody()
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
 }
 
-// The program side of each case: the real error path, message box included. A timer stands in
-// for the person who reads the box and clicks OK; it copies the box text to standard output.
-int runChild(int argc, char **argv)
+// The program side of each case, the scenario named by the row's mode: the real error path,
+// message box included, read by a stand-in for the person who clicks OK.
+int errorPath(int argc, char **argv)
 {
     QApplication app(argc, argv);
     kvt::setFatalPresenter(kvt::showErrorBox);
-    QTimer reader;
-    QObject::connect(&reader, &QTimer::timeout, &app, [] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            std::printf("box: %s\n", qUtf8Printable(box->text()));
-            std::fflush(stdout);
-            box->accept();
-        }
-    });
-    reader.start(20);
+    kvt::test::readMessageBoxes(app);
 
-    const QString mode = qEnvironmentVariable(kChildMode);
+    const QString mode = kvt::test::childScenario();
     const QString argument = qEnvironmentVariable(kChildArgument);
     kvt::SerialPort port;
     if (mode == u"open") {
@@ -85,10 +75,9 @@ int runChild(int argc, char **argv)
 
 } // namespace
 
-class TestFatal : public QObject {
+class FatalTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase();
     void errorEndsProgram_data();
     void errorEndsProgram();
 
@@ -96,9 +85,7 @@ private:
     kvt::test::PrivateRuntimeDir m_runtime;
 };
 
-void TestFatal::initTestCase() {}
-
-void TestFatal::errorEndsProgram_data()
+void FatalTest::errorEndsProgram_data()
 {
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("argument");
@@ -132,7 +119,7 @@ void TestFatal::errorEndsProgram_data()
                        u"(usually dialout), then log in again."_s};
 }
 
-void TestFatal::errorEndsProgram()
+void FatalTest::errorEndsProgram()
 {
     QFETCH(QString, mode);
     QFETCH(QString, argument);
@@ -149,22 +136,16 @@ void TestFatal::errorEndsProgram()
         alias.emplace(6, u"/dev/kvt-test-no-such-device"_s);
     }
 
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kChildMode), mode);
-    environment.insert(QString::fromLatin1(kChildArgument), argument);
-    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-    child.setProcessEnvironment(environment);
     QElapsedTimer elapsed;
     elapsed.start();
-    child.start(QCoreApplication::applicationFilePath(), {});
-    QVERIFY(child.waitForFinished(30000));
+    const kvt::test::ChildResult child =
+        kvt::test::runChild(qPrintable(mode), {{QString::fromLatin1(kChildArgument), argument}});
 
-    const QString out = QString::fromUtf8(child.readAllStandardOutput());
-    const QString err = QString::fromUtf8(child.readAllStandardError());
+    const QString &out = child.out;
+    const QString &err = child.err;
     const QString stderrLine = err.section(u'\n', 0, 0);
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), 1);
+    QCOMPARE(child.exitStatus, QProcess::NormalExit);
+    QCOMPARE(child.exitCode, 1);
     for (const QString &part : message)
         QVERIFY2(stderrLine.contains(part), qPrintable(err));
     QVERIFY2(stderrLine.startsWith(message.first()), qPrintable(err));
@@ -176,11 +157,8 @@ void TestFatal::errorEndsProgram()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsSet(kChildMode))
-        return runChild(argc, argv);
-    QCoreApplication app(argc, argv);
-    TestFatal test;
-    return QTest::qExec(&test, argc, argv);
+    return kvt::test::testMain<QCoreApplication, FatalTest>(
+        argc, argv, {{"open", errorPath}, {"lost", errorPath}, {"denied", errorPath}});
 }
 
 #include "tst_fatal.moc"

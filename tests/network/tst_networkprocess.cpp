@@ -1,6 +1,6 @@
 #include "core/portalias.h"
 #include "core/ptypair.h"
-#include "tests/network/childrun.h"
+#include "tests/network/networkscenarios.h"
 #include "tests/network/scriptedunits.h"
 #include "tests/support/privateruntimedir.h"
 
@@ -65,7 +65,7 @@ void NetworkProcessTest::endDuringScan()
     QFETCH(QString, end);
     QFETCH(QStringList, bodies);
 
-    const ChildResult child = runChild(QLatin1String(kvt::test::kScanThenEnd), {{"KVT_END", end}});
+    const ChildResult child = runChild(kvt::test::kScanThenEnd, {{"KVT_END", end}});
     QCOMPARE(child.exitStatus, QProcess::NormalExit);
     QCOMPARE(child.exitCode, 0);
     QVERIFY2(!child.out.contains(QLatin1String(kvt::test::kHandlerReturned)),
@@ -102,8 +102,8 @@ void NetworkProcessTest::unusablePort()
     QFETCH(QString, command);
     QFETCH(QString, message);
 
-    const ChildResult child = runChild(QLatin1String(kvt::test::kFirstCommand),
-                                       {{"KVT_PORT_TEXT", portText}, {"KVT_COMMAND", command}});
+    const ChildResult child =
+        runChild(kvt::test::kFirstCommand, {{"KVT_PORT_TEXT", portText}, {"KVT_COMMAND", command}});
     QCOMPARE(child.exitStatus, QProcess::NormalExit);
     QCOMPARE(child.exitCode, EXIT_FAILURE);
     QVERIFY2(child.err.contains(message), qPrintable(child.err));
@@ -114,11 +114,8 @@ void NetworkProcessTest::unusablePort()
 
 int main(int argc, char *argv[])
 {
-    if (kvt::test::isChildRun())
-        return kvt::test::runChildScenario(argc, argv);
-    QApplication app(argc, argv);
-    NetworkProcessTest test;
-    return QTest::qExec(&test, argc, argv);
+    return kvt::test::testMain<QApplication, NetworkProcessTest>(argc, argv,
+                                                                 kvt::test::networkScenarios());
 }
 
 #include "tst_networkprocess.moc"

@@ -1,4 +1,4 @@
-#include "tests/network/childrun.h"
+#include "tests/network/networkscenarios.h"
 #include "tests/support/privateruntimedir.h"
 #include "tests/support/simulatorprocess.h"
 
@@ -40,7 +40,7 @@ void NetworkSimTest::scan()
     QVERIFY2(simulator.banner().startsWith(u"kvtsim: port 3 is"), qPrintable(simulator.failure()));
 
     const kvt::test::ChildResult child =
-        kvt::test::runChild(QLatin1String(kvt::test::kScanReplies),
+        kvt::test::runChild(kvt::test::kScanReplies,
                             {{"KVT_UNITS", "3"}, {"KVT_POLLS", QString::number(answering.size())}});
     simulator.stop();
     QCOMPARE(child.exitCode, 0);
@@ -66,11 +66,8 @@ void NetworkSimTest::scan()
 
 int main(int argc, char *argv[])
 {
-    if (kvt::test::isChildRun())
-        return kvt::test::runChildScenario(argc, argv);
-    QApplication app(argc, argv);
-    NetworkSimTest test;
-    return QTest::qExec(&test, argc, argv);
+    return kvt::test::testMain<QApplication, NetworkSimTest>(argc, argv,
+                                                             kvt::test::networkScenarios());
 }
 
 #include "tst_networksim.moc"

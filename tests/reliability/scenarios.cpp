@@ -11,12 +11,9 @@
 #include "network/form1.h"
 #include "single/form1.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
-#include <QLabel>
-#include <QMessageBox>
 #include <QTimer>
 #include <QWindow>
 
@@ -39,29 +36,6 @@ void say(const QString &line)
 {
     std::printf("%s\n", line.toUtf8().constData());
     std::fflush(stdout);
-}
-
-// What the box shows a person: rich text would be shown as formatted, not as typed.
-QString shownText(const QMessageBox &box)
-{
-    auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
-    if (label == nullptr)
-        return box.text();
-    QAccessibleInterface *shown = QAccessible::queryAccessibleInterface(label);
-    return shown != nullptr ? shown->text(QAccessible::Name) : label->text();
-}
-
-// Stands in for the person who reads a message box and clicks OK.
-void readMessageBoxes(QApplication &app)
-{
-    auto *reader = new QTimer(&app);
-    QObject::connect(reader, &QTimer::timeout, &app, [] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            say(QStringLiteral("box: ") + shownText(*box));
-            box->accept();
-        }
-    });
-    reader->start(20);
 }
 
 // Root may open any device: the child gives up root for nobody, in the alias directory the
@@ -128,8 +102,6 @@ int drive(QWidget &form)
     return 0;
 }
 
-} // namespace
-
 int runReliabilityChild(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsSet("KVT_NOBODY"))
@@ -142,6 +114,13 @@ int runReliabilityChild(int argc, char *argv[])
         showErrorBox(message);
     });
     return RunProgram(argc, argv, program, [](ProgramWindow &window) { return drive(window); });
+}
+
+} // namespace
+
+Scenarios reliabilityScenarios()
+{
+    return {{kReliability, runReliabilityChild}};
 }
 
 QList<QPair<QString, QString>> childSetting(const QString &program, const QStringList &clicks,

@@ -9,9 +9,9 @@
 
 namespace kvt::test {
 
-// The reliability suite's child runs (childprocess.h): one of the programs as its main() builds
-// it, on the real serial port and with the real message box, driven as a user would. The child
-// reads these variables:
+// The reliability suite's child run (childprocess.h), scenario kReliability: one of the
+// programs as its main() builds it, on the real serial port and with the real message box,
+// driven as a user would. The child reads these variables:
 //   KVT_PROGRAM   "kvt1" or "kvtnet"
 //   KVT_START_MS  the time to run idle before anything else, after printing "running"
 //   KVT_TYPE      "<box>=<text as hex UTF-8>,...": typed into the boxes first
@@ -22,7 +22,8 @@ namespace kvt::test {
 //   KVT_NOBODY    a runtime directory of nobody's (NobodysRuntime): run as the user nobody
 // It prints "box: <the text the message box shows>" for each message box, and clicks OK;
 // "returned" when the clicks have returned; "idle" when it starts idling. It ends with 0.
-int runReliabilityChild(int argc, char *argv[]);
+inline constexpr char kReliability[] = "reliability";
+Scenarios reliabilityScenarios();
 
 // The child's environment for a program, the boxes typed into and the controls clicked.
 QList<QPair<QString, QString>> childSetting(const QString &program, const QStringList &clicks,

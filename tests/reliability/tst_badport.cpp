@@ -59,7 +59,7 @@ void BadPortTest::portBox(const QString &program, const QString &box)
     QFETCH(QString, portResult);
 
     const ChildResult child =
-        runChild(QStringLiteral("reliability"), childSetting(program, {"Command1"}, {{box, text}}));
+        runChild(kvt::test::kReliability, childSetting(program, {"Command1"}, {{box, text}}));
     QCOMPARE(child.exitStatus, QProcess::NormalExit);
     if (portResult == QLatin1String("port 3")) {
         QVERIFY2(child.out.contains(QStringLiteral("returned")), qPrintable(child.err));
@@ -76,11 +76,8 @@ void BadPortTest::portBox(const QString &program, const QString &box)
 
 int main(int argc, char *argv[])
 {
-    if (kvt::test::isChildRun())
-        return kvt::test::runReliabilityChild(argc, argv);
-    QApplication app(argc, argv);
-    BadPortTest test;
-    return QTest::qExec(&test, argc, argv);
+    return kvt::test::testMain<QApplication, BadPortTest>(argc, argv,
+                                                          kvt::test::reliabilityScenarios());
 }
 
 #include "tst_badport.moc"

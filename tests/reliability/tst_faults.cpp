@@ -3,7 +3,6 @@
 #include "tests/network/scriptedunits.h"
 #include "tests/reliability/linecutter.h"
 #include "tests/reliability/nobodysruntime.h"
-#include "tests/reliability/runningchild.h"
 #include "tests/reliability/scenarios.h"
 #include "tests/support/privateruntimedir.h"
 
@@ -21,13 +20,12 @@
 
 using kvt::test::ChildResult;
 using kvt::test::childSetting;
+using kvt::test::kReliability;
 using kvt::test::runChild;
 using kvt::test::RunningChild;
 using Typed = QList<QPair<QString, QString>>;
 
 namespace {
-
-const QString kReliability = QStringLiteral("reliability");
 
 // A device offered as port 2, where kvt1 looks at load, and as port 3, kvtnet's.
 struct OfferedAsPorts {
@@ -112,7 +110,7 @@ void FaultsTest::portHeldByAnotherCopy()
     kvt::PtyPair pty;
     const OfferedAsPorts ports(pty.slavePath());
     kvt::test::ScriptedUnits units(pty.masterFd());
-    RunningChild first(childSetting(holder, holderClicks, {}, 20000));
+    RunningChild first(kReliability, childSetting(holder, holderClicks, {}, 20000));
     QVERIFY(first.waitForLine(QStringLiteral("idle")));
     const int framesBefore = units.frameCount();
 
@@ -153,7 +151,7 @@ void FaultsTest::deviceGone()
     std::optional<kvt::test::LineCutter> cutter;
     if (cutAtFrame > 0)
         cutter.emplace(pty, cutAtFrame);
-    RunningChild child(childSetting(program, clicks, typed, 20000));
+    RunningChild child(kReliability, childSetting(program, clicks, typed, 20000));
     if (cutAtFrame == 0) {
         QVERIFY(child.waitForLine(QStringLiteral("idle")));
         pty.closeMaster();
@@ -313,7 +311,7 @@ void FaultsTest::portReleasedAtTheEnd()
 
     QList<QPair<QString, QString>> environment = childSetting(QStringLiteral("kvt1"), clicks);
     environment.append({QStringLiteral("KVT_START_MS"), QStringLiteral("300")});
-    RunningChild child(environment);
+    RunningChild child(kReliability, environment);
     QVERIFY(child.waitForLine(QStringLiteral("running")));
     QVERIFY(!lockFileOf(pty.slavePath()).isEmpty()); // open, and marked as in use
     const ChildResult result = child.finish();
@@ -366,11 +364,8 @@ void FaultsTest::exitFromTenLevelsDeep()
 
 int main(int argc, char *argv[])
 {
-    if (kvt::test::isChildRun())
-        return kvt::test::runReliabilityChild(argc, argv);
-    QApplication app(argc, argv);
-    FaultsTest test;
-    return QTest::qExec(&test, argc, argv);
+    return kvt::test::testMain<QApplication, FaultsTest>(argc, argv,
+                                                         kvt::test::reliabilityScenarios());
 }
 
 #include "tst_faults.moc"

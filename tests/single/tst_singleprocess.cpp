@@ -1,8 +1,8 @@
 #include "core/portalias.h"
 #include "core/portresolver.h"
 #include "core/ptypair.h"
-#include "tests/single/childrun.h"
 #include "tests/single/ptyresponder.h"
+#include "tests/single/singlescenarios.h"
 #include "tests/support/privateruntimedir.h"
 #include "tests/support/ptyio.h"
 #include "tests/support/simulatorprocess.h"
@@ -83,8 +83,8 @@ void SingleProcessTest::endDuringWait()
 
     kvt::PtyPair pty;
     const kvt::PortAlias alias(2, pty.slavePath());
-    const ChildResult child = runChild(QLatin1String(kvt::test::kEndDuringWait),
-                                       {{"KVT_END", end}, {"KVT_COMMAND", command}});
+    const ChildResult child =
+        runChild(kvt::test::kEndDuringWait, {{"KVT_END", end}, {"KVT_COMMAND", command}});
 
     QCOMPARE(child.exitStatus, QProcess::NormalExit);
     QCOMPARE(child.exitCode, 0);
@@ -126,7 +126,7 @@ void SingleProcessTest::unusablePort()
     QList<QPair<QString, QString>> environment;
     if (!portText.isNull())
         environment.append({QStringLiteral("KVT_PORT_TEXT"), portText});
-    const ChildResult child = runChild(QLatin1String(kvt::test::kReturnCount), environment);
+    const ChildResult child = runChild(kvt::test::kReturnCount, environment);
     if (deviceGone)
         QFile::remove(kvt::aliasPath(2));
 
@@ -171,7 +171,7 @@ void SingleProcessTest::againstSimulator()
                                           QStringList{"--port", "2", "--units", "1"} + options);
     QVERIFY2(simulator.banner().startsWith(u"kvtsim: port 2 is"), qPrintable(simulator.failure()));
 
-    const ChildResult child = runChild(QLatin1String(kvt::test::kReturnCount), {});
+    const ChildResult child = runChild(kvt::test::kReturnCount, {});
     simulator.stop();
 
     QCOMPARE(child.exitCode, 0);
@@ -186,11 +186,8 @@ void SingleProcessTest::againstSimulator()
 
 int main(int argc, char *argv[])
 {
-    if (kvt::test::isChildRun())
-        return kvt::test::runChildScenario(argc, argv);
-    QApplication app(argc, argv);
-    SingleProcessTest test;
-    return QTest::qExec(&test, argc, argv);
+    return kvt::test::testMain<QApplication, SingleProcessTest>(argc, argv,
+                                                                kvt::test::singleScenarios());
 }
 
 #include "tst_singleprocess.moc"

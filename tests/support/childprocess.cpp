@@ -1,7 +1,14 @@
 #include "tests/support/childprocess.h"
 
-#include <QCoreApplication>
+#include "link/fatal.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMessageBox>
 #include <QProcessEnvironment>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -10,6 +17,22 @@ namespace kvt::test {
 namespace {
 
 constexpr char kScenarioVariable[] = "KVT_TEST_CHILD";
+
+void say(const QString &line)
+{
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+// What the box shows a person: rich text would be shown as formatted, not as typed.
+QString shownText(const QMessageBox &box)
+{
+    auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    if (label == nullptr)
+        return box.text();
+    QAccessibleInterface *shown = QAccessible::queryAccessibleInterface(label);
+    return shown != nullptr ? shown->text(QAccessible::Name) : label->text();
+}
 
 } // namespace
 
@@ -23,32 +46,91 @@ QString childScenario()
     return qEnvironmentVariable(kScenarioVariable);
 }
 
-ChildResult runChild(const QString &scenario, const QList<QPair<QString, QString>> &environment,
-                     int timeoutMs)
+int runChildScenario(int argc, char *argv[], const Scenarios &scenarios)
 {
-    QProcessEnvironment childEnvironment = QProcessEnvironment::systemEnvironment();
-    childEnvironment.insert(QLatin1String(kScenarioVariable), scenario);
-    childEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    for (const auto &[name, value] : environment)
-        childEnvironment.insert(name, value);
-
-    QProcess child;
-    child.setProcessEnvironment(childEnvironment);
-    child.start(QCoreApplication::applicationFilePath(), {});
-    if (!child.waitForFinished(timeoutMs)) {
-        child.kill();
-        child.waitForFinished();
+    const QString name = childScenario();
+    for (const Scenario &scenario : scenarios) {
+        if (name == QLatin1String(scenario.name))
+            return scenario.run(argc, argv);
     }
-    return {child.exitStatus(), child.exitCode(),
-            QString::fromLocal8Bit(child.readAllStandardOutput()),
-            QString::fromLocal8Bit(child.readAllStandardError())};
+    std::fprintf(stderr, "unknown scenario %s\n", qPrintable(name));
+    return 2;
+}
+
+std::function<int(int argc, char *argv[])> drivingProgram(const Program &program, AfterShow drive)
+{
+    return [&program, drive = std::move(drive)](int argc, char *argv[]) {
+        setFatalPresenter([](const QString &) {});
+        return RunProgram(argc, argv, program, drive);
+    };
+}
+
+void readMessageBoxes(QApplication &app)
+{
+    auto *reader = new QTimer(&app);
+    QObject::connect(reader, &QTimer::timeout, &app, [] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            say(QStringLiteral("box: ") + shownText(*box));
+            box->accept();
+        }
+    });
+    reader->start(20);
 }
 
 int handlerReturned()
 {
-    std::printf("%s\n", kHandlerReturned);
-    std::fflush(stdout);
+    say(QLatin1String(kHandlerReturned));
     return 3;
+}
+
+RunningChild::RunningChild(const char *scenario, const QList<QPair<QString, QString>> &environment)
+    : m_process(std::make_unique<QProcess>())
+{
+    QProcessEnvironment childEnvironment = QProcessEnvironment::systemEnvironment();
+    childEnvironment.insert(QLatin1String(kScenarioVariable), QLatin1String(scenario));
+    childEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const auto &[name, value] : environment)
+        childEnvironment.insert(name, value);
+    m_process->setProcessEnvironment(childEnvironment);
+    m_process->start(QCoreApplication::applicationFilePath(), {});
+}
+
+RunningChild::~RunningChild()
+{
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished();
+    }
+}
+
+bool RunningChild::waitForLine(const QString &line, int timeoutMs)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!m_out.split(u'\n').contains(line)) {
+        const int left = timeoutMs - int(elapsed.elapsed());
+        if (left <= 0 || !m_process->waitForReadyRead(left))
+            return false;
+        m_out += QString::fromUtf8(m_process->readAllStandardOutput());
+    }
+    return true;
+}
+
+ChildResult RunningChild::finish(int timeoutMs)
+{
+    if (!m_process->waitForFinished(timeoutMs)) {
+        m_process->kill();
+        m_process->waitForFinished();
+    }
+    m_out += QString::fromUtf8(m_process->readAllStandardOutput());
+    return {m_process->exitStatus(), m_process->exitCode(), m_out,
+            QString::fromUtf8(m_process->readAllStandardError())};
+}
+
+ChildResult runChild(const char *scenario, const QList<QPair<QString, QString>> &environment,
+                     int timeoutMs)
+{
+    return RunningChild(scenario, environment).finish(timeoutMs);
 }
 
 } // namespace kvt::test

@@ -1,7 +1,6 @@
-#include "tests/network/childrun.h"
+#include "tests/network/networkscenarios.h"
 
 #include "core/frames.h"
-#include "link/fatal.h"
 #include "network/form1.h"
 #include "network/program.h"
 #include "tests/support/formcontrols.h"
@@ -80,21 +79,11 @@ int scanReplies(network::Form1 &form)
 
 } // namespace
 
-int runChildScenario(int argc, char *argv[])
+Scenarios networkScenarios()
 {
-    setFatalPresenter([](const QString &) {}); // standard error carries the message
-    return RunProgram(argc, argv, network::program(), [](ProgramWindow &window) {
-        auto &form = static_cast<network::Form1 &>(window);
-        const QString scenario = childScenario();
-        if (scenario == QLatin1String(kScanThenEnd))
-            return scanThenEnd(form);
-        if (scenario == QLatin1String(kFirstCommand))
-            return firstCommand(form);
-        if (scenario == QLatin1String(kScanReplies))
-            return scanReplies(form);
-        std::fprintf(stderr, "unknown scenario %s\n", qPrintable(scenario));
-        return 2;
-    });
+    return {{kScanThenEnd, driving(network::program(), scanThenEnd)},
+            {kFirstCommand, driving(network::program(), firstCommand)},
+            {kScanReplies, driving(network::program(), scanReplies)}};
 }
 
 } // namespace kvt::test

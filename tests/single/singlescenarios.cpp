@@ -1,7 +1,6 @@
-#include "tests/single/childrun.h"
+#include "tests/single/singlescenarios.h"
 
 #include "core/frames.h"
-#include "link/fatal.h"
 #include "single/form1.h"
 #include "single/program.h"
 #include "tests/support/formcontrols.h"
@@ -61,21 +60,10 @@ int returnCount(single::Form1 &form)
 
 } // namespace
 
-// As the program's main() does, with the message box replaced: standard error carries the
-// message of a failure.
-int runChildScenario(int argc, char *argv[])
+Scenarios singleScenarios()
 {
-    setFatalPresenter([](const QString &) {});
-    return RunProgram(argc, argv, single::program(), [](ProgramWindow &window) {
-        auto &form = static_cast<single::Form1 &>(window);
-        const QString scenario = childScenario();
-        if (scenario == QLatin1String(kEndDuringWait))
-            return endDuringWait(form);
-        if (scenario == QLatin1String(kReturnCount))
-            return returnCount(form);
-        std::fprintf(stderr, "unknown scenario %s\n", qPrintable(scenario));
-        return 2;
-    });
+    return {{kEndDuringWait, driving(single::program(), endDuringWait)},
+            {kReturnCount, driving(single::program(), returnCount)}};
 }
 
 } // namespace kvt::test

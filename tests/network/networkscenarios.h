@@ -6,7 +6,7 @@ namespace kvt::test {
 
 // The network tester's scenarios for a child run (childprocess.h): the window on the real
 // serial port, driven as a user would.
-int runChildScenario(int argc, char *argv[]);
+Scenarios networkScenarios();
 
 // Scenarios and the environment variables they read.
 // KVT_END: "exit", "close" or "exit-inside-calibrate"

@@ -6,8 +6,7 @@ namespace kvt::test {
 
 // The single-unit tester's scenarios for a child run (childprocess.h): the window on the real
 // serial port, loaded and driven as a user would.
-
-int runChildScenario(int argc, char *argv[]);
+Scenarios singleScenarios();
 
 // Scenarios and the variables they read.
 // KVT_END ("exit" or "close") during the reply wait of KVT_COMMAND ("Command1", ...).
