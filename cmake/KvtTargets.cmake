@@ -1,31 +1,73 @@
 # The project's rules for its targets, in one place.
 
-# kvt_add_library(<folder> <sources...> LINKS <targets...>)
-# The library of one folder, kvt_<folder> with the alias kvt::<folder>. Its sources include
-# with paths rooted at the project ("core/frames.h"), and so do all that link it.
-function(kvt_add_library folder)
+# kvt_add_library(<name> <sources...> LINKS <targets...>)
+# A static library kvt_<name> with the alias kvt::<name>: one per folder (core, link, ...), and
+# the tests' support libraries. Its sources include with paths rooted at the project
+# ("core/frames.h"), and so do all that link it.
+function(kvt_add_library name)
     cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
-    qt_add_library(kvt_${folder} STATIC ${ARG_UNPARSED_ARGUMENTS})
-    add_library(kvt::${folder} ALIAS kvt_${folder})
-    target_include_directories(kvt_${folder} PUBLIC ${PROJECT_SOURCE_DIR})
-    target_link_libraries(kvt_${folder} PUBLIC ${ARG_LINKS} PRIVATE kvt_warnings)
+    qt_add_library(kvt_${name} STATIC ${ARG_UNPARSED_ARGUMENTS})
+    add_library(kvt::${name} ALIAS kvt_${name})
+    target_include_directories(kvt_${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(kvt_${name} PUBLIC ${ARG_LINKS} PRIVATE kvt_warnings)
 endfunction()
 
 # kvt_add_program(<name> <sources...> LINKS <targets...> [WINDOW])
-# A program that the package installs with its manual page, packaging/<name>.1. A WINDOW
-# program also brings its desktop entry, icon and AppStream metainfo, named by its ID
-# org.kvttools.<name>.
-set(KVT_PROGRAMS "" CACHE INTERNAL "")
-set(KVT_WINDOW_PROGRAMS "" CACHE INTERNAL "")
+# A program that the package installs (packaging/package.cmake) with its manual page,
+# packaging/<name>.1. A WINDOW program also brings its desktop entry, icon and AppStream
+# metainfo, packaging/org.kvttools.<name>.{desktop,svg,metainfo.xml}: the ID they share lets
+# software centres and docks match them up. A missing file stops the configuration here.
+set(KVT_APP_ID_PREFIX org.kvttools)
+set_property(GLOBAL PROPERTY KVT_PROGRAMS "")
+set_property(GLOBAL PROPERTY KVT_WINDOW_PROGRAMS "")
 function(kvt_add_program name)
     cmake_parse_arguments(ARG "WINDOW" "" "LINKS" ${ARGN})
     qt_add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
     target_link_libraries(${name} PRIVATE ${ARG_LINKS} kvt_warnings)
     target_compile_definitions(${name} PRIVATE KVT_VERSION="${PROJECT_VERSION}")
     set_target_properties(${name} PROPERTIES MACOSX_BUNDLE OFF)
-    set(KVT_PROGRAMS ${KVT_PROGRAMS} ${name} CACHE INTERNAL "")
+    set(files ${name}.1)
+    set_property(GLOBAL APPEND PROPERTY KVT_PROGRAMS ${name})
     if(ARG_WINDOW)
         set_target_properties(${name} PROPERTIES WIN32_EXECUTABLE ON)
-        set(KVT_WINDOW_PROGRAMS ${KVT_WINDOW_PROGRAMS} ${name} CACHE INTERNAL "")
+        set_property(GLOBAL APPEND PROPERTY KVT_WINDOW_PROGRAMS ${name})
+        foreach(ending desktop svg metainfo.xml)
+            list(APPEND files ${KVT_APP_ID_PREFIX}.${name}.${ending})
+        endforeach()
     endif()
+    foreach(file ${files})
+        if(NOT EXISTS ${PROJECT_SOURCE_DIR}/packaging/${file})
+            message(FATAL_ERROR "${name} is installed with packaging/${file}, which is missing")
+        endif()
+    endforeach()
+endfunction()
+
+# kvt_add_test(<name> [SOURCES <files...>] [LIBS <targets...>] [NEEDS_KVTSIM]
+#              [TIMEOUT <s>] [LABELS <labels...>])
+# One QtTest executable from <name>.cpp (and any further SOURCES), registered with CTest. Every
+# test runs headless: window tests on the offscreen platform, and with a private alias
+# directory so they never meet a simulator or a test running beside them. NEEDS_KVTSIM builds
+# kvtsim first and gives the test its path as KVTSIM_PATH.
+function(kvt_add_test name)
+    cmake_parse_arguments(ARG "NEEDS_KVTSIM" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    if(ARG_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "kvt_add_test(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+    endif()
+    set(sources ${name}.cpp ${ARG_SOURCES})
+    list(REMOVE_DUPLICATES sources)
+    qt_add_executable(${name} ${sources})
+    target_link_libraries(${name} PRIVATE Qt6::Test kvt_warnings ${ARG_LIBS})
+    set_target_properties(${name} PROPERTIES MACOSX_BUNDLE OFF)
+    if(ARG_NEEDS_KVTSIM)
+        add_dependencies(${name} kvtsim)
+        target_compile_definitions(${name} PRIVATE KVTSIM_PATH="$<TARGET_FILE:kvtsim>")
+    endif()
+    add_test(NAME ${name} COMMAND ${name})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 120)
+    endif()
+    set_tests_properties(${name} PROPERTIES
+        TIMEOUT ${ARG_TIMEOUT}
+        LABELS "${ARG_LABELS}"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
 endfunction()

@@ -4,7 +4,9 @@
 include(GNUInstallDirs)
 
 set(KVT_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR})
-set(KVT_APP_ID_PREFIX org.kvttools)
+# What kvt_add_program recorded (cmake/KvtTargets.cmake): every program, and the window ones.
+get_property(KVT_PROGRAMS GLOBAL PROPERTY KVT_PROGRAMS)
+get_property(KVT_WINDOW_PROGRAMS GLOBAL PROPERTY KVT_WINDOW_PROGRAMS)
 
 # A umask of 002 must not make group-writable directories in the package.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
@@ -12,8 +14,7 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 
 install(TARGETS ${KVT_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# The desktop entry, the icon and the AppStream metainfo of a window program share its ID, so
-# that software centres and docks match them up.
+# The desktop entry, the icon and the AppStream metainfo of a window program share its ID.
 foreach(program ${KVT_WINDOW_PROGRAMS})
     set(id ${KVT_APP_ID_PREFIX}.${program})
     install(FILES ${KVT_PACKAGING_DIR}/${id}.desktop
