@@ -4,12 +4,16 @@
 
 namespace kvt {
 
-// Offers a device as port n by a symlink COM<n> in the per-user alias directory, and takes
-// the symlink away again when destroyed. Creates the directory (mode 0700) when missing.
+// Offers a device as port n by a symlink COM<n> in the per-user alias directory, with the
+// record of this process beside it (see aliasowner.h), and takes both away again when
+// destroyed. Creates the directory (mode 0700) when missing. Replaces only an alias that
+// leads nowhere or whose simulator has ended; taking the port is atomic against another
+// simulator doing the same.
 class PortAlias {
 public:
     // Throws std::runtime_error with a sentence for the user when the alias directory cannot
-    // be trusted, or when COM<n> already points to a device that is still in use.
+    // be trusted, when a running simulator offers port n, or when COM<n> is an alias the user
+    // made to a device that exists.
     PortAlias(int portNumber, const QString &device);
     ~PortAlias();
     PortAlias(const PortAlias &) = delete;

@@ -1,5 +1,6 @@
 #include "core/portresolver.h"
 
+#include "core/aliasowner.h"
 #include "core/porterror.h"
 
 #include <QDir>
@@ -12,15 +13,30 @@
 
 namespace kvt {
 
+QString aliasDirectoryFor(const QString &runtimeVariable, const QString &sessionRuntime)
+{
+#ifdef Q_OS_UNIX
+    if (!runtimeVariable.isEmpty())
+        return QDir(runtimeVariable).filePath(QStringLiteral("kvt"));
+    // A session started without the variable (su, cron, some remote shells) may still have
+    // its runtime directory; /tmp is shared with every user and outlives a reboot.
+    if (!sessionRuntime.isEmpty() && aliasDirectoryProblem(sessionRuntime).isEmpty())
+        return QDir(sessionRuntime).filePath(QStringLiteral("kvt"));
+    return QStringLiteral("/tmp/kvt-%1").arg(::getuid());
+#else
+    Q_UNUSED(runtimeVariable);
+    Q_UNUSED(sessionRuntime);
+    return QDir::temp().filePath(QStringLiteral("kvt"));
+#endif
+}
+
 QString aliasDirectory()
 {
 #ifdef Q_OS_UNIX
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty())
-        return QDir(runtime).filePath(QStringLiteral("kvt"));
-    return QStringLiteral("/tmp/kvt-%1").arg(::getuid());
+    return aliasDirectoryFor(qEnvironmentVariable("XDG_RUNTIME_DIR"),
+                             QStringLiteral("/run/user/%1").arg(::getuid()));
 #else
-    return QDir::temp().filePath(QStringLiteral("kvt"));
+    return aliasDirectoryFor({}, {});
 #endif
 }
 
@@ -38,7 +54,9 @@ QString aliasDirectoryProblem(const QString &directory)
     if (!S_ISDIR(st.st_mode))
         return QStringLiteral("%1 is not a directory").arg(directory);
     if (st.st_uid != ::getuid())
-        return QStringLiteral("%1 belongs to another user").arg(directory);
+        return QStringLiteral("%1 belongs to another user (set XDG_RUNTIME_DIR to a directory of "
+                              "your own, or have %1 removed)")
+            .arg(directory);
     if (st.st_mode & (S_IWGRP | S_IWOTH))
         return QStringLiteral("%1 can be written by other users").arg(directory);
 #else
@@ -75,6 +93,12 @@ QString resolvePortDevice(int portNumber)
                             QStringLiteral("Port %1: the alias %2 is not used because %3.")
                                 .arg(portNumber)
                                 .arg(alias, problem));
+        if (aliasState(alias).claim == AliasClaim::EndedOwner)
+            throw PortError(PortError::Kind::NoSuchPort,
+                            QStringLiteral("Port %1 was offered by a simulator that has ended; "
+                                           "start kvtsim again or remove the alias %2.")
+                                .arg(portNumber)
+                                .arg(alias));
         device = alias;
     } else {
         device = fixedRuleDevice(portNumber);
@@ -92,6 +116,14 @@ QString resolvePortDevice(int portNumber)
         throw PortError(PortError::Kind::NoSuchPort,
                         QStringLiteral("Port %1: no such port (%2).").arg(portNumber).arg(why));
     }
+    // Each open of the multiplexer makes a new pseudo-terminal and hands over its master end:
+    // it opens like a line, and nobody is on it.
+    if (canonical == u"/dev/ptmx" || canonical == u"/dev/pts/ptmx")
+        throw PortError(PortError::Kind::NoSuchPort,
+                        QStringLiteral("Port %1 (%2): not a serial port (the pseudo-terminal "
+                                       "multiplexer, which makes a new terminal at each open).")
+                            .arg(portNumber)
+                            .arg(canonical));
     return canonical;
 #endif
 }

@@ -1,4 +1,6 @@
+#include "core/aliasowner.h"
 #include "core/portalias.h"
+#include "core/porterror.h"
 #include "core/portresolver.h"
 #include "core/ptypair.h"
 #include "tests/support/privateruntimedir.h"
@@ -8,7 +10,12 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <latch>
+#include <optional>
+#include <stdexcept>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -24,6 +31,11 @@ private Q_SLOTS:
     void aliasDirectoryProblem();
     void aliasGivesCanonicalDevice_data();
     void aliasGivesCanonicalDevice();
+    void aliasDirectoryChoice_data();
+    void aliasDirectoryChoice();
+    void aliasClaims_data();
+    void aliasClaims();
+    void racingSimulatorsOneTakesThePort();
 
 private:
     kvt::test::PrivateRuntimeDir m_runtime;
@@ -133,6 +145,201 @@ void TestPortResolver::aliasGivesCanonicalDevice()
         QCOMPARE(kvt::resolvePortDevice(port), QFileInfo(pty.slavePath()).canonicalFilePath());
     }
     QFile::remove(link);
+}
+
+void TestPortResolver::aliasDirectoryChoice_data()
+{
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QString>("session"); // "own", "shared", "missing"
+    QTest::addColumn<QString>("expected");
+
+    const QString tmp = u"/tmp/kvt-%1"_s.arg(::getuid());
+    QTest::newRow("variable-wins") << u"/run/elsewhere"_s << u"own"_s << u"/run/elsewhere/kvt"_s;
+    QTest::newRow("session-runtime-without-variable") << QString() << u"own"_s << u"session/kvt"_s;
+    QTest::newRow("no-session-runtime") << QString() << u"missing"_s << tmp;
+    QTest::newRow("session-runtime-others-may-write") << QString() << u"shared"_s << tmp;
+}
+
+void TestPortResolver::aliasDirectoryChoice()
+{
+    QFETCH(QString, variable);
+    QFETCH(QString, session);
+    QFETCH(QString, expected);
+
+    const QString sessionDir = QDir(m_runtime.path()).filePath(u"session"_s);
+    if (session != u"missing") {
+        QVERIFY(QDir().mkpath(sessionDir));
+        QVERIFY(::chmod(QFile::encodeName(sessionDir).constData(),
+                        session == u"own" ? 0700 : 0777) == 0);
+    }
+    const QString chosen = kvt::aliasDirectoryFor(variable, sessionDir);
+    QDir(sessionDir).removeRecursively();
+    QCOMPARE(chosen, expected.startsWith(u"session") ? QDir(m_runtime.path()).filePath(expected)
+                                                     : expected);
+}
+
+namespace {
+
+// The pid of a process that has ended and been reaped.
+qint64 endedPid()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+} // namespace
+
+void TestPortResolver::aliasClaims_data()
+{
+    // What the alias leads to ("pty": the simulator's pseudo-terminal, "device": another
+    // device, "nowhere", "ptmx"), what the record beside it says, what a program opening the
+    // port gets ("pty", "device", or the error's words) and what a new simulator on the port
+    // is told (empty: it takes the port).
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QString>("resolved");
+    QTest::addColumn<QString>("refusal");
+
+    const QString ended = u"was offered by a simulator that has ended"_s;
+    const QString taken = u"port 8 is taken: "_s;
+    QTest::newRow("running-simulator")
+        << u"pty"_s << u"this"_s << u"pty"_s << u"port 8 is taken by"_s;
+    QTest::newRow("ended-simulator") << u"pty"_s << u"ended"_s << ended << QString();
+    QTest::newRow("ended-simulator-bare-pid") << u"pty"_s << u"bare-ended"_s << ended << QString();
+    QTest::newRow("pid-reused-by-another-program")
+        << u"pty"_s << u"other-program"_s << ended << QString();
+    QTest::newRow("pid-reused-by-a-later-process")
+        << u"pty"_s << u"later-start"_s << ended << QString();
+    QTest::newRow("record-from-before-a-reboot")
+        << u"pty"_s << u"other-boot"_s << ended << QString();
+    QTest::newRow("hand-made-to-a-device") << u"device"_s << QString() << u"device"_s << taken;
+    QTest::newRow("hand-made-over-an-ended-record")
+        << u"device"_s << u"ended"_s << u"device"_s << taken;
+    QTest::newRow("hand-made-over-a-running-record")
+        << u"device"_s << u"this"_s << u"device"_s << taken;
+    QTest::newRow("hand-made-leading-nowhere")
+        << u"nowhere"_s << QString() << u"does not exist"_s << QString();
+    QTest::newRow("pseudo-terminal-multiplexer")
+        << u"ptmx"_s << QString() << u"not a serial port"_s << taken;
+}
+
+void TestPortResolver::aliasClaims()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, record);
+    QFETCH(QString, resolved);
+    QFETCH(QString, refusal);
+
+    constexpr int kPort = 8;
+    kvt::PtyPair simulators; // the pty that the record names
+    kvt::PtyPair device;     // one that the user linked by hand
+    QVERIFY(QDir().mkpath(kvt::aliasDirectory()));
+    const QString alias = kvt::aliasPath(kPort);
+    const QString recordPath = kvt::ownerRecordPath(alias);
+    QFile::remove(alias); // what a failed row left
+    QFile::remove(recordPath);
+    const QString linked = target == u"pty"      ? simulators.slavePath()
+                           : target == u"device" ? device.slavePath()
+                           : target == u"ptmx"   ? u"/dev/ptmx"_s
+                                                 : u"/dev/kvt-test-no-such-device"_s;
+    QVERIFY(QFile::link(linked, alias));
+
+    kvt::AliasOwner owner = kvt::ownerForThisProcess(simulators.slavePath());
+    if (record == u"ended" || record == u"bare-ended")
+        owner.pid = endedPid();
+    else if (record == u"other-program")
+        owner.program = u"kvtsim"_s;
+    else if (record == u"later-start")
+        owner.startTicks += 1;
+    else if (record == u"other-boot")
+        owner.bootId = u"00000000-0000-0000-0000-000000000000"_s;
+    if (record == u"bare-ended")
+        writeFile(recordPath, QByteArray::number(owner.pid) + '\n');
+    else if (!record.isEmpty())
+        writeFile(recordPath, kvt::ownerRecordText(owner));
+
+    QString got;
+    try {
+        got = kvt::resolvePortDevice(kPort);
+    } catch (const kvt::PortError &error) {
+        QCOMPARE(error.kind(), kvt::PortError::Kind::NoSuchPort);
+        got = error.message();
+    }
+    if (resolved == u"pty")
+        QCOMPARE(got, QFileInfo(simulators.slavePath()).canonicalFilePath());
+    else if (resolved == u"device")
+        QCOMPARE(got, QFileInfo(device.slavePath()).canonicalFilePath());
+    else
+        QVERIFY2(got.contains(resolved, Qt::CaseInsensitive), qPrintable(got));
+
+    kvt::PtyPair newcomer;
+    try {
+        const kvt::PortAlias taken(kPort, newcomer.slavePath());
+        QVERIFY2(refusal.isEmpty(), "a simulator took a port it had to leave alone");
+        QCOMPARE(QFileInfo(alias).symLinkTarget(), newcomer.slavePath());
+        QCOMPARE(kvt::resolvePortDevice(kPort),
+                 QFileInfo(newcomer.slavePath()).canonicalFilePath());
+    } catch (const std::runtime_error &error) {
+        const QString message = QString::fromUtf8(error.what());
+        QVERIFY2(!refusal.isEmpty() && message.contains(refusal) && message.contains(alias),
+                 qPrintable(message));
+        QCOMPARE(QFileInfo(alias).symLinkTarget(), linked);
+    }
+    // A simulator takes away only what it made; whatever it refused is still there.
+    QCOMPARE(QFileInfo(alias).isSymLink(), !refusal.isEmpty());
+    QFile::remove(alias);
+    QFile::remove(recordPath);
+}
+
+void TestPortResolver::racingSimulatorsOneTakesThePort()
+{
+    // Each round leaves the port to two simulators starting at the same moment, over the alias
+    // of one that has ended.
+    constexpr int kPort = 9;
+    constexpr int kRounds = 100;
+    const QString alias = kvt::aliasPath(kPort);
+    QVERIFY(QDir().mkpath(kvt::aliasDirectory()));
+    for (int round = 0; round < kRounds; ++round) {
+        QFile::remove(alias);
+        QVERIFY(QFile::link(u"/dev/kvt-test-no-such-device"_s, alias));
+        kvt::PtyPair ptys[2];
+        std::optional<kvt::PortAlias> taken[2];
+        QString refused[2];
+        std::latch ready(2);
+        const auto take = [&](int i) {
+            ready.arrive_and_wait();
+            try {
+                taken[i].emplace(kPort, ptys[i].slavePath());
+            } catch (const std::runtime_error &error) {
+                refused[i] = QString::fromUtf8(error.what());
+            }
+        };
+        std::thread first(take, 0);
+        std::thread second(take, 1);
+        first.join();
+        second.join();
+
+        const int winners = int(taken[0].has_value()) + int(taken[1].has_value());
+        QVERIFY2(winners == 1,
+                 qPrintable(u"round %1: %2 offered the port; %3 %4"_s.arg(round).arg(winners).arg(
+                     refused[0], refused[1])));
+        const int winner = taken[0] ? 0 : 1;
+        QCOMPARE(QFileInfo(alias).symLinkTarget(), ptys[winner].slavePath());
+        QVERIFY2(refused[1 - winner].contains(u"port %1 is taken by"_s.arg(kPort)) &&
+                     refused[1 - winner].contains(u"pid %1"_s.arg(::getpid())),
+                 qPrintable(refused[1 - winner]));
+    }
+    QVERIFY(!QFileInfo(alias).isSymLink());
 }
 
 QTEST_GUILESS_MAIN(TestPortResolver)

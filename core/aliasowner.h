@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace kvt {
+
+// The record beside a simulator's alias COM<n>, in COM<n>.pid: which process made the alias
+// and the pseudo-terminal it linked. A pid alone proves little: after a reboot (the fallback
+// alias directory under /tmp outlives one) or once enough processes have come and gone, the
+// same number names another program. The process is known by its pid, its name, its start
+// time and the boot it ran in.
+struct AliasOwner {
+    qint64 pid = 0;
+    QString program;        // the process's name as the kernel gives it
+    qint64 startTicks = -1; // its start, in clock ticks after boot; -1 when not recorded
+    QString bootId;         // empty when not recorded
+    QString device;         // the device the alias was made to lead to
+};
+
+// What an alias is to the programs and to a simulator about to take its port.
+enum class AliasClaim {
+    User,       // made by hand, or its record is void: it leads elsewhere than its owner's pty
+    Simulator,  // leads to the pty of a simulator that still runs
+    EndedOwner, // leads to the pty of a simulator that has ended: stale, never to be opened
+};
+
+struct AliasState {
+    AliasClaim claim = AliasClaim::User;
+    AliasOwner owner; // the record, when claim is not User
+};
+
+QString ownerRecordPath(const QString &aliasPath);
+
+// This process as the owner of an alias to device.
+AliasOwner ownerForThisProcess(const QString &device);
+QByteArray ownerRecordText(const AliasOwner &owner);
+// A record as ownerRecordText writes it, or the bare pid that earlier versions wrote (whose
+// owner is taken for a kvtsim that linked whatever pseudo-terminal the alias leads to).
+std::optional<AliasOwner> parseOwnerRecord(const QByteArray &text);
+
+// Whether the process the record names is still the one that wrote it.
+bool ownerIsRunning(const AliasOwner &owner);
+
+// The claim on the alias at aliasPath (a symlink) by the record beside it.
+AliasState aliasState(const QString &aliasPath);
+
+} // namespace kvt
