@@ -1,6 +1,7 @@
 #include "core/portalias.h"
 
 #include "core/aliasowner.h"
+#include "core/portholder.h"
 #include "core/portresolver.h"
 
 #include <QDir>
@@ -123,11 +124,10 @@ PortAlias::PortAlias(int portNumber, const QString &device)
         const AliasState state = aliasState(m_path);
         const QString target = QFileInfo(m_path).symLinkTarget();
         if (state.claim == AliasClaim::Simulator)
-            throw failure(QStringLiteral("port %1 is taken by %2, pid %3 (%4 leads to %5)")
-                              .arg(portNumber)
-                              .arg(state.owner.program)
-                              .arg(state.owner.pid)
-                              .arg(m_path, target));
+            throw failure(
+                QStringLiteral("port %1 is taken by %2 (%3 leads to %4)")
+                    .arg(portNumber)
+                    .arg(PortHolder{state.owner.pid, state.owner.program}.text(), m_path, target));
         // An alias of the user's is theirs while it leads to a device; one that leads nowhere,
         // like the alias of a simulator that has ended, is replaced.
         if (state.claim == AliasClaim::User && QFileInfo::exists(m_path))

@@ -29,6 +29,7 @@ private Q_SLOTS:
     void aliasDirectory();
     void aliasDirectoryProblem_data();
     void aliasDirectoryProblem();
+    void anotherUsersDirectorySaysWhatToDo();
     void aliasGivesCanonicalDevice_data();
     void aliasGivesCanonicalDevice();
     void aliasDirectoryChoice_data();
@@ -116,6 +117,24 @@ void TestPortResolver::aliasDirectoryProblem()
         QCOMPARE(found, QString());
     else
         QVERIFY2(found.startsWith(path) && found.contains(problem), qPrintable(found));
+}
+
+void TestPortResolver::anotherUsersDirectorySaysWhatToDo()
+{
+    // Root gives a directory of its own away; anyone else meets the root directory's owner.
+    QString path = u"/"_s;
+    if (::getuid() == 0) {
+        path = QDir(m_runtime.path()).filePath(u"nobodys"_s);
+        QVERIFY(QDir().mkpath(path));
+        QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
+    }
+    const QString found = kvt::aliasDirectoryProblem(path);
+    if (path != u"/")
+        QVERIFY(QDir().rmdir(path));
+    QVERIFY2(found.contains(u"%1 belongs to another user"_s.arg(path)) &&
+                 found.contains(u"set XDG_RUNTIME_DIR"_s) &&
+                 found.contains(u"have %1 removed"_s.arg(path)),
+             qPrintable(found));
 }
 
 void TestPortResolver::aliasGivesCanonicalDevice_data()

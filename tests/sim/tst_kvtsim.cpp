@@ -1,6 +1,7 @@
 // kvtsim started as a user starts it, and reached through its alias with the link library.
 #include "core/countreply.h"
 #include "core/frames.h"
+#include "core/porterror.h"
 #include "link/link.h"
 #include "link/serialport.h"
 #include "tests/support/simulatorprocess.h"
@@ -46,6 +47,7 @@ private Q_SLOTS:
     void endRemovesTheAlias();
     void takenPortIsRefused_data();
     void takenPortIsRefused();
+    void killedSimulatorsAliasIsRefusedThenReplaced();
     void badOptionValueFails_data();
     void badOptionValueFails();
 
@@ -159,25 +161,39 @@ void TestKvtsim::endRemovesTheAlias()
 
 void TestKvtsim::takenPortIsRefused_data()
 {
-    QTest::addColumn<bool>("byHand"); // an alias a person made, to a device that exists
+    // Who holds the port: a simulator that runs, an alias a person made to a device that
+    // exists, or one made by hand over the leftovers of a simulator killed with SIGKILL.
+    QTest::addColumn<QString>("holder");
 
-    QTest::newRow("another-simulator") << false;
-    QTest::newRow("hand-made-alias") << true;
+    QTest::newRow("another-simulator") << QStringLiteral("kvtsim");
+    QTest::newRow("hand-made-alias") << QStringLiteral("hand");
+    QTest::newRow("hand-made-after-a-killed-simulator") << QStringLiteral("hand-after-kill");
 }
 
 void TestKvtsim::takenPortIsRefused()
 {
-    QFETCH(bool, byHand);
+    QFETCH(QString, holder);
 
-    QString holder;
-    if (byHand) {
-        QVERIFY(QDir().mkpath(QFileInfo(aliasOf(kPort)).path()));
-        QVERIFY(QFile::link(QStringLiteral("/dev/null"), aliasOf(kPort)));
-        holder = QStringLiteral("/dev/null");
-    } else {
+    QString target;
+    QString expected = QStringLiteral("port %1 is taken: ").arg(kPort);
+    if (holder == u"kvtsim") {
         SimulatorProcess &first = start({QStringLiteral("--port"), QString::number(kPort)});
         QVERIFY2(first.started(), qPrintable(first.failure()));
-        holder = QFileInfo(aliasOf(kPort)).symLinkTarget();
+        target = QFileInfo(aliasOf(kPort)).symLinkTarget();
+        expected = QStringLiteral("port %1 is taken by kvtsim, pid %2")
+                       .arg(kPort)
+                       .arg(first.process().processId());
+    } else {
+        if (holder == u"hand-after-kill") {
+            SimulatorProcess &killed = start({QStringLiteral("--port"), QString::number(kPort)});
+            QVERIFY2(killed.started(), qPrintable(killed.failure()));
+            killed.process().kill();
+            QVERIFY(killed.waitForEnd());
+        }
+        QVERIFY(QDir().mkpath(QFileInfo(aliasOf(kPort)).path()));
+        QFile::remove(aliasOf(kPort)); // ln -sfn
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), aliasOf(kPort)));
+        target = QStringLiteral("/dev/null");
     }
 
     SimulatorProcess &second = start({QStringLiteral("--port"), QString::number(kPort)});
@@ -185,10 +201,38 @@ void TestKvtsim::takenPortIsRefused()
     QVERIFY(second.waitForEnd());
     QVERIFY(second.process().exitCode() != 0);
     const QString error = QString::fromLocal8Bit(second.process().readAllStandardError());
-    QVERIFY2(error.contains(QStringLiteral("port %1 is taken").arg(kPort)), qPrintable(error));
-    QCOMPARE(QFileInfo(aliasOf(kPort)).symLinkTarget(), holder);
-    if (byHand)
-        QVERIFY(QFile::remove(aliasOf(kPort)));
+    QVERIFY2(error.contains(expected), qPrintable(error));
+    QCOMPARE(QFileInfo(aliasOf(kPort)).symLinkTarget(), target);
+}
+
+void TestKvtsim::killedSimulatorsAliasIsRefusedThenReplaced()
+{
+    SimulatorProcess &killed = start({QStringLiteral("--port"), QString::number(kPort)});
+    QVERIFY2(killed.started(), qPrintable(killed.failure()));
+    killed.process().kill();
+    QVERIFY(killed.waitForEnd());
+    QVERIFY(QFileInfo(aliasOf(kPort)).isSymLink()); // SIGKILL leaves it
+
+    // Its pseudo-terminal's number is free for anyone's terminal now: the port is not opened.
+    kvt::SerialPort port;
+    port.setPortNumber(kPort);
+    try {
+        port.open();
+        QFAIL("the alias of a simulator that has ended was opened");
+    } catch (const kvt::PortError &error) {
+        QCOMPARE(error.kind(), kvt::PortError::Kind::NoSuchPort);
+        QVERIFY2(error.message().contains(
+                     QStringLiteral("Port %1 was offered by a simulator that has ended; start "
+                                    "kvtsim again or remove the alias")
+                         .arg(kPort)),
+                 qPrintable(error.message()));
+    }
+    QVERIFY(!port.isOpen());
+
+    SimulatorProcess &next = start({QStringLiteral("--port"), QString::number(kPort)});
+    QVERIFY2(next.started(), qPrintable(next.failure()));
+    QCOMPARE(QFileInfo(aliasOf(kPort)).symLinkTarget(), next.device());
+    QVERIFY(kvt::isCountReply(exchange(port, QStringLiteral("1"), 0.5, 63)));
 }
 
 void TestKvtsim::badOptionValueFails_data()
