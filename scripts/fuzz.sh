@@ -28,7 +28,11 @@ cmake --build --preset fuzz
 export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=32}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 
-targets=(boxtext countreply frameparser unitcommand)
+# A target for every corpus folder: fuzz_<name> is built from tests/fuzz/fuzz_<name>.cpp.
+targets=()
+for corpus in tests/fuzz/corpus/*/; do
+    targets+=("$(basename "$corpus")")
+done
 mkdir -p build/fuzz/findings
 status=0
 rows=()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The test command: installs what is missing, then builds and runs every test headless, first
-# in the default build, then the same suite under AddressSanitizer + UBSan, then each fuzz
-# target for a short while.
+# The test command: installs what is missing, checks that the C++ sources are as .clang-format
+# lays them out, then builds and runs every test headless, first in the default build, then the
+# same suite under AddressSanitizer + UBSan, then each fuzz target for a short while.
 #   scripts/test.sh                  all three, as CI runs them
 #   scripts/test.sh asan             only the stages named: default, asan, fuzz
 #   KVT_FUZZ_SECONDS=60 scripts/test.sh   a longer fuzz stage (default 20 s a target)
@@ -22,6 +22,15 @@ for stage in "${stages[@]}"; do
 done
 
 scripts/setup.sh
+
+# Every tracked .cpp and .h as clang-format would write it; fix with clang-format -i.
+mapfile -t sources < <(git ls-files '*.cpp' '*.h')
+if ! report=$(clang-format --dry-run -Werror "${sources[@]}" 2>&1); then
+    echo "scripts/test.sh: clang-format would change these files (run clang-format -i on them):" >&2
+    sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: error: .*/    \1/p' <<<"$report" | sort -u >&2
+    exit 1
+fi
+
 export QT_QPA_PLATFORM=offscreen
 timings=()
 passed=0
