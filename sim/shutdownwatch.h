@@ -21,8 +21,6 @@ public:
     ShutdownWatch(const ShutdownWatch &) = delete;
     ShutdownWatch &operator=(const ShutdownWatch &) = delete;
 
-    bool watchesInput() const { return m_input != nullptr; }
-
 Q_SIGNALS:
     void shutdownRequested(const QString &reason);
 

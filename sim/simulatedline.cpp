@@ -63,7 +63,6 @@ void SimulatedLine::readLine()
         if (n > 0) {
             // Frames are traced whole, so the parser's bodies are framed again for the signal.
             for (const QByteArray &body : m_parser.feed(QByteArray(buffer, n))) {
-                ++m_framesReceived;
                 const QByteArray frame = kStx + body + kCr + kLf;
                 Q_EMIT frameReceived(frame);
                 if (m_options.echo)

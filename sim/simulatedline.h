@@ -31,10 +31,6 @@ public:
     // The pseudo-terminal device that the alias points to.
     const QString &device() const { return m_pty.slavePath(); }
     const QString &aliasPath() const { return m_alias.path(); }
-    const LineOptions &options() const { return m_options; }
-
-    UnitNetwork &units() { return m_units; }
-    int framesReceived() const { return m_framesReceived; }
 
     // Slots of these signals run inside the line's own handlers: end the line from them with
     // deleteLater(), not delete.
@@ -59,7 +55,6 @@ private:
     QElapsedTimer m_clock;
     Transmitter m_transmitter;
     QSocketNotifier m_reader;
-    int m_framesReceived = 0;
 };
 
 } // namespace kvt::sim

@@ -43,8 +43,6 @@ public:
     // Random bytes at the 9600 baud rate whenever nothing is queued or being sent.
     void setNoise(bool on, QRandomGenerator *random);
 
-    bool idle() const { return m_queue.empty(); }
-
 Q_SIGNALS:
     // A transmission's last byte has been written.
     void sent(const QByteArray &bytes);

@@ -26,15 +26,12 @@ public:
 
     // Channel 0 stands for all eight, as in the reset command's "000".
     void reset(int channel, Time now);
-    void calibrate() { ++m_calibrations; }
-    int calibrations() const { return m_calibrations; }
 
 private:
     int m_id;
     std::array<int, kUnitChannels> m_base{};
     std::array<Time, kUnitChannels> m_since{};
     ChannelAlarms m_alarms{};
-    int m_calibrations = 0;
 };
 
 } // namespace kvt::sim

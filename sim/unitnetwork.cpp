@@ -66,7 +66,7 @@ QByteArray UnitNetwork::answer(const QByteArray &body, Unit::Time now)
     if (command->letter == 'C' && command->argument == "001") {
         reply = countReply(u.address(), u.counts(now), u.alarms());
     } else if (command->letter == 'T' && command->argument == "001") {
-        u.calibrate();
+        // A calibration changes nothing that the unit reports.
         reply = acknowledgement(u.address(), command->letter, command->argument);
     } else if (const int channel = resetChannel(command->argument);
                command->letter == 'R' && channel >= 0) {
