@@ -1,0 +1,207 @@
+#include "ctl/answerjudge.h"
+
+#include "core/bytenotation.h"
+#include "core/frames.h"
+
+#include <QStringList>
+
+namespace kvt::ctl {
+
+namespace {
+
+constexpr qsizetype kCountAnswerBytes = 64;
+// Where the answer names what it answers, counted from 0 at its STX.
+constexpr qsizetype kNameAt = 1 + 5;
+constexpr qsizetype kAlarmMarkerAt = 49;
+constexpr qsizetype kFirstFlagAt = 50;
+
+const QByteArray &ending()
+{
+    static const QByteArray bytes = QByteArray(kBodyTail) + kCr + kLf;
+    return bytes;
+}
+
+QString quoted(const QByteArray &bytes)
+{
+    return u'\'' + visibleBytes(bytes) + u'\'';
+}
+
+bool allDigits(const QByteArray &bytes)
+{
+    for (const char c : bytes) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
+}
+
+// The part of a count answer that names it: the address and "C", cut to the three places the
+// layout has for them.
+QByteArray countName(const Request &request)
+{
+    return lineBytes(address(request) + u'C').left(3);
+}
+
+QByteArray acknowledgementName(const Request &request)
+{
+    const QString argument =
+        request.command == Command::Reset ? request.channelText : QStringLiteral("001");
+    const QChar letter = request.command == Command::Reset ? u'R' : u'T';
+    return lineBytes(address(request) + letter + argument);
+}
+
+QByteArray acknowledgementText(Command command)
+{
+    return command == Command::Reset ? QByteArray(kCountResetDone) : QByteArray(kCalibrationDone);
+}
+
+QByteArray expectedAcknowledgement(const Request &request)
+{
+    return kStx + QByteArray(kBodyHead) + acknowledgementName(request) + '/' +
+           acknowledgementText(request.command) + ending();
+}
+
+void checkName(const QByteArray &answer, const QByteArray &name, const Request &request,
+               QStringList &problems)
+{
+    const QByteArray named = answer.mid(kNameAt, name.size());
+    if (named != name)
+        problems << QStringLiteral("the answer names %1, but %2 was sent to unit %3")
+                        .arg(quoted(named), quoted(name), request.unitText);
+}
+
+void checkCountBody(const QByteArray &answer, QStringList &problems, Verdict &verdict)
+{
+    for (int channel = 1; channel <= kChannels; ++channel) {
+        const QByteArray count = answer.mid(5 * channel + 4, 4);
+        if (!allDigits(count))
+            problems << QStringLiteral("channel %1 count %2 is not four digits")
+                            .arg(channel)
+                            .arg(quoted(count));
+        verdict.counts[channel - 1] = QString::fromLatin1(count);
+    }
+    if (answer.at(kAlarmMarkerAt) != 'A')
+        problems << QStringLiteral("the alarm marker is %1, not 'A'")
+                        .arg(quoted(answer.mid(kAlarmMarkerAt, 1)));
+    for (int channel = 1; channel <= kChannels; ++channel) {
+        const char flag = answer.at(kFirstFlagAt + channel - 1);
+        if (flag != '0' && flag != '1')
+            problems << QStringLiteral("channel %1 alarm flag %2 is not 0 or 1")
+                            .arg(channel)
+                            .arg(quoted(QByteArray(1, flag)));
+        verdict.alarms[channel - 1] = flag == '1';
+    }
+}
+
+} // namespace
+
+QString commandName(Command command)
+{
+    switch (command) {
+    case Command::ReturnCount:
+        return QStringLiteral("Return Count");
+    case Command::Calibrate:
+        return QStringLiteral("Calibrate");
+    case Command::Reset:
+        return QStringLiteral("Reset");
+    }
+    return {};
+}
+
+QString address(const Request &request)
+{
+    return u'0' + request.unitText;
+}
+
+QString body(const Request &request)
+{
+    switch (request.command) {
+    case Command::ReturnCount:
+        return returnCountBody(request.unitText);
+    case Command::Calibrate:
+        return calibrateBody(request.unitText);
+    case Command::Reset:
+        return resetBody(request.unitText, request.channelText);
+    }
+    return {};
+}
+
+QByteArray frame(const Request &request)
+{
+    return lineBytes(BuildFrame(body(request)));
+}
+
+Verdict judgeAnswer(const Request &request, const QByteArray &received)
+{
+    Verdict verdict;
+    if (received.isEmpty())
+        return verdict;
+    verdict.kind = Verdict::Kind::Bad;
+    QStringList problems;
+    const auto finish = [&]() -> Verdict {
+        if (problems.isEmpty())
+            verdict.kind = Verdict::Kind::Good;
+        verdict.problem = problems.join(QStringLiteral("; "));
+        return verdict;
+    };
+
+    QByteArray answer = received;
+    const QByteArray sent = frame(request);
+    if (answer.startsWith(sent)) {
+        if (answer.size() == sent.size()) {
+            problems << QStringLiteral("only the echo of the frame sent came back");
+            return finish();
+        }
+        problems << QStringLiteral("the frame sent came back as an echo in front of the answer");
+        answer = answer.mid(sent.size());
+    }
+    const qsizetype start = answer.indexOf(kStx);
+    if (start < 0) {
+        problems << QStringLiteral("%1 is no answer: it has no STX").arg(quoted(answer));
+        return finish();
+    }
+    if (start > 0) {
+        problems << QStringLiteral("%1 stray byte%2 in front of the answer (%3)")
+                        .arg(start)
+                        .arg(start == 1 ? QString() : QStringLiteral("s"))
+                        .arg(visibleBytes(answer.left(start)));
+        answer = answer.mid(start);
+    }
+    if (!answer.startsWith(kStx + QByteArray(kBodyHead)))
+        problems << QStringLiteral("the answer begins %1, not '<STX>%2'")
+                        .arg(quoted(answer.left(6)), QLatin1String(kBodyHead));
+
+    const bool count = request.command == Command::ReturnCount;
+    const QByteArray name = count ? countName(request) : acknowledgementName(request);
+    checkName(answer, name, request, problems);
+
+    const qsizetype expected = count ? kCountAnswerBytes : expectedAcknowledgement(request).size();
+    if (answer.size() != expected) {
+        if (!answer.endsWith(kLf) && answer.size() < expected)
+            problems << QStringLiteral("the answer stops after %1 of its %2 bytes")
+                            .arg(answer.size())
+                            .arg(expected);
+        else
+            problems << QStringLiteral("the answer is %1 bytes long, not %2")
+                            .arg(answer.size())
+                            .arg(expected);
+        return finish();
+    }
+
+    if (count) {
+        checkCountBody(answer, problems, verdict);
+    } else {
+        const qsizetype textAt = kNameAt + name.size();
+        const QByteArray text = '/' + acknowledgementText(request.command);
+        if (answer.mid(textAt, text.size()) != text)
+            problems << QStringLiteral("%1 is not the acknowledgement '%2'")
+                            .arg(quoted(answer.mid(textAt, text.size())),
+                                 QLatin1String(text.mid(1)));
+    }
+    if (!answer.endsWith(ending()))
+        problems << QStringLiteral("the answer ends %1, not '/06)<CR><LF>'")
+                        .arg(quoted(answer.right(ending().size())));
+    return finish();
+}
+
+} // namespace kvt::ctl

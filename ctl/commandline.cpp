@@ -1,0 +1,371 @@
+#include "ctl/commandline.h"
+
+#include "core/boxnumbers.h"
+#include "core/porterror.h"
+
+#include <QSet>
+
+#include <cmath>
+#include <initializer_list>
+
+namespace kvt::ctl {
+
+namespace {
+
+struct Known {
+    const char *name;
+    bool takesValue;
+    std::initializer_list<Action> actions;
+};
+
+constexpr Action kCount = Action::Count;
+constexpr Action kCalibrate = Action::Calibrate;
+constexpr Action kReset = Action::Reset;
+constexpr Action kScan = Action::Scan;
+constexpr Action kPorts = Action::Ports;
+
+// Which command takes which option. "--csv" is a switch for count and names a file for scan.
+const Known kKnown[] = {
+    {"port", true, {kCount, kCalibrate, kReset, kScan}},
+    {"rs485", false, {kCount, kCalibrate, kReset, kScan}},
+    {"timeout", true, {kCount, kCalibrate, kReset, kScan}},
+    {"log", true, {kCount, kCalibrate, kReset, kScan}},
+    {"unit", true, {kCount, kCalibrate, kReset}},
+    {"json", false, {kCount}},
+    {"csv", false, {kCount}},
+    {"csv", true, {kScan}},
+    {"channel", true, {kReset}},
+    {"all", false, {kReset}},
+    {"units", true, {kScan}},
+    {"interval", true, {kScan}},
+    {"rounds", true, {kScan}},
+    {"for", true, {kScan}},
+};
+
+const Known *findOption(const QString &name, Action action, bool *knownElsewhere)
+{
+    *knownElsewhere = false;
+    for (const Known &known : kKnown) {
+        if (name != QLatin1String(known.name))
+            continue;
+        for (const Action allowed : known.actions) {
+            if (allowed == action)
+                return &known;
+        }
+        *knownElsewhere = true;
+    }
+    return nullptr;
+}
+
+QString commandWord(Action action)
+{
+    switch (action) {
+    case Action::Ports:
+        return QStringLiteral("ports");
+    case Action::Count:
+        return QStringLiteral("count");
+    case Action::Calibrate:
+        return QStringLiteral("calibrate");
+    case Action::Reset:
+        return QStringLiteral("reset");
+    case Action::Scan:
+        return QStringLiteral("scan");
+    case Action::Help:
+    case Action::Version:
+        break;
+    }
+    return {};
+}
+
+bool readDecimal(const QString &text, double *value)
+{
+    bool ok = false;
+    // Digits and one point only: no sign, exponent, "inf" or "nan".
+    for (const QChar c : text) {
+        if (!c.isDigit() && c != u'.')
+            return false;
+        if (c.unicode() > 127)
+            return false;
+    }
+    *value = text.toDouble(&ok);
+    return ok && std::isfinite(*value);
+}
+
+bool readWhole(const QString &text, int low, int high, int *value)
+{
+    if (text.isEmpty() || text.size() > 9)
+        return false;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    *value = text.toInt();
+    return *value >= low && *value <= high;
+}
+
+// Reads one option's value into the options; an error text when it is unusable.
+QString take(const QString &name, const QString &value, Options &options)
+{
+    if (name == u"port") {
+        try {
+            options.port = portNumber(value);
+        } catch (const PortError &) {
+            return QStringLiteral("--port needs a port number, not \"%1\"").arg(value);
+        }
+    } else if (name == u"timeout") {
+        double seconds = 0;
+        if (!readDecimal(value, &seconds) || seconds <= 0 || seconds > 60)
+            return QStringLiteral("--timeout needs seconds above 0 and up to 60, not \"%1\"")
+                .arg(value);
+        options.timeoutSeconds = seconds;
+    } else if (name == u"log") {
+        if (value.isEmpty())
+            return QStringLiteral("--log needs a file name");
+        options.logFile = value;
+    } else if (name == u"unit") {
+        int unit = 0;
+        if (!readWhole(value, 1, kMaxUnit, &unit))
+            return QStringLiteral("--unit needs a unit I.D. from 1 to %1, not \"%2\"")
+                .arg(kMaxUnit)
+                .arg(value);
+        options.unitText = QString::number(unit);
+    } else if (name == u"channel") {
+        int channel = 0;
+        if (!readWhole(value, 1, 8, &channel))
+            return QStringLiteral("--channel needs a channel from 1 to 8, not \"%1\"").arg(value);
+        options.channelText = QStringLiteral("00%1").arg(channel);
+    } else if (name == u"units") {
+        QString error;
+        options.units = parseUnitList(value, &error);
+        if (options.units.isEmpty())
+            return QStringLiteral("--units: %1").arg(error);
+    } else if (name == u"interval") {
+        double seconds = 0;
+        if (!readDecimal(value, &seconds) || seconds > 86400)
+            return QStringLiteral("--interval needs seconds, 0 or more, not \"%1\"").arg(value);
+        options.intervalSeconds = seconds;
+    } else if (name == u"rounds") {
+        if (!readWhole(value, 1, 100000000, &options.rounds))
+            return QStringLiteral("--rounds needs a whole number of 1 or more, not \"%1\"")
+                .arg(value);
+    } else if (name == u"for") {
+        options.forSeconds = parseDuration(value);
+        if (!(options.forSeconds > 0))
+            return QStringLiteral("--for needs a duration such as 90, 30s, 10m or 2h, not \"%1\"")
+                .arg(value);
+    } else if (name == u"csv") {
+        if (value.isEmpty())
+            return QStringLiteral("--csv needs a file name");
+        options.csvFile = value;
+    }
+    return {};
+}
+
+} // namespace
+
+QList<int> parseUnitList(const QString &text, QString *error)
+{
+    QList<int> units;
+    QSet<int> seen;
+    const auto fail = [&](const QString &why) {
+        *error = why;
+        return QList<int>();
+    };
+    if (text.isEmpty())
+        return fail(QStringLiteral("no units given"));
+    for (const QString &part : text.split(u',')) {
+        const qsizetype dash = part.indexOf(u'-');
+        int first = 0;
+        int last = 0;
+        const bool range = dash >= 0;
+        if (!readWhole(range ? part.left(dash) : part, 1, kMaxUnit, &first) ||
+            !readWhole(range ? part.mid(dash + 1) : part, 1, kMaxUnit, &last))
+            return fail(QStringLiteral("\"%1\" is no unit I.D. from 1 to %2 nor a range such as "
+                                       "1-4")
+                            .arg(part)
+                            .arg(kMaxUnit));
+        if (last < first)
+            return fail(QStringLiteral("the range \"%1\" runs backwards").arg(part));
+        for (int unit = first; unit <= last; ++unit) {
+            if (seen.contains(unit))
+                return fail(QStringLiteral("unit %1 is named twice").arg(unit));
+            seen.insert(unit);
+            units.append(unit);
+        }
+    }
+    return units;
+}
+
+double parseDuration(const QString &text)
+{
+    double scale = 1;
+    QString number = text;
+    if (text.endsWith(u's')) {
+        number.chop(1);
+    } else if (text.endsWith(u'm')) {
+        number.chop(1);
+        scale = 60;
+    } else if (text.endsWith(u'h')) {
+        number.chop(1);
+        scale = 3600;
+    }
+    double value = 0;
+    if (number.isEmpty() || !readDecimal(number, &value))
+        return -1;
+    return value * scale;
+}
+
+ParsedCommandLine parseCommandLine(const QStringList &arguments)
+{
+    ParsedCommandLine parsed;
+    Options &options = parsed.options;
+    const auto fail = [&](const QString &error) {
+        parsed.error = error;
+        return parsed;
+    };
+
+    if (arguments.isEmpty())
+        return fail(QStringLiteral("no command given"));
+    const QString &word = arguments.first();
+    if (word == u"--help" || word == u"-h" || word == u"help") {
+        options.action = Action::Help;
+        return arguments.size() == 1 ? parsed : fail(QStringLiteral("--help takes nothing more"));
+    }
+    if (word == u"--version" || word == u"-v") {
+        options.action = Action::Version;
+        return arguments.size() == 1 ? parsed
+                                     : fail(QStringLiteral("--version takes nothing more"));
+    }
+    bool found = false;
+    for (const Action action : {kPorts, kCount, kCalibrate, kReset, kScan}) {
+        if (word == commandWord(action)) {
+            options.action = action;
+            found = true;
+        }
+    }
+    if (!found)
+        return fail(word.startsWith(u'-')
+                        ? QStringLiteral("the command comes first (ports, count, calibrate, "
+                                         "reset or scan), not \"%1\"")
+                              .arg(word)
+                        : QStringLiteral("unknown command \"%1\"").arg(word));
+
+    QSet<QString> given;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == u"--help" || argument == u"-h") {
+            options.action = Action::Help;
+            return parsed;
+        }
+        if (!argument.startsWith(QStringLiteral("--")) || argument.size() == 2)
+            return fail(QStringLiteral("unexpected argument \"%1\"").arg(argument));
+        QString name = argument.mid(2);
+        QString value;
+        bool hasValue = false;
+        if (const qsizetype equals = name.indexOf(u'='); equals >= 0) {
+            value = name.mid(equals + 1);
+            name = name.left(equals);
+            hasValue = true;
+        }
+        bool knownElsewhere = false;
+        const Known *known = findOption(name, options.action, &knownElsewhere);
+        if (known == nullptr)
+            return fail(
+                knownElsewhere
+                    ? QStringLiteral("%1 does not take --%2").arg(commandWord(options.action), name)
+                    : QStringLiteral("unknown option --%1").arg(name));
+        if (given.contains(name))
+            return fail(QStringLiteral("--%1 is given twice").arg(name));
+        given.insert(name);
+        if (known->takesValue && !hasValue) {
+            if (i + 1 >= arguments.size())
+                return fail(QStringLiteral("--%1 needs a value").arg(name));
+            value = arguments.at(++i);
+        } else if (!known->takesValue && hasValue) {
+            return fail(QStringLiteral("--%1 takes no value").arg(name));
+        }
+        if (name == u"rs485") {
+            options.rs485 = true;
+        } else if (name == u"json") {
+            options.format = Format::Json;
+        } else if (name == u"csv" && options.action == Action::Count) {
+            options.format = Format::Csv;
+        } else if (name == u"all") {
+            options.channelText = QStringLiteral("000");
+        } else if (const QString error = take(name, value, options); !error.isEmpty()) {
+            return fail(error);
+        }
+    }
+
+    if (given.contains(QStringLiteral("json")) && given.contains(QStringLiteral("csv")) &&
+        options.action == Action::Count)
+        return fail(QStringLiteral("--json and --csv exclude each other"));
+    if (!given.contains(QStringLiteral("timeout")))
+        options.timeoutSeconds = options.rs485 ? kRs485TimeoutSeconds : kRs232TimeoutSeconds;
+    if (options.action == Action::Reset) {
+        const bool channel = given.contains(QStringLiteral("channel"));
+        const bool all = given.contains(QStringLiteral("all"));
+        if (channel == all)
+            return fail(channel ? QStringLiteral("--channel and --all exclude each other")
+                                : QStringLiteral("reset needs --channel 1..8, or --all to reset "
+                                                 "every channel"));
+    }
+    if (options.action == Action::Scan) {
+        if (options.units.isEmpty())
+            return fail(QStringLiteral("scan needs --units, such as --units 1-4"));
+        if (given.contains(QStringLiteral("rounds")) && given.contains(QStringLiteral("for")))
+            return fail(QStringLiteral("--rounds and --for exclude each other"));
+    }
+    return parsed;
+}
+
+QString helpText()
+{
+    return QString::fromUtf8(R"help(Usage: kvtctl <command> [options]
+The KVT unit on the command line: the exchanges of the kvt1 and kvtnet windows, with exit
+statuses and output that scripts and test stations can use.
+
+Commands:
+  ports                       The serial ports, as the windows' --list-ports shows them.
+  count                       One Return Count; prints the eight counts and alarm states.
+      [--unit ID] [--json | --csv]
+  calibrate [--unit ID]       One Calibrate; prints the answer and whether it is the
+                              acknowledgement.
+  reset [--unit ID] (--channel 1..8 | --all)
+                              One Reset of one channel, or of every channel with --all.
+  scan --units LIST [--interval S] [--rounds K | --for D] [--csv FILE]
+                              Polls the units in turn with Return Count, as kvtnet's auto
+                              scan does, until K rounds or D have passed, or Ctrl-C; then a
+                              summary per unit. LIST is such as 1-4 or 1,3,7-9; --interval is
+                              the pause between two polls (default 2 s, 0 for back to back);
+                              D is such as 90, 30s, 10m or 2h; --csv writes one record per
+                              poll to FILE. On a terminal a live table, otherwise one line
+                              per poll.
+
+Options for count, calibrate, reset and scan:
+  --port N        The port number, as in the windows (default 2).
+  --unit ID       The unit I.D., 1 to 999 (default 1): unit 1 is addressed "01", unit 10
+                  "010".
+  --rs485         Key RTS only while a frame is sent, as kvtnet does. Without it the line is
+                  RS-232 with RTS off.
+  --timeout S     The time an answer has to arrive whole, from the end of the frame
+                  (default 0.5 s, or 0.2 s with --rs485).
+  --log FILE      Append every exchange to FILE, in the windows' CSV log record.
+  -h, --help      This text.
+  -v, --version   The version.
+
+Every answer is judged strictly: bytes waiting before a frame goes out are discarded and
+counted as stray; the answer must name the unit and the command sent, carry four-digit
+counts and alarm flags 0 or 1, and end with "/06)" CR LF.
+
+Exit status:
+  0    every exchange answered and decoded
+  1    port error
+  2    usage error
+  3    a unit gave no answer
+  4    an answer was bad, or for calibrate and reset not the acknowledgement
+  130  ended by Ctrl-C (after the exchange in progress; RTS dropped, port closed)
+)help");
+}
+
+} // namespace kvt::ctl

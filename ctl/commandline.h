@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace kvt::ctl {
+
+// Exit statuses, as --help and the manual page list them.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitPortError = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitSilent = 3;
+inline constexpr int kExitBadAnswer = 4;
+inline constexpr int kExitInterrupted = 130;
+
+// The reply limits the windows use: kvt1 on RS-232, kvtnet on its RS-485 network.
+inline constexpr double kRs232TimeoutSeconds = 0.5;
+inline constexpr double kRs485TimeoutSeconds = 0.2;
+// kvtnet's hold between two polls of its auto scan.
+inline constexpr double kDefaultIntervalSeconds = 2.0;
+inline constexpr int kMaxUnit = 999;
+
+enum class Action { Help, Version, Ports, Count, Calibrate, Reset, Scan };
+enum class Format { Table, Json, Csv };
+
+struct Options {
+    Action action = Action::Help;
+    qint16 port = 2;
+    bool rs485 = false;
+    double timeoutSeconds = kRs232TimeoutSeconds;
+    QString logFile;
+    // count, calibrate, reset: the unit number as it goes into the address, "1" for "01".
+    QString unitText = QStringLiteral("1");
+    Format format = Format::Table;
+    // reset: "001" to "008", or "000" for every channel.
+    QString channelText;
+    // scan
+    QList<int> units;
+    double intervalSeconds = kDefaultIntervalSeconds;
+    int rounds = 0;        // 0: no limit
+    double forSeconds = 0; // 0: no limit
+    QString csvFile;
+};
+
+struct ParsedCommandLine {
+    Options options;
+    QString error; // empty when the command line is usable
+
+    bool ok() const { return error.isEmpty(); }
+};
+
+// The arguments after the program name.
+ParsedCommandLine parseCommandLine(const QStringList &arguments);
+
+QString helpText();
+
+// "1-4,7" as the list 1, 2, 3, 4, 7; empty with an error for anything else.
+QList<int> parseUnitList(const QString &text, QString *error);
+// Seconds from "90", "1.5s", "10m" or "2h"; a negative value for a text that is none.
+double parseDuration(const QString &text);
+
+} // namespace kvt::ctl

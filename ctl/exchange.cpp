@@ -1,0 +1,93 @@
+#include "ctl/exchange.h"
+
+#include "core/bytenotation.h"
+#include "link/clock.h"
+#include "link/port.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace kvt::ctl {
+
+namespace {
+
+// Rounded up, so that a timer armed for them does not wake the wait just before its limit.
+int msecondsUntilPast(double end, double now)
+{
+    const double ms = std::ceil((end - now) * 1000.0) + 1.0;
+    return static_cast<int>(std::clamp(ms, 1.0, double(std::numeric_limits<int>::max())));
+}
+
+} // namespace
+
+StrictExchange::StrictExchange(Port &port, bool rs485)
+    : m_port(port)
+    , m_rs485(rs485)
+{
+}
+
+qint64 StrictExchange::discardWaiting()
+{
+    // The port takes in what the driver holds only when its notifier runs.
+    QCoreApplication::processEvents();
+    qint64 discarded = m_afterAnswer;
+    m_afterAnswer = 0;
+    while (m_port.bytesWaiting() > 0)
+        discarded += m_port.readAll().size();
+    return discarded;
+}
+
+Exchanged StrictExchange::exchange(const QByteArray &frame, double limitSeconds)
+{
+    Exchanged result;
+    result.strayBefore = discardWaiting();
+
+    if (m_rs485)
+        m_port.setRts(true);
+    try {
+        m_port.write(frame); // returns once the frame has left the port
+    } catch (...) {
+        if (m_rs485 && m_port.isOpen())
+            m_port.setRts(false);
+        throw;
+    }
+    if (m_rs485)
+        m_port.setRts(false);
+
+    QTimer deadline;
+    deadline.setTimerType(Qt::PreciseTimer);
+    deadline.setSingleShot(true);
+    const double start = clock();
+    const double end = start + limitSeconds;
+    for (;;) {
+        const QByteArray bytes = m_port.readAll();
+        if (!bytes.isEmpty()) {
+            const qsizetype room = kMaxAnswerBytes - result.answer.size();
+            result.answer += bytes.left(room);
+            result.dropped += std::max<qsizetype>(0, bytes.size() - room);
+            // An answer that starts with the frame itself is an echo, and its LF is not the end.
+            const qsizetype from = result.answer.startsWith(frame) ? frame.size() : 0;
+            if (const qsizetype lf = result.answer.indexOf(kLf, from); lf >= 0) {
+                m_afterAnswer += result.answer.size() - (lf + 1) + result.dropped;
+                result.dropped = 0;
+                result.answer.truncate(lf + 1);
+                result.ended = true;
+                result.seconds = clock() - start;
+                return result;
+            }
+        }
+        const double now = clock();
+        if (now > end) {
+            result.seconds = now - start;
+            return result;
+        }
+        deadline.start(msecondsUntilPast(end, now));
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+} // namespace kvt::ctl

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+
+namespace kvt {
+class Port;
+}
+
+namespace kvt::ctl {
+
+struct Exchanged {
+    // Everything taken as the answer: up to its first LF (past an echo of the frame), or
+    // what had come by the limit. Never more than kMaxAnswerBytes.
+    QByteArray answer;
+    // Bytes that were waiting before the frame went out, and so were nobody's answer.
+    qint64 strayBefore = 0;
+    // Bytes beyond kMaxAnswerBytes that the answer did not keep.
+    qint64 dropped = 0;
+    // From the frame's last byte leaving the port to the answer's end (or the limit).
+    double seconds = 0;
+    bool ended = false; // the answer ended with its LF before the limit
+};
+
+// One exchange on an open port, strictly: bytes waiting beforehand are discarded and
+// counted, RTS is keyed around the frame on RS-485, and the wait ends at the answer's first
+// LF (an echo of the frame itself is not the end), or once more than the limit has passed.
+// It sleeps between arrivals; a flood costs no more memory than the port's buffer and the
+// answer's bound. Port failures throw PortError.
+class StrictExchange {
+public:
+    // A real answer is at most 70 bytes; a flood is cut here.
+    static constexpr qsizetype kMaxAnswerBytes = 1024;
+
+    StrictExchange(Port &port, bool rs485);
+
+    Exchanged exchange(const QByteArray &frame, double limitSeconds);
+
+private:
+    qint64 discardWaiting();
+
+    Port &m_port;
+    bool m_rs485;
+    // Bytes read after an answer's end, discarded as stray before the next frame.
+    qint64 m_afterAnswer = 0;
+};
+
+} // namespace kvt::ctl

@@ -1,0 +1,16 @@
+#pragma once
+
+namespace kvt::ctl {
+
+// Ctrl-C (SIGINT), SIGTERM and SIGHUP do not end kvtctl where they strike: they are noted,
+// the exchange in progress runs to its end, and the program then drops RTS, closes the port
+// and reports what it has. A wait between polls wakes at once.
+void watchInterrupts();
+// The signal that asked kvtctl to end, or 0.
+int interruptSignal();
+bool interrupted();
+
+// Sleeps for the seconds given, or until an interrupt comes; false if it was interrupted.
+bool pauseUnlessInterrupted(double seconds);
+
+} // namespace kvt::ctl

@@ -1,0 +1,14 @@
+// kvtctl: the KVT unit on the command line.
+#include "ctl/program.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kvtctl"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KVT_VERSION));
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    return kvt::ctl::runKvtctl(arguments);
+}

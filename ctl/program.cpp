@@ -1,0 +1,352 @@
+#include "ctl/program.h"
+
+#include "core/bytenotation.h"
+#include "core/porterror.h"
+#include "ctl/answerjudge.h"
+#include "ctl/commandline.h"
+#include "ctl/exchange.h"
+#include "ctl/interrupt.h"
+#include "ctl/report.h"
+#include "link/clock.h"
+#include "link/link.h"
+#include "link/serialport.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QTextStream>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <optional>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace kvt::ctl {
+
+namespace {
+
+void out(const QString &line)
+{
+    std::fputs(qUtf8Printable(line + u'\n'), stdout);
+    std::fflush(stdout);
+}
+
+void err(const QString &line)
+{
+    std::fputs(qUtf8Printable(QStringLiteral("kvtctl: ") + line + u'\n'), stderr);
+    std::fflush(stderr);
+}
+
+bool onTerminal()
+{
+    return ::isatty(STDOUT_FILENO) == 1 && qEnvironmentVariable("TERM") != u"dumb";
+}
+
+// The widest line that never wraps: one column short of the terminal, and no more than 79.
+int lineWidth()
+{
+    winsize size{};
+    int columns = 80;
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        columns = std::min<int>(size.ws_col, 80);
+    return std::max(columns - 1, 20);
+}
+
+QString seconds(double value)
+{
+    return QString::number(value, 'g', 3) + QStringLiteral(" s");
+}
+
+int interruptStatus()
+{
+    return interruptSignal() == SIGINT || interruptSignal() == 0 ? kExitInterrupted
+                                                                 : 128 + interruptSignal();
+}
+
+// The port for the whole run: opened once, with RTS off from the moment it opens (a Linux
+// tty raises RTS by itself at open), and left with RTS off and closed at the end, whatever
+// ended the run.
+class OpenPort {
+public:
+    explicit OpenPort(const Options &options)
+    {
+        m_port.setPortNumber(options.port);
+        m_port.setSettings(QString::fromLatin1(kLineSettings));
+        m_port.setInputLength(0);
+        m_port.setRts(false);
+        m_port.open();
+    }
+    ~OpenPort()
+    {
+        try {
+            if (m_port.isOpen())
+                m_port.setRts(false);
+        } catch (const PortError &) {
+        }
+        m_port.close();
+    }
+    OpenPort(const OpenPort &) = delete;
+    OpenPort &operator=(const OpenPort &) = delete;
+
+    SerialPort &port() { return m_port; }
+
+private:
+    SerialPort m_port;
+};
+
+Request requestOf(const Options &options)
+{
+    Request request;
+    request.unitText = options.unitText;
+    request.channelText = options.channelText;
+    switch (options.action) {
+    case Action::Calibrate:
+        request.command = Command::Calibrate;
+        break;
+    case Action::Reset:
+        request.command = Command::Reset;
+        break;
+    default:
+        request.command = Command::ReturnCount;
+        break;
+    }
+    return request;
+}
+
+void reportStray(const Exchanged &exchanged)
+{
+    if (exchanged.strayBefore > 0)
+        err(QStringLiteral("%1 stray byte(s) were waiting before the frame went out; discarded")
+                .arg(exchanged.strayBefore));
+}
+
+QString silenceText(const Request &request, const Options &options)
+{
+    return QStringLiteral("unit %1 gave no answer to %2 within %3")
+        .arg(request.unitText, commandName(request.command), seconds(options.timeoutSeconds));
+}
+
+QString badText(const Request &request, const Verdict &verdict, const Exchanged &exchanged)
+{
+    return QStringLiteral("unit %1, %2: bad answer: %3\n  answer: %4")
+        .arg(request.unitText, commandName(request.command), verdict.problem,
+             visibleBytes(exchanged.answer));
+}
+
+int statusOf(const Verdict &verdict)
+{
+    switch (verdict.kind) {
+    case Verdict::Kind::Good:
+        return kExitOk;
+    case Verdict::Kind::Silent:
+        return kExitSilent;
+    case Verdict::Kind::Bad:
+        return kExitBadAnswer;
+    }
+    return kExitBadAnswer;
+}
+
+int runSingle(const Options &options)
+{
+    const Request request = requestOf(options);
+    OpenPort open(options);
+    StrictExchange line(open.port(), options.rs485);
+    const QByteArray sent = frame(request);
+    const Exchanged exchanged = line.exchange(sent, options.timeoutSeconds);
+    const Verdict verdict = judgeAnswer(request, exchanged.answer);
+    reportStray(exchanged);
+
+    if (request.command == Command::ReturnCount) {
+        switch (options.format) {
+        case Format::Json:
+            out(countJson(request, verdict, exchanged));
+            break;
+        case Format::Csv:
+            for (const QString &text : countCsv(request, verdict, exchanged))
+                out(text);
+            break;
+        case Format::Table:
+            if (verdict.good()) {
+                for (const QString &text : countTable(request, verdict, exchanged))
+                    out(text);
+            }
+            break;
+        }
+    } else {
+        out(QStringLiteral("sent:   %1").arg(visibleBytes(sent)));
+        out(QStringLiteral("answer: %1").arg(visibleBytes(exchanged.answer)));
+        if (verdict.good())
+            out(QStringLiteral("unit %1 acknowledged %2 in %3 ms")
+                    .arg(request.unitText, commandName(request.command))
+                    .arg(qRound(exchanged.seconds * 1000.0)));
+    }
+    if (verdict.kind == Verdict::Kind::Silent)
+        err(silenceText(request, options));
+    else if (verdict.kind == Verdict::Kind::Bad)
+        err(badText(request, verdict, exchanged));
+    return interrupted() ? interruptStatus() : statusOf(verdict);
+}
+
+QString unitsText(const QList<int> &units)
+{
+    QStringList parts;
+    for (qsizetype i = 0; i < units.size();) {
+        qsizetype j = i;
+        while (j + 1 < units.size() && units.at(j + 1) == units.at(j) + 1)
+            ++j;
+        parts << (j == i ? QString::number(units.at(i))
+                         : QStringLiteral("%1-%2").arg(units.at(i)).arg(units.at(j)));
+        i = j + 1;
+    }
+    return parts.join(u',');
+}
+
+class LiveTable {
+public:
+    void draw(const QStringList &lines)
+    {
+        QString text;
+        if (m_drawn > 0)
+            text += QStringLiteral("\x1b[%1A").arg(m_drawn);
+        for (const QString &line : lines)
+            text += u'\r' + line + QStringLiteral("\x1b[K\n");
+        m_drawn = int(lines.size());
+        std::fputs(qUtf8Printable(text), stdout);
+        std::fflush(stdout);
+    }
+
+private:
+    int m_drawn = 0;
+};
+
+int runScan(const Options &options)
+{
+    std::optional<QFile> csv;
+    if (!options.csvFile.isEmpty()) {
+        csv.emplace(options.csvFile);
+        if (!csv->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+            err(QStringLiteral("cannot write %1: %2").arg(options.csvFile, csv->errorString()));
+            return kExitUsage;
+        }
+        csv->write((pollCsvHeader() + u'\n').toUtf8());
+        csv->flush();
+    }
+
+    QList<UnitRecord> records;
+    for (const int unit : options.units) {
+        UnitRecord record;
+        record.unit = unit;
+        records.append(record);
+    }
+    const bool terminal = onTerminal();
+    const int width = terminal ? lineWidth() : 0;
+    LiveTable table;
+    const double start = clock();
+    bool anyBad = false;
+    bool anySilent = false;
+    std::optional<PortError> failure;
+
+    const auto heading = [&](int round) {
+        return QStringLiteral("kvtctl scan: port %1, units %2, round %3%4; Ctrl-C to stop")
+            .arg(options.port)
+            .arg(unitsText(options.units))
+            .arg(round)
+            .arg(options.rounds > 0 ? QStringLiteral(" of %1").arg(options.rounds) : QString());
+    };
+    const auto timeLeft = [&]() {
+        return options.forSeconds > 0 ? options.forSeconds - (clock() - start) : 1e300;
+    };
+
+    try {
+        OpenPort open(options);
+        StrictExchange line(open.port(), options.rs485);
+        bool first = true;
+        if (terminal)
+            table.draw(liveTable(records, heading(1), clock(), width));
+        for (int round = 1; options.rounds == 0 || round <= options.rounds; ++round) {
+            for (qsizetype i = 0; i < records.size(); ++i) {
+                if (!first) {
+                    const double pause = std::min(options.intervalSeconds, timeLeft());
+                    if (!pauseUnlessInterrupted(pause))
+                        goto done;
+                }
+                if (interrupted() || timeLeft() <= 0)
+                    goto done;
+                first = false;
+                Request request;
+                request.unitText = QString::number(records.at(i).unit);
+                const Exchanged exchanged = line.exchange(frame(request), options.timeoutSeconds);
+                const Verdict verdict = judgeAnswer(request, exchanged.answer);
+                const double now = clock();
+                record(records[i], verdict, exchanged, now);
+                anyBad = anyBad || verdict.kind == Verdict::Kind::Bad;
+                anySilent = anySilent || verdict.kind == Verdict::Kind::Silent;
+                const QDateTime when = QDateTime::currentDateTime();
+                if (csv) {
+                    csv->write(
+                        (pollCsv(when.toString(Qt::ISODateWithMs), request, verdict, exchanged) +
+                         u'\n')
+                            .toUtf8());
+                    csv->flush();
+                }
+                if (terminal)
+                    table.draw(liveTable(records, heading(round), now, width));
+                else
+                    out(pollLine(when.toString(QStringLiteral("HH:mm:ss.zzz")), request, verdict,
+                                 exchanged));
+            }
+        }
+    done:;
+    } catch (const PortError &error) {
+        failure = error;
+    }
+
+    if (failure)
+        err(failure->message());
+    const bool stopped = interrupted();
+    out(QString());
+    for (const QString &text : summary(records, clock() - start, stopped))
+        out(text);
+    if (failure)
+        return kExitPortError;
+    if (stopped)
+        return interruptStatus();
+    return anyBad ? kExitBadAnswer : anySilent ? kExitSilent : kExitOk;
+}
+
+} // namespace
+
+int runKvtctl(const QStringList &arguments)
+{
+    const ParsedCommandLine parsed = parseCommandLine(arguments);
+    if (!parsed.ok()) {
+        err(parsed.error);
+        std::fputs("Try 'kvtctl --help'.\n", stderr);
+        return kExitUsage;
+    }
+    const Options &options = parsed.options;
+    switch (options.action) {
+    case Action::Help:
+        std::fputs(qUtf8Printable(helpText()), stdout);
+        return kExitOk;
+    case Action::Version:
+        out(QStringLiteral("kvtctl " KVT_VERSION));
+        return kExitOk;
+    case Action::Ports:
+        err(QStringLiteral("the port list is not available yet"));
+        return kExitPortError;
+    default:
+        break;
+    }
+
+    watchInterrupts();
+    try {
+        return options.action == Action::Scan ? runScan(options) : runSingle(options);
+    } catch (const PortError &error) {
+        err(error.message());
+        return kExitPortError;
+    }
+}
+
+} // namespace kvt::ctl

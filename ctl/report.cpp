@@ -1,0 +1,294 @@
+#include "ctl/report.h"
+
+#include "core/bytenotation.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kvt::ctl {
+
+namespace {
+
+QString milliseconds(double seconds)
+{
+    return QString::number(std::lround(seconds * 1000.0));
+}
+
+// A time short enough for a narrow column: "71", "1.2s", "12s" (milliseconds below a second).
+QString shortTime(double seconds)
+{
+    if (seconds < 1.0)
+        return milliseconds(seconds);
+    if (seconds < 10.0)
+        return QString::number(seconds, 'f', 1) + u's';
+    return QString::number(std::lround(seconds)) + u's';
+}
+
+// How long ago: "0.2s", "12s", "5m", "3h".
+QString age(double seconds)
+{
+    if (seconds < 10.0)
+        return QString::number(std::max(seconds, 0.0), 'f', 1) + u's';
+    if (seconds < 60.0)
+        return QString::number(std::lround(seconds)) + u's';
+    if (seconds < 3600.0)
+        return QString::number(std::lround(seconds / 60.0)) + u'm';
+    return QString::number(std::lround(seconds / 3600.0)) + u'h';
+}
+
+QString alarmFlags(const Verdict &verdict)
+{
+    QString flags;
+    for (const bool alarm : verdict.alarms)
+        flags += alarm ? u'1' : u'0';
+    return flags;
+}
+
+QString csvField(const QString &text)
+{
+    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n'))
+        return text;
+    return u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+QString statusWord(const Verdict &verdict)
+{
+    switch (verdict.kind) {
+    case Verdict::Kind::Good:
+        return QStringLiteral("answered");
+    case Verdict::Kind::Silent:
+        return QStringLiteral("silent");
+    case Verdict::Kind::Bad:
+        return QStringLiteral("bad");
+    }
+    return {};
+}
+
+QString cut(const QString &line, int width)
+{
+    return width > 0 && line.size() > width ? line.left(width) : line;
+}
+
+QStringList countFields(const Verdict &verdict)
+{
+    QStringList fields;
+    for (int channel = 0; channel < kChannels; ++channel)
+        fields << (verdict.good() ? verdict.counts[channel] : QString());
+    for (int channel = 0; channel < kChannels; ++channel)
+        fields << (verdict.good() ? QString(verdict.alarms[channel] ? u'1' : u'0') : QString());
+    return fields;
+}
+
+QString countHeaders()
+{
+    QStringList names;
+    for (int channel = 1; channel <= kChannels; ++channel)
+        names << QStringLiteral("count%1").arg(channel);
+    for (int channel = 1; channel <= kChannels; ++channel)
+        names << QStringLiteral("alarm%1").arg(channel);
+    return names.join(u',');
+}
+
+} // namespace
+
+void record(UnitRecord &unit, const Verdict &verdict, const Exchanged &exchanged, double now)
+{
+    ++unit.polls;
+    unit.stray += exchanged.strayBefore;
+    switch (verdict.kind) {
+    case Verdict::Kind::Good:
+        ++unit.answers;
+        unit.replySeconds.append(exchanged.seconds);
+        unit.last = verdict;
+        unit.lastAnswerAt = now;
+        break;
+    case Verdict::Kind::Silent:
+        ++unit.silences;
+        break;
+    case Verdict::Kind::Bad:
+        ++unit.bad;
+        break;
+    }
+}
+
+double median(QList<double> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const qsizetype middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values.at(middle)
+                                  : (values.at(middle - 1) + values.at(middle)) / 2.0;
+}
+
+QString countsText(const Verdict &verdict)
+{
+    QStringList counts(verdict.counts.begin(), verdict.counts.end());
+    return counts.join(u' ') + u' ' + alarmFlags(verdict);
+}
+
+QStringList countTable(const Request &request, const Verdict &verdict, const Exchanged &exchanged)
+{
+    QString channels = QStringLiteral("channel");
+    QString counts = QStringLiteral("count  ");
+    QString alarms = QStringLiteral("alarm  ");
+    for (int channel = 1; channel <= kChannels; ++channel) {
+        channels += QString::number(channel).rightJustified(7);
+        counts += verdict.counts[channel - 1].rightJustified(7);
+        alarms += (verdict.alarms[channel - 1] ? QStringLiteral("ALARM") : QStringLiteral("-"))
+                      .rightJustified(7);
+    }
+    return {QStringLiteral("unit %1 (address %2): Return Count answered in %3 ms")
+                .arg(request.unitText, address(request), milliseconds(exchanged.seconds)),
+            channels, counts, alarms};
+}
+
+QString countJson(const Request &request, const Verdict &verdict, const Exchanged &exchanged)
+{
+    QJsonObject object{
+        {QStringLiteral("unit"), request.unitText.toInt()},
+        {QStringLiteral("address"), address(request)},
+        {QStringLiteral("status"), statusWord(verdict)},
+        {QStringLiteral("strayBytes"), double(exchanged.strayBefore)},
+    };
+    if (verdict.kind != Verdict::Kind::Silent)
+        object.insert(QStringLiteral("replyMs"), int(std::lround(exchanged.seconds * 1000.0)));
+    if (verdict.good()) {
+        QJsonArray counts;
+        QJsonArray alarms;
+        for (int channel = 0; channel < kChannels; ++channel) {
+            counts.append(verdict.counts[channel].toInt());
+            alarms.append(verdict.alarms[channel]);
+        }
+        object.insert(QStringLiteral("counts"), counts);
+        object.insert(QStringLiteral("alarms"), alarms);
+    }
+    if (verdict.kind == Verdict::Kind::Bad) {
+        object.insert(QStringLiteral("problem"), verdict.problem);
+        object.insert(QStringLiteral("answer"), visibleBytes(exchanged.answer));
+    }
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QStringList countCsv(const Request &request, const Verdict &verdict, const Exchanged &exchanged)
+{
+    const QString reply =
+        verdict.kind == Verdict::Kind::Silent ? QString() : milliseconds(exchanged.seconds);
+    return {QStringLiteral("unit,address,status,reply_ms,stray,") + countHeaders() +
+                QStringLiteral(",problem"),
+            QStringList{request.unitText, address(request), statusWord(verdict), reply,
+                        QString::number(exchanged.strayBefore)}
+                    .join(u',') +
+                u',' + countFields(verdict).join(u',') + u',' + csvField(verdict.problem)};
+}
+
+QStringList liveTable(const QList<UnitRecord> &units, const QString &heading, double now, int width)
+{
+    QString header = QStringLiteral("unit  age");
+    for (int channel = 1; channel <= kChannels; ++channel)
+        header += QStringLiteral("ch%1").arg(channel).rightJustified(5);
+    header += QStringLiteral(" alarms      ok none  bad   ms");
+    QStringList lines{cut(heading, width), cut(header, width)};
+    for (const UnitRecord &unit : units) {
+        const bool seen = unit.lastAnswerAt >= 0;
+        QString line = QString::number(unit.unit).rightJustified(4);
+        line += (seen ? age(now - unit.lastAnswerAt) : QStringLiteral("-")).rightJustified(5);
+        for (int channel = 0; channel < kChannels; ++channel)
+            line += (seen ? unit.last.counts[channel] : QStringLiteral("-")).rightJustified(5);
+        line += u' ' + (seen ? alarmFlags(unit.last) : QStringLiteral("-")).leftJustified(8);
+        line += QString::number(unit.answers).rightJustified(6);
+        line += QString::number(unit.silences).rightJustified(5);
+        line += QString::number(unit.bad).rightJustified(5);
+        line +=
+            (seen ? shortTime(unit.replySeconds.last()) : QStringLiteral("-")).rightJustified(5);
+        lines << cut(line, width);
+    }
+    return lines;
+}
+
+QString pollLine(const QString &time, const Request &request, const Verdict &verdict,
+                 const Exchanged &exchanged)
+{
+    QString line = QStringLiteral("%1 unit %2 ").arg(time, request.unitText);
+    switch (verdict.kind) {
+    case Verdict::Kind::Good:
+        line += QStringLiteral("answered in %1 ms: %2")
+                    .arg(milliseconds(exchanged.seconds), countsText(verdict));
+        break;
+    case Verdict::Kind::Silent:
+        line += QStringLiteral("silent");
+        break;
+    case Verdict::Kind::Bad:
+        line += QStringLiteral("bad: %1").arg(verdict.problem);
+        break;
+    }
+    if (exchanged.strayBefore > 0)
+        line += QStringLiteral(" (%1 stray bytes discarded before the frame)")
+                    .arg(exchanged.strayBefore);
+    return line;
+}
+
+QString pollCsvHeader()
+{
+    return QStringLiteral("time,unit,status,reply_ms,stray,") + countHeaders() +
+           QStringLiteral(",problem");
+}
+
+QString pollCsv(const QString &time, const Request &request, const Verdict &verdict,
+                const Exchanged &exchanged)
+{
+    const QString reply =
+        verdict.kind == Verdict::Kind::Silent ? QString() : milliseconds(exchanged.seconds);
+    return QStringList{time, request.unitText, statusWord(verdict), reply,
+                       QString::number(exchanged.strayBefore)}
+               .join(u',') +
+           u',' + countFields(verdict).join(u',') + u',' + csvField(verdict.problem);
+}
+
+QStringList summary(const QList<UnitRecord> &units, double seconds, bool interrupted)
+{
+    int polls = 0;
+    for (const UnitRecord &unit : units)
+        polls += unit.polls;
+    QStringList lines;
+    lines << QStringLiteral("Summary: %1 polls in %2 s (%3 polls/s)%4")
+                 .arg(polls)
+                 .arg(seconds, 0, 'f', 1)
+                 .arg(seconds > 0 ? polls / seconds : 0.0, 0, 'f', 1)
+                 .arg(interrupted ? QStringLiteral(", ended by Ctrl-C") : QString());
+    lines << QStringLiteral("unit  polls answers silent   bad  stray  min ms  median ms  max ms");
+    for (const UnitRecord &unit : units) {
+        const bool timed = !unit.replySeconds.isEmpty();
+        const auto ms = [&](double value) {
+            return timed ? milliseconds(value) : QStringLiteral("-");
+        };
+        lines << QString::number(unit.unit).rightJustified(4) +
+                     QString::number(unit.polls).rightJustified(7) +
+                     QString::number(unit.answers).rightJustified(8) +
+                     QString::number(unit.silences).rightJustified(7) +
+                     QString::number(unit.bad).rightJustified(6) +
+                     QString::number(unit.stray).rightJustified(7) +
+                     ms(timed
+                            ? *std::min_element(unit.replySeconds.begin(), unit.replySeconds.end())
+                            : 0)
+                         .rightJustified(8) +
+                     ms(median(unit.replySeconds)).rightJustified(11) +
+                     ms(timed
+                            ? *std::max_element(unit.replySeconds.begin(), unit.replySeconds.end())
+                            : 0)
+                         .rightJustified(8);
+    }
+    lines << QStringLiteral("unit  last counts, channels 1-8            alarms");
+    for (const UnitRecord &unit : units) {
+        lines << QString::number(unit.unit).rightJustified(4) + QStringLiteral("  ") +
+                     (unit.lastAnswerAt >= 0 ? countsText(unit.last)
+                                             : QStringLiteral("no good answer"));
+    }
+    return lines;
+}
+
+} // namespace kvt::ctl

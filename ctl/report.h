@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ctl/answerjudge.h"
+#include "ctl/exchange.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace kvt::ctl {
+
+// What a scan has seen of one unit.
+struct UnitRecord {
+    int unit = 0;
+    int polls = 0;
+    int answers = 0; // good answers, decoded
+    int silences = 0;
+    int bad = 0;
+    QList<double> replySeconds; // of the good answers
+    Verdict last;               // the last good answer
+    double lastAnswerAt = -1;   // clock reading of the last good answer
+    qint64 stray = 0;
+};
+
+void record(UnitRecord &unit, const Verdict &verdict, const Exchanged &exchanged, double now);
+double median(QList<double> values);
+
+// The counts and flags of an answer in one line: "1348 1459 ... 2125 00100000".
+QString countsText(const Verdict &verdict);
+
+// Return Count as a person reads it, and for programs.
+QStringList countTable(const Request &request, const Verdict &verdict, const Exchanged &exchanged);
+QString countJson(const Request &request, const Verdict &verdict, const Exchanged &exchanged);
+QStringList countCsv(const Request &request, const Verdict &verdict, const Exchanged &exchanged);
+
+// The scan's live table, redrawn after every poll, each line cut to `width` characters.
+QStringList liveTable(const QList<UnitRecord> &units, const QString &heading, double now,
+                      int width);
+// One line per poll where standard output is no terminal.
+QString pollLine(const QString &time, const Request &request, const Verdict &verdict,
+                 const Exchanged &exchanged);
+// The --csv record of a poll, and its header.
+QString pollCsvHeader();
+QString pollCsv(const QString &time, const Request &request, const Verdict &verdict,
+                const Exchanged &exchanged);
+QStringList summary(const QList<UnitRecord> &units, double seconds, bool interrupted);
+
+} // namespace kvt::ctl
