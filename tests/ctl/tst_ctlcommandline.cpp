@@ -1,0 +1,184 @@
+// kvtctl's command line: what each command accepts, and what is a usage error.
+#include "ctl/commandline.h"
+
+#include <QTest>
+
+using kvt::ctl::Action;
+using kvt::ctl::Format;
+using kvt::ctl::Options;
+
+namespace {
+
+QStringList words(const char *text)
+{
+    return QString::fromLatin1(text).split(u' ', Qt::SkipEmptyParts);
+}
+
+// The options that a row is about, in one line.
+QString described(const Options &options)
+{
+    QStringList units;
+    for (const int unit : options.units)
+        units << QString::number(unit);
+    const char *formats[] = {"table", "json", "csv"};
+    return QStringLiteral("port=%1 rs485=%2 timeout=%3 unit=%4 format=%5 channel=%6 units=%7 "
+                          "interval=%8 rounds=%9 for=%10 csv=%11 log=%12")
+        .arg(options.port)
+        .arg(options.rs485)
+        .arg(options.timeoutSeconds)
+        .arg(options.unitText, QLatin1String(formats[int(options.format)]), options.channelText,
+             units.join(u','))
+        .arg(options.intervalSeconds)
+        .arg(options.rounds)
+        .arg(options.forSeconds)
+        .arg(options.csvFile, options.logFile);
+}
+
+} // namespace
+
+class TestCtlCommandLine : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void accepted_data();
+    void accepted();
+    void refused_data();
+    void refused();
+};
+
+void TestCtlCommandLine::accepted_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("options");
+
+    const QString defaults = QStringLiteral("port=2 rs485=0 timeout=0.5 unit=1 format=table "
+                                            "channel= units= interval=2 rounds=0 for=0 csv= log=");
+    QTest::newRow("count-defaults") << words("count") << int(Action::Count) << defaults;
+    QTest::newRow("count-unit-10-json-port-3")
+        << words("count --unit 10 --json --port=3") << int(Action::Count)
+        << QString(defaults)
+               .replace(u"unit=1 format=table"_qs, u"unit=10 format=json"_qs)
+               .replace(u"port=2"_qs, u"port=3"_qs);
+    QTest::newRow("count-leading-zero-unit-is-its-number")
+        << words("count --unit 007 --csv") << int(Action::Count)
+        << QString(defaults).replace(u"unit=1 format=table"_qs, u"unit=7 format=csv"_qs);
+    QTest::newRow("rs485-shortens-the-default-timeout")
+        << words("calibrate --rs485") << int(Action::Calibrate)
+        << QString(defaults).replace(u"rs485=0 timeout=0.5"_qs, u"rs485=1 timeout=0.2"_qs);
+    QTest::newRow("rs485-keeps-a-given-timeout")
+        << words("calibrate --timeout 1.5 --rs485") << int(Action::Calibrate)
+        << QString(defaults).replace(u"rs485=0 timeout=0.5"_qs, u"rs485=1 timeout=1.5"_qs);
+    QTest::newRow("reset-channel") << words("reset --channel 3 --log x.csv") << int(Action::Reset)
+                                   << QString(defaults)
+                                          .replace(u"channel="_qs, u"channel=003"_qs)
+                                          .replace(u"log="_qs, u"log=x.csv"_qs);
+    QTest::newRow("reset-all") << words("reset --all") << int(Action::Reset)
+                               << QString(defaults).replace(u"channel="_qs, u"channel=000"_qs);
+    QTest::newRow("scan-list-and-ranges")
+        << words("scan --units 1-3,7,10-11 --interval 0 --rounds 5 --csv polls.csv")
+        << int(Action::Scan)
+        << QString(defaults)
+               .replace(u"units= interval=2 rounds=0"_qs,
+                        u"units=1,2,3,7,10,11 interval=0 rounds=5"_qs)
+               .replace(u"csv="_qs, u"csv=polls.csv"_qs);
+    QTest::newRow("scan-for-minutes") << words("scan --units 2 --for 10m") << int(Action::Scan)
+                                      << QString(defaults)
+                                             .replace(u"units="_qs, u"units=2"_qs)
+                                             .replace(u"for=0"_qs, u"for=600"_qs);
+    QTest::newRow("help-after-a-command") << words("scan --help") << int(Action::Help) << defaults;
+    QTest::newRow("version") << words("--version") << int(Action::Version) << defaults;
+    QTest::newRow("ports") << words("ports") << int(Action::Ports) << defaults;
+}
+
+void TestCtlCommandLine::accepted()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, action);
+    QFETCH(QString, options);
+
+    const kvt::ctl::ParsedCommandLine parsed = kvt::ctl::parseCommandLine(arguments);
+    QCOMPARE(parsed.error, QString());
+    QCOMPARE(int(parsed.options.action), action);
+    QCOMPARE(described(parsed.options), options);
+}
+
+void TestCtlCommandLine::refused_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("nothing") << QStringList() << QStringLiteral("no command given");
+    QTest::newRow("unknown-command") << words("poll") << QStringLiteral("unknown command \"poll\"");
+    QTest::newRow("option-before-command")
+        << words("--port 3 count")
+        << QStringLiteral("the command comes first (ports, count, calibrate, reset or scan), not "
+                          "\"--port\"");
+    QTest::newRow("reset-names-no-channel")
+        << words("reset")
+        << QStringLiteral("reset needs --channel 1..8, or --all to reset every channel");
+    QTest::newRow("reset-channel-and-all")
+        << words("reset --channel 2 --all")
+        << QStringLiteral("--channel and --all exclude each other");
+    QTest::newRow("reset-channel-9")
+        << words("reset --channel 9")
+        << QStringLiteral("--channel needs a channel from 1 to 8, not \"9\"");
+    QTest::newRow("unit-zero") << words("count --unit 0")
+                               << QStringLiteral(
+                                      "--unit needs a unit I.D. from 1 to 999, not \"0\"");
+    QTest::newRow("unit-with-a-sign")
+        << words("count --unit +1")
+        << QStringLiteral("--unit needs a unit I.D. from 1 to 999, not \"+1\"");
+    QTest::newRow("port-no-number")
+        << words("count --port abc") << QStringLiteral("--port needs a port number, not \"abc\"");
+    QTest::newRow("port-too-large") << words("count --port 40000")
+                                    << QStringLiteral("--port needs a port number, not \"40000\"");
+    QTest::newRow("timeout-zero") << words("count --timeout 0")
+                                  << QStringLiteral(
+                                         "--timeout needs seconds above 0 and up to 60, not \"0\"");
+    QTest::newRow("timeout-nan")
+        << words("count --timeout nan")
+        << QStringLiteral("--timeout needs seconds above 0 and up to 60, not \"nan\"");
+    QTest::newRow("value-missing")
+        << words("count --unit") << QStringLiteral("--unit needs a value");
+    QTest::newRow("switch-with-value")
+        << words("count --json=yes") << QStringLiteral("--json takes no value");
+    QTest::newRow("option-of-another-command")
+        << words("count --units 1-4") << QStringLiteral("count does not take --units");
+    QTest::newRow("unknown-option")
+        << words("count --baud 19200") << QStringLiteral("unknown option --baud");
+    QTest::newRow("given-twice") << words("count --unit 1 --unit 2")
+                                 << QStringLiteral("--unit is given twice");
+    QTest::newRow("json-and-csv") << words("count --json --csv")
+                                  << QStringLiteral("--json and --csv exclude each other");
+    QTest::newRow("stray-word") << words("count 3") << QStringLiteral("unexpected argument \"3\"");
+    QTest::newRow("scan-without-units")
+        << words("scan") << QStringLiteral("scan needs --units, such as --units 1-4");
+    QTest::newRow("scan-backward-range")
+        << words("scan --units 4-1") << QStringLiteral("--units: the range \"4-1\" runs backwards");
+    QTest::newRow("scan-unit-twice")
+        << words("scan --units 1-3,2") << QStringLiteral("--units: unit 2 is named twice");
+    QTest::newRow("scan-unit-too-large")
+        << words("scan --units 1,1000")
+        << QStringLiteral(
+               "--units: \"1000\" is no unit I.D. from 1 to 999 nor a range such as 1-4");
+    QTest::newRow("scan-rounds-and-for") << words("scan --units 1 --rounds 2 --for 1m")
+                                         << QStringLiteral("--rounds and --for exclude each other");
+    QTest::newRow("scan-for-no-duration")
+        << words("scan --units 1 --for 10x")
+        << QStringLiteral("--for needs a duration such as 90, 30s, 10m or 2h, not \"10x\"");
+    QTest::newRow("scan-csv-needs-a-file")
+        << words("scan --units 1 --csv") << QStringLiteral("--csv needs a value");
+    QTest::newRow("ports-takes-no-port")
+        << words("ports --port 2") << QStringLiteral("ports does not take --port");
+}
+
+void TestCtlCommandLine::refused()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+    QCOMPARE(kvt::ctl::parseCommandLine(arguments).error, error);
+}
+
+QTEST_GUILESS_MAIN(TestCtlCommandLine)
+#include "tst_ctlcommandline.moc"
