@@ -1,0 +1,328 @@
+// kvtctl run as a script runs it, against kvtsim offering its line in a private alias
+// directory: the output and exit status of each command with a healthy unit and with each
+// fault the simulator plays, a scan checked against the simulator's own trace, Ctrl-C during
+// a scan, and a device that goes away.
+#include "tests/support/privateruntimedir.h"
+#include "tests/support/simulatorprocess.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+constexpr int kPort = 6;
+constexpr int kRunMs = 20000;
+
+struct Run {
+    int status = -1;
+    QString out;
+    QString err;
+    qint64 ms = 0;
+};
+
+QStringList withPort(QStringList arguments)
+{
+    arguments << QStringLiteral("--port") << QString::number(kPort);
+    return arguments;
+}
+
+Run kvtctl(const QStringList &arguments)
+{
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    process.start(QStringLiteral(KVTCTL_PATH), arguments);
+    Run run;
+    if (!process.waitForFinished(kRunMs)) {
+        process.kill();
+        process.waitForFinished();
+        run.err = QStringLiteral("kvtctl did not end within %1 ms").arg(kRunMs);
+        return run;
+    }
+    run.ms = clock.elapsed();
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QString shown(const Run &run)
+{
+    return QStringLiteral("status %1 after %2 ms\n--- out:\n%3--- err:\n%4")
+        .arg(run.status)
+        .arg(run.ms)
+        .arg(run.out, run.err);
+}
+
+QStringList words(const char *text)
+{
+    return QString::fromLatin1(text).split(u' ', Qt::SkipEmptyParts);
+}
+
+std::unique_ptr<kvt::test::SimulatorProcess> simulator(const QStringList &arguments)
+{
+    return std::make_unique<kvt::test::SimulatorProcess>(
+        QStringLiteral(KVTSIM_PATH),
+        QStringList{QStringLiteral("--port"), QString::number(kPort)} + arguments);
+}
+
+// The summary row of a unit: polls, answers, silences, bad.
+QList<int> summaryRow(const QString &out, int unit)
+{
+    const QRegularExpression row(
+        QStringLiteral("^ *%1 +(\\d+) +(\\d+) +(\\d+) +(\\d+) +\\d+ ").arg(unit),
+        QRegularExpression::MultilineOption);
+    const QString summary = out.mid(out.indexOf(QStringLiteral("Summary:")));
+    const QRegularExpressionMatch match = row.match(summary);
+    if (!match.hasMatch())
+        return {};
+    return {match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(),
+            match.captured(4).toInt()};
+}
+
+} // namespace
+
+class TestKvtctl : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void commands_data();
+    void commands();
+    void lateAnswerIsNotTheNextCommands();
+    void scanSummaryMatchesTheTrace();
+    void ctrlCEndsAfterThePollInProgress();
+    void lostDeviceIsAPortErrorAtOnce();
+    void portErrorsAndUsage_data();
+    void portErrorsAndUsage();
+
+private:
+    kvt::test::PrivateRuntimeDir m_runtime;
+};
+
+void TestKvtctl::commands_data()
+{
+    QTest::addColumn<QStringList>("simulator");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QList<int>>("statuses"); // any of these
+    QTest::addColumn<QString>("out");         // standard output, as a pattern ("^" starts any line)
+    QTest::addColumn<QString>("err");         // standard error, as a pattern
+
+    const QList<int> ok{0};
+    const QString none = QStringLiteral("\\A\\z");
+    QTest::newRow("healthy-count")
+        << QStringList() << words("count") << ok
+        << QStringLiteral("^unit 1 \\(address 01\\): Return Count answered in \\d+ ms\n"
+                          "channel +1 +2 +3 +4 +5 +6 +7 +8\ncount( +\\d{4}){8}\nalarm( +-){8}\n$")
+        << none;
+    QTest::newRow("healthy-count-unit-10-alarm")
+        << words("--units 10 --alarm 10:3") << words("count --unit 10") << ok
+        << QStringLiteral("\\(address 010\\)[\\s\\S]*\nalarm +- +- +ALARM( +-){5}\n$") << none;
+    QTest::newRow("healthy-count-json")
+        << QStringList() << words("count --json") << ok
+        << QStringLiteral("^\\{\"address\":\"01\",\"alarms\":\\[(false,){7}false\\],\"counts\":"
+                          "\\[(\\d+,){7}\\d+\\],\"replyMs\":\\d+,\"status\":\"answered\","
+                          "\"strayBytes\":0,\"unit\":1\\}\n$")
+        << none;
+    QTest::newRow("healthy-count-csv")
+        << QStringList() << words("count --csv") << ok
+        << QStringLiteral("^unit,address,status,reply_ms,stray,count1,.*,alarm8,problem\n"
+                          "1,01,answered,\\d+,0(,\\d{4}){8}(,0){8},\n$")
+        << none;
+    QTest::newRow("healthy-calibrate")
+        << words("--units 4") << words("calibrate --unit 4") << ok
+        << QStringLiteral("^sent:   <STX>\\(P12/04T001/06\\)<CR><LF>\n"
+                          "answer: <STX>\\(P12/04T001/CALIBRATION DONE/06\\)<CR><LF>\n"
+                          "unit 4 acknowledged Calibrate in \\d+ ms\n$")
+        << none;
+    QTest::newRow("healthy-reset-one-channel")
+        << QStringList() << words("reset --channel 3") << ok
+        << QStringLiteral("answer: <STX>\\(P12/01R003/COUNT RESET DONE/06\\)<CR><LF>\n"
+                          "unit 1 acknowledged Reset")
+        << none;
+    QTest::newRow("healthy-reset-all")
+        << QStringList() << words("reset --all") << ok
+        << QStringLiteral("^sent:   <STX>\\(P12/01R000/06\\)") << none;
+    QTest::newRow("silent-count")
+        << words("--silent 1") << words("count") << QList<int>{3} << none
+        << QStringLiteral("^kvtctl: unit 1 gave no answer to Return Count within 0.5 s\n$");
+    QTest::newRow("silent-calibrate-rs485-limit")
+        << words("--silent 1") << words("calibrate --timeout 0.2") << QList<int>{3}
+        << QStringLiteral("^answer: \n$") << QStringLiteral("no answer to Calibrate within 0.2 s");
+    QTest::newRow("garbling-count")
+        << words("--garble 1") << words("count") << QList<int>{4} << none
+        << QStringLiteral("^kvtctl: unit 1, Return Count: bad answer: .+\n  answer: .+\n$");
+    QTest::newRow("stray-byte-count")
+        << words("--stray") << words("count") << QList<int>{4} << none
+        << QStringLiteral("bad answer: 1 stray byte in front of the answer \\(<FF>\\)\n");
+    QTest::newRow("stray-byte-reset-is-no-acknowledgement")
+        << words("--stray") << words("reset --all") << QList<int>{4}
+        << QStringLiteral("^answer: <FF><STX>")
+        << QStringLiteral("Reset: bad answer: 1 stray byte in front of the answer");
+    QTest::newRow("echo-count")
+        << words("--echo") << words("count") << QList<int>{4} << none
+        << QStringLiteral("the frame sent came back as an echo in front of the answer");
+    QTest::newRow("slow-drip-in-time") << words("--drip 3") << words("count") << ok
+                                       << QStringLiteral("answered in \\d+ ms") << none;
+    QTest::newRow("drip-past-the-limit")
+        << words("--drip 20") << words("count") << QList<int>{4} << none
+        << QStringLiteral("bad answer: the answer stops after \\d+ of its 64 bytes");
+    // Noise that came during a pause is stray; noise that slips in before an answer makes it
+    // bad.
+    QTest::newRow("flood") << words("--flood") << words("scan --units 1 --rounds 3 --interval 0.3")
+                           << QList<int>{0, 4}
+                           << QStringLiteral(
+                                  "unit 1 .*\\(\\d+ stray bytes discarded before the frame\\)")
+                           << none;
+}
+
+void TestKvtctl::commands()
+{
+    QFETCH(QStringList, simulator);
+    QFETCH(QStringList, arguments);
+    QFETCH(QList<int>, statuses);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+
+    const auto sim = ::simulator(simulator);
+    QVERIFY2(sim->started(), qPrintable(sim->failure()));
+    const Run run = kvtctl(withPort(arguments));
+    QVERIFY2(statuses.contains(run.status), qPrintable(shown(run)));
+    const auto lines = QRegularExpression::MultilineOption;
+    QVERIFY2(QRegularExpression(out, lines).match(run.out).hasMatch(), qPrintable(shown(run)));
+    QVERIFY2(QRegularExpression(err, lines).match(run.err).hasMatch(), qPrintable(shown(run)));
+    // Never longer than the limit and a process start, loosely.
+    QVERIFY2(run.ms < 5000, qPrintable(shown(run)));
+}
+
+void TestKvtctl::lateAnswerIsNotTheNextCommands()
+{
+    // The windows showed a late Calibrate answer as the answer to the next Reset.
+    const auto sim = simulator(words("--late 600"));
+    QVERIFY2(sim->started(), qPrintable(sim->failure()));
+    const Run calibrate = kvtctl(withPort(words("calibrate")));
+    QCOMPARE(calibrate.status, 3);
+    const Run reset = kvtctl(withPort(words("reset --channel 1")));
+    QVERIFY2(reset.status == 3 || reset.status == 4, qPrintable(shown(reset)));
+    QVERIFY2(!reset.out.contains(QStringLiteral("acknowledged")), qPrintable(shown(reset)));
+    // Either it was waiting before the frame went out, or it came during the wait and names
+    // what it answers.
+    QVERIFY2(reset.err.contains(QStringLiteral("stray")) ||
+                 reset.err.contains(QStringLiteral("names '01T001', but '01R001' was sent")),
+             qPrintable(shown(reset)));
+}
+
+void TestKvtctl::scanSummaryMatchesTheTrace()
+{
+    const auto sim = simulator(words("--units 1-4 --silent 3 --trace"));
+    QVERIFY2(sim->started(), qPrintable(sim->failure()));
+    const Run run = kvtctl(withPort(words("scan --units 1-4 --interval 0 --rounds 3")));
+    QVERIFY2(run.status == 3, qPrintable(shown(run)));
+    sim->stop();
+    const QString trace = QString::fromUtf8(sim->process().readAllStandardOutput());
+
+    // One line per poll when standard output is no terminal, and never a cursor code.
+    QCOMPARE(
+        run.out.count(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} unit "),
+                                         QRegularExpression::MultilineOption)),
+        12);
+    QVERIFY(!run.out.contains(u'\x1b'));
+    for (int unit = 1; unit <= 4; ++unit) {
+        const QString address = QStringLiteral("(P12/0%1C").arg(unit);
+        const int heard = int(trace.count(QStringLiteral(" in  <STX>") + address));
+        const int answered = int(trace.count(QStringLiteral(" out <STX>") + address));
+        const QList<int> row = summaryRow(run.out, unit);
+        QVERIFY2(row.size() == 4, qPrintable(run.out));
+        QCOMPARE(row.at(0), heard);            // polls
+        QCOMPARE(row.at(1), answered);         // answers
+        QCOMPARE(row.at(2), heard - answered); // silences
+        QCOMPARE(row.at(3), 0);                // bad
+        QCOMPARE(heard, 3);
+    }
+    QCOMPARE(summaryRow(run.out, 3).at(1), 0);
+}
+
+void TestKvtctl::ctrlCEndsAfterThePollInProgress()
+{
+    const auto sim = simulator(words("--units 1-2"));
+    QVERIFY2(sim->started(), qPrintable(sim->failure()));
+    QProcess scan;
+    scan.setStandardInputFile(QProcess::nullDevice());
+    scan.start(QStringLiteral(KVTCTL_PATH), withPort(words("scan --units 1-2 --interval 0.3")));
+    QVERIFY(scan.waitForStarted());
+    QString out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += QString::fromUtf8(scan.readAllStandardOutput()),
+                              out.count(QStringLiteral(" answered in ")) >= 3),
+                             10000);
+    ::kill(static_cast<pid_t>(scan.processId()), SIGINT);
+    QVERIFY(scan.waitForFinished(5000));
+    out += QString::fromUtf8(scan.readAllStandardOutput());
+    QCOMPARE(scan.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(scan.exitCode(), 130);
+    QVERIFY2(out.contains(QStringLiteral(", ended by Ctrl-C\n")), qPrintable(out));
+    // Every poll that began was finished and counted.
+    const int polls = int(out.count(QStringLiteral(" answered in ")));
+    const QList<int> one = summaryRow(out, 1);
+    const QList<int> two = summaryRow(out, 2);
+    QVERIFY2(one.size() == 4 && two.size() == 4, qPrintable(out));
+    QCOMPARE(one.at(0) + two.at(0), polls);
+    QCOMPARE(one.at(1) + two.at(1), polls);
+    // The port was closed: the next run has it at once.
+    const Run next = kvtctl(withPort(words("count")));
+    QVERIFY2(next.status == 0, qPrintable(shown(next)));
+}
+
+void TestKvtctl::lostDeviceIsAPortErrorAtOnce()
+{
+    auto sim = simulator(words("--units 1"));
+    QVERIFY2(sim->started(), qPrintable(sim->failure()));
+    QProcess scan;
+    scan.setStandardInputFile(QProcess::nullDevice());
+    scan.start(QStringLiteral(KVTCTL_PATH), withPort(words("scan --units 1 --interval 0")));
+    QVERIFY(scan.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(scan.bytesAvailable() > 0, 10000);
+    sim.reset(); // the far end of the line closes
+    QVERIFY(scan.waitForFinished(5000));
+    QCOMPARE(scan.exitCode(), 1);
+    const QString err = QString::fromUtf8(scan.readAllStandardError());
+    QVERIFY2(err.contains(QStringLiteral("the device went away")), qPrintable(err));
+    QVERIFY(QString::fromUtf8(scan.readAllStandardOutput()).contains(QStringLiteral("Summary:")));
+}
+
+void TestKvtctl::portErrorsAndUsage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("err");
+
+    QTest::newRow("no-such-port") << words("count --port 9") << 1
+                                  << QStringLiteral("^kvtctl: Port 9: no such port");
+    QTest::newRow("usage") << words("reset --port 9") << 2
+                           << QStringLiteral("^kvtctl: reset needs --channel 1..8, or --all to "
+                                             "reset every channel\nTry 'kvtctl --help'.\n$");
+    QTest::newRow("help-lists-the-exit-statuses") << words("--help") << 0 << QStringLiteral("^$");
+}
+
+void TestKvtctl::portErrorsAndUsage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, err);
+
+    const Run run = kvtctl(arguments);
+    QCOMPARE(run.status, status);
+    QVERIFY2(QRegularExpression(err).match(run.err).hasMatch(), qPrintable(shown(run)));
+    if (arguments.first() == u"--help") {
+        for (const char *line :
+             {"  1    port error", "  3    a unit gave no answer", "  130  ended by Ctrl-C"})
+            QVERIFY2(run.out.contains(QLatin1String(line)), line);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestKvtctl)
+#include "tst_kvtctl.moc"
