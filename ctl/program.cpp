@@ -246,6 +246,7 @@ int runScan(const Options &options)
     bool anyBad = false;
     bool anySilent = false;
     std::optional<PortError> failure;
+    bool opened = false;
 
     const auto heading = [&](int round) {
         return QStringLiteral("kvtctl scan: port %1, units %2, round %3%4; Ctrl-C to stop")
@@ -260,6 +261,7 @@ int runScan(const Options &options)
 
     try {
         OpenPort open(options);
+        opened = true;
         StrictExchange line(open.port(), options.rs485);
         bool first = true;
         if (terminal)
@@ -304,6 +306,8 @@ int runScan(const Options &options)
 
     if (failure)
         err(failure->message());
+    if (!opened)
+        return kExitPortError;
     const bool stopped = interrupted();
     out(QString());
     for (const QString &text : summary(records, clock() - start, stopped))
