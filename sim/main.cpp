@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace {
 
@@ -31,16 +32,17 @@ QString idsText(const QList<int> &ids)
     return texts.join(u',');
 }
 
-void traceTo(const kvt::sim::SimulatedLine &line, QObject *context)
+void traceTo(const kvt::sim::SimulatedLine &line, kvt::sim::TraceOutput *trace)
 {
     using kvt::sim::Direction;
-    QObject::connect(&line, &kvt::sim::SimulatedLine::frameReceived, context,
-                     [](const QByteArray &frame) {
-                         say(stdout, traceLine(QTime::currentTime(), Direction::In, frame));
+    QObject::connect(&line, &kvt::sim::SimulatedLine::frameReceived, trace,
+                     [trace](const QByteArray &frame) {
+                         trace->writeLine(traceLine(QTime::currentTime(), Direction::In, frame));
                      });
-    QObject::connect(&line, &kvt::sim::SimulatedLine::sent, context, [](const QByteArray &bytes) {
-        say(stdout, traceLine(QTime::currentTime(), Direction::Out, bytes));
-    });
+    QObject::connect(&line, &kvt::sim::SimulatedLine::sent, trace,
+                     [trace](const QByteArray &bytes) {
+                         trace->writeLine(traceLine(QTime::currentTime(), Direction::Out, bytes));
+                     });
 }
 
 } // namespace
@@ -69,18 +71,30 @@ int main(int argc, char *argv[])
         say(stderr, QStringLiteral("kvtsim: %1").arg(QString::fromUtf8(error.what())));
         return kLineError;
     }
-    if (parser.isSet(QStringLiteral("trace")))
-        traceTo(*line, &app);
-    QObject::connect(&shutdown, &kvt::sim::ShutdownWatch::shutdownRequested, &app,
-                     [](const QString &reason) {
-                         say(stderr, QStringLiteral("kvtsim: %1, stopping").arg(reason));
-                         QCoreApplication::quit();
-                     });
+    // The trace waits for nobody: a reader that stops reading costs it lines, never an answer
+    // or the end.
+    std::optional<kvt::sim::TraceOutput> trace;
+    if (parser.isSet(QStringLiteral("trace"))) {
+        std::fflush(stdout);
+        trace.emplace(STDOUT_FILENO);
+        traceTo(*line, &*trace);
+    }
+    QObject::connect(
+        &shutdown, &kvt::sim::ShutdownWatch::shutdownRequested, &app, [](const QString &reason) {
+            kvt::sim::writeWithoutWaiting(
+                STDERR_FILENO, QStringLiteral("kvtsim: %1, stopping").arg(reason).toUtf8());
+            QCoreApplication::quit();
+        });
 
     say(stdout, QStringLiteral("kvtsim: port %1 is %2 (alias %3), units %4")
                     .arg(line->portNumber())
                     .arg(line->device(), line->aliasPath(), idsText(options.value.units)));
     const int status = app.exec();
     line.reset(); // the alias goes before we say we are done
+    if (trace && trace->dropped() > 0)
+        kvt::sim::writeWithoutWaiting(
+            STDERR_FILENO,
+            (QStringLiteral("kvtsim: ") + kvt::sim::TraceOutput::droppedText(trace->dropped()))
+                .toUtf8());
     return status;
 }

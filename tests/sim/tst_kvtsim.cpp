@@ -11,8 +11,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QRegularExpression>
+#include <QScopeGuard>
+
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -48,6 +53,8 @@ private Q_SLOTS:
     void takenPortIsRefused_data();
     void takenPortIsRefused();
     void killedSimulatorsAliasIsRefusedThenReplaced();
+    void unreadTraceNeverStalls_data();
+    void unreadTraceNeverStalls();
     void badOptionValueFails_data();
     void badOptionValueFails();
 
@@ -233,6 +240,60 @@ void TestKvtsim::killedSimulatorsAliasIsRefusedThenReplaced()
     QVERIFY2(next.started(), qPrintable(next.failure()));
     QCOMPARE(QFileInfo(aliasOf(kPort)).symLinkTarget(), next.device());
     QVERIFY(kvt::isCountReply(exchange(port, QStringLiteral("1"), 0.5, 63)));
+}
+
+void TestKvtsim::unreadTraceNeverStalls_data()
+{
+    QTest::addColumn<int>("signalNumber");
+
+    QTest::newRow("sigterm") << int(SIGTERM);
+    QTest::newRow("sigint") << int(SIGINT);
+    QTest::newRow("sighup") << int(SIGHUP);
+}
+
+void TestKvtsim::unreadTraceNeverStalls()
+{
+    QFETCH(int, signalNumber);
+
+    // kvtsim --trace | less, and less never reads: a pipe of one page that nobody empties.
+    int out[2] = {-1, -1};
+    QVERIFY(::pipe2(out, O_CLOEXEC) == 0);
+    ::fcntl(out[1], F_SETPIPE_SZ, 4096);
+    QProcess sim;
+    sim.setStandardInputFile(QProcess::nullDevice());
+    // Opened here, through /proc, as the pipe's writing end.
+    sim.setStandardOutputFile(QStringLiteral("/proc/self/fd/%1").arg(out[1]));
+    sim.start(QStringLiteral(KVTSIM_PATH),
+              {QStringLiteral("--port"), QString::number(kPort), QStringLiteral("--trace"),
+               QStringLiteral("--no-pacing"), QStringLiteral("--turnaround-ms"),
+               QStringLiteral("0")});
+    ::close(out[1]);
+    const auto ending = qScopeGuard([&] {
+        kvt::test::endProcess(sim);
+        ::close(out[0]);
+    });
+    QVERIFY(sim.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(aliasOf(kPort)), 10000);
+
+    // Some 140 bytes of trace an exchange: 1000 fill the pipe and the trace's queue twice over.
+    kvt::SerialPort port;
+    kvt::OpenPortIfClosed(port, QString::number(kPort));
+    const QString frame = kvt::BuildFrame(kvt::returnCountBody(QStringLiteral("1")));
+    for (int i = 0; i < 1000; ++i) {
+        kvt::SendFrame(port, frame);
+        const QString reply = kvt::CollectReply(port, 1.0, 63);
+        QVERIFY2(kvt::isCountReply(reply), qPrintable(QStringLiteral("exchange %1").arg(i)));
+    }
+    port.close();
+
+    ::kill(static_cast<pid_t>(sim.processId()), signalNumber);
+    QVERIFY2(sim.waitForFinished(5000),
+             "the signal did not end a simulator whose trace nobody reads");
+    QCOMPARE(sim.exitCode(), 0);
+    QVERIFY(!QFileInfo(aliasOf(kPort)).isSymLink());
+    const QString error = QString::fromLocal8Bit(sim.readAllStandardError());
+    static const QRegularExpression dropped(QStringLiteral("kvtsim: trace: \\d+ lines dropped"));
+    QVERIFY2(error.contains(dropped), qPrintable(error));
 }
 
 void TestKvtsim::badOptionValueFails_data()
