@@ -25,6 +25,15 @@ foreach(program ${KVT_WINDOW_PROGRAMS})
             DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 endforeach()
 
+# A program's bash completion, where it has one, goes where bash-completion loads it on demand.
+foreach(program ${KVT_PROGRAMS})
+    if(EXISTS ${KVT_PACKAGING_DIR}/${program}.bash-completion)
+        install(FILES ${KVT_PACKAGING_DIR}/${program}.bash-completion
+                DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+                RENAME ${program})
+    endif()
+endforeach()
+
 # Manual pages and the changelog are installed compressed; gzip -n leaves out the name and the
 # time stamp, so that the same sources give the same package.
 set(kvt_compressed)
@@ -70,7 +79,9 @@ serial line at 9600 baud. kvt1 tests one unit over RS-232: it reads the counts
 and alarm states into a grid, calibrates, and resets one channel or all of
 them. kvtnet tests a network of units on an RS-485 line: it keys RTS only while
 it sends, polls one unit or scans them in turn, and calibrates and resets a
-unit chosen by number. kvtsim simulates a network of units on a
+unit chosen by number. kvtctl does the same exchanges on the command line, for
+scripts and test stations, with a strict check of every answer and exit
+statuses. kvtsim simulates a network of units on a
 pseudo-terminal, so that both programs can be tried without hardware.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)

@@ -124,7 +124,7 @@ void PackageTest::contents_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("program");
 
-    for (const char *program : {"kvt1", "kvtnet", "kvtsim"}) {
+    for (const char *program : {"kvt1", "kvtnet", "kvtsim", "kvtctl"}) {
         QTest::addRow("%s", program)
             << QStringLiteral("/usr/bin/") + QLatin1String(program) << true;
         QTest::addRow("%s-manual", program)
@@ -139,6 +139,8 @@ void PackageTest::contents_data()
         QTest::addRow("%s-metainfo", id)
             << QStringLiteral("/usr/share/metainfo/%1.metainfo.xml").arg(name) << false;
     }
+    QTest::newRow("kvtctl-bash-completion")
+        << "/usr/share/bash-completion/completions/kvtctl" << false;
     QTest::newRow("copyright") << "/usr/share/doc/kvt/copyright" << false;
     QTest::newRow("changelog") << "/usr/share/doc/kvt/changelog.gz" << false;
 }
