@@ -1,0 +1,256 @@
+#include "link/portlist.h"
+
+#include "core/porterror.h"
+#include "core/portholder.h"
+#include "core/portresolver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSerialPortInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace kvt {
+
+namespace {
+
+constexpr int kFixedRuleLast = 96;
+
+QString canonical(const QString &path)
+{
+    return QFileInfo(path).canonicalFilePath();
+}
+
+// The number an alias file name stands for: "COM40" is 40; "COM040", "COM0" or "COMx" none.
+std::optional<int> aliasNumber(const QString &fileName)
+{
+    if (!fileName.startsWith(u"COM"))
+        return std::nullopt;
+    bool ok = false;
+    const int number = fileName.sliced(3).toInt(&ok);
+    if (!ok || number < 1 || number > 32767 || fileName != u"COM%1"_s.arg(number))
+        return std::nullopt;
+    return number;
+}
+
+// A built-in serial port that the kernel keeps a node for even where no UART answers: the serial
+// core reports its type as 0 (unknown), and an open fails.
+bool hasNoUart(const QString &device)
+{
+    if (!device.startsWith(u"/dev/ttyS"))
+        return false;
+    QFile type(u"/sys/class/tty/%1/type"_s.arg(QFileInfo(device).fileName()));
+    return type.open(QIODevice::ReadOnly) && type.readAll().trimmed() == "0";
+}
+
+bool mayNotOpen(const QString &device)
+{
+    return ::faccessat(AT_FDCWD, QFile::encodeName(device).constData(), R_OK | W_OK, AT_EACCESS) !=
+               0 &&
+           errno == EACCES;
+}
+
+QString groupOf(const QString &device)
+{
+    const QString group = QFileInfo(device).group();
+    return group.isEmpty() ? QString() : u" (group %1)"_s.arg(group);
+}
+
+QString stateOf(const QString &device)
+{
+    if (const std::optional<PortHolder> holder = findPortHolder(device))
+        return u"in use by %1"_s.arg(holder->text());
+    if (hasNoUart(device))
+        return u"no UART behind it"_s;
+    if (mayNotOpen(device))
+        return u"not permitted%1"_s.arg(groupOf(device));
+    return u"free"_s;
+}
+
+QStringList byIdNamesOf(const QString &device, const QString &byIdDirectory)
+{
+    QStringList names;
+    const QFileInfoList entries =
+        QDir(byIdDirectory).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (entry.canonicalFilePath() == device)
+            names.append(entry.fileName());
+    }
+    names.sort();
+    return names;
+}
+
+void describe(ListedPort &port, const QList<QSerialPortInfo> &infos, const QString &byIdDirectory)
+{
+    for (const QSerialPortInfo &info : infos) {
+        if (canonical(info.systemLocation()) != port.device)
+            continue;
+        port.description = info.description();
+        port.manufacturer = info.manufacturer();
+        port.serialNumber = info.serialNumber();
+        if (info.hasVendorIdentifier())
+            port.vendorId = info.vendorIdentifier();
+        if (info.hasProductIdentifier())
+            port.productId = info.productIdentifier();
+        break;
+    }
+    if (port.found == ListedPort::Found::FixedRule)
+        port.byIdNames = byIdNamesOf(port.device, byIdDirectory);
+    port.state = stateOf(port.device);
+}
+
+QString orDash(const QString &text)
+{
+    return text.isEmpty() ? u"-"_s : text;
+}
+
+// A table cell holds one line: a device may call itself anything.
+QString cell(const QString &text)
+{
+    QString out = orDash(text);
+    for (QChar &c : out) {
+        if (c.category() == QChar::Other_Control)
+            c = u'?';
+    }
+    return out;
+}
+
+} // namespace
+
+QString ListedPort::foundText() const
+{
+    if (found == Found::Alias)
+        return u"alias %1 -> %2"_s.arg(QFileInfo(alias).fileName(), aliasTarget);
+    if (!byIdNames.isEmpty())
+        return u"by-id %1"_s.arg(byIdNames.join(u", "_s));
+    return u"fixed rule"_s;
+}
+
+QString ListedPort::usbText() const
+{
+    if (!vendorId || !productId)
+        return {};
+    return u"%1:%2"_s.arg(*vendorId, 4, 16, QLatin1Char('0'))
+        .arg(*productId, 4, 16, QLatin1Char('0'));
+}
+
+PortList listPorts(const QString &byIdDirectory)
+{
+    PortList list;
+    const QList<QSerialPortInfo> infos = QSerialPortInfo::availablePorts();
+
+    QList<int> aliased;
+    const QString directory = aliasDirectory();
+    const QFileInfoList entries =
+        QDir(directory).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        const std::optional<int> number = aliasNumber(entry.fileName());
+        if (!number || !entry.isSymLink())
+            continue;
+        aliased.append(*number);
+        ListedPort port;
+        port.number = *number;
+        port.found = ListedPort::Found::Alias;
+        port.alias = entry.filePath();
+        try {
+            port.device = resolvePortDevice(*number);
+        } catch (const PortError &error) {
+            list.notes.append(error.message());
+            continue;
+        }
+        // What the alias says as written, which is the stable name the user chose.
+        const QByteArray raw = QFile::encodeName(entry.filePath());
+        char target[4096];
+        const ssize_t length = ::readlink(raw.constData(), target, sizeof target);
+        if (length > 0)
+            port.aliasTarget = QFile::decodeName(QByteArray(target, int(length)));
+        describe(port, infos, byIdDirectory);
+        list.ports.append(port);
+    }
+    std::sort(list.ports.begin(), list.ports.end(),
+              [](const ListedPort &a, const ListedPort &b) { return a.number < b.number; });
+    std::sort(list.notes.begin(), list.notes.end());
+
+    for (int number = 1; number <= kFixedRuleLast; ++number) {
+        if (aliased.contains(number))
+            continue; // the alias wins over the rule, whether it leads anywhere or not
+        const QString device = canonical(fixedRuleDevice(number));
+        if (device.isEmpty())
+            continue;
+        ListedPort port;
+        port.number = number;
+        port.device = device;
+        describe(port, infos, byIdDirectory);
+        list.ports.append(port);
+    }
+    return list;
+}
+
+QString portTable(const PortList &list)
+{
+    QString out;
+    if (list.ports.isEmpty()) {
+        out += u"No port number names a device now.\n"_s;
+    } else {
+        const QStringList header = {u"PORT"_s,        u"DEVICE"_s, u"FOUND AS"_s, u"STATE"_s,
+                                    u"DESCRIPTION"_s, u"MAKER"_s,  u"SERIAL"_s,   u"USB"_s};
+        QList<QStringList> rows{header};
+        for (const ListedPort &port : list.ports)
+            rows.append({QString::number(port.number), cell(port.device), cell(port.foundText()),
+                         cell(port.state), cell(port.description), cell(port.manufacturer),
+                         cell(port.serialNumber), cell(port.usbText())});
+        QList<qsizetype> widths(header.size(), 0);
+        for (const QStringList &row : rows) {
+            for (qsizetype i = 0; i < row.size(); ++i)
+                widths[i] = std::max(widths[i], row[i].size());
+        }
+        for (const QStringList &row : rows) {
+            QString line;
+            for (qsizetype i = 0; i < row.size(); ++i)
+                line += i + 1 < row.size() ? row[i].leftJustified(widths[i] + 2) : row[i];
+            out += line + u'\n';
+        }
+    }
+    for (const QString &note : list.notes)
+        out += note + u'\n';
+    return out;
+}
+
+QString portsInBrief(const PortList &list, const QString &program)
+{
+    if (list.ports.isEmpty())
+        return u"No port number names a device now: plug the adapter in, or see %1 --list-ports."_s
+            .arg(program);
+    QStringList items;
+    for (const ListedPort &port : list.ports) {
+        QString detail = port.device;
+        if (port.found == ListedPort::Found::Alias)
+            detail += u", alias"_s;
+        if (!port.description.isEmpty())
+            detail += u", "_s + cell(port.description);
+        if (port.state != u"free")
+            detail += u", "_s + port.state;
+        items.append(u"%1 (%2)"_s.arg(port.number).arg(detail));
+    }
+    // An alias or an adapter is most likely the port the user means; a free one first.
+    const auto likely = [](const ListedPort &port) {
+        return port.found == ListedPort::Found::Alias || port.number > 32;
+    };
+    const ListedPort *example = &list.ports.first();
+    for (const ListedPort &port : list.ports) {
+        if (likely(port) && port.state == u"free") {
+            example = &port;
+            break;
+        }
+    }
+    return u"Ports that exist now: %1. To start on one of them: %2 --port %3"_s.arg(
+        items.join(u", "_s), program, QString::number(example->number));
+}
+
+} // namespace kvt

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace kvt {
+
+// One port number that names a device now.
+struct ListedPort {
+    enum class Found { Alias, FixedRule };
+
+    int number = 0;
+    QString device; // the canonical path, as the port opens it
+    Found found = Found::FixedRule;
+    // The alias's own path and what it points to as written (often a /dev/serial/by-id name);
+    // for the fixed rule, the /dev/serial/by-id names of the device, if it has any.
+    QString alias;
+    QString aliasTarget;
+    QStringList byIdNames;
+    // What the device says of itself, where the system knows it.
+    QString description;
+    QString manufacturer;
+    QString serialNumber;
+    std::optional<quint16> vendorId;
+    std::optional<quint16> productId;
+    // "free", "in use by socat, pid 4242", ...
+    QString state;
+
+    // "alias COM40 -> /dev/serial/by-id/usb-...", "by-id usb-...", "fixed rule"
+    QString foundText() const;
+    // "0403:6001", or empty for a device that is not on USB.
+    QString usbText() const;
+};
+
+struct PortList {
+    // The aliases first, then the fixed rule, each in number order.
+    QList<ListedPort> ports;
+    // Why some aliases were left out, each a sentence that says what to do about it.
+    QStringList notes;
+};
+
+// Every port number that names a device now: the aliases in the alias directory, then the
+// devices of the fixed rule that exist (a number whose alias leads elsewhere is listed once,
+// as its alias). byIdDirectory is where the system keeps the stable names of serial devices.
+// Only the file system and the process table are looked at; no port is opened.
+PortList listPorts(const QString &byIdDirectory = QStringLiteral("/dev/serial/by-id"));
+
+// The list as a table with a header line, one port a line; a line saying so when there are
+// none; the notes after.
+QString portTable(const PortList &list);
+
+// The list in one sentence or two for a message: "Ports that exist now: 33 (/dev/ttyUSB0, FT232R
+// USB UART), 40 (/dev/pts/3, alias). To start on one of them: kvt1 --port 33". The example
+// prefers an alias or an adapter to a built-in port.
+QString portsInBrief(const PortList &list, const QString &program);
+
+} // namespace kvt

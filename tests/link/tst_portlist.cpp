@@ -1,0 +1,223 @@
+#include "core/portalias.h"
+#include "core/portresolver.h"
+#include "core/ptypair.h"
+#include "link/portlist.h"
+#include "tests/support/privateruntimedir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(kvt::PortList)
+
+namespace {
+
+QString canonical(const QString &path)
+{
+    return QFileInfo(path).canonicalFilePath();
+}
+
+const kvt::ListedPort *find(const kvt::PortList &list, int number)
+{
+    for (const kvt::ListedPort &port : list.ports) {
+        if (port.number == number)
+            return &port;
+    }
+    return nullptr;
+}
+
+kvt::ListedPort listed(int number, const QString &device, const QString &state)
+{
+    kvt::ListedPort port;
+    port.number = number;
+    port.device = device;
+    port.state = state;
+    return port;
+}
+
+} // namespace
+
+// The ports that exist, as the programs list them: aliases before the fixed rule, each in number
+// order, what the alias leads through, who holds a device, and the aliases that are not used.
+class TestPortList : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void aliasesFirstInNumberOrder();
+    void holderNamed();
+    void aliasesNotUsed_data();
+    void aliasesNotUsed();
+    void table_data();
+    void table();
+    void brief_data();
+    void brief();
+
+private:
+    kvt::test::PrivateRuntimeDir m_runtime;
+};
+
+void TestPortList::aliasesFirstInNumberOrder()
+{
+    kvt::PtyPair first;
+    kvt::PtyPair second;
+    // A stable name as udev makes them, in a by-id folder of our own.
+    const QString byId = QDir(m_runtime.path()).filePath(u"by-id"_s);
+    QVERIFY(QDir().mkpath(byId));
+    const QString stable = QDir(byId).filePath(u"usb-Maker_Adapter_A1B2-if00-port0"_s);
+    QVERIFY(QFile::link(second.slavePath(), stable));
+    const auto cleanup = qScopeGuard([&] { QDir(byId).removeRecursively(); });
+    // Made out of order, and one on a number of the fixed rule, which the alias takes over.
+    const kvt::PortAlias high(40, stable);
+    const kvt::PortAlias low(2, first.slavePath());
+
+    const kvt::PortList list = kvt::listPorts(byId);
+    QVERIFY(list.notes.isEmpty());
+    QVERIFY(list.ports.size() >= 2);
+    QCOMPARE(list.ports[0].number, 2);
+    QCOMPARE(list.ports[0].found, kvt::ListedPort::Found::Alias);
+    QCOMPARE(list.ports[0].device, canonical(first.slavePath()));
+    QCOMPARE(list.ports[0].foundText(), u"alias COM2 -> %1"_s.arg(first.slavePath()));
+    QCOMPARE(list.ports[0].state, u"free"_s);
+    QCOMPARE(list.ports[1].number, 40);
+    QCOMPARE(list.ports[1].device, canonical(second.slavePath()));
+    QCOMPARE(list.ports[1].foundText(), u"alias COM40 -> %1"_s.arg(stable));
+    // Then whatever the machine has under the fixed rule, in number order, port 2 not again.
+    int previous = 0;
+    for (qsizetype i = 2; i < list.ports.size(); ++i) {
+        const kvt::ListedPort &port = list.ports[i];
+        QCOMPARE(port.found, kvt::ListedPort::Found::FixedRule);
+        QVERIFY(port.number > previous);
+        QVERIFY(port.number != 2);
+        QCOMPARE(port.device, canonical(kvt::fixedRuleDevice(port.number)));
+        previous = port.number;
+    }
+}
+
+void TestPortList::holderNamed()
+{
+    kvt::PtyPair pty;
+    const kvt::PortAlias alias(7, pty.slavePath());
+    QProcess holder;
+    holder.setStandardInputFile(pty.slavePath());
+    holder.start(u"sleep"_s, {u"30"_s});
+    QVERIFY2(holder.waitForStarted(), qPrintable(holder.errorString()));
+    const auto stop = qScopeGuard([&holder] {
+        holder.kill();
+        holder.waitForFinished();
+    });
+
+    const QString expected = u"in use by sleep, pid %1"_s.arg(holder.processId());
+    QTRY_COMPARE(find(kvt::listPorts(), 7)->state, expected);
+    QVERIFY(kvt::portTable(kvt::listPorts()).contains(expected));
+}
+
+void TestPortList::aliasesNotUsed_data()
+{
+    QTest::addColumn<bool>("dangling");
+    QTest::addColumn<QString>("note");
+
+    QTest::newRow("device-gone") << true << u"Port 9: no such port (the alias "_s;
+    QTest::newRow("folder-writable-by-others") << false << u"Port 9: the alias "_s;
+}
+
+void TestPortList::aliasesNotUsed()
+{
+    QFETCH(bool, dangling);
+    QFETCH(QString, note);
+
+    // A device that is gone for good: a pseudo-terminal's number would soon be someone else's.
+    kvt::PtyPair pty;
+    const QString gone = QDir(m_runtime.path()).filePath(u"unplugged"_s);
+    const QString directory = kvt::aliasDirectory();
+    QVERIFY(QDir().mkpath(directory));
+    const QString path = kvt::aliasPath(9);
+    QVERIFY(QFile::link(dangling ? gone : pty.slavePath(), path));
+    const auto restore = qScopeGuard([&] {
+        ::chmod(QFile::encodeName(directory).constData(), 0700);
+        QFile::remove(path);
+    });
+    if (!dangling)
+        QVERIFY(::chmod(QFile::encodeName(directory).constData(), 0777) == 0);
+
+    const kvt::PortList list = kvt::listPorts();
+    QVERIFY(find(list, 9) == nullptr);
+    QCOMPARE(list.notes.size(), 1);
+    QVERIFY2(list.notes[0].startsWith(note), qPrintable(list.notes[0]));
+    QVERIFY(kvt::portTable(list).endsWith(list.notes[0] + u'\n'));
+}
+
+void TestPortList::table_data()
+{
+    QTest::addColumn<kvt::PortList>("list");
+    QTest::addColumn<QStringList>("lines");
+
+    kvt::ListedPort adapter = listed(33, u"/dev/ttyUSB0"_s, u"free"_s);
+    adapter.byIdNames = QStringList{u"usb-FTDI_FT232R_USB_UART_A1-if00-port0"_s};
+    adapter.description = u"FT232R USB UART"_s;
+    adapter.manufacturer = u"FTDI"_s;
+    adapter.serialNumber = u"A1"_s;
+    adapter.vendorId = 0x0403;
+    adapter.productId = 0x6001;
+    kvt::ListedPort builtIn = listed(1, u"/dev/ttyS0"_s, u"in use by socat, pid 4242"_s);
+    builtIn.description = u"line\nbreak"_s;
+
+    QTest::newRow("none") << kvt::PortList{}
+                          << QStringList{u"No port number names a device now."_s};
+    QTest::newRow("columns-aligned")
+        << kvt::PortList{{adapter, builtIn}, {}}
+        << QStringList{
+               u"PORT  DEVICE        FOUND AS                                      STATE                      DESCRIPTION      MAKER  SERIAL  USB"_s,
+               u"33    /dev/ttyUSB0  by-id usb-FTDI_FT232R_USB_UART_A1-if00-port0  free                       FT232R USB UART  FTDI   A1      0403:6001"_s,
+               u"1     /dev/ttyS0    fixed rule                                    in use by socat, pid 4242  line?break       -      -       -"_s};
+}
+
+void TestPortList::table()
+{
+    QFETCH(kvt::PortList, list);
+    QFETCH(QStringList, lines);
+    QCOMPARE(kvt::portTable(list), lines.join(u'\n') + u'\n');
+}
+
+void TestPortList::brief_data()
+{
+    QTest::addColumn<kvt::PortList>("list");
+    QTest::addColumn<QString>("brief");
+
+    kvt::ListedPort alias = listed(40, u"/dev/pts/3"_s, u"free"_s);
+    alias.found = kvt::ListedPort::Found::Alias;
+    kvt::ListedPort adapter = listed(33, u"/dev/ttyUSB0"_s, u"free"_s);
+    adapter.description = u"FT232R USB UART"_s;
+    const kvt::ListedPort builtIn = listed(1, u"/dev/ttyS0"_s, u"free"_s);
+    const kvt::ListedPort busy = listed(34, u"/dev/ttyUSB1"_s, u"in use by socat, pid 4242"_s);
+
+    QTest::newRow("none") << kvt::PortList{}
+                          << u"No port number names a device now: plug the adapter in, or see "
+                             "kvt1 --list-ports."_s;
+    QTest::newRow("adapter-before-built-in")
+        << kvt::PortList{{builtIn, adapter}, {}}
+        << u"Ports that exist now: 1 (/dev/ttyS0), 33 (/dev/ttyUSB0, FT232R USB UART). To start "
+           "on one of them: kvt1 --port 33"_s;
+    QTest::newRow("free-alias-before-busy-adapter")
+        << kvt::PortList{{alias, builtIn, busy}, {}}
+        << u"Ports that exist now: 40 (/dev/pts/3, alias), 1 (/dev/ttyS0), 34 (/dev/ttyUSB1, in "
+           "use by socat, pid 4242). To start on one of them: kvt1 --port 40"_s;
+    QTest::newRow("only-built-in")
+        << kvt::PortList{{builtIn}, {}}
+        << u"Ports that exist now: 1 (/dev/ttyS0). To start on one of them: kvt1 --port 1"_s;
+}
+
+void TestPortList::brief()
+{
+    QFETCH(kvt::PortList, list);
+    QFETCH(QString, brief);
+    QCOMPARE(kvt::portsInBrief(list, u"kvt1"_s), brief);
+}
+
+QTEST_GUILESS_MAIN(TestPortList)
+#include "tst_portlist.moc"
