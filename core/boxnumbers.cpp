@@ -1,5 +1,6 @@
 #include "core/boxnumbers.h"
 
+#include "core/bytenotation.h"
 #include "core/porterror.h"
 
 #include <QLocale>
@@ -34,19 +35,7 @@ bool isBlank(QChar c)
 QString quoted(const QString &text)
 {
     constexpr qsizetype kShown = 32;
-    QString shown;
-    for (const QChar c : QStringView(text).left(kShown)) {
-        if (c.category() != QChar::Other_Control)
-            shown += c;
-        else if (c == u'\x02')
-            shown += QStringLiteral("<STX>");
-        else if (c == u'\r')
-            shown += QStringLiteral("<CR>");
-        else if (c == u'\n')
-            shown += QStringLiteral("<LF>");
-        else
-            shown += QStringLiteral("<%1>").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
-    }
+    const QString shown = visibleText(QStringView(text).left(kShown));
     if (text.size() <= kShown)
         return u'"' + shown + u'"';
     return QStringLiteral("\"%1\u2026\" (%2 characters)").arg(shown).arg(text.size());

@@ -18,5 +18,8 @@ QString lineText(const QByteArray &bytes);
 // Bytes as a person reads them in a trace: printable ASCII as itself, STX, CR and LF as
 // <STX>, <CR>, <LF>, and any other byte as its hex value, <1B>.
 QString visibleBytes(const QByteArray &bytes);
+// Text as a person reads it in a message: every character as itself, but a control character
+// in the same notation, so that a typed or pasted line end shows as <CR><LF>.
+QString visibleText(QStringView text);
 
 } // namespace kvt

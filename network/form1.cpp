@@ -121,8 +121,8 @@ void Form1::Command1_Click()
         m_Text2->setText(frame);
         SendFrame(m_port, frame);
         DropRts(m_port);
-        m_LastReply = CollectReply(m_port, kReplyLimitSeconds, kCountMoreThanBytes);
-        m_Text3->setText(m_LastReply);
+        const QString LastReply = CollectReply(m_port, kReplyLimitSeconds, kCountMoreThanBytes);
+        m_Text3->setText(LastReply);
         if (ScanEnds())
             return;
         showNow();
@@ -160,8 +160,8 @@ void Form1::sendServiceFrame(const QString &frame)
     SendFrame(m_port, frame);
     DropRts(m_port);
     m_Text3->setText(QString());
-    m_LastReply = CollectReply(m_port, kReplyLimitSeconds, kServiceMoreThanBytes);
-    m_Text3->setText(m_LastReply);
+    const QString LastReply = CollectReply(m_port, kReplyLimitSeconds, kServiceMoreThanBytes);
+    m_Text3->setText(LastReply);
 }
 
 // Auto Scan: "Off" and "On" swap; a typed flag of any other text is left alone.

@@ -15,14 +15,11 @@ class TextBox;
 namespace kvt::network {
 
 // The network tester's one window. Its state lives in its boxes, read whenever a handler needs
-// it; the window keeps only the last reply besides. The port stays closed until the first
-// command, and every command closes and reopens it.
+// it. The port stays closed until the first command, and every command closes and reopens it.
 class Form1 : public ProgramWindow {
     Q_OBJECT
 public:
     explicit Form1(Port &port, QWidget *parent = nullptr);
-
-    const QString &LastReply() const { return m_LastReply; }
 
 private:
     void placeControls();
@@ -43,7 +40,6 @@ private:
     void sendServiceFrame(const QString &frame);
 
     Port &m_port;
-    QString m_LastReply;
 
     QPushButton *m_Command1 = nullptr;
     QPushButton *m_Command2 = nullptr;

@@ -12,6 +12,8 @@ private Q_SLOTS:
     void lineTextIsOneBytePerCharacter();
     void visibleBytes_data();
     void visibleBytes();
+    void visibleText_data();
+    void visibleText();
 };
 
 void TestFrames::frameBytes_data()
@@ -83,6 +85,27 @@ void TestFrames::visibleBytes()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, expected);
     QCOMPARE(kvt::visibleBytes(bytes), expected);
+}
+
+// A message shows typed text as typed, beyond Latin-1 too; only control characters, C1 among
+// them, are named, in the notation of the bytes.
+void TestFrames::visibleText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("pasted-line-end") << u"12\r\n"_s << u"12<CR><LF>"_s;
+    QTest::newRow("stx-escape-delete") << u"\x02\x1b\x7f"_s << u"<STX><1B><7F>"_s;
+    QTest::newRow("c1-control") << QString(QChar(0x85)) << u"<85>"_s;
+    QTest::newRow("beyond-latin1-as-typed") << u"é€ 3"_s << u"é€ 3"_s;
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestFrames::visibleText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(kvt::visibleText(text), expected);
 }
 
 QTEST_APPLESS_MAIN(TestFrames)

@@ -138,7 +138,6 @@ void NetworkCommandsTest::commandSequence()
         QVERIFY(!m_port->rts());
         QCOMPARE(box("Text2")->text(), text2AtWrite);
         QCOMPARE(box("Text3")->text(), QStringLiteral("reply\r\n"));
-        QCOMPARE(m_form->LastReply(), QStringLiteral("reply\r\n"));
     }
 }
 
@@ -241,7 +240,6 @@ void NetworkCommandsTest::replyShownAsReceived()
     m_port->onWrite([&](const QByteArray &) { m_port->arrive(reply); });
     click(button(QStringLiteral("Command1")));
     QCOMPARE(kvt::lineBytes(box("Text3")->text()), reply);
-    QCOMPARE(kvt::lineBytes(m_form->LastReply()), reply);
 }
 
 // Clear Data empties the returned data box and nothing else.
@@ -254,7 +252,7 @@ void NetworkCommandsTest::clearData()
     click(button(QStringLiteral("Command6")));
     QCOMPARE(box("Text3")->text(), QString());
     QCOMPARE(box("Text2")->text(), frame);
-    QCOMPARE(m_form->LastReply(), QStringLiteral("reply"));
+    QVERIFY(before.contains(QStringLiteral("read reply")));
     QCOMPARE(m_port->log(), before);
 }
 
@@ -413,7 +411,6 @@ void NetworkCommandsTest::commandInsideWait()
                           "read countcalibrated", "count 0", "read <empty>"}));
     QCOMPARE(innerReply, QStringLiteral("countcalibrated"));
     QCOMPARE(box("Text3")->text(), QString());
-    QCOMPARE(m_form->LastReply(), QString());
     QCOMPARE(box("Text2")->text(), kvt::BuildFrame(QStringLiteral("(P12/01T001/06)")));
 }
 

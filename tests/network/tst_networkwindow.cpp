@@ -53,7 +53,7 @@ void NetworkWindowTest::freshWindow()
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Serial KTV Unit Network Test Program"));
     QVERIFY(m_form->windowState() & Qt::WindowMaximized);
     QCOMPARE(m_form->normalGeometry().size(), QSize(312, 213)); // 4680 x 3195 twips
-    QCOMPARE(m_form->LastReply(), QString());
+    QCOMPARE(box(*m_form, "Text3")->text(), QString());
     QVERIFY(m_port->log().isEmpty()); // the port waits for the first command
     QVERIFY(!box(*m_form, "Text6")->isVisible());
     QCOMPARE(button(*m_form, "Command4")->palette().color(QPalette::Button), QColor(192, 192, 192));

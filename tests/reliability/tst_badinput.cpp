@@ -120,7 +120,7 @@ void BadInputTest::unitNumberGoesOutAsTyped()
     click(button(*m_network, "Command3"));
     QCOMPARE(m_networkPort->writes(), QList<QByteArray>({"\x02(P12/0" + onLine + "T001/06)\r\n",
                                                          "\x02(P12/0" + onLine + "R000/06)\r\n"}));
-    QCOMPARE(m_network->LastReply(), QString());
+    QCOMPARE(box(*m_network, "Text3")->text(), QString());
 }
 
 // An auto scan with that number of units, stopped in the reply wait of the fourth poll.
