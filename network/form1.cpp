@@ -123,7 +123,7 @@ void Form1::Command1_Click()
         DropRts(m_port);
         const QString LastReply = CollectReply(m_port, kReplyLimitSeconds, kCountMoreThanBytes);
         m_Text3->setText(LastReply);
-        if (ScanEnds())
+        if (scanEnds())
             return;
         showNow();
         HoldPause(kScanHoldSeconds);
@@ -132,7 +132,7 @@ void Form1::Command1_Click()
 }
 
 // Both texts are compared exactly: "01" units or an "off" flag keep the scan going.
-bool Form1::ScanEnds() const
+bool Form1::scanEnds() const
 {
     return m_Text5->text() == u"1"_s || m_Text1->text() == u"Off"_s;
 }

@@ -35,7 +35,7 @@ private:
     void Command6_Click();
     void Text8_Click();
 
-    bool ScanEnds() const;
+    bool scanEnds() const;
     void showNow();
     void sendServiceFrame(const QString &frame);
 

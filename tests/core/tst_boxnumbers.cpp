@@ -10,7 +10,7 @@ using Kind = kvt::PortError::Kind;
 
 Q_DECLARE_METATYPE(kvt::PortError::Kind)
 
-class TestBoxNumbers : public QObject {
+class BoxNumbersTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void boxNumber_data();
@@ -23,7 +23,7 @@ private Q_SLOTS:
     void portNumberErrors();
 };
 
-void TestBoxNumbers::boxNumber_data()
+void BoxNumbersTest::boxNumber_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("value");
@@ -54,14 +54,14 @@ void TestBoxNumbers::boxNumber_data()
     QTest::newRow("second-point-ends-number") << u"1.2.3"_s << 1.2;
 }
 
-void TestBoxNumbers::boxNumber()
+void BoxNumbersTest::boxNumber()
 {
     QFETCH(QString, text);
     QFETCH(double, value);
     QCOMPARE(kvt::boxNumber(text), value);
 }
 
-void TestBoxNumbers::wholeNumberText_data()
+void BoxNumbersTest::wholeNumberText_data()
 {
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("text");
@@ -76,14 +76,14 @@ void TestBoxNumbers::wholeNumberText_data()
     QTest::newRow("huge") << 1e20 << u"1e+20"_s;
 }
 
-void TestBoxNumbers::wholeNumberText()
+void BoxNumbersTest::wholeNumberText()
 {
     QFETCH(double, value);
     QFETCH(QString, text);
     QCOMPARE(kvt::wholeNumberText(value), text);
 }
 
-void TestBoxNumbers::portNumber_data()
+void BoxNumbersTest::portNumber_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("number");
@@ -98,14 +98,14 @@ void TestBoxNumbers::portNumber_data()
     QTest::newRow("smallest") << u"-32768"_s << -32768;
 }
 
-void TestBoxNumbers::portNumber()
+void BoxNumbersTest::portNumber()
 {
     QFETCH(QString, text);
     QFETCH(int, number);
     QCOMPARE(int(kvt::portNumber(text)), number);
 }
 
-void TestBoxNumbers::portNumberErrors_data()
+void BoxNumbersTest::portNumberErrors_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<Kind>("kind");
@@ -125,7 +125,7 @@ void TestBoxNumbers::portNumberErrors_data()
         << u"99999999999999999999"_s << Kind::OutOfRange << u"out of range"_s;
 }
 
-void TestBoxNumbers::portNumberErrors()
+void BoxNumbersTest::portNumberErrors()
 {
     QFETCH(QString, text);
     QFETCH(Kind, kind);
@@ -140,5 +140,5 @@ void TestBoxNumbers::portNumberErrors()
     }
 }
 
-QTEST_APPLESS_MAIN(TestBoxNumbers)
+QTEST_APPLESS_MAIN(BoxNumbersTest)
 #include "tst_boxnumbers.moc"

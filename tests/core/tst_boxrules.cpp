@@ -4,7 +4,7 @@
 
 using namespace Qt::StringLiterals;
 
-class TestBoxRules : public QObject {
+class BoxRulesTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void nextChannelText_data();
@@ -16,7 +16,7 @@ private Q_SLOTS:
     void toggledFlagText();
 };
 
-void TestBoxRules::nextChannelText_data()
+void BoxRulesTest::nextChannelText_data()
 {
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("after");
@@ -44,14 +44,14 @@ void TestBoxRules::nextChannelText_data()
     QTest::newRow("hex-prefix-is-no-number") << u"&H10"_s << u"001"_s;
 }
 
-void TestBoxRules::nextChannelText()
+void BoxRulesTest::nextChannelText()
 {
     QFETCH(QString, before);
     QFETCH(QString, after);
     QCOMPARE(kvt::NextChannelText(before), after);
 }
 
-void TestBoxRules::nineClicksComeBackToAllChannels()
+void BoxRulesTest::nineClicksComeBackToAllChannels()
 {
     QString text = u"000"_s;
     QStringList shown;
@@ -63,7 +63,7 @@ void TestBoxRules::nineClicksComeBackToAllChannels()
                                  u"007"_s, u"008"_s, u"000"_s}));
 }
 
-void TestBoxRules::nextUnitText_data()
+void BoxRulesTest::nextUnitText_data()
 {
     QTest::addColumn<QString>("units");
     QTest::addColumn<QString>("current");
@@ -83,7 +83,7 @@ void TestBoxRules::nextUnitText_data()
     QTest::newRow("twelve-wraps") << u"12"_s << u"12"_s << u"1"_s;
 }
 
-void TestBoxRules::nextUnitText()
+void BoxRulesTest::nextUnitText()
 {
     QFETCH(QString, units);
     QFETCH(QString, current);
@@ -91,7 +91,7 @@ void TestBoxRules::nextUnitText()
     QCOMPARE(kvt::NextUnitText(units, current), next);
 }
 
-void TestBoxRules::toggledFlagText_data()
+void BoxRulesTest::toggledFlagText_data()
 {
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("after");
@@ -104,12 +104,12 @@ void TestBoxRules::toggledFlagText_data()
     QTest::newRow("empty-unchanged") << QString() << QString();
 }
 
-void TestBoxRules::toggledFlagText()
+void BoxRulesTest::toggledFlagText()
 {
     QFETCH(QString, before);
     QFETCH(QString, after);
     QCOMPARE(kvt::toggledFlagText(before), after);
 }
 
-QTEST_APPLESS_MAIN(TestBoxRules)
+QTEST_APPLESS_MAIN(BoxRulesTest)
 #include "tst_boxrules.moc"

@@ -25,7 +25,7 @@ const QStringList kCounts = {u"0001"_s, u"0020"_s, u"0300"_s, u"4000"_s,
 
 } // namespace
 
-class TestCountReply : public QObject {
+class CountReplyTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void markerTest_data();
@@ -34,7 +34,7 @@ private Q_SLOTS:
     void decode();
 };
 
-void TestCountReply::markerTest_data()
+void CountReplyTest::markerTest_data()
 {
     QTest::addColumn<QString>("reply");
     QTest::addColumn<bool>("expected");
@@ -62,14 +62,14 @@ void TestCountReply::markerTest_data()
     QTest::newRow("empty") << QString() << false;
 }
 
-void TestCountReply::markerTest()
+void CountReplyTest::markerTest()
 {
     QFETCH(QString, reply);
     QFETCH(bool, expected);
     QCOMPARE(kvt::isCountReply(reply), expected);
 }
 
-void TestCountReply::decode_data()
+void CountReplyTest::decode_data()
 {
     QTest::addColumn<QStringList>("counts");
     QTest::addColumn<QString>("flags");
@@ -86,7 +86,7 @@ void TestCountReply::decode_data()
                                           << u"11111111"_s << QList<bool>(kvt::kChannels, true);
 }
 
-void TestCountReply::decode()
+void CountReplyTest::decode()
 {
     QFETCH(QStringList, counts);
     QFETCH(QString, flags);
@@ -100,5 +100,5 @@ void TestCountReply::decode()
     }
 }
 
-QTEST_APPLESS_MAIN(TestCountReply)
+QTEST_APPLESS_MAIN(CountReplyTest)
 #include "tst_countreply.moc"

@@ -4,7 +4,7 @@
 
 using namespace Qt::StringLiterals;
 
-class TestFrames : public QObject {
+class FramesTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void frameBytes_data();
@@ -16,7 +16,7 @@ private Q_SLOTS:
     void visibleText();
 };
 
-void TestFrames::frameBytes_data()
+void FramesTest::frameBytes_data()
 {
     QTest::addColumn<QString>("body");
     QTest::addColumn<QByteArray>("expected");
@@ -50,14 +50,14 @@ void TestFrames::frameBytes_data()
         << kvt::resetBody(u"1"_s, u"\u20ac"_s) << QByteArray("\x02(P12/01R?/06)\r\n");
 }
 
-void TestFrames::frameBytes()
+void FramesTest::frameBytes()
 {
     QFETCH(QString, body);
     QFETCH(QByteArray, expected);
     QCOMPARE(kvt::lineBytes(kvt::BuildFrame(body)), expected);
 }
 
-void TestFrames::lineTextIsOneBytePerCharacter()
+void FramesTest::lineTextIsOneBytePerCharacter()
 {
     QByteArray every;
     for (int byte = 0; byte < 256; ++byte)
@@ -68,7 +68,7 @@ void TestFrames::lineTextIsOneBytePerCharacter()
     QCOMPARE(kvt::lineBytes(text), every);
 }
 
-void TestFrames::visibleBytes_data()
+void FramesTest::visibleBytes_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("expected");
@@ -80,7 +80,7 @@ void TestFrames::visibleBytes_data()
     QTest::newRow("empty") << QByteArray() << QString();
 }
 
-void TestFrames::visibleBytes()
+void FramesTest::visibleBytes()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, expected);
@@ -89,7 +89,7 @@ void TestFrames::visibleBytes()
 
 // A message shows typed text as typed, beyond Latin-1 too; only control characters, C1 among
 // them, are named, in the notation of the bytes.
-void TestFrames::visibleText_data()
+void FramesTest::visibleText_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
@@ -101,12 +101,12 @@ void TestFrames::visibleText_data()
     QTest::newRow("empty") << QString() << QString();
 }
 
-void TestFrames::visibleText()
+void FramesTest::visibleText()
 {
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(kvt::visibleText(text), expected);
 }
 
-QTEST_APPLESS_MAIN(TestFrames)
+QTEST_APPLESS_MAIN(FramesTest)
 #include "tst_frames.moc"

@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 
 // Who holds a device, found from the processes that hold it: a plain open, an advisory lock,
 // nobody but ourselves.
-class TestPortHolder : public QObject {
+class PortHolderTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void heldByAnotherProcess_data();
@@ -20,7 +20,7 @@ private Q_SLOTS:
     void text();
 };
 
-void TestPortHolder::heldByAnotherProcess_data()
+void PortHolderTest::heldByAnotherProcess_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("arguments"); // %1 is the device
@@ -33,7 +33,7 @@ void TestPortHolder::heldByAnotherProcess_data()
         << u"flock"_s << QStringList{u"--exclusive"_s, u"%1"_s, u"sleep"_s, u"30"_s} << false;
 }
 
-void TestPortHolder::heldByAnotherProcess()
+void PortHolderTest::heldByAnotherProcess()
 {
     QFETCH(QString, program);
     QFETCH(QStringList, arguments);
@@ -60,7 +60,7 @@ void TestPortHolder::heldByAnotherProcess()
     QCOMPARE(found.text(), u"%1, pid %2"_s.arg(program).arg(holder.processId()));
 }
 
-void TestPortHolder::nobodyElse()
+void PortHolderTest::nobodyElse()
 {
     // The pair keeps its own end open in this process, which never counts.
     kvt::PtyPair pty;
@@ -68,7 +68,7 @@ void TestPortHolder::nobodyElse()
     QVERIFY(!kvt::findPortHolder(u"/dev/kvt-no-such-device"_s).has_value());
 }
 
-void TestPortHolder::text_data()
+void PortHolderTest::text_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("text");
@@ -77,12 +77,12 @@ void TestPortHolder::text_data()
     QTest::newRow("name-unknown") << QString() << u"pid 4242"_s;
 }
 
-void TestPortHolder::text()
+void PortHolderTest::text()
 {
     QFETCH(QString, program);
     QFETCH(QString, text);
     QCOMPARE((kvt::PortHolder{4242, program}.text()), text);
 }
 
-QTEST_GUILESS_MAIN(TestPortHolder)
+QTEST_GUILESS_MAIN(PortHolderTest)
 #include "tst_portholder.moc"

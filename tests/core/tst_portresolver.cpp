@@ -20,10 +20,9 @@
 
 using namespace Qt::StringLiterals;
 
-class TestPortResolver : public QObject {
+class PortResolverTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase();
     void fixedRule_data();
     void fixedRule();
     void aliasDirectory();
@@ -42,9 +41,7 @@ private:
     kvt::test::PrivateRuntimeDir m_runtime;
 };
 
-void TestPortResolver::initTestCase() {}
-
-void TestPortResolver::fixedRule_data()
+void PortResolverTest::fixedRule_data()
 {
     QTest::addColumn<int>("port");
     QTest::addColumn<QString>("device");
@@ -61,14 +58,14 @@ void TestPortResolver::fixedRule_data()
     QTest::newRow("largest-16-bit") << 32767 << QString();
 }
 
-void TestPortResolver::fixedRule()
+void PortResolverTest::fixedRule()
 {
     QFETCH(int, port);
     QFETCH(QString, device);
     QCOMPARE(kvt::fixedRuleDevice(port), device);
 }
 
-void TestPortResolver::aliasDirectory()
+void PortResolverTest::aliasDirectory()
 {
     QCOMPARE(kvt::aliasDirectory(), QDir(m_runtime.path()).filePath(u"kvt"_s));
     QCOMPARE(kvt::aliasPath(5), QDir(m_runtime.path()).filePath(u"kvt/COM5"_s));
@@ -78,7 +75,7 @@ void TestPortResolver::aliasDirectory()
     QCOMPARE(fallback, u"/tmp/kvt-%1"_s.arg(::getuid()));
 }
 
-void TestPortResolver::aliasDirectoryProblem_data()
+void PortResolverTest::aliasDirectoryProblem_data()
 {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("problem");
@@ -91,7 +88,7 @@ void TestPortResolver::aliasDirectoryProblem_data()
     QTest::newRow("symlink-not-trusted") << u"symlink"_s << u"is not a directory"_s;
 }
 
-void TestPortResolver::aliasDirectoryProblem()
+void PortResolverTest::aliasDirectoryProblem()
 {
     QFETCH(QString, setup);
     QFETCH(QString, problem);
@@ -119,7 +116,7 @@ void TestPortResolver::aliasDirectoryProblem()
         QVERIFY2(found.startsWith(path) && found.contains(problem), qPrintable(found));
 }
 
-void TestPortResolver::anotherUsersDirectorySaysWhatToDo()
+void PortResolverTest::anotherUsersDirectorySaysWhatToDo()
 {
     // Root gives a directory of its own away; anyone else meets the root directory's owner.
     QString path = u"/"_s;
@@ -137,7 +134,7 @@ void TestPortResolver::anotherUsersDirectorySaysWhatToDo()
              qPrintable(found));
 }
 
-void TestPortResolver::aliasGivesCanonicalDevice_data()
+void PortResolverTest::aliasGivesCanonicalDevice_data()
 {
     QTest::addColumn<int>("port");
     QTest::addColumn<bool>("throughSymlink");
@@ -147,7 +144,7 @@ void TestPortResolver::aliasGivesCanonicalDevice_data()
     QTest::newRow("alias-wins-over-fixed-rule") << 2 << false;
 }
 
-void TestPortResolver::aliasGivesCanonicalDevice()
+void PortResolverTest::aliasGivesCanonicalDevice()
 {
     QFETCH(int, port);
     QFETCH(bool, throughSymlink);
@@ -166,7 +163,7 @@ void TestPortResolver::aliasGivesCanonicalDevice()
     QFile::remove(link);
 }
 
-void TestPortResolver::aliasDirectoryChoice_data()
+void PortResolverTest::aliasDirectoryChoice_data()
 {
     QTest::addColumn<QString>("variable");
     QTest::addColumn<QString>("session"); // "own", "shared", "missing"
@@ -179,7 +176,7 @@ void TestPortResolver::aliasDirectoryChoice_data()
     QTest::newRow("session-runtime-others-may-write") << QString() << u"shared"_s << tmp;
 }
 
-void TestPortResolver::aliasDirectoryChoice()
+void PortResolverTest::aliasDirectoryChoice()
 {
     QFETCH(QString, variable);
     QFETCH(QString, session);
@@ -218,7 +215,7 @@ void writeFile(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
-void TestPortResolver::aliasClaims_data()
+void PortResolverTest::aliasClaims_data()
 {
     // What the alias leads to ("pty": the simulator's pseudo-terminal, "device": another
     // device, "nowhere", "ptmx"), what the record beside it says, what a program opening the
@@ -252,7 +249,7 @@ void TestPortResolver::aliasClaims_data()
         << u"ptmx"_s << QString() << u"not a serial port"_s << taken;
 }
 
-void TestPortResolver::aliasClaims()
+void PortResolverTest::aliasClaims()
 {
     QFETCH(QString, target);
     QFETCH(QString, record);
@@ -320,7 +317,7 @@ void TestPortResolver::aliasClaims()
     QFile::remove(recordPath);
 }
 
-void TestPortResolver::racingSimulatorsOneTakesThePort()
+void PortResolverTest::racingSimulatorsOneTakesThePort()
 {
     // Each round leaves the port to two simulators starting at the same moment, over the alias
     // of one that has ended.
@@ -361,5 +358,5 @@ void TestPortResolver::racingSimulatorsOneTakesThePort()
     QVERIFY(!QFileInfo(alias).isSymLink());
 }
 
-QTEST_GUILESS_MAIN(TestPortResolver)
+QTEST_GUILESS_MAIN(PortResolverTest)
 #include "tst_portresolver.moc"

@@ -14,7 +14,7 @@
 namespace {
 
 // What a screen reader finds of a control: the window's own accessible child of that name.
-QAccessibleInterface *Reached(QWidget &window, const QString &control)
+QAccessibleInterface *accessibleChild(QWidget &window, const QString &control)
 {
     QAccessibleInterface *windowInterface = QAccessible::queryAccessibleInterface(&window);
     for (int i = 0; i < windowInterface->childCount(); ++i) {
@@ -168,7 +168,7 @@ void AccessibilityTest::controls()
     QFETCH(QAccessible::Role, role);
     QFETCH(QString, name);
 
-    QAccessibleInterface *reached = Reached(window(program), control);
+    QAccessibleInterface *reached = accessibleChild(window(program), control);
     QVERIFY2(reached != nullptr, "not a child of the window's accessible interface");
     QCOMPARE(reached->role(), role);
     QCOMPARE(reached->text(QAccessible::Name).trimmed(), name);
@@ -206,18 +206,18 @@ void AccessibilityTest::returnStringAfterReturnCount()
 {
     m_singlePort.onWrite([this](const QByteArray &) { m_singlePort.arrive(kCountReply); });
 
-    QAccessibleInterface *returnCount = Reached(*m_single, QStringLiteral("Command1"));
+    QAccessibleInterface *returnCount = accessibleChild(*m_single, QStringLiteral("Command1"));
     QVERIFY(returnCount->actionInterface() != nullptr);
     returnCount->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
 
-    QAccessibleInterface *returnString = Reached(*m_single, QStringLiteral("Text1"));
+    QAccessibleInterface *returnString = accessibleChild(*m_single, QStringLiteral("Text1"));
     QTRY_COMPARE(textOf(returnString), QString::fromLatin1(kCountReply));
     QCOMPARE(returnString->text(QAccessible::Value), QString::fromLatin1(kCountReply));
-    QCOMPARE(Reached(*m_single, QStringLiteral("Text5"))->text(QAccessible::Value),
+    QCOMPARE(accessibleChild(*m_single, QStringLiteral("Text5"))->text(QAccessible::Value),
              QStringLiteral("0202"));
-    QCOMPARE(Reached(*m_single, QStringLiteral("Text13"))->text(QAccessible::Description),
+    QCOMPARE(accessibleChild(*m_single, QStringLiteral("Text13"))->text(QAccessible::Description),
              QStringLiteral("Alarm"));
-    QCOMPARE(Reached(*m_single, QStringLiteral("Text14"))->text(QAccessible::Description),
+    QCOMPARE(accessibleChild(*m_single, QStringLiteral("Text14"))->text(QAccessible::Description),
              QStringLiteral("No alarm"));
 }
 

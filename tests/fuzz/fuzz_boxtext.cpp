@@ -57,7 +57,7 @@ std::optional<int> referencePort(const QString &text)
 bool plainDecimal(const QString &text)
 {
     static const QRegularExpression plain(
-        QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
+        u"^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"_s);
     return plain.match(text).hasMatch();
 }
 

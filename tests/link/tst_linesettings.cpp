@@ -5,7 +5,7 @@
 
 using namespace Qt::StringLiterals;
 
-class TestLineSettings : public QObject {
+class LineSettingsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void parse_data();
@@ -14,7 +14,7 @@ private Q_SLOTS:
     void malformed();
 };
 
-void TestLineSettings::parse_data()
+void LineSettingsTest::parse_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("baud");
@@ -34,7 +34,7 @@ void TestLineSettings::parse_data()
                                       << 6 << int(QSerialPort::OneStop);
 }
 
-void TestLineSettings::parse()
+void LineSettingsTest::parse()
 {
     QFETCH(QString, text);
     QFETCH(int, baud);
@@ -49,7 +49,7 @@ void TestLineSettings::parse()
     QCOMPARE(int(settings.stopBits), stopBits);
 }
 
-void TestLineSettings::malformed_data()
+void LineSettingsTest::malformed_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("why");
@@ -68,7 +68,7 @@ void TestLineSettings::malformed_data()
     QTest::newRow("stop-bits-zero") << u"9600,N,8,0"_s << u"bad stop bits"_s;
 }
 
-void TestLineSettings::malformed()
+void LineSettingsTest::malformed()
 {
     QFETCH(QString, text);
     QFETCH(QString, why);
@@ -81,5 +81,5 @@ void TestLineSettings::malformed()
     }
 }
 
-QTEST_APPLESS_MAIN(TestLineSettings)
+QTEST_APPLESS_MAIN(LineSettingsTest)
 #include "tst_linesettings.moc"

@@ -7,14 +7,14 @@
 using namespace Qt::StringLiterals;
 
 // The port policies and the send step, as whole sequences of port operations on the fake.
-class TestPortPolicies : public QObject {
+class PortPoliciesTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void sequence_data();
     void sequence();
 };
 
-void TestPortPolicies::sequence_data()
+void PortPoliciesTest::sequence_data()
 {
     QTest::addColumn<bool>("openBefore");
     QTest::addColumn<bool>("rtsBefore");
@@ -53,7 +53,7 @@ void TestPortPolicies::sequence_data()
         << QStringList{u"write <STX>(P12/01R?/06)<CR><LF>"_s};
 }
 
-void TestPortPolicies::sequence()
+void PortPoliciesTest::sequence()
 {
     QFETCH(bool, openBefore);
     QFETCH(bool, rtsBefore);
@@ -87,5 +87,5 @@ void TestPortPolicies::sequence()
     QVERIFY(port.isOpen());
 }
 
-QTEST_GUILESS_MAIN(TestPortPolicies)
+QTEST_GUILESS_MAIN(PortPoliciesTest)
 #include "tst_portpolicies.moc"

@@ -47,10 +47,9 @@ template <typename Operation> std::optional<kvt::PortError> errorOf(Operation op
 
 // The port on QSerialPort, driven through an alias to a pseudo-terminal whose master end
 // stands for the unit.
-class TestSerialPort : public QObject {
+class SerialPortTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase();
     void bytesArriveWholeAndInOrder();
     void replyWait_data();
     void replyWait();
@@ -70,9 +69,7 @@ private:
     kvt::test::PrivateRuntimeDir m_runtime;
 };
 
-void TestSerialPort::initTestCase() {}
-
-void TestSerialPort::bytesArriveWholeAndInOrder()
+void SerialPortTest::bytesArriveWholeAndInOrder()
 {
     kvt::PtyPair pty;
     const kvt::PortAlias alias(kPort, pty.slavePath());
@@ -94,7 +91,7 @@ void TestSerialPort::bytesArriveWholeAndInOrder()
     QCOMPARE(kvt::lineBytes(kvt::CollectReply(port, 5.0, 255)), every);
 }
 
-void TestSerialPort::replyWait_data()
+void SerialPortTest::replyWait_data()
 {
     QTest::addColumn<int>("sent");
     QTest::addColumn<int>("moreThan");
@@ -110,7 +107,7 @@ void TestSerialPort::replyWait_data()
     QTest::newRow("silence-gives-empty-text") << 0 << 63 << 0 << 0.3 << true;
 }
 
-void TestSerialPort::replyWait()
+void SerialPortTest::replyWait()
 {
     QFETCH(int, sent);
     QFETCH(int, moreThan);
@@ -143,7 +140,7 @@ void TestSerialPort::replyWait()
     QCOMPARE(port.bytesWaiting(), 0);
 }
 
-void TestSerialPort::eventsProcessedWhenEnoughBytesWait()
+void SerialPortTest::eventsProcessedWhenEnoughBytesWait()
 {
     kvt::PtyPair pty;
     const kvt::PortAlias alias(kPort, pty.slavePath());
@@ -159,7 +156,7 @@ void TestSerialPort::eventsProcessedWhenEnoughBytesWait()
     QVERIFY(clicked);
 }
 
-void TestSerialPort::secondOpenRefused_data()
+void SerialPortTest::secondOpenRefused_data()
 {
     QTest::addColumn<int>("secondPort");
     QTest::addColumn<bool>("throughSymlink");
@@ -169,7 +166,7 @@ void TestSerialPort::secondOpenRefused_data()
     QTest::newRow("alias-to-a-symlink-to-the-device") << kPort + 2 << true;
 }
 
-void TestSerialPort::secondOpenRefused()
+void SerialPortTest::secondOpenRefused()
 {
     QFETCH(int, secondPort);
     QFETCH(bool, throughSymlink);
@@ -202,7 +199,7 @@ void TestSerialPort::secondOpenRefused()
     QFile::remove(link);
 }
 
-void TestSerialPort::openErrors_data()
+void SerialPortTest::openErrors_data()
 {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<int>("port");
@@ -223,7 +220,7 @@ void TestSerialPort::openErrors_data()
         << u"Port 5: the alias %1 is not used because %2 can be written by other users."_s;
 }
 
-void TestSerialPort::openErrors()
+void SerialPortTest::openErrors()
 {
     QFETCH(QString, setup);
     QFETCH(int, port);
@@ -250,7 +247,7 @@ void TestSerialPort::openErrors()
     QVERIFY(!serial.isOpen());
 }
 
-void TestSerialPort::peerGoneEndsInDeviceLost()
+void SerialPortTest::peerGoneEndsInDeviceLost()
 {
     kvt::PtyPair pty;
     const kvt::PortAlias alias(kPort, pty.slavePath());
@@ -286,7 +283,7 @@ void TestSerialPort::peerGoneEndsInDeviceLost()
     QCOMPARE(port.bytesWaiting(), 0);
 }
 
-void TestSerialPort::rtsOnPseudoTerminalIsRecorded()
+void SerialPortTest::rtsOnPseudoTerminalIsRecorded()
 {
     kvt::PtyPair pty;
     const kvt::PortAlias alias(kPort, pty.slavePath());
@@ -302,7 +299,7 @@ void TestSerialPort::rtsOnPseudoTerminalIsRecorded()
     QVERIFY(port.isOpen());
 }
 
-void TestSerialPort::settingsReachTheLine_data()
+void SerialPortTest::settingsReachTheLine_data()
 {
     QTest::addColumn<QString>("settings");
     QTest::addColumn<int>("speed");
@@ -316,7 +313,7 @@ void TestSerialPort::settingsReachTheLine_data()
     QTest::newRow("slow-one-stop-bit") << u"1200,N,8,1"_s << int(B1200) << int(CS8) << 0 << false;
 }
 
-void TestSerialPort::settingsReachTheLine()
+void SerialPortTest::settingsReachTheLine()
 {
     QFETCH(QString, settings);
     QFETCH(int, speed);
@@ -339,7 +336,7 @@ void TestSerialPort::settingsReachTheLine()
     QCOMPARE(int(tio.c_cflag & CRTSCTS), 0);
 }
 
-void TestSerialPort::readBufferIsBounded()
+void SerialPortTest::readBufferIsBounded()
 {
     kvt::PtyPair pty;
     const kvt::PortAlias alias(kPort, pty.slavePath());
@@ -366,7 +363,7 @@ void TestSerialPort::readBufferIsBounded()
     QTRY_COMPARE(port.bytesWaiting(), flood - kvt::SerialPort::kReadBufferBytes);
 }
 
-void TestSerialPort::closedPortRefusesReadsAndWrites()
+void SerialPortTest::closedPortRefusesReadsAndWrites()
 {
     kvt::SerialPort port;
     port.setPortNumber(kPort);
@@ -380,5 +377,5 @@ void TestSerialPort::closedPortRefusesReadsAndWrites()
     }
 }
 
-QTEST_GUILESS_MAIN(TestSerialPort)
+QTEST_GUILESS_MAIN(SerialPortTest)
 #include "tst_serialport.moc"

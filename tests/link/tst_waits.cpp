@@ -87,7 +87,7 @@ double justAbove(double value)
 
 } // namespace
 
-class TestWaits : public QObject {
+class WaitsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void byteThreshold_data();
@@ -105,7 +105,7 @@ private Q_SLOTS:
     void deepNestingStillProcessesEvents();
 };
 
-void TestWaits::byteThreshold_data()
+void WaitsTest::byteThreshold_data()
 {
     QTest::addColumn<int>("moreThan");
     QTest::addColumn<int>("waiting");
@@ -120,7 +120,7 @@ void TestWaits::byteThreshold_data()
     QTest::newRow("nothing-waiting") << 34 << 0 << false;
 }
 
-void TestWaits::byteThreshold()
+void WaitsTest::byteThreshold()
 {
     QFETCH(int, moreThan);
     QFETCH(int, waiting);
@@ -137,7 +137,7 @@ void TestWaits::byteThreshold()
     QCOMPARE(port.bytesWaiting(), 0);
 }
 
-void TestWaits::strictLimit_data()
+void WaitsTest::strictLimit_data()
 {
     QTest::addColumn<bool>("hold");
     QTest::addColumn<QList<double>>("readings");
@@ -154,7 +154,7 @@ void TestWaits::strictLimit_data()
         << true << QList<double>{100.0, justAbove(end)} << 2;
 }
 
-void TestWaits::strictLimit()
+void WaitsTest::strictLimit()
 {
     QFETCH(bool, hold);
     QFETCH(QList<double>, readings);
@@ -170,7 +170,7 @@ void TestWaits::strictLimit()
     QCOMPARE(clock.reads(), reads);
 }
 
-void TestWaits::turnOrder_data()
+void WaitsTest::turnOrder_data()
 {
     QTest::addColumn<int>("waiting");
     QTest::addColumn<QStringList>("expected");
@@ -183,7 +183,7 @@ void TestWaits::turnOrder_data()
                                                                 u"clock"_s, u"count"_s, u"clock"_s};
 }
 
-void TestWaits::turnOrder()
+void WaitsTest::turnOrder()
 {
     QFETCH(int, waiting);
     QFETCH(QStringList, expected);
@@ -199,7 +199,7 @@ void TestWaits::turnOrder()
     QCOMPARE(order, expected);
 }
 
-void TestWaits::bytesSeenAsTheyArrive()
+void WaitsTest::bytesSeenAsTheyArrive()
 {
     kvt::test::FakePort port;
     port.open();
@@ -211,7 +211,7 @@ void TestWaits::bytesSeenAsTheyArrive()
     QVERIFY2(elapsed.elapsed() < 5000, qPrintable(QString::number(elapsed.elapsed())));
 }
 
-void TestWaits::clickDuringWaitRunsInside()
+void WaitsTest::clickDuringWaitRunsInside()
 {
     kvt::test::FakePort port;
     port.open();
@@ -232,7 +232,7 @@ void TestWaits::clickDuringWaitRunsInside()
     QCOMPARE(kvt::replyWaitDepth(), 0);
 }
 
-void TestWaits::holdInsideWaitEndsItAtNextTest()
+void WaitsTest::holdInsideWaitEndsItAtNextTest()
 {
     kvt::test::FakePort port;
     port.open();
@@ -251,7 +251,7 @@ void TestWaits::holdInsideWaitEndsItAtNextTest()
     QCOMPARE(clock.reads() - readsAfterHold, 1);
 }
 
-void TestWaits::holdProcessesNothing()
+void WaitsTest::holdProcessesNothing()
 {
     kvt::test::FakePort port;
     port.open();
@@ -276,7 +276,7 @@ void TestWaits::holdProcessesNothing()
     QTRY_COMPARE(port.bytesWaiting(), 64);
 }
 
-void TestWaits::nestingBound_data()
+void WaitsTest::nestingBound_data()
 {
     QTest::addColumn<int>("depth");
     QTest::addColumn<bool>("holdsInputBack");
@@ -287,14 +287,14 @@ void TestWaits::nestingBound_data()
     QTest::newRow("one-past-the-bound") << kvt::kMaxReplyWaitNesting + 1 << true;
 }
 
-void TestWaits::nestingBound()
+void WaitsTest::nestingBound()
 {
     QFETCH(int, depth);
     QFETCH(bool, holdsInputBack);
     QCOMPARE(kvt::holdsUserInputBack(depth), holdsInputBack);
 }
 
-void TestWaits::deepNestingStillProcessesEvents()
+void WaitsTest::deepNestingStillProcessesEvents()
 {
     // Timers are no user input: past the bound they still run, so a wait deep in the nesting
     // sees its bytes and its limit as any other.
@@ -314,5 +314,5 @@ void TestWaits::deepNestingStillProcessesEvents()
     QCOMPARE(kvt::replyWaitDepth(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestWaits)
+QTEST_GUILESS_MAIN(WaitsTest)
 #include "tst_waits.moc"

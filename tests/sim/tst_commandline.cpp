@@ -9,7 +9,7 @@ using kvt::sim::LineOptions;
 using kvt::sim::Parsed;
 using namespace std::chrono_literals;
 
-class TestCommandLine : public QObject {
+class CommandLineTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -20,7 +20,7 @@ private Q_SLOTS:
     void defaultsAndValues();
 };
 
-void TestCommandLine::idList_data()
+void CommandLineTest::idList_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QList<int>>("expected");
@@ -49,7 +49,7 @@ void TestCommandLine::idList_data()
                                  << QStringLiteral("1 to 999");
 }
 
-void TestCommandLine::idList()
+void CommandLineTest::idList()
 {
     QFETCH(QString, text);
     QFETCH(QList<int>, expected);
@@ -77,7 +77,7 @@ Parsed<LineOptions> read(const QStringList &arguments)
 
 } // namespace
 
-void TestCommandLine::badValues_data()
+void CommandLineTest::badValues_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("expectedError");
@@ -103,7 +103,7 @@ void TestCommandLine::badValues_data()
     row("value-missing", {"--port"}, "port");
 }
 
-void TestCommandLine::badValues()
+void CommandLineTest::badValues()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, expectedError);
@@ -113,7 +113,7 @@ void TestCommandLine::badValues()
     QVERIFY2(options.error.contains(expectedError), qPrintable(options.error));
 }
 
-void TestCommandLine::defaultsAndValues()
+void CommandLineTest::defaultsAndValues()
 {
     const Parsed<LineOptions> defaults = read({});
     QVERIFY2(defaults.ok(), qPrintable(defaults.error));
@@ -140,5 +140,5 @@ void TestCommandLine::defaultsAndValues()
     QVERIFY(o.stray && o.echo && o.flood);
 }
 
-QTEST_GUILESS_MAIN(TestCommandLine)
+QTEST_GUILESS_MAIN(CommandLineTest)
 #include "tst_commandline.moc"

@@ -40,7 +40,7 @@ QString exchange(kvt::Port &port, const QString &unitText, double limit, qint16 
 
 } // namespace
 
-class TestKvtsim : public QObject {
+class KvtsimTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -67,26 +67,26 @@ private:
     std::vector<std::unique_ptr<SimulatorProcess>> m_processes;
 };
 
-void TestKvtsim::initTestCase()
+void KvtsimTest::initTestCase()
 {
     QVERIFY(m_runtime.isValid());
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
 }
 
-void TestKvtsim::cleanup()
+void KvtsimTest::cleanup()
 {
     m_processes.clear();
     QFile::remove(aliasOf(kPort)); // a hand-made alias that a failed row left behind
 }
 
-SimulatorProcess &TestKvtsim::start(const QStringList &arguments, SimulatorProcess::Input input)
+SimulatorProcess &KvtsimTest::start(const QStringList &arguments, SimulatorProcess::Input input)
 {
     m_processes.push_back(
         std::make_unique<SimulatorProcess>(QStringLiteral(KVTSIM_PATH), arguments, input));
     return *m_processes.back();
 }
 
-void TestKvtsim::answersItsUnitsOnly()
+void KvtsimTest::answersItsUnitsOnly()
 {
     // Standard input is /dev/null, as under nohup or CI: that is no reason to end.
     SimulatorProcess &sim =
@@ -110,7 +110,7 @@ void TestKvtsim::answersItsUnitsOnly()
     QCOMPARE(sim.process().state(), QProcess::Running);
 }
 
-void TestKvtsim::pacingSpreadsTheReply()
+void KvtsimTest::pacingSpreadsTheReply()
 {
     SimulatorProcess &sim = start({QStringLiteral("--port"), QString::number(kPort)});
     QVERIFY2(sim.started(), qPrintable(sim.failure()));
@@ -136,7 +136,7 @@ void TestKvtsim::pacingSpreadsTheReply()
              qPrintable(QStringLiteral("%1..%2 ms").arg(firstByteMs).arg(lastByteMs)));
 }
 
-void TestKvtsim::endRemovesTheAlias_data()
+void KvtsimTest::endRemovesTheAlias_data()
 {
     QTest::addColumn<int>("signalNumber"); // 0: close standard input instead
 
@@ -146,7 +146,7 @@ void TestKvtsim::endRemovesTheAlias_data()
     QTest::newRow("stdin-closed") << 0;
 }
 
-void TestKvtsim::endRemovesTheAlias()
+void KvtsimTest::endRemovesTheAlias()
 {
     QFETCH(int, signalNumber);
 
@@ -166,7 +166,7 @@ void TestKvtsim::endRemovesTheAlias()
     QVERIFY(!QFileInfo::exists(aliasOf(kPort) + QStringLiteral(".pid")));
 }
 
-void TestKvtsim::takenPortIsRefused_data()
+void KvtsimTest::takenPortIsRefused_data()
 {
     // Who holds the port: a simulator that runs, an alias a person made to a device that
     // exists, or one made by hand over the leftovers of a simulator killed with SIGKILL.
@@ -177,7 +177,7 @@ void TestKvtsim::takenPortIsRefused_data()
     QTest::newRow("hand-made-after-a-killed-simulator") << QStringLiteral("hand-after-kill");
 }
 
-void TestKvtsim::takenPortIsRefused()
+void KvtsimTest::takenPortIsRefused()
 {
     QFETCH(QString, holder);
 
@@ -212,7 +212,7 @@ void TestKvtsim::takenPortIsRefused()
     QCOMPARE(QFileInfo(aliasOf(kPort)).symLinkTarget(), target);
 }
 
-void TestKvtsim::killedSimulatorsAliasIsRefusedThenReplaced()
+void KvtsimTest::killedSimulatorsAliasIsRefusedThenReplaced()
 {
     SimulatorProcess &killed = start({QStringLiteral("--port"), QString::number(kPort)});
     QVERIFY2(killed.started(), qPrintable(killed.failure()));
@@ -242,7 +242,7 @@ void TestKvtsim::killedSimulatorsAliasIsRefusedThenReplaced()
     QVERIFY(kvt::isCountReply(exchange(port, QStringLiteral("1"), 0.5, 63)));
 }
 
-void TestKvtsim::unreadTraceNeverStalls_data()
+void KvtsimTest::unreadTraceNeverStalls_data()
 {
     QTest::addColumn<int>("signalNumber");
 
@@ -251,7 +251,7 @@ void TestKvtsim::unreadTraceNeverStalls_data()
     QTest::newRow("sighup") << int(SIGHUP);
 }
 
-void TestKvtsim::unreadTraceNeverStalls()
+void KvtsimTest::unreadTraceNeverStalls()
 {
     QFETCH(int, signalNumber);
 
@@ -296,7 +296,7 @@ void TestKvtsim::unreadTraceNeverStalls()
     QVERIFY2(error.contains(dropped), qPrintable(error));
 }
 
-void TestKvtsim::badOptionValueFails_data()
+void KvtsimTest::badOptionValueFails_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("expectedError");
@@ -310,7 +310,7 @@ void TestKvtsim::badOptionValueFails_data()
         << QStringList{QStringLiteral("--fast")} << QStringLiteral("fast");
 }
 
-void TestKvtsim::badOptionValueFails()
+void KvtsimTest::badOptionValueFails()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, expectedError);
@@ -324,5 +324,5 @@ void TestKvtsim::badOptionValueFails()
     QVERIFY(!QFileInfo(aliasOf(2)).isSymLink());
 }
 
-QTEST_GUILESS_MAIN(TestKvtsim)
+QTEST_GUILESS_MAIN(KvtsimTest)
 #include "tst_kvtsim.moc"

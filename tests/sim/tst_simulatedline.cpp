@@ -32,7 +32,7 @@ QString exchange(kvt::Port &port, const QString &body, double limit, qint16 more
 
 } // namespace
 
-class TestSimulatedLine : public QObject {
+class SimulatedLineTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -52,13 +52,13 @@ private:
     QTemporaryDir m_runtime;
 };
 
-void TestSimulatedLine::initTestCase()
+void SimulatedLineTest::initTestCase()
 {
     QVERIFY(m_runtime.isValid());
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
 }
 
-void TestSimulatedLine::countReplyThroughAlias()
+void SimulatedLineTest::countReplyThroughAlias()
 {
     LineOptions options;
     options.port = kPort;
@@ -88,7 +88,7 @@ void TestSimulatedLine::countReplyThroughAlias()
     QCOMPARE(ten.mid(6, 3), QStringLiteral("010"));
 }
 
-void TestSimulatedLine::unitNotOnLineIsSilent()
+void SimulatedLineTest::unitNotOnLineIsSilent()
 {
     LineOptions options;
     options.port = kPort;
@@ -101,7 +101,7 @@ void TestSimulatedLine::unitNotOnLineIsSilent()
     QCOMPARE(frames.size(), 1);
 }
 
-void TestSimulatedLine::resetZeroesTheNamedChannel()
+void SimulatedLineTest::resetZeroesTheNamedChannel()
 {
     LineOptions options;
     options.port = kPort;
@@ -117,7 +117,7 @@ void TestSimulatedLine::resetZeroesTheNamedChannel()
     QVERIFY2(kvt::channelCount(reply, 4).toInt() < 20, qPrintable(reply));
 }
 
-void TestSimulatedLine::faults_data()
+void SimulatedLineTest::faults_data()
 {
     QTest::addColumn<bool>("stray");
     QTest::addColumn<bool>("echo");
@@ -131,7 +131,7 @@ void TestSimulatedLine::faults_data()
     QTest::newRow("garble-every-byte") << false << false << 1.0 << 64 << false;
 }
 
-void TestSimulatedLine::faults()
+void SimulatedLineTest::faults()
 {
     QFETCH(bool, stray);
     QFETCH(bool, echo);
@@ -165,7 +165,7 @@ void TestSimulatedLine::faults()
     }
 }
 
-void TestSimulatedLine::lateReplyComesAfterItsDelay()
+void SimulatedLineTest::lateReplyComesAfterItsDelay()
 {
     LineOptions options;
     options.port = kPort;
@@ -181,7 +181,7 @@ void TestSimulatedLine::lateReplyComesAfterItsDelay()
     QTRY_VERIFY_WITH_TIMEOUT(port.bytesWaiting() == 64, 2000);
 }
 
-void TestSimulatedLine::dripSendsByteByByte()
+void SimulatedLineTest::dripSendsByteByByte()
 {
     LineOptions options;
     options.port = kPort;
@@ -204,7 +204,7 @@ void TestSimulatedLine::dripSendsByteByByte()
     QVERIFY2(partCounts.size() >= 5, qPrintable(QString::number(partCounts.size())));
 }
 
-void TestSimulatedLine::floodKeepsRepliesWhole()
+void SimulatedLineTest::floodKeepsRepliesWhole()
 {
     LineOptions options;
     options.port = kPort;
@@ -223,7 +223,7 @@ void TestSimulatedLine::floodKeepsRepliesWhole()
     QVERIFY(received.mid(at + 59, 5) == QStringLiteral("06)\r\n"));
 }
 
-void TestSimulatedLine::aliasGoesWithTheLine()
+void SimulatedLineTest::aliasGoesWithTheLine()
 {
     LineOptions options;
     options.port = kPort;
@@ -237,7 +237,7 @@ void TestSimulatedLine::aliasGoesWithTheLine()
     QVERIFY(!QFileInfo::exists(alias + QStringLiteral(".pid")));
 }
 
-void TestSimulatedLine::portTakenIsRefused()
+void SimulatedLineTest::portTakenIsRefused()
 {
     LineOptions options;
     options.port = kPort;
@@ -252,5 +252,5 @@ void TestSimulatedLine::portTakenIsRefused()
     QCOMPARE(QFileInfo(first.aliasPath()).symLinkTarget(), first.device());
 }
 
-QTEST_GUILESS_MAIN(TestSimulatedLine)
+QTEST_GUILESS_MAIN(SimulatedLineTest)
 #include "tst_simulatedline.moc"

@@ -44,7 +44,7 @@ QByteArrayList run(UnitNetwork &units, const QByteArrayList &reads)
 
 } // namespace
 
-class TestUnitLogic : public QObject {
+class UnitLogicTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -59,7 +59,7 @@ private Q_SLOTS:
     void noiseNeverAnswered();
 };
 
-void TestUnitLogic::countReplyLayout_data()
+void UnitLogicTest::countReplyLayout_data()
 {
     QTest::addColumn<QByteArray>("address");
     QTest::addColumn<ChannelCounts>("counts");
@@ -75,7 +75,7 @@ void TestUnitLogic::countReplyLayout_data()
         << QByteArray("\x02(P12/0100000,0000,0000,0000,0000,0000,0000,0000,A00000000/06)\r\n");
 }
 
-void TestUnitLogic::countReplyLayout()
+void UnitLogicTest::countReplyLayout()
 {
     QFETCH(QByteArray, address);
     QFETCH(ChannelCounts, counts);
@@ -95,7 +95,7 @@ void TestUnitLogic::countReplyLayout()
     }
 }
 
-void TestUnitLogic::framesAndReplies_data()
+void UnitLogicTest::framesAndReplies_data()
 {
     QTest::addColumn<QByteArrayList>("reads");
     QTest::addColumn<QByteArrayList>("expected");
@@ -154,7 +154,7 @@ void TestUnitLogic::framesAndReplies_data()
         << QByteArrayList{countAtStart(1)};
 }
 
-void TestUnitLogic::framesAndReplies()
+void UnitLogicTest::framesAndReplies()
 {
     QFETCH(QByteArrayList, reads);
     QFETCH(QByteArrayList, expected);
@@ -163,7 +163,7 @@ void TestUnitLogic::framesAndReplies()
     QCOMPARE(run(units, reads), expected);
 }
 
-void TestUnitLogic::resetZeroesTheChannelsNamed_data()
+void UnitLogicTest::resetZeroesTheChannelsNamed_data()
 {
     QTest::addColumn<QByteArray>("argument");
     QTest::addColumn<QList<int>>("zeroed");
@@ -174,7 +174,7 @@ void TestUnitLogic::resetZeroesTheChannelsNamed_data()
     QTest::newRow("no-channel") << QByteArray("009") << QList<int>{};
 }
 
-void TestUnitLogic::resetZeroesTheChannelsNamed()
+void UnitLogicTest::resetZeroesTheChannelsNamed()
 {
     QFETCH(QByteArray, argument);
     QFETCH(QList<int>, zeroed);
@@ -192,7 +192,7 @@ void TestUnitLogic::resetZeroesTheChannelsNamed()
         QCOMPARE(units.unit(1)->counts(7000ms)[zeroed.first() - 1], 2 * zeroed.first());
 }
 
-void TestUnitLogic::countsAdvanceAsFourDigits()
+void UnitLogicTest::countsAdvanceAsFourDigits()
 {
     const Unit unit(3);
     const ChannelCounts start = unit.counts(0ms);
@@ -204,7 +204,7 @@ void TestUnitLogic::countsAdvanceAsFourDigits()
         QVERIFY(count >= 0 && count <= 9999);
 }
 
-void TestUnitLogic::silentUnitActsWithoutAnswer()
+void UnitLogicTest::silentUnitActsWithoutAnswer()
 {
     UnitNetwork units({1, 2});
     units.setSilent(2, true);
@@ -214,7 +214,7 @@ void TestUnitLogic::silentUnitActsWithoutAnswer()
     QVERIFY(!units.answer("(P12/01C001/06)", 9000ms).isEmpty());
 }
 
-void TestUnitLogic::noiseNeverAnswered()
+void UnitLogicTest::noiseNeverAnswered()
 {
     QRandomGenerator random(20240611);
     FrameParser parser;
@@ -233,5 +233,5 @@ void TestUnitLogic::noiseNeverAnswered()
     QVERIFY(frames > 0); // some STX .. CR LF did occur, and none made a unit answer
 }
 
-QTEST_GUILESS_MAIN(TestUnitLogic)
+QTEST_GUILESS_MAIN(UnitLogicTest)
 #include "tst_unitlogic.moc"
