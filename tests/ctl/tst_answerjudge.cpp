@@ -40,7 +40,7 @@ Request request(Command command, const QString &unit = QStringLiteral("1"),
 Q_DECLARE_METATYPE(kvt::ctl::Request)
 Q_DECLARE_METATYPE(kvt::ctl::Verdict::Kind)
 
-class TestAnswerJudge : public QObject {
+class AnswerJudgeTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -51,7 +51,7 @@ private Q_SLOTS:
     void decodesAGoodCountAnswer();
 };
 
-void TestAnswerJudge::frames_data()
+void AnswerJudgeTest::frames_data()
 {
     QTest::addColumn<Request>("sent");
     QTest::addColumn<QByteArray>("frame");
@@ -68,14 +68,14 @@ void TestAnswerJudge::frames_data()
                                << QByteArray("\x02(P12/01R000/06)\r\n");
 }
 
-void TestAnswerJudge::frames()
+void AnswerJudgeTest::frames()
 {
     QFETCH(Request, sent);
     QFETCH(QByteArray, frame);
     QCOMPARE(kvt::ctl::frame(sent), frame);
 }
 
-void TestAnswerJudge::judges_data()
+void AnswerJudgeTest::judges_data()
 {
     QTest::addColumn<Request>("sent");
     QTest::addColumn<QByteArray>("answer");
@@ -148,7 +148,7 @@ void TestAnswerJudge::judges_data()
                           "answer is 64 bytes long, not 35");
 }
 
-void TestAnswerJudge::judges()
+void AnswerJudgeTest::judges()
 {
     QFETCH(Request, sent);
     QFETCH(QByteArray, answer);
@@ -160,7 +160,7 @@ void TestAnswerJudge::judges()
     QCOMPARE(verdict.kind, kind);
 }
 
-void TestAnswerJudge::decodesAGoodCountAnswer()
+void AnswerJudgeTest::decodesAGoodCountAnswer()
 {
     const Verdict verdict = kvt::ctl::judgeAnswer(request(Command::ReturnCount),
                                                   countAnswer("01C", kCounts, "10001001"));
@@ -171,5 +171,5 @@ void TestAnswerJudge::decodesAGoodCountAnswer()
     QCOMPARE(verdict.alarms, alarms);
 }
 
-QTEST_GUILESS_MAIN(TestAnswerJudge)
+QTEST_GUILESS_MAIN(AnswerJudgeTest)
 #include "tst_answerjudge.moc"

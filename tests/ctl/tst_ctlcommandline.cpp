@@ -36,7 +36,7 @@ QString described(const Options &options)
 
 } // namespace
 
-class TestCtlCommandLine : public QObject {
+class CtlCommandLineTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -46,7 +46,7 @@ private Q_SLOTS:
     void refused();
 };
 
-void TestCtlCommandLine::accepted_data()
+void CtlCommandLineTest::accepted_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("action");
@@ -91,7 +91,7 @@ void TestCtlCommandLine::accepted_data()
     QTest::newRow("ports") << words("ports") << int(Action::Ports) << defaults;
 }
 
-void TestCtlCommandLine::accepted()
+void CtlCommandLineTest::accepted()
 {
     QFETCH(QStringList, arguments);
     QFETCH(int, action);
@@ -103,7 +103,7 @@ void TestCtlCommandLine::accepted()
     QCOMPARE(described(parsed.options), options);
 }
 
-void TestCtlCommandLine::refused_data()
+void CtlCommandLineTest::refused_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("error");
@@ -173,12 +173,12 @@ void TestCtlCommandLine::refused_data()
         << words("ports --port 2") << QStringLiteral("ports does not take --port");
 }
 
-void TestCtlCommandLine::refused()
+void CtlCommandLineTest::refused()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, error);
     QCOMPARE(kvt::ctl::parseCommandLine(arguments).error, error);
 }
 
-QTEST_GUILESS_MAIN(TestCtlCommandLine)
+QTEST_GUILESS_MAIN(CtlCommandLineTest)
 #include "tst_ctlcommandline.moc"

@@ -16,7 +16,7 @@ constexpr int kPort = 7;
 
 } // namespace
 
-class TestCtlTerminal : public QObject {
+class CtlTerminalTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -32,7 +32,7 @@ private:
     QString m_tmux;
 };
 
-void TestCtlTerminal::initTestCase()
+void CtlTerminalTest::initTestCase()
 {
     m_tmux = QStandardPaths::findExecutable(QStringLiteral("tmux"));
     if (m_tmux.isEmpty())
@@ -40,13 +40,13 @@ void TestCtlTerminal::initTestCase()
     QVERIFY(m_socketDir.isValid());
 }
 
-void TestCtlTerminal::cleanupTestCase()
+void CtlTerminalTest::cleanupTestCase()
 {
     if (!m_tmux.isEmpty())
         tmux({QStringLiteral("kill-server")});
 }
 
-QString TestCtlTerminal::tmux(const QStringList &arguments)
+QString CtlTerminalTest::tmux(const QStringList &arguments)
 {
     QProcess process;
     // A server of the test's own, never the user's.
@@ -58,7 +58,7 @@ QString TestCtlTerminal::tmux(const QStringList &arguments)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-void TestCtlTerminal::liveTableRedrawsInPlace()
+void CtlTerminalTest::liveTableRedrawsInPlace()
 {
     kvt::test::SimulatorProcess sim(QStringLiteral(KVTSIM_PATH),
                                     {QStringLiteral("--port"), QString::number(kPort),
@@ -121,5 +121,5 @@ void TestCtlTerminal::liveTableRedrawsInPlace()
         qPrintable(text));
 }
 
-QTEST_GUILESS_MAIN(TestCtlTerminal)
+QTEST_GUILESS_MAIN(CtlTerminalTest)
 #include "tst_ctlterminal.moc"

@@ -88,7 +88,7 @@ QList<int> summaryRow(const QString &out, int unit)
 
 } // namespace
 
-class TestKvtctl : public QObject {
+class KvtctlTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -105,7 +105,7 @@ private:
     kvt::test::PrivateRuntimeDir m_runtime;
 };
 
-void TestKvtctl::commands_data()
+void KvtctlTest::commands_data()
 {
     QTest::addColumn<QStringList>("simulator");
     QTest::addColumn<QStringList>("arguments");
@@ -181,7 +181,7 @@ void TestKvtctl::commands_data()
                            << none;
 }
 
-void TestKvtctl::commands()
+void KvtctlTest::commands()
 {
     QFETCH(QStringList, simulator);
     QFETCH(QStringList, arguments);
@@ -200,7 +200,7 @@ void TestKvtctl::commands()
     QVERIFY2(run.ms < 5000, qPrintable(shown(run)));
 }
 
-void TestKvtctl::lateAnswerIsNotTheNextCommands()
+void KvtctlTest::lateAnswerIsNotTheNextCommands()
 {
     // The windows showed a late Calibrate answer as the answer to the next Reset.
     const auto sim = simulator(words("--late 600"));
@@ -217,7 +217,7 @@ void TestKvtctl::lateAnswerIsNotTheNextCommands()
              qPrintable(shown(reset)));
 }
 
-void TestKvtctl::scanSummaryMatchesTheTrace()
+void KvtctlTest::scanSummaryMatchesTheTrace()
 {
     const auto sim = simulator(words("--units 1-4 --silent 3 --trace"));
     QVERIFY2(sim->started(), qPrintable(sim->failure()));
@@ -247,7 +247,7 @@ void TestKvtctl::scanSummaryMatchesTheTrace()
     QCOMPARE(summaryRow(run.out, 3).at(1), 0);
 }
 
-void TestKvtctl::ctrlCEndsAfterThePollInProgress()
+void KvtctlTest::ctrlCEndsAfterThePollInProgress()
 {
     const auto sim = simulator(words("--units 1-2"));
     QVERIFY2(sim->started(), qPrintable(sim->failure()));
@@ -277,7 +277,7 @@ void TestKvtctl::ctrlCEndsAfterThePollInProgress()
     QVERIFY2(next.status == 0, qPrintable(shown(next)));
 }
 
-void TestKvtctl::lostDeviceIsAPortErrorAtOnce()
+void KvtctlTest::lostDeviceIsAPortErrorAtOnce()
 {
     auto sim = simulator(words("--units 1"));
     QVERIFY2(sim->started(), qPrintable(sim->failure()));
@@ -294,7 +294,7 @@ void TestKvtctl::lostDeviceIsAPortErrorAtOnce()
     QVERIFY(QString::fromUtf8(scan.readAllStandardOutput()).contains(QStringLiteral("Summary:")));
 }
 
-void TestKvtctl::portErrorsAndUsage_data()
+void KvtctlTest::portErrorsAndUsage_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("status");
@@ -308,7 +308,7 @@ void TestKvtctl::portErrorsAndUsage_data()
     QTest::newRow("help-lists-the-exit-statuses") << words("--help") << 0 << QStringLiteral("^$");
 }
 
-void TestKvtctl::portErrorsAndUsage()
+void KvtctlTest::portErrorsAndUsage()
 {
     QFETCH(QStringList, arguments);
     QFETCH(int, status);
@@ -324,5 +324,5 @@ void TestKvtctl::portErrorsAndUsage()
     }
 }
 
-QTEST_GUILESS_MAIN(TestKvtctl)
+QTEST_GUILESS_MAIN(KvtctlTest)
 #include "tst_kvtctl.moc"

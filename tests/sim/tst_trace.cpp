@@ -9,14 +9,14 @@
 using kvt::sim::TraceOutput;
 using namespace Qt::StringLiterals;
 
-class TestTrace : public QObject {
+class TraceTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
     void unreadPipeDropsAndCountsLines();
 };
 
-void TestTrace::unreadPipeDropsAndCountsLines()
+void TraceTest::unreadPipeDropsAndCountsLines()
 {
     int pipe[2] = {-1, -1};
     QVERIFY(::pipe2(pipe, O_CLOEXEC) == 0);
@@ -60,5 +60,5 @@ void TestTrace::unreadPipeDropsAndCountsLines()
     ::close(pipe[1]);
 }
 
-QTEST_GUILESS_MAIN(TestTrace)
+QTEST_GUILESS_MAIN(TraceTest)
 #include "tst_trace.moc"
