@@ -1,6 +1,7 @@
 #include "link/fatal.h"
 
 #include "core/porterror.h"
+#include "link/exchangelog.h"
 #include "link/serialport.h"
 
 #include <cstdio>
@@ -36,6 +37,8 @@ void EndProgram(int status)
     // Left open, a port would keep its lock file, and the next program to open it would have
     // to clear that stale lock first.
     SerialPort::closeAll();
+    // The log's last rows may still be on their way to the disk.
+    ExchangeLog::flushAll();
     std::fflush(nullptr);
     std::_Exit(status);
 }

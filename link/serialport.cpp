@@ -1,6 +1,7 @@
 #include "link/serialport.h"
 
 #include "core/portresolver.h"
+#include "link/exchangelog.h"
 
 #include <QFile>
 
@@ -293,6 +294,8 @@ void SerialPort::write(const QByteArray &bytes)
         fail(PortError::Kind::Other,
              QStringLiteral("the write did not drain: %1.").arg(qt_error_string()));
 #endif
+    if (m_log)
+        m_log->record(LogRow::Direction::Sent, m_number, m_device, bytes);
 }
 
 qint64 SerialPort::bytesWaiting()
@@ -304,7 +307,10 @@ qint64 SerialPort::bytesWaiting()
 QByteArray SerialPort::readAll()
 {
     requireOpen();
-    return m_port.readAll();
+    const QByteArray bytes = m_port.readAll();
+    if (m_log)
+        m_log->record(LogRow::Direction::Read, m_number, m_device, bytes);
+    return bytes;
 }
 
 void SerialPort::onError(QSerialPort::SerialPortError error)

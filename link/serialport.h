@@ -11,6 +11,8 @@
 
 namespace kvt {
 
+class ExchangeLog;
+
 // The port of a window, on QSerialPort. Port numbers map to devices as portresolver.h says.
 class SerialPort : public QObject, public Port {
     Q_OBJECT
@@ -38,6 +40,10 @@ public:
     // process (fatal.h): a close removes the lock file that marks a port as in use, which the
     // process's end alone would leave behind, and it writes nothing to the line.
     static void closeAll();
+
+    // Every frame written and every reply read from now on goes to the log as well; none
+    // without one.
+    void setExchangeLog(ExchangeLog *log) { m_log = log; }
 
     // The device of the last open, as resolved from the port number.
     const QString &device() const { return m_device; }
@@ -68,6 +74,7 @@ private:
     std::optional<PortError> m_lost;
     bool m_rts = false;
     bool m_hasModemLines = true;
+    ExchangeLog *m_log = nullptr;
 };
 
 } // namespace kvt

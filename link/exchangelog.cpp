@@ -1,0 +1,268 @@
+#include "link/exchangelog.h"
+
+#include "core/bytenotation.h"
+#include "core/countreply.h"
+#include "link/link.h"
+
+#include <QDateTime>
+#include <QFile>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace kvt {
+
+namespace {
+
+std::mutex g_logsMutex;
+QList<ExchangeLog *> &liveLogs()
+{
+    static QList<ExchangeLog *> logs;
+    return logs;
+}
+
+std::runtime_error failure(const QString &text)
+{
+    return std::runtime_error(text.toStdString());
+}
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The first line of a file that has one, without its line end.
+QByteArray firstLine(int fd)
+{
+    QByteArray line;
+    char buffer[512];
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t got = ::pread(fd, buffer, sizeof buffer, offset);
+        if (got <= 0)
+            break;
+        const QByteArray chunk(buffer, int(got));
+        const qsizetype end = chunk.indexOf('\n');
+        if (end >= 0)
+            return line + chunk.first(end);
+        line += chunk;
+        offset += got;
+        if (line.size() > 4096)
+            break;
+    }
+    return line;
+}
+
+QString localTime()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
+} // namespace
+
+ExchangeLog::ExchangeLog(const QString &path, const QString &program, const QStringList &ownHeader,
+                         Columns columns)
+    : m_path(path)
+    , m_program(program)
+    , m_ownColumns(int(ownHeader.size()))
+    , m_columns(std::move(columns))
+{
+    // Non-blocking, so that a FIFO without a reader is an error here and not a hang.
+    m_fd = ::open(QFile::encodeName(path).constData(),
+                  O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    if (m_fd < 0)
+        throw failure(u"cannot open the log %1: %2."_s.arg(path, errnoText(errno)));
+    ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
+
+    const QByteArray headerLine = csvLine(header(ownHeader));
+    struct stat st {};
+    const bool regular = ::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (regular && st.st_size > 0) {
+        // Read through a second descriptor: this one is opened for writing only.
+        const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        const QByteArray first = reader >= 0 ? firstLine(reader) : QByteArray();
+        if (reader >= 0)
+            ::close(reader);
+        if (first.chopped(first.endsWith('\r') ? 1 : 0) != headerLine.chopped(2)) {
+            ::close(m_fd);
+            throw failure(u"the log %1 holds another record (its first line is not the header of "
+                          "%2's log); give a new file or one that %2 wrote."_s.arg(path, program));
+        }
+    } else {
+        if (const int error = writeNow(headerLine); error != 0) {
+            ::close(m_fd);
+            throw failure(u"cannot write the log %1: %2."_s.arg(path, errnoText(error)));
+        }
+    }
+    m_writer = std::thread([this] { writeLoop(); });
+    const std::lock_guard lock(g_logsMutex);
+    liveLogs().append(this);
+}
+
+ExchangeLog::~ExchangeLog()
+{
+    {
+        const std::lock_guard lock(g_logsMutex);
+        liveLogs().removeOne(this);
+    }
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_one();
+    m_writer.join();
+    ::close(m_fd);
+}
+
+void ExchangeLog::setColumns(Columns columns)
+{
+    m_columns = std::move(columns);
+}
+
+QStringList ExchangeLog::header(const QStringList &ownHeader)
+{
+    return QStringList{u"time"_s,      u"program"_s, u"port"_s,  u"device"_s,
+                       u"direction"_s, u"length"_s,  u"bytes"_s, u"hex"_s} +
+           ownHeader;
+}
+
+QByteArray ExchangeLog::csvLine(const QStringList &fields)
+{
+    QByteArray line;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            line += ',';
+        QByteArray field = fields[i].toUtf8();
+        if (field.contains(',') || field.contains('"') || field.contains('\n') ||
+            field.contains('\r'))
+            field = '"' + field.replace("\"", "\"\"") + '"';
+        line += field;
+    }
+    return line + "\r\n";
+}
+
+void ExchangeLog::record(LogRow::Direction direction, int portNumber, const QString &device,
+                         const QByteArray &bytes)
+{
+    LogRow row{direction, bytes, {}};
+    // A frame is sent by a command at the depth of waits it runs in; its reply is read by that
+    // command's own wait, one deeper.
+    const int depth = replyWaitDepth();
+    if (direction == LogRow::Direction::Read)
+        row.answering = m_sentAt.value(depth - 1);
+    QStringList own = m_columns ? m_columns(row) : QStringList();
+    own.resize(m_ownColumns);
+    if (direction == LogRow::Direction::Sent)
+        m_sentAt.insert(depth, own);
+
+    const QStringList fields =
+        QStringList{localTime(),
+                    m_program,
+                    QString::number(portNumber),
+                    device,
+                    direction == LogRow::Direction::Sent ? u"sent"_s : u"read"_s,
+                    QString::number(bytes.size()),
+                    visibleBytes(bytes),
+                    QString::fromLatin1(bytes.toHex(' ').toUpper())} +
+        own;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_queue.push_back(csvLine(fields));
+    }
+    m_wake.notify_one();
+}
+
+void ExchangeLog::writeLoop()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+        if (m_queue.empty()) {
+            if (m_stop)
+                return;
+            continue;
+        }
+        const QByteArray line = m_queue.front();
+        m_queue.pop_front();
+        m_writing = true;
+        lock.unlock();
+        const int error = writeNow(line);
+        // Said once: the program goes on, but the user must know that the record has a gap.
+        if (error != 0 && !m_failed)
+            std::fprintf(stderr,
+                         "%s: cannot write the log %s: %s; exchanges are not recorded while "
+                         "this lasts.\n",
+                         qUtf8Printable(m_program), qUtf8Printable(m_path),
+                         qUtf8Printable(errnoText(error)));
+        m_failed = error != 0;
+        lock.lock();
+        m_writing = false;
+        if (m_queue.empty())
+            m_drained.notify_all();
+    }
+}
+
+int ExchangeLog::writeNow(const QByteArray &line)
+{
+    qsizetype done = 0;
+    while (done < line.size()) {
+        const ssize_t wrote = ::write(m_fd, line.constData() + done, size_t(line.size() - done));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return wrote < 0 ? errno : ENOSPC;
+        done += wrote;
+    }
+    // On the disk, not only in the page cache: a pulled plug loses nothing written. A pipe or a
+    // terminal has nothing to sync.
+    ::fdatasync(m_fd);
+    return 0;
+}
+
+void ExchangeLog::flush(int timeoutMs)
+{
+    std::unique_lock lock(m_mutex);
+    m_drained.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                       [this] { return m_queue.empty() && !m_writing; });
+}
+
+void ExchangeLog::flushAll()
+{
+    const std::lock_guard lock(g_logsMutex);
+    for (ExchangeLog *log : liveLogs())
+        log->flush();
+}
+
+QStringList countHeader()
+{
+    QStringList header;
+    for (int k = 1; k <= kChannels; ++k)
+        header.append(u"count %1"_s.arg(k));
+    for (int k = 1; k <= kChannels; ++k)
+        header.append(u"alarm %1"_s.arg(k));
+    return header;
+}
+
+QStringList countColumns(const LogRow &row)
+{
+    const QString reply = lineText(row.bytes);
+    if (row.direction != LogRow::Direction::Read || !isCountReply(reply))
+        return {};
+    QStringList columns;
+    for (int k = 1; k <= kChannels; ++k)
+        columns.append(channelCount(reply, k));
+    for (int k = 1; k <= kChannels; ++k)
+        columns.append(channelAlarm(reply, k) ? u"1"_s : u"0"_s);
+    return columns;
+}
+
+} // namespace kvt
