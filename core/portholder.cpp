@@ -38,8 +38,10 @@ std::optional<qint64> lockHolder(const struct stat &device)
         QString::asprintf("%02x:%02x:%lu", ::major(device.st_dev), ::minor(device.st_dev),
                           static_cast<unsigned long>(device.st_ino))
             .toLatin1();
-    while (!locks.atEnd()) {
-        const QList<QByteArray> fields = locks.readLine().simplified().split(' ');
+    // A file of /proc has no size, so it is read whole rather than up to its "end".
+    const QList<QByteArray> lines = locks.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() < 6 || fields.at(1) == "->")
             continue;
         if (fields.at(5) != wanted)

@@ -15,6 +15,7 @@ class PortHolderTest : public QObject {
 private Q_SLOTS:
     void heldByAnotherProcess_data();
     void heldByAnotherProcess();
+    void lockHolderNamedFirst();
     void nobodyElse();
     void text_data();
     void text();
@@ -58,6 +59,29 @@ void PortHolderTest::heldByAnotherProcess()
     QCOMPARE(found.pid, holder.processId());
     QCOMPARE(found.program, program);
     QCOMPARE(found.text(), u"%1, pid %2"_s.arg(program).arg(holder.processId()));
+}
+
+void PortHolderTest::lockHolderNamedFirst()
+{
+    // A process that merely has the device open (a terminal, a monitor) is older than the one
+    // that locked it: the lock holder is the one that uses the port.
+    kvt::PtyPair pty;
+    QProcess opener;
+    opener.setStandardInputFile(pty.slavePath());
+    opener.start(u"sleep"_s, {u"30"_s});
+    QVERIFY(opener.waitForStarted());
+    QTRY_VERIFY(kvt::findPortHolder(pty.slavePath()).has_value());
+    QProcess locker;
+    locker.start(u"flock"_s, {u"--exclusive"_s, pty.slavePath(), u"sleep"_s, u"30"_s});
+    QVERIFY(locker.waitForStarted());
+    const auto stop = qScopeGuard([&] {
+        for (QProcess *process : {&opener, &locker}) {
+            process->kill();
+            process->waitForFinished();
+        }
+    });
+    QTRY_COMPARE(kvt::findPortHolder(pty.slavePath())->pid, locker.processId());
+    QCOMPARE(kvt::findPortHolder(pty.slavePath())->program, u"flock"_s);
 }
 
 void PortHolderTest::nobodyElse()
