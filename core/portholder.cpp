@@ -48,7 +48,9 @@ std::optional<qint64> lockHolder(const struct stat &device)
             continue;
         bool ok = false;
         const qint64 pid = fields.at(4).toLongLong(&ok);
-        if (ok && pid > 0 && !isOurs(pid))
+        // A lock outlives the process that took it in any child that inherited the file; the
+        // process's open files then tell who holds it.
+        if (ok && pid > 0 && !isOurs(pid) && QFile::exists(u"/proc/%1"_s.arg(pid)))
             return pid;
     }
     return std::nullopt;

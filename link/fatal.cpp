@@ -25,6 +25,8 @@ void fatal(const PortError &error)
     if (reporting)
         EndProgram(EXIT_FAILURE); // a second failure while the first one's message is shown
     reporting = true;
+    // The message may wait long for its reader; an RS-485 line must be free meanwhile.
+    SerialPort::dropRtsEverywhere();
     std::fprintf(stderr, "%s\n", qUtf8Printable(error.message()));
     std::fflush(stderr);
     if (presenter())
@@ -36,6 +38,7 @@ void EndProgram(int status)
 {
     // Left open, a port would keep its lock file, and the next program to open it would have
     // to clear that stale lock first.
+    SerialPort::dropRtsEverywhere();
     SerialPort::closeAll();
     // The log's last rows may still be on their way to the disk.
     ExchangeLog::flushAll();

@@ -4,6 +4,7 @@
 #include "core/frames.h"
 #include "core/porterror.h"
 #include "link/clock.h"
+#include "link/endsignals.h"
 #include "link/fatal.h"
 #include "link/port.h"
 
@@ -15,7 +16,6 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
-#include <thread>
 
 namespace kvt {
 
@@ -134,8 +134,9 @@ void HoldPause(double seconds)
     const double end = clock() + seconds;
     for (double now = clock(); !(now > end); now = clock()) {
         const auto slice = std::chrono::duration<double>(end - now) + std::chrono::microseconds(50);
-        std::this_thread::sleep_for(
-            std::min<std::chrono::duration<double>>(slice, std::chrono::milliseconds(100)));
+        // A signal that asks for the end ends the hold at once.
+        sleepUnlessEnded(std::chrono::duration_cast<std::chrono::nanoseconds>(
+            std::min<std::chrono::duration<double>>(slice, std::chrono::milliseconds(100))));
     }
 }
 

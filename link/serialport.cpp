@@ -1,14 +1,19 @@
 #include "link/serialport.h"
 
+#include "core/portholder.h"
 #include "core/portresolver.h"
+#include "link/endsignals.h"
 #include "link/exchangelog.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -77,6 +82,14 @@ QString owningGroup(const QString &device)
     return QString::fromLocal8Bit(found->gr_name);
 }
 #endif
+
+// "in use by socat, pid 4242" when the holder can be found.
+QString inUseText(const QString &device)
+{
+    const std::optional<PortHolder> holder = findPortHolder(device);
+    return QStringLiteral("the port is in use by %1.")
+        .arg(holder ? holder->text() : QStringLiteral("another program"));
+}
 
 QString permissionAdvice(const QString &device)
 {
@@ -179,9 +192,20 @@ void SerialPort::open()
     m_port.setReadBufferSize(kReadBufferBytes);
     if (!m_port.open(QIODevice::ReadWrite))
         failOpen();
+#ifdef Q_OS_UNIX
+    // Qt's lock file is only seen by programs that use one, and root passes TIOCEXCL: an
+    // advisory lock on the device itself is what other serial programs take.
+    if (::flock(m_port.handle(), LOCK_EX | LOCK_NB) != 0) {
+        m_port.close();
+        failInUse();
+    }
+#endif
     configure();
 #ifdef Q_OS_UNIX
     m_hasModemLines = deviceHasModemLines(m_port.handle());
+    // What arrived while nobody had the port open (a pseudo-terminal, or a device that another
+    // program also holds, keeps it) is no answer to anything this open will send.
+    ::tcflush(m_port.handle(), TCIFLUSH);
 #endif
     // QSerialPort refuses RTS while closed, and a Linux tty raises RTS and DTR by itself at
     // open: the state the program wants goes on now, and an RTS meant off drops at once.
@@ -231,7 +255,7 @@ void SerialPort::failOpen()
         if (mayNotOpen(m_device))
             fail(PortError::Kind::PermissionDenied, permissionAdvice(m_device));
 #endif
-        fail(PortError::Kind::InUse, QStringLiteral("the port is in use by another program."));
+        failInUse();
     default:
 #ifdef Q_OS_UNIX
         if (const QString what = notATerminal(m_device, error); !what.isEmpty())
@@ -243,8 +267,28 @@ void SerialPort::failOpen()
 
 void SerialPort::close()
 {
-    if (m_port.isOpen())
-        m_port.close();
+    if (!m_port.isOpen())
+        return;
+#ifdef Q_OS_UNIX
+    // A close discards what was received and not read, on every kind of device.
+    ::tcflush(m_port.handle(), TCIFLUSH);
+#endif
+    m_port.close();
+}
+
+void SerialPort::failInUse()
+{
+    fail(PortError::Kind::InUse, inUseText(m_device));
+}
+
+void SerialPort::dropRtsEverywhere()
+{
+    for (SerialPort *port : livePorts()) {
+        if (!port->m_port.isOpen() || !port->m_hasModemLines)
+            continue;
+        port->m_port.setRequestToSend(false);
+        port->m_port.clearError();
+    }
 }
 
 void SerialPort::setRts(bool on)
@@ -269,48 +313,149 @@ void SerialPort::applyRts()
 void SerialPort::write(const QByteArray &bytes)
 {
     requireOpen();
+#ifdef Q_OS_UNIX
+    // Straight to the driver: Qt's own write waits also read, and give up as soon as its read
+    // buffer is full, whatever became of the bytes written. Each pass must make progress
+    // within the bound; a frame of any length goes out whole.
+    const int fd = m_port.handle();
+    qsizetype sent = 0;
+    QDeadlineTimer stalled(kWriteTimeoutMs);
+    while (sent < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + sent, size_t(bytes.size() - sent));
+        if (n > 0) {
+            sent += n;
+            stalled.setRemainingTime(kWriteTimeoutMs);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            failIo(QStringLiteral("write failed"), errno);
+        if (!waitWritable(fd, stalled))
+            fail(PortError::Kind::Other,
+                 QStringLiteral("the write did not complete: the device took no byte for %1 s.")
+                     .arg(kWriteTimeoutMs / 1000));
+    }
+    // The driver has the bytes; wait until they are on the line, since an RS-485 transmitter
+    // keyed by RTS is switched off the moment this returns. (A pseudo-terminal returns at once.)
+    // With flow control off this lasts as long as the bytes take at the line's speed.
+    while (::tcdrain(fd) != 0) {
+        if (errno != EINTR)
+            failIo(QStringLiteral("the write did not drain"), errno);
+    }
+#else
     if (m_port.write(bytes) != bytes.size()) {
         requireOpen();
         fail(PortError::Kind::Other, QStringLiteral("write failed: %1.").arg(m_port.errorString()));
     }
-    // QSerialPort::write only fills its own buffer; the bytes go to the driver here.
     while (m_port.bytesToWrite() > 0) {
         const bool progressed = m_port.waitForBytesWritten(kWriteTimeoutMs);
-        requireOpen(); // the wait also reads, and may find the device gone
+        requireOpen();
         if (!progressed)
             fail(PortError::Kind::Other,
                  QStringLiteral("the write did not complete: %1.").arg(m_port.errorString()));
     }
-    // The driver has the bytes; wait until they are on the line, since an RS-485 transmitter
-    // keyed by RTS is switched off the moment this returns. (A pseudo-terminal returns at once.)
-#ifdef Q_OS_UNIX
-    while (::tcdrain(m_port.handle()) != 0) {
-        if (errno != EINTR)
-            fail(PortError::Kind::Other,
-                 QStringLiteral("the write did not drain: %1.").arg(qt_error_string(errno)));
-    }
-#elif defined(Q_OS_WIN)
+#ifdef Q_OS_WIN
     if (!::FlushFileBuffers(reinterpret_cast<HANDLE>(m_port.handle())))
         fail(PortError::Kind::Other,
              QStringLiteral("the write did not drain: %1.").arg(qt_error_string()));
+#endif
 #endif
     if (m_log)
         m_log->record(LogRow::Direction::Sent, m_number, m_device, bytes);
 }
 
+#ifdef Q_OS_UNIX
+bool SerialPort::waitWritable(int fd, const QDeadlineTimer &stalled)
+{
+    for (;;) {
+        pollfd fds[2] = {{fd, POLLOUT, 0}, {endSignalFd(), POLLIN, 0}};
+        const int timeout = int(std::max<qint64>(0, stalled.remainingTime()));
+        const int ready = ::poll(fds, fds[1].fd >= 0 ? 2 : 1, timeout);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (fds[1].revents & POLLIN)
+            endOnSignal();
+        if (ready <= 0)
+            return false;
+        if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL))
+            failIo(QStringLiteral("write failed"), EIO);
+        return true;
+    }
+}
+
+void SerialPort::failIo(const QString &what, int error)
+{
+    if (deviceGoneFrom(m_port.handle()) || error == EIO || error == ENXIO || error == ENODEV)
+        markLost();
+    if (m_lost)
+        throw *m_lost;
+    fail(PortError::Kind::Other, QStringLiteral("%1: %2.").arg(what, qt_error_string(error)));
+}
+
+// A tty whose device has gone (unplugged, or the master of a pseudo-terminal closed) is hung
+// up: poll reports it at once.
+bool SerialPort::deviceGoneFrom(int fd)
+{
+    pollfd pfd{fd, POLLIN, 0};
+    return ::poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
+// Bytes the driver holds that Qt has not yet pulled into its buffer.
+qint64 SerialPort::driverBytes()
+{
+    int waiting = 0;
+    if (::ioctl(m_port.handle(), FIONREAD, &waiting) != 0)
+        return 0;
+    return waiting;
+}
+#endif
+
 qint64 SerialPort::bytesWaiting()
 {
     requireOpen();
-    return m_port.bytesAvailable();
+    // Qt pulls bytes from the driver only while events are processed; a hold processes none,
+    // yet the bytes received during it are waiting all the same.
+    qint64 waiting = m_port.bytesAvailable();
+#ifdef Q_OS_UNIX
+    waiting += driverBytes();
+#endif
+    return std::min(waiting, kReadBufferBytes);
 }
 
 QByteArray SerialPort::readAll()
 {
     requireOpen();
-    const QByteArray bytes = m_port.readAll();
+    QByteArray bytes = m_port.readAll();
+#ifdef Q_OS_UNIX
+    // Then what the driver holds, after Qt's older bytes, up to the buffer's bound; beyond it
+    // bytes stay in the driver for the next read.
+    const int fd = m_port.handle();
+    while (bytes.size() < kReadBufferBytes && driverBytes() > 0) {
+        const qsizetype before = bytes.size();
+        bytes.resize(kReadBufferBytes);
+        const ssize_t n = ::read(fd, bytes.data() + before, size_t(kReadBufferBytes - before));
+        bytes.resize(before + std::max<ssize_t>(n, 0));
+        if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
+            failIo(QStringLiteral("read failed"), errno);
+        if (n <= 0 && errno != EINTR)
+            break;
+    }
+#endif
     if (m_log)
         m_log->record(LogRow::Direction::Read, m_number, m_device, bytes);
     return bytes;
+}
+
+void SerialPort::markLost()
+{
+    if (m_port.isOpen()) {
+        m_port.clearError();
+        m_port.close();
+    }
+    m_lost.emplace(PortError::Kind::DeviceGone,
+                   QStringLiteral("%1: the device went away (unplugged, or its other end closed).")
+                       .arg(where()));
 }
 
 void SerialPort::onError(QSerialPort::SerialPortError error)
@@ -320,14 +465,20 @@ void SerialPort::onError(QSerialPort::SerialPortError error)
         return;
     if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
         return;
+#ifdef Q_OS_UNIX
+    // Our own reads may have emptied the driver between Qt's poll and its read, which then
+    // fails with nothing lost; a device that has gone leaves the tty hung up.
+    if (!deviceGoneFrom(m_port.handle())) {
+        m_port.clearError();
+        return;
+    }
+#endif
     // Qt keeps the port open and repeats a read error on every pass of the event loop (about
     // 100,000 a second, a full core). One is enough to know that the device has gone; its
-    // text is a stale errno ("Inappropriate ioctl for device"), so it is not shown.
-    m_port.clearError();
-    m_port.close();
-    m_lost.emplace(PortError::Kind::DeviceGone,
-                   QStringLiteral("%1: the device went away (unplugged, or its other end closed).")
-                       .arg(where()));
+    // text is a stale errno ("Inappropriate ioctl for device"), so it is not shown. Nothing
+    // else happens now: the next port operation reports the loss, and a reopen may find the
+    // device back.
+    markLost();
     Q_EMIT deviceLost(*m_lost);
 }
 

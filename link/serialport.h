@@ -4,6 +4,7 @@
 #include "link/linesettings.h"
 #include "link/port.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QSerialPort>
 
@@ -32,7 +33,8 @@ public:
     void close() override;
     void setRts(bool on) override;
     void write(const QByteArray &bytes) override;
-    // Both throw on a closed port; after the device went away, with that loss as the error.
+    // Both count what the driver holds as well as what Qt has read, without processing an
+    // event. Both throw on a closed port; after the device went away, with that loss.
     qint64 bytesWaiting() override;
     QByteArray readAll() override;
 
@@ -40,6 +42,10 @@ public:
     // process (fatal.h): a close removes the lock file that marks a port as in use, which the
     // process's end alone would leave behind, and it writes nothing to the line.
     static void closeAll();
+    // Drops RTS on every open port that has modem lines, best effort: before a message that
+    // waits for the user, and before the program ends, so that no RS-485 transmitter is left
+    // driving the bus.
+    static void dropRtsEverywhere();
 
     // Every frame written and every reply read from now on goes to the log as well; none
     // without one.
@@ -53,8 +59,9 @@ public:
 
 Q_SIGNALS:
     // The device went away while open (unplugged, or the far end of a pseudo-terminal
-    // closed). The port has been closed already, and every later read or write throws the
-    // same error until the next open.
+    // closed). The port has been closed already, and every later count, read or write throws
+    // the same error until the next open. The programs do not act on it: the next operation
+    // reports the loss.
     void deviceLost(const kvt::PortError &error);
 
 private:
@@ -63,6 +70,14 @@ private:
     void onError(QSerialPort::SerialPortError error);
     void configure();
     [[noreturn]] void failOpen();
+    [[noreturn]] void failInUse();
+    void markLost();
+#ifdef Q_OS_UNIX
+    bool waitWritable(int fd, const QDeadlineTimer &stalled);
+    [[noreturn]] void failIo(const QString &what, int error);
+    static bool deviceGoneFrom(int fd);
+    qint64 driverBytes();
+#endif
     [[noreturn]] void fail(PortError::Kind kind, const QString &what) const;
     QString where() const;
 

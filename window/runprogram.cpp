@@ -1,5 +1,6 @@
 #include "window/runprogram.h"
 
+#include "link/endsignals.h"
 #include "link/fatal.h"
 #include "link/serialport.h"
 #include "window/messagebox.h"
@@ -17,9 +18,11 @@ int RunProgram(int argc, char *argv[], const Program &program, const AfterShow &
     if (!hasFatalPresenter())
         setFatalPresenter(showErrorBox);
 
+    endOnSignals();
+
+    // A device that goes away while the program is idle is only closed; the next port
+    // operation reports it, or a reopen finds it back.
     SerialPort port;
-    // A device that goes away while open is a failed port operation like any other.
-    QObject::connect(&port, &SerialPort::deviceLost, &port, &fatal);
     const std::unique_ptr<ProgramWindow> window = program.makeWindow(port);
     window->showAsProgramWindow();
     return afterShow ? afterShow(*window) : QApplication::exec();

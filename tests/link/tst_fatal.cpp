@@ -108,7 +108,7 @@ void FatalTest::errorEndsProgram_data()
         << QStringList{u"Port 6: no such port (the alias "_s, u"which does not exist)."_s};
     QTest::newRow("in-use-by-another-process")
         << u"open"_s << u"5"_s << u"held"_s
-        << QStringList{u"Port 5 (/dev/pts/"_s, u"): the port is in use by another program."_s};
+        << QStringList{u"Port 5 (/dev/pts/"_s, u"): the port is in use by tst_fatal, pid %1."_s};
     QTest::newRow("device-gone-during-wait")
         << u"lost"_s << QString() << QString()
         << QStringList{u"Port 5 (/dev/pts/"_s,
@@ -146,8 +146,11 @@ void FatalTest::errorEndsProgram()
     const QString stderrLine = err.section(u'\n', 0, 0);
     QCOMPARE(child.exitStatus, QProcess::NormalExit);
     QCOMPARE(child.exitCode, 1);
+    // The holder is this test, which has the port open and locked.
     for (const QString &part : message)
-        QVERIFY2(stderrLine.contains(part), qPrintable(err));
+        QVERIFY2(stderrLine.contains(
+                     part.contains(u"%1") ? part.arg(QCoreApplication::applicationPid()) : part),
+                 qPrintable(err));
     QVERIFY2(stderrLine.startsWith(message.first()), qPrintable(err));
     // The same message in the box, and nothing after it ran.
     QCOMPARE(out, u"box: "_s + stderrLine + u'\n');

@@ -1,6 +1,7 @@
 #include "core/frames.h"
 #include "core/portalias.h"
 #include "core/porterror.h"
+#include "core/portholder.h"
 #include "core/portresolver.h"
 #include "core/ptypair.h"
 #include "link/link.h"
@@ -12,11 +13,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
 #include <sys/stat.h>
 #include <termios.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using Kind = kvt::PortError::Kind;
@@ -64,6 +69,11 @@ private Q_SLOTS:
     void settingsReachTheLine();
     void readBufferIsBounded();
     void closedPortRefusesReadsAndWrites();
+    void bytesArrivingInAHoldAreSeen_data();
+    void bytesArrivingInAHoldAreSeen();
+    void writeWithAFullReadBuffer();
+    void advisoryLockMeansInUse();
+    void reopenStartsOnACleanBuffer();
 
 private:
     kvt::test::PrivateRuntimeDir m_runtime;
@@ -375,6 +385,141 @@ void SerialPortTest::closedPortRefusesReadsAndWrites()
         QCOMPARE(error->kind(), Kind::Other);
         QCOMPARE(error->message(), u"Port 5: the port is not open."_s);
     }
+}
+
+void SerialPortTest::bytesArrivingInAHoldAreSeen_data()
+{
+    QTest::addColumn<int>("beforeHold"); // bytes that Qt has read before the hold
+    QTest::addColumn<int>("inHold");     // bytes that arrive while the hold keeps the thread
+
+    QTest::newRow("whole-answer-inside-the-hold") << 0 << 64;
+    QTest::newRow("answer-split-by-the-hold") << 40 << 24;
+}
+
+// A click on the channel box at the start of a reply wait holds it; the unit's answer comes
+// during the hold. The wait, which then ends at its next test, counts and reads every byte.
+void SerialPortTest::bytesArrivingInAHoldAreSeen()
+{
+    QFETCH(int, beforeHold);
+    QFETCH(int, inHold);
+
+    kvt::PtyPair pty;
+    const kvt::PortAlias alias(kPort, pty.slavePath());
+    kvt::SerialPort port;
+    kvt::OpenPortIfClosed(port, QString::number(kPort));
+    const QByteArray first(beforeHold, 'a');
+    const QByteArray second(inHold, 'b');
+    if (beforeHold > 0) {
+        kvt::test::writeMaster(pty.masterFd(), first);
+        QTRY_COMPARE(port.bytesWaiting(), beforeHold);
+    }
+
+    const int master = pty.masterFd();
+    std::thread unit;
+    QMetaObject::invokeMethod(
+        &port,
+        [&] {
+            unit = std::thread([master, second] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                kvt::test::writeMaster(master, second);
+            });
+            kvt::HoldPause(0.4);
+        },
+        Qt::QueuedConnection);
+    const QByteArray reply = kvt::lineBytes(kvt::CollectReply(port, 0.1, 63));
+    unit.join();
+    QCOMPARE(reply, first + second);
+    QCOMPARE(port.bytesWaiting(), 0);
+}
+
+// A line that sends bytes nobody asked for fills the read buffer while the program idles; a
+// frame written then still goes out, and the write reports success.
+void SerialPortTest::writeWithAFullReadBuffer()
+{
+    kvt::PtyPair pty;
+    const kvt::PortAlias alias(kPort, pty.slavePath());
+    kvt::SerialPort port;
+    kvt::OpenPortIfClosed(port, QString::number(kPort));
+    const qsizetype flood = kvt::SerialPort::kReadBufferBytes + 3000;
+    qsizetype sent = 0;
+    while (sent < flood) {
+        const qsizetype chunk = std::min<qsizetype>(1024, flood - sent);
+        const ssize_t n =
+            ::write(pty.masterFd(), QByteArray(chunk, 'f').constData(), size_t(chunk));
+        if (n > 0)
+            sent += n;
+        QTest::qWait(1);
+    }
+    QTest::qWait(100); // Qt fills its buffer to the bound; the rest waits in the driver
+
+    const QString frame = kvt::BuildFrame(kvt::calibrateBody(u"1"_s));
+    const auto error = errorOf([&] { port.write(kvt::lineBytes(frame)); });
+    QVERIFY2(!error, error ? qPrintable(error->message()) : "");
+    QCOMPARE(kvt::test::readMaster(pty.masterFd(), 18), kvt::lineBytes(frame));
+    QCOMPARE(port.bytesWaiting(), kvt::SerialPort::kReadBufferBytes);
+}
+
+// Another program that locks the device (flock) but keeps no lock file holds the port, and
+// the message names it.
+void SerialPortTest::advisoryLockMeansInUse()
+{
+    kvt::PtyPair pty;
+    const kvt::PortAlias alias(kPort, pty.slavePath());
+    QProcess holder;
+    // --close: sleep does not share the lock, which goes with flock.
+    holder.start(u"flock"_s,
+                 {u"--exclusive"_s, u"--close"_s, pty.slavePath(), u"sleep"_s, u"30"_s});
+    QVERIFY(holder.waitForStarted());
+    const auto stop = qScopeGuard([&holder] {
+        holder.kill();
+        holder.waitForFinished();
+    });
+    QTRY_VERIFY(kvt::findPortHolder(pty.slavePath()).has_value());
+
+    kvt::SerialPort port;
+    port.setPortNumber(kPort);
+    const auto error = errorOf([&] { port.open(); });
+    QVERIFY(error);
+    QCOMPARE(error->kind(), Kind::InUse);
+    QCOMPARE(error->message(), u"Port %1 (%2): the port is in use by flock, pid %3."_s.arg(kPort)
+                                   .arg(canonical(pty.slavePath()))
+                                   .arg(holder.processId()));
+    QVERIFY(!port.isOpen());
+
+    // Our own lock goes with our close: a second program may then have the port.
+    holder.kill();
+    holder.waitForFinished();
+    kvt::SerialPort first;
+    kvt::OpenPortIfClosed(first, QString::number(kPort));
+    first.close();
+    port.open();
+    QVERIFY(port.isOpen());
+}
+
+// An answer that came after its wait had ended is discarded by the next reopen, whether Qt
+// had read it or it waited in the driver; without a reopen it is still there.
+void SerialPortTest::reopenStartsOnACleanBuffer()
+{
+    kvt::PtyPair pty;
+    const kvt::PortAlias alias(kPort, pty.slavePath());
+    kvt::SerialPort port;
+    kvt::OpenPortIfClosed(port, QString::number(kPort));
+
+    kvt::test::writeMaster(pty.masterFd(), "late answer");
+    QTRY_COMPARE(port.bytesWaiting(), 11);
+    kvt::ReopenPort(port, QString::number(kPort), false);
+    QCOMPARE(port.bytesWaiting(), 0);
+
+    // Arrived while the port was closed: the device kept it, the open drops it.
+    port.close();
+    kvt::test::writeMaster(pty.masterFd(), "while closed");
+    QTest::qWait(50);
+    port.open();
+    QCOMPARE(port.bytesWaiting(), 0);
+
+    kvt::test::writeMaster(pty.masterFd(), "kept");
+    QTRY_COMPARE(port.bytesWaiting(), 4);
+    QCOMPARE(port.readAll(), QByteArray("kept"));
 }
 
 QTEST_GUILESS_MAIN(SerialPortTest)

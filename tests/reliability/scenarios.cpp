@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWindow>
 
@@ -82,6 +83,15 @@ void idleFor(int ms)
     loop.exec();
 }
 
+// The event loop runs until a line comes on standard input.
+void idleUntilToldToGoOn()
+{
+    QEventLoop loop;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 int drive(QWidget &form)
 {
     const int startMs = setting("KVT_START_MS").toInt();
@@ -94,6 +104,14 @@ int drive(QWidget &form)
     if (!clicks.isEmpty())
         clickNested(form, clicks, 0);
     say(QStringLiteral("returned"));
+    const QStringList later = setting("KVT_LATER_CLICKS").split(u',', Qt::SkipEmptyParts);
+    if (!later.isEmpty()) {
+        say(QStringLiteral("idle"));
+        idleUntilToldToGoOn();
+        clickNested(form, later, 0);
+        say(QStringLiteral("later returned"));
+        return 0;
+    }
     const int idleMs = setting("KVT_IDLE_MS").toInt();
     if (idleMs > 0) {
         say(QStringLiteral("idle"));

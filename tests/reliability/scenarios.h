@@ -19,9 +19,12 @@ namespace kvt::test {
 //                 the reply wait of the one before, so that it runs nested one level deeper;
 //                 "close-window" closes the window instead
 //   KVT_IDLE_MS   once the clicks have returned, the time to idle with the event loop running
+//   KVT_LATER_CLICKS  "<control>,...": instead of the idle time, idle until a line comes on
+//                 standard input, then click these as KVT_CLICKS are clicked
 //   KVT_NOBODY    a runtime directory of nobody's (NobodysRuntime): run as the user nobody
 // It prints "box: <the text the message box shows>" for each message box, and clicks OK;
-// "returned" when the clicks have returned; "idle" when it starts idling. It ends with 0.
+// "returned" when the clicks have returned; "idle" when it starts idling; "later returned" when
+// the later clicks have returned. It ends with 0.
 inline constexpr char kReliability[] = "reliability";
 Scenarios reliabilityScenarios();
 

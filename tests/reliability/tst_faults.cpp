@@ -5,6 +5,7 @@
 #include "tests/reliability/nobodysruntime.h"
 #include "tests/reliability/scenarios.h"
 #include "tests/support/privateruntimedir.h"
+#include "tests/support/ptyio.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,6 +13,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 #include <memory>
 #include <optional>
@@ -54,6 +57,20 @@ QStringList settledBodies(const kvt::test::ScriptedUnits &units)
     return units.bodies();
 }
 
+// The lock file that marks a device as in use, in the first of the directories Qt looks in
+// that has one: "LCK.." and the device's name under /dev with "/" as "_".
+QString lockFileOf(const QString &device)
+{
+    const QString name = QStringLiteral("LCK..") + device.mid(5).replace(u'/', u'_');
+    for (const char *directory : {"/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp",
+                                  "/tmp", "/var/tmp", "/var/lock/lockdev", "/run/lock"}) {
+        const QString path = QDir(QLatin1String(directory)).filePath(name);
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return {};
+}
+
 } // namespace
 
 // What the line and the machine do to the programs: a port that another copy holds, a device
@@ -71,6 +88,10 @@ private Q_SLOTS:
     void portHeldByAnotherCopy();
     void deviceGone_data();
     void deviceGone();
+    void deviceLostWhileIdle_data();
+    void deviceLostWhileIdle();
+    void endBySignal_data();
+    void endBySignal();
     void permissionDenied_data();
     void permissionDenied();
     void notASerialDevice_data();
@@ -117,8 +138,10 @@ void FaultsTest::portHeldByAnotherCopy()
     const ChildResult second = runChild(kReliability, childSetting(program, clicks));
     QCOMPARE(second.exitStatus, QProcess::NormalExit);
     QCOMPARE(second.exitCode, EXIT_FAILURE);
-    QVERIFY2(shows(second, QStringLiteral("the port is in use by another program.")),
-             qPrintable(second.out + second.err));
+    // The first copy holds the device's advisory lock, which names it.
+    const QString holderText =
+        QStringLiteral("the port is in use by tst_faults, pid %1.").arg(first.processId());
+    QVERIFY2(shows(second, holderText), qPrintable(second.out + second.err + holderText));
     QCOMPARE(settledBodies(units).size(), framesBefore);
 }
 
@@ -133,12 +156,10 @@ void FaultsTest::deviceGone_data()
         << "kvt1" << Typed() << QStringList{"Command1"} << 1;
     QTest::newRow("kvtnet-during-a-scan-wait")
         << "kvtnet" << Typed{{"Text5", "3"}, {"Text1", "On"}} << QStringList{"Command1"} << 2;
-    QTest::newRow("kvt1-between-commands") << "kvt1" << Typed() << QStringList{"Command4"} << 0;
-    QTest::newRow("kvtnet-between-commands") << "kvtnet" << Typed() << QStringList{"Command2"} << 0;
 }
 
-// Unplugged while the port is open, in a wait or while the program idles: the program ends at
-// once with the message, not at the end of its wait or at its next command.
+// Unplugged during a reply wait: the program ends with the message when the wait next looks
+// at the port, not at the end of its wait. (Lost while idle: deviceLostWhileIdle.)
 void FaultsTest::deviceGone()
 {
     QFETCH(QString, program);
@@ -148,24 +169,127 @@ void FaultsTest::deviceGone()
 
     kvt::PtyPair pty;
     const OfferedAsPorts ports(pty.slavePath());
-    std::optional<kvt::test::LineCutter> cutter;
-    if (cutAtFrame > 0)
-        cutter.emplace(pty, cutAtFrame);
+    kvt::test::LineCutter cutter(pty, cutAtFrame);
     RunningChild child(kReliability, childSetting(program, clicks, typed, 20000));
-    if (cutAtFrame == 0) {
-        QVERIFY(child.waitForLine(QStringLiteral("idle")));
-        pty.closeMaster();
-    }
     const ChildResult result = child.finish();
-    if (cutter)
-        QVERIFY(cutter->cut());
+    QVERIFY(cutter.cut());
 
     QCOMPARE(result.exitStatus, QProcess::NormalExit);
     QCOMPARE(result.exitCode, EXIT_FAILURE);
     QVERIFY2(
         shows(result, QStringLiteral("the device went away (unplugged, or its other end closed).")),
         qPrintable(result.out + result.err));
-    QCOMPARE(result.out.contains(QStringLiteral("returned")), cutAtFrame == 0);
+    QVERIFY2(!result.out.contains(QStringLiteral("returned")), qPrintable(result.out));
+}
+
+void FaultsTest::deviceLostWhileIdle_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("clicks");          // before the loss, to open the port
+    QTest::addColumn<QString>("later");               // after the loss, on the new device
+    QTest::addColumn<QByteArray>("frameOnNewDevice"); // empty: the error path, nothing sent
+
+    QTest::newRow("kvt1-return-count-reopens")
+        << "kvt1" << QStringList() << "Command1" << QByteArray("\x02(P12/01C001/06)\r\n");
+    QTest::newRow("kvtnet-return-count-reopens")
+        << "kvtnet" << QStringList{"Command2"} << "Command1"
+        << QByteArray("\x02(P12/01C001/06)\r\n");
+    QTest::newRow("kvtnet-calibrate-reopens") << "kvtnet" << QStringList{"Command1"} << "Command2"
+                                              << QByteArray("\x02(P12/01T001/06)\r\n");
+    QTest::newRow("kvt1-calibrate-does-not-reopen")
+        << "kvt1" << QStringList() << "Command4" << QByteArray();
+}
+
+// Unplugged while the program idles, and plugged in again: nothing happens until the next
+// command. One that reopens the port works on the device that is back; kvt1's Calibrate, which
+// does not reopen, takes the error path.
+void FaultsTest::deviceLostWhileIdle()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, clicks);
+    QFETCH(QString, later);
+    QFETCH(QByteArray, frameOnNewDevice);
+
+    std::optional<kvt::PtyPair> pty(std::in_place);
+    std::optional<OfferedAsPorts> ports(std::in_place, pty->slavePath());
+    QList<QPair<QString, QString>> environment = childSetting(program, clicks);
+    environment.append({QStringLiteral("KVT_LATER_CLICKS"), later});
+    RunningChild child(kReliability, environment);
+    QVERIFY(child.waitForLine(QStringLiteral("idle")));
+    pty->closeMaster();
+    QTest::qWait(300); // the program notices the loss in its event loop
+
+    kvt::PtyPair back;
+    ports.reset();
+    ports.emplace(back.slavePath());
+    child.send(QStringLiteral("go"));
+    const ChildResult result = child.finish();
+
+    QCOMPARE(result.exitStatus, QProcess::NormalExit);
+    if (frameOnNewDevice.isEmpty()) {
+        QCOMPARE(result.exitCode, EXIT_FAILURE);
+        QVERIFY2(shows(result, QStringLiteral("the device went away (unplugged, or its other end "
+                                              "closed).")),
+                 qPrintable(result.out + result.err));
+        QVERIFY(!result.out.contains(QStringLiteral("later returned")));
+    } else {
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.out.contains(QStringLiteral("later returned")),
+                 qPrintable(result.out + result.err));
+        QVERIFY2(!result.out.contains(QStringLiteral("box: ")), qPrintable(result.out));
+    }
+    QCOMPARE(kvt::test::readAvailable(back.masterFd()), frameOnNewDevice);
+}
+
+void FaultsTest::endBySignal_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<Typed>("typed");
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<int>("afterFrames"); // 0: once the program idles
+
+    QTest::newRow("kvt1-idle-term") << "kvt1" << Typed() << QStringList() << SIGTERM << 0;
+    QTest::newRow("kvt1-idle-hangup") << "kvt1" << Typed() << QStringList() << SIGHUP << 0;
+    // The first poll's frame is out: the signal comes in its reply wait or in the 2 s hold
+    // after it, long before the second poll.
+    QTest::newRow("kvtnet-scan-term") << "kvtnet" << Typed{{"Text5", "3"}, {"Text1", "On"}}
+                                      << QStringList{"Command1"} << SIGTERM << 1;
+    QTest::newRow("kvtnet-scan-interrupt") << "kvtnet" << Typed{{"Text5", "3"}, {"Text1", "On"}}
+                                           << QStringList{"Command1"} << SIGINT << 1;
+}
+
+// A signal that asks a program to end (kill, logging out, Ctrl+C) ends it as Exit does: at
+// once, status 0, the port closed and its lock file gone, and no frame after the signal.
+void FaultsTest::endBySignal()
+{
+    QFETCH(QString, program);
+    QFETCH(Typed, typed);
+    QFETCH(QStringList, clicks);
+    QFETCH(int, signal);
+    QFETCH(int, afterFrames);
+
+    kvt::PtyPair pty;
+    const OfferedAsPorts ports(pty.slavePath());
+    if (const QString stale = lockFileOf(pty.slavePath()); !stale.isEmpty())
+        QFile::remove(stale);
+    kvt::test::ScriptedUnits units(pty.masterFd()); // silent
+    RunningChild child(kReliability, childSetting(program, clicks, typed, 20000));
+    if (afterFrames == 0) {
+        QVERIFY(child.waitForLine(QStringLiteral("idle")));
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(units.frameCount(), afterFrames, 20000);
+    }
+    QVERIFY(!lockFileOf(pty.slavePath()).isEmpty());
+    QCOMPARE(::kill(pid_t(child.processId()), signal), 0);
+    const ChildResult result = child.finish();
+
+    QCOMPARE(result.exitStatus, QProcess::NormalExit);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(lockFileOf(pty.slavePath()), QString());
+    QCOMPARE(settledBodies(units).size(), afterFrames);
+    QVERIFY2(!result.out.contains(QStringLiteral("returned")) || afterFrames == 0,
+             qPrintable(result.out));
 }
 
 void FaultsTest::permissionDenied_data()
@@ -262,20 +386,6 @@ void FaultsTest::notASerialDevice()
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), content);
     }
-}
-
-// The lock file that marks a device as in use, in the first of the directories Qt looks in
-// that has one: "LCK.." and the device's name under /dev with "/" as "_".
-QString lockFileOf(const QString &device)
-{
-    const QString name = QStringLiteral("LCK..") + device.mid(5).replace(u'/', u'_');
-    for (const char *directory : {"/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp",
-                                  "/tmp", "/var/tmp", "/var/lock/lockdev", "/run/lock"}) {
-        const QString path = QDir(QLatin1String(directory)).filePath(name);
-        if (QFileInfo::exists(path))
-            return path;
-    }
-    return {};
 }
 
 void FaultsTest::portReleasedAtTheEnd_data()

@@ -116,6 +116,12 @@ bool RunningChild::waitForLine(const QString &line, int timeoutMs)
     return true;
 }
 
+void RunningChild::send(const QString &line)
+{
+    m_process->write((line + u'\n').toUtf8());
+    m_process->waitForBytesWritten();
+}
+
 ChildResult RunningChild::finish(int timeoutMs)
 {
     if (!m_process->waitForFinished(timeoutMs)) {

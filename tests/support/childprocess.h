@@ -91,6 +91,9 @@ public:
     bool waitForLine(const QString &line, int timeoutMs = 20000);
     // Waits for the child to end (it is killed after the timeout).
     ChildResult finish(int timeoutMs = 30000);
+    // A line on the child's standard input, for a child that waits for one.
+    void send(const QString &line);
+    qint64 processId() const { return m_process->processId(); }
 
 private:
     std::unique_ptr<QProcess> m_process;
