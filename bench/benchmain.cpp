@@ -5,6 +5,7 @@
 // part works.
 #include "bench/benchoptions.h"
 #include "bench/benchtable.h"
+#include "bench/ctlbench.h"
 #include "bench/exchangebench.h"
 #include "bench/floodbench.h"
 #include "bench/scanbench.h"
@@ -72,6 +73,7 @@ int main(int argc, char *argv[])
         sections = {{QStringLiteral("exchange"), kvt::bench::runExchangeBench},
                     {QStringLiteral("waits"), kvt::bench::runWaitBench},
                     {QStringLiteral("scan"), kvt::bench::runScanBench},
+                    {QStringLiteral("ctl"), kvt::bench::runCtlBench},
                     {QStringLiteral("startup"), kvt::bench::runStartupBench},
                     {QStringLiteral("flood"), kvt::bench::runFloodBench}};
 
@@ -87,7 +89,8 @@ int main(int argc, char *argv[])
         });
         if (!known) {
             std::fprintf(
-                stderr, "usage: kvt_bench [--quick] [exchange] [waits] [scan] [startup] [flood]\n");
+                stderr,
+                "usage: kvt_bench [--quick] [exchange] [waits] [scan] [ctl] [startup] [flood]\n");
             return 2;
         }
         chosen << argument;

@@ -131,6 +131,12 @@ QByteArray frame(const Request &request)
     return lineBytes(BuildFrame(body(request)));
 }
 
+qsizetype answerBytes(const Request &request)
+{
+    return request.command == Command::ReturnCount ? kCountAnswerBytes
+                                                   : expectedAcknowledgement(request).size();
+}
+
 Verdict judgeAnswer(const Request &request, const QByteArray &received)
 {
     Verdict verdict;

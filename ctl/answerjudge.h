@@ -26,6 +26,8 @@ QString body(const Request &request);
 QByteArray frame(const Request &request);
 // The unit's address as it goes on the line: "0" and the unit text.
 QString address(const Request &request);
+// The length of the whole answer to the request, STX to LF.
+qsizetype answerBytes(const Request &request);
 
 struct Verdict {
     enum class Kind { Good, Silent, Bad };

@@ -8,8 +8,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace kvt::ctl {
 
@@ -41,7 +43,8 @@ qint64 StrictExchange::discardWaiting()
     return discarded;
 }
 
-Exchanged StrictExchange::exchange(const QByteArray &frame, double limitSeconds)
+Exchanged StrictExchange::exchange(const QByteArray &frame, double limitSeconds,
+                                   qsizetype expectedBytes)
 {
     Exchanged result;
     result.strayBefore = discardWaiting();
@@ -80,10 +83,21 @@ Exchanged StrictExchange::exchange(const QByteArray &frame, double limitSeconds)
                 return result;
             }
         }
-        const double now = clock();
+        double now = clock();
         if (now > end) {
             result.seconds = now - start;
             return result;
+        }
+        // An answer under way comes at the line's pace; the bytes before its last are taken in
+        // one read after their line time, not one wake-up each.
+        if (!result.answer.isEmpty() && result.answer.size() + 1 < expectedBytes) {
+            const double nap = std::min(
+                double(expectedBytes - result.answer.size() - 1) * kByteSeconds, end - now);
+            if (nap > 0.002) {
+                std::this_thread::sleep_for(std::chrono::duration<double>(nap));
+                QCoreApplication::processEvents();
+                continue;
+            }
         }
         deadline.start(msecondsUntilPast(end, now));
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

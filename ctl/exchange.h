@@ -31,9 +31,14 @@ public:
     // A real answer is at most 70 bytes; a flood is cut here.
     static constexpr qsizetype kMaxAnswerBytes = 1024;
 
+    // The line time of one byte at 9600 baud 8N1.
+    static constexpr double kByteSeconds = 10.0 / 9600.0;
+
     StrictExchange(Port &port, bool rs485);
 
-    Exchanged exchange(const QByteArray &frame, double limitSeconds);
+    // expectedBytes, the length of a whole answer, lets the wait sleep through the bytes still
+    // to come instead of waking for each one; it does not decide where the answer ends.
+    Exchanged exchange(const QByteArray &frame, double limitSeconds, qsizetype expectedBytes = 0);
 
 private:
     qint64 discardWaiting();

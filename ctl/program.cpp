@@ -153,7 +153,7 @@ int runSingle(const Options &options)
     OpenPort open(options);
     StrictExchange line(open.port(), options.rs485);
     const QByteArray sent = frame(request);
-    const Exchanged exchanged = line.exchange(sent, options.timeoutSeconds);
+    const Exchanged exchanged = line.exchange(sent, options.timeoutSeconds, answerBytes(request));
     const Verdict verdict = judgeAnswer(request, exchanged.answer);
     reportStray(exchanged);
 
@@ -278,7 +278,8 @@ int runScan(const Options &options)
                 first = false;
                 Request request;
                 request.unitText = QString::number(records.at(i).unit);
-                const Exchanged exchanged = line.exchange(frame(request), options.timeoutSeconds);
+                const Exchanged exchanged =
+                    line.exchange(frame(request), options.timeoutSeconds, answerBytes(request));
                 const Verdict verdict = judgeAnswer(request, exchanged.answer);
                 const double now = clock();
                 record(records[i], verdict, exchanged, now);
