@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <thread>
+#include <utility>
 
 namespace kvt::ctl {
 
@@ -32,14 +33,26 @@ StrictExchange::StrictExchange(Port &port, bool rs485)
 {
 }
 
+void StrictExchange::tell(Seen seen, const QByteArray &bytes) const
+{
+    if (m_observer)
+        m_observer(seen, bytes);
+}
+
 qint64 StrictExchange::discardWaiting()
 {
     // The port takes in what the driver holds only when its notifier runs.
     QCoreApplication::processEvents();
     qint64 discarded = m_afterAnswer;
     m_afterAnswer = 0;
-    while (m_port.bytesWaiting() > 0)
-        discarded += m_port.readAll().size();
+    QByteArray kept = std::exchange(m_afterAnswerBytes, {});
+    while (m_port.bytesWaiting() > 0) {
+        const QByteArray bytes = m_port.readAll();
+        discarded += bytes.size();
+        kept += bytes.left(kMaxAnswerBytes - kept.size());
+    }
+    if (!kept.isEmpty())
+        tell(Seen::Stray, kept);
     return discarded;
 }
 
@@ -60,6 +73,7 @@ Exchanged StrictExchange::exchange(const QByteArray &frame, double limitSeconds,
     }
     if (m_rs485)
         m_port.setRts(false);
+    tell(Seen::Frame, frame);
 
     QTimer deadline;
     deadline.setTimerType(Qt::PreciseTimer);
@@ -76,16 +90,19 @@ Exchanged StrictExchange::exchange(const QByteArray &frame, double limitSeconds,
             const qsizetype from = result.answer.startsWith(frame) ? frame.size() : 0;
             if (const qsizetype lf = result.answer.indexOf(kLf, from); lf >= 0) {
                 m_afterAnswer += result.answer.size() - (lf + 1) + result.dropped;
+                m_afterAnswerBytes += result.answer.mid(lf + 1);
                 result.dropped = 0;
                 result.answer.truncate(lf + 1);
                 result.ended = true;
                 result.seconds = clock() - start;
+                tell(Seen::Answer, result.answer);
                 return result;
             }
         }
         double now = clock();
         if (now > end) {
             result.seconds = now - start;
+            tell(Seen::Answer, result.answer);
             return result;
         }
         // An answer under way comes at the line's pace; the bytes before its last are taken in

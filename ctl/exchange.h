@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <functional>
+
 namespace kvt {
 class Port;
 }
@@ -36,17 +38,26 @@ public:
 
     StrictExchange(Port &port, bool rs485);
 
+    // Told of what the exchange took off the line and put on it, in order, as it happens: the
+    // stray bytes (only when there were some), the frame, then the answer, possibly empty.
+    enum class Seen { Stray, Frame, Answer };
+    using Observer = std::function<void(Seen seen, const QByteArray &bytes)>;
+    void setObserver(Observer observer) { m_observer = std::move(observer); }
+
     // expectedBytes, the length of a whole answer, lets the wait sleep through the bytes still
     // to come instead of waking for each one; it does not decide where the answer ends.
     Exchanged exchange(const QByteArray &frame, double limitSeconds, qsizetype expectedBytes = 0);
 
 private:
     qint64 discardWaiting();
+    void tell(Seen seen, const QByteArray &bytes) const;
 
     Port &m_port;
     bool m_rs485;
     // Bytes read after an answer's end, discarded as stray before the next frame.
     qint64 m_afterAnswer = 0;
+    QByteArray m_afterAnswerBytes; // as many of them as an answer keeps
+    Observer m_observer;
 };
 
 } // namespace kvt::ctl

@@ -8,7 +8,9 @@
 #include "ctl/interrupt.h"
 #include "ctl/report.h"
 #include "link/clock.h"
+#include "link/exchangelog.h"
 #include "link/link.h"
+#include "link/portlist.h"
 #include "link/serialport.h"
 
 #include <QDateTime>
@@ -18,7 +20,9 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -147,11 +151,47 @@ int statusOf(const Verdict &verdict)
     return kExitBadAnswer;
 }
 
-int runSingle(const Options &options)
+// The --log record: the windows' columns, and as kvtctl's own those of kvt1, the counts and
+// alarm flags of a count answer, filled only where the strict judge passed it.
+std::unique_ptr<ExchangeLog> openLog(const Options &options, const Request *current)
+{
+    if (options.logFile.isEmpty())
+        return {};
+    auto log =
+        std::make_unique<ExchangeLog>(options.logFile, QStringLiteral("kvtctl"), countHeader());
+    log->setColumns([current](const LogRow &row) {
+        QStringList columns;
+        if (row.direction != LogRow::Direction::Read || current->command != Command::ReturnCount)
+            return columns;
+        const Verdict verdict = judgeAnswer(*current, row.bytes);
+        if (!verdict.good())
+            return columns;
+        for (const QString &count : verdict.counts)
+            columns << count;
+        for (const bool alarm : verdict.alarms)
+            columns << (alarm ? QStringLiteral("1") : QStringLiteral("0"));
+        return columns;
+    });
+    return log;
+}
+
+void logTo(ExchangeLog *log, StrictExchange &line, SerialPort &port, const Options &options)
+{
+    if (log == nullptr)
+        return;
+    line.setObserver([log, &port, &options](StrictExchange::Seen seen, const QByteArray &bytes) {
+        log->record(seen == StrictExchange::Seen::Frame ? LogRow::Direction::Sent
+                                                        : LogRow::Direction::Read,
+                    options.port, port.device(), bytes);
+    });
+}
+
+int runSingle(const Options &options, ExchangeLog *log)
 {
     const Request request = requestOf(options);
     OpenPort open(options);
     StrictExchange line(open.port(), options.rs485);
+    logTo(log, line, open.port(), options);
     const QByteArray sent = frame(request);
     const Exchanged exchanged = line.exchange(sent, options.timeoutSeconds, answerBytes(request));
     const Verdict verdict = judgeAnswer(request, exchanged.answer);
@@ -220,7 +260,7 @@ private:
     int m_drawn = 0;
 };
 
-int runScan(const Options &options)
+int runScan(const Options &options, ExchangeLog *log, Request &current)
 {
     std::optional<QFile> csv;
     if (!options.csvFile.isEmpty()) {
@@ -263,6 +303,7 @@ int runScan(const Options &options)
         OpenPort open(options);
         opened = true;
         StrictExchange line(open.port(), options.rs485);
+        logTo(log, line, open.port(), options);
         bool first = true;
         if (terminal)
             table.draw(liveTable(records, heading(1), clock(), width));
@@ -276,8 +317,8 @@ int runScan(const Options &options)
                 if (interrupted() || timeLeft() <= 0)
                     goto done;
                 first = false;
-                Request request;
-                request.unitText = QString::number(records.at(i).unit);
+                current.unitText = QString::number(records.at(i).unit);
+                const Request &request = current;
                 const Exchanged exchanged =
                     line.exchange(frame(request), options.timeoutSeconds, answerBytes(request));
                 const Verdict verdict = judgeAnswer(request, exchanged.answer);
@@ -339,15 +380,24 @@ int runKvtctl(const QStringList &arguments)
         out(QStringLiteral("kvtctl " KVT_VERSION));
         return kExitOk;
     case Action::Ports:
-        err(QStringLiteral("the port list is not available yet"));
-        return kExitPortError;
+        std::fputs(qUtf8Printable(portTable(listPorts())), stdout);
+        return kExitOk;
     default:
         break;
     }
 
+    Request current = requestOf(options);
+    std::unique_ptr<ExchangeLog> log;
+    try {
+        log = openLog(options, &current);
+    } catch (const std::runtime_error &error) {
+        err(QString::fromStdString(error.what()));
+        return kExitUsage;
+    }
     watchInterrupts();
     try {
-        return options.action == Action::Scan ? runScan(options) : runSingle(options);
+        return options.action == Action::Scan ? runScan(options, log.get(), current)
+                                              : runSingle(options, log.get());
     } catch (const PortError &error) {
         err(error.message());
         return kExitPortError;

@@ -6,8 +6,10 @@
 #include "tests/support/simulatorprocess.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -100,6 +102,8 @@ private Q_SLOTS:
     void lostDeviceIsAPortErrorAtOnce();
     void portErrorsAndUsage_data();
     void portErrorsAndUsage();
+    void portsListsTheSimulator();
+    void logRecordsEveryExchange();
 
 private:
     kvt::test::PrivateRuntimeDir m_runtime;
@@ -322,6 +326,57 @@ void KvtctlTest::portErrorsAndUsage()
              {"  1    port error", "  3    a unit gave no answer", "  130  ended by Ctrl-C"})
             QVERIFY2(run.out.contains(QLatin1String(line)), line);
     }
+}
+
+void KvtctlTest::portsListsTheSimulator()
+{
+    const auto sim = simulator({});
+    QVERIFY2(sim->started(), qPrintable(sim->failure()));
+    const Run run = kvtctl(words("ports"));
+    QCOMPARE(run.status, 0);
+    QVERIFY2(QRegularExpression(QStringLiteral("^%1 +%2 +alias COM%1 -> %2 +in use by kvtsim")
+                                    .arg(kPort)
+                                    .arg(QRegularExpression::escape(sim->device())),
+                                QRegularExpression::MultilineOption)
+                 .match(run.out)
+                 .hasMatch(),
+             qPrintable(shown(run)));
+}
+
+void KvtctlTest::logRecordsEveryExchange()
+{
+    // The windows' record: a row per frame sent and per answer read, the counts of a good
+    // answer in kvt1's columns; nothing of a stray byte is taken for an answer.
+    const auto sim = simulator(words("--units 1-2 --silent 2"));
+    QVERIFY2(sim->started(), qPrintable(sim->failure()));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("exchanges.csv"));
+    const Run run = kvtctl(withPort(
+        QStringList{QStringLiteral("scan"), QStringLiteral("--units"), QStringLiteral("1-2"),
+                    QStringLiteral("--rounds"), QStringLiteral("1"), QStringLiteral("--interval"),
+                    QStringLiteral("0"), QStringLiteral("--log"), path}));
+    QCOMPARE(run.status, 3);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList rows =
+        QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), 5);
+    QVERIFY2(rows.at(0).startsWith(QStringLiteral("time,program,port,device,direction,length,"
+                                                  "bytes,hex,count 1,")),
+             qPrintable(rows.at(0)));
+    const QString device = QRegularExpression::escape(sim->device());
+    const QStringList patterns{
+        QStringLiteral(
+            ",kvtctl,%1,%2,sent,18,<STX>\\(P12/01C001/06\\)<CR><LF>,02 28 [^,]*(,){16}$"),
+        QStringLiteral(",kvtctl,%1,%2,read,64,\"<STX>\\(P12/01C[^\"]+\",[^,]*(,\\d{4}){8}(,0){8}$"),
+        QStringLiteral(",kvtctl,%1,%2,sent,18,<STX>\\(P12/02C001/06\\)"),
+        QStringLiteral(",kvtctl,%1,%2,read,0,,(,){16}$"),
+    };
+    for (qsizetype i = 0; i < patterns.size(); ++i)
+        QVERIFY2(QRegularExpression(patterns.at(i).arg(kPort).arg(device))
+                     .match(rows.at(i + 1))
+                     .hasMatch(),
+                 qPrintable(rows.at(i + 1)));
 }
 
 QTEST_GUILESS_MAIN(KvtctlTest)
