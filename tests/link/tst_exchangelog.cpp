@@ -51,7 +51,7 @@ private:
 
 // The exchange log: its fields as a spreadsheet reads them, replies paired with the frame they
 // answer however deep the waits nest, kvt1's counts and alarms, and the files it refuses.
-class TestExchangeLog : public QObject {
+class ExchangeLogTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void csvLine_data();
@@ -68,7 +68,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-void TestExchangeLog::csvLine_data()
+void ExchangeLogTest::csvLine_data()
 {
     QTest::addColumn<QStringList>("fields");
     QTest::addColumn<QByteArray>("line");
@@ -82,7 +82,7 @@ void TestExchangeLog::csvLine_data()
     QTest::newRow("utf-8") << QStringList{u"\u00e9"_s} << QByteArray("\xc3\xa9\r\n");
 }
 
-void TestExchangeLog::csvLine()
+void ExchangeLogTest::csvLine()
 {
     QFETCH(QStringList, fields);
     QFETCH(QByteArray, line);
@@ -90,7 +90,7 @@ void TestExchangeLog::csvLine()
     QCOMPARE(kvt::test::csvRows(line), QList<QStringList>{fields});
 }
 
-void TestExchangeLog::rowFields()
+void ExchangeLogTest::rowFields()
 {
     const QString path = m_dir.filePath(u"fields.csv"_s);
     const QByteArray reply = kvt::test::countReply(
@@ -130,7 +130,7 @@ void TestExchangeLog::rowFields()
     QCOMPARE(rows[4].sliced(4, 4), (QStringList{u"read"_s, u"0"_s, QString(), QString()}));
 }
 
-void TestExchangeLog::appendsUnderItsHeader()
+void ExchangeLogTest::appendsUnderItsHeader()
 {
     const QString path = m_dir.filePath(u"appended.csv"_s);
     for (int run = 0; run < 2; ++run) {
@@ -146,7 +146,7 @@ void TestExchangeLog::appendsUnderItsHeader()
 
 // A command clicked during another's reply wait sends its frame and reads its reply inside that
 // wait; each reply row carries the columns of the frame that its own wait answers.
-void TestExchangeLog::repliesPairedWithTheirFrames()
+void ExchangeLogTest::repliesPairedWithTheirFrames()
 {
     const QString path = m_dir.filePath(u"nested.csv"_s);
     {
@@ -170,7 +170,7 @@ void TestExchangeLog::repliesPairedWithTheirFrames()
              (QStringList{u"sent outer"_s, u"sent inner"_s, u"read inner"_s, u"read outer"_s}));
 }
 
-void TestExchangeLog::countColumns_data()
+void ExchangeLogTest::countColumns_data()
 {
     QTest::addColumn<int>("direction");
     QTest::addColumn<QByteArray>("bytes");
@@ -191,7 +191,7 @@ void TestExchangeLog::countColumns_data()
     QTest::newRow("frame-sent") << int(Direction::Sent) << reply << QStringList();
 }
 
-void TestExchangeLog::countColumns()
+void ExchangeLogTest::countColumns()
 {
     QFETCH(int, direction);
     QFETCH(QByteArray, bytes);
@@ -199,7 +199,7 @@ void TestExchangeLog::countColumns()
     QCOMPARE(kvt::countColumns({Direction(direction), bytes, {}}), columns);
 }
 
-void TestExchangeLog::refused_data()
+void ExchangeLogTest::refused_data()
 {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("message"); // %1 is the path
@@ -215,7 +215,7 @@ void TestExchangeLog::refused_data()
            "give a new file or one that kvt1 wrote."_s;
 }
 
-void TestExchangeLog::refused()
+void ExchangeLogTest::refused()
 {
     QFETCH(QString, setup);
     QFETCH(QString, message);
@@ -242,5 +242,5 @@ void TestExchangeLog::refused()
         QCOMPARE(contents(path), QByteArray("name,score\r\nann,3\r\n"));
 }
 
-QTEST_GUILESS_MAIN(TestExchangeLog)
+QTEST_GUILESS_MAIN(ExchangeLogTest)
 #include "tst_exchangelog.moc"

@@ -46,7 +46,7 @@ kvt::ListedPort listed(int number, const QString &device, const QString &state)
 
 // The ports that exist, as the programs list them: aliases before the fixed rule, each in number
 // order, what the alias leads through, who holds a device, and the aliases that are not used.
-class TestPortList : public QObject {
+class PortListTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void aliasesFirstInNumberOrder();
@@ -62,7 +62,7 @@ private:
     kvt::test::PrivateRuntimeDir m_runtime;
 };
 
-void TestPortList::aliasesFirstInNumberOrder()
+void PortListTest::aliasesFirstInNumberOrder()
 {
     kvt::PtyPair first;
     kvt::PtyPair second;
@@ -99,7 +99,7 @@ void TestPortList::aliasesFirstInNumberOrder()
     }
 }
 
-void TestPortList::holderNamed()
+void PortListTest::holderNamed()
 {
     kvt::PtyPair pty;
     const kvt::PortAlias alias(7, pty.slavePath());
@@ -117,7 +117,7 @@ void TestPortList::holderNamed()
     QVERIFY(kvt::portTable(kvt::listPorts()).contains(expected));
 }
 
-void TestPortList::aliasesNotUsed_data()
+void PortListTest::aliasesNotUsed_data()
 {
     QTest::addColumn<bool>("dangling");
     QTest::addColumn<QString>("note");
@@ -126,7 +126,7 @@ void TestPortList::aliasesNotUsed_data()
     QTest::newRow("folder-writable-by-others") << false << u"Port 9: the alias "_s;
 }
 
-void TestPortList::aliasesNotUsed()
+void PortListTest::aliasesNotUsed()
 {
     QFETCH(bool, dangling);
     QFETCH(QString, note);
@@ -152,7 +152,7 @@ void TestPortList::aliasesNotUsed()
     QVERIFY(kvt::portTable(list).endsWith(list.notes[0] + u'\n'));
 }
 
-void TestPortList::table_data()
+void PortListTest::table_data()
 {
     QTest::addColumn<kvt::PortList>("list");
     QTest::addColumn<QStringList>("lines");
@@ -177,14 +177,14 @@ void TestPortList::table_data()
                u"1     /dev/ttyS0    fixed rule                                    in use by socat, pid 4242  line?break       -      -       -"_s};
 }
 
-void TestPortList::table()
+void PortListTest::table()
 {
     QFETCH(kvt::PortList, list);
     QFETCH(QStringList, lines);
     QCOMPARE(kvt::portTable(list), lines.join(u'\n') + u'\n');
 }
 
-void TestPortList::brief_data()
+void PortListTest::brief_data()
 {
     QTest::addColumn<kvt::PortList>("list");
     QTest::addColumn<QString>("brief");
@@ -212,12 +212,12 @@ void TestPortList::brief_data()
         << u"Ports that exist now: 1 (/dev/ttyS0). To start on one of them: kvt1 --port 1"_s;
 }
 
-void TestPortList::brief()
+void PortListTest::brief()
 {
     QFETCH(kvt::PortList, list);
     QFETCH(QString, brief);
     QCOMPARE(kvt::portsInBrief(list, u"kvt1"_s), brief);
 }
 
-QTEST_GUILESS_MAIN(TestPortList)
+QTEST_GUILESS_MAIN(PortListTest)
 #include "tst_portlist.moc"
