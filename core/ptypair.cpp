@@ -75,6 +75,12 @@ PtyPair &PtyPair::operator=(PtyPair &&other) noexcept
     return *this;
 }
 
+void PtyPair::discardUnread()
+{
+    if (m_slaveKeeper >= 0)
+        ::tcflush(m_slaveKeeper, TCIFLUSH);
+}
+
 void PtyPair::closeMaster()
 {
     if (m_slaveKeeper >= 0)

@@ -20,6 +20,10 @@ public:
     const QString &slavePath() const { return m_slavePath; }
     // Closes the master end now, as an unplugged device would vanish.
     void closeMaster();
+    // Discards what the master end wrote and no program on the slave end has read. A line's
+    // receiver loses that when the last program closes the device; ours is kept open between
+    // clients, so the owner of the master says when.
+    void discardUnread();
 
 private:
     int m_master = -1;

@@ -7,7 +7,16 @@ namespace kvt::sim {
 QList<QByteArray> FrameParser::feed(const QByteArray &bytes)
 {
     QList<QByteArray> bodies;
-    for (const char byte : bytes) {
+    for (Frame &frame : feedFrames(bytes))
+        bodies.append(std::move(frame.body));
+    return bodies;
+}
+
+QList<FrameParser::Frame> FrameParser::feedFrames(const QByteArray &bytes)
+{
+    QList<Frame> frames;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char byte = bytes.at(i);
         if (byte == kStx) {
             m_state = State::InFrame;
             m_body.clear();
@@ -19,7 +28,7 @@ QList<QByteArray> FrameParser::feed(const QByteArray &bytes)
         case State::InFrame:
             if (byte == kLf && m_body.endsWith(kCr)) {
                 m_body.chop(1);
-                bodies.append(m_body);
+                frames.append(Frame{m_body, i});
                 m_body.clear();
                 m_state = State::Outside;
             } else if (m_body.size() < kMaxFrameBytes ||
@@ -38,7 +47,7 @@ QList<QByteArray> FrameParser::feed(const QByteArray &bytes)
             break;
         }
     }
-    return bodies;
+    return frames;
 }
 
 void FrameParser::clear()

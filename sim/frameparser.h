@@ -14,8 +14,15 @@ public:
     // The longest frame the programs build is well under this, even with long box texts.
     static constexpr qsizetype kMaxFrameBytes = 256;
 
+    struct Frame {
+        QByteArray body;   // between STX and CR LF
+        qsizetype end = 0; // the index, in the bytes fed, of the LF that ended it
+    };
+
     // Returns the bodies (between STX and CR LF) of the frames that the bytes complete.
     QList<QByteArray> feed(const QByteArray &bytes);
+    // The same, with where in the bytes each frame ended.
+    QList<Frame> feedFrames(const QByteArray &bytes);
     // Drops a frame begun but not ended.
     void clear();
 

@@ -2,6 +2,7 @@
 
 #include "core/bytenotation.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <unistd.h>
 
@@ -10,6 +11,9 @@ namespace kvt::sim {
 namespace {
 
 constexpr char kStrayByte = char(0xff);
+// A client that writes frames far faster than the line could carry them would otherwise grow
+// the frames waiting to be heard without bound; past this many they go unheard.
+constexpr std::size_t kMaxFramesHeard = 64;
 
 Transmitter::Duration byteTime(const LineOptions &options)
 {
@@ -31,8 +35,10 @@ SimulatedLine::SimulatedLine(const LineOptions &options, QObject *parent)
     , m_alias(options.port, m_pty.slavePath())
     , m_units(options.units)
     , m_random(seedOf(options))
+    , m_users(m_pty.slavePath())
     , m_transmitter(m_pty.masterFd(), byteTime(options))
     , m_reader(m_pty.masterFd(), QSocketNotifier::Read)
+    , m_hearingByteTime(options.pacing ? Transmitter::kByteTime9600 : Duration(0))
 {
     m_clock.start();
     for (const AlarmFlag &flag : options.alarms) {
@@ -42,8 +48,13 @@ SimulatedLine::SimulatedLine(const LineOptions &options, QObject *parent)
     for (const int id : options.silent)
         m_units.setSilent(id, true);
     connect(&m_reader, &QSocketNotifier::activated, this, &SimulatedLine::readLine);
+    connect(&m_hearingTimer, &NanoTimer::timeout, this, &SimulatedLine::hearDueFrames);
     connect(&m_transmitter, &Transmitter::sent, this, &SimulatedLine::sent);
     m_transmitter.setNoise(options.flood, &m_random);
+    // What was sent and not read when the last program closed the port is gone with it, and
+    // what is sent while no program has it open reaches nobody.
+    connect(&m_users, &PortUsers::allClosed, this, [this] { m_pty.discardUnread(); });
+    m_transmitter.setListening([this] { return m_users.anyone(); });
 }
 
 SimulatedLine::~SimulatedLine() = default;
@@ -61,14 +72,18 @@ void SimulatedLine::readLine()
     for (int reads = 0; reads < 16; ++reads) {
         const ssize_t n = ::read(m_pty.masterFd(), buffer, sizeof buffer);
         if (n > 0) {
-            // Frames are traced whole, so the parser's bodies are framed again for the signal.
-            for (const QByteArray &body : m_parser.feed(QByteArray(buffer, n))) {
-                const QByteArray frame = kStx + body + kCr + kLf;
-                Q_EMIT frameReceived(frame);
-                if (m_options.echo)
-                    m_transmitter.sendNow(garbled(frame));
-                answer(body);
+            // The bytes read are on the line one after another from now, or from the end of
+            // those before them if those are still arriving.
+            const Duration first = std::max(now(), m_heardUntil);
+            m_heardUntil = first + m_hearingByteTime * n;
+            for (FrameParser::Frame &frame : m_parser.feedFrames(QByteArray(buffer, n))) {
+                const Duration at = first + m_hearingByteTime * (frame.end + 1);
+                if (m_hearingByteTime == Duration(0))
+                    hear(frame.body, at);
+                else if (m_hearing.size() < kMaxFramesHeard)
+                    m_hearing.push_back(HeardFrame{std::move(frame.body), at});
             }
+            hearDueFrames();
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -82,14 +97,39 @@ void SimulatedLine::readLine()
     }
 }
 
-void SimulatedLine::answer(const QByteArray &body)
+void SimulatedLine::hearDueFrames()
+{
+    while (!m_hearing.empty() && m_hearing.front().at <= now()) {
+        const HeardFrame frame = std::move(m_hearing.front());
+        m_hearing.pop_front();
+        hear(frame.body, frame.at);
+    }
+    if (m_hearing.empty())
+        m_hearingTimer.stop();
+    else
+        m_hearingTimer.start(m_hearing.front().at - now());
+}
+
+void SimulatedLine::hear(const QByteArray &body, Duration at)
+{
+    // Frames are traced whole, so the parser's bodies are framed again for the signal.
+    const QByteArray frame = kStx + body + kCr + kLf;
+    Q_EMIT frameReceived(frame);
+    if (m_options.echo)
+        m_transmitter.sendNow(garbled(frame));
+    answer(body, at);
+}
+
+void SimulatedLine::answer(const QByteArray &body, Duration heardAt)
 {
     QByteArray reply = m_units.answer(body, unitTime());
     if (reply.isEmpty())
         return;
     if (m_options.stray)
         reply.prepend(kStrayByte);
-    m_transmitter.send(garbled(reply), m_options.turnaround + m_options.late);
+    // The turnaround counts from the frame's last byte, however late this wake-up came.
+    const Duration delay = Duration(m_options.turnaround + m_options.late) - (now() - heardAt);
+    m_transmitter.send(garbled(reply), delay);
 }
 
 QByteArray SimulatedLine::garbled(QByteArray bytes)

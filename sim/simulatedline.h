@@ -4,6 +4,7 @@
 #include "core/ptypair.h"
 #include "sim/frameparser.h"
 #include "sim/lineoptions.h"
+#include "sim/portusers.h"
 #include "sim/transmitter.h"
 #include "sim/unitnetwork.h"
 
@@ -12,6 +13,8 @@
 #include <QObject>
 #include <QRandomGenerator>
 #include <QSocketNotifier>
+
+#include <deque>
 
 namespace kvt::sim {
 
@@ -41,8 +44,17 @@ Q_SIGNALS:
     void sent(const QByteArray &bytes);
 
 private:
+    using Duration = Transmitter::Duration;
+    struct HeardFrame {
+        QByteArray body;
+        Duration at; // when its last byte has arrived, on the line's clock
+    };
+
+    Duration now() const { return Duration(m_clock.nsecsElapsed()); }
     void readLine();
-    void answer(const QByteArray &body);
+    void hearDueFrames();
+    void hear(const QByteArray &body, Duration at);
+    void answer(const QByteArray &body, Duration heardAt);
     QByteArray garbled(QByteArray bytes);
     Unit::Time unitTime() const;
 
@@ -53,8 +65,15 @@ private:
     FrameParser m_parser;
     QRandomGenerator m_random;
     QElapsedTimer m_clock;
+    PortUsers m_users;
     Transmitter m_transmitter;
     QSocketNotifier m_reader;
+    // A pseudo-terminal hands over a frame at once; a unit on a line hears its last byte a byte
+    // time per byte after its first. Frames wait here until then. Zero: heard as read.
+    Duration m_hearingByteTime;
+    Duration m_heardUntil{0}; // when the last byte read so far has arrived
+    std::deque<HeardFrame> m_hearing;
+    NanoTimer m_hearingTimer;
 };
 
 } // namespace kvt::sim

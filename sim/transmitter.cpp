@@ -52,8 +52,15 @@ void Transmitter::setNoise(bool on, QRandomGenerator *random)
     schedule(m_noiseFrom);
 }
 
+void Transmitter::setListening(std::function<bool()> anyone)
+{
+    m_listening = std::move(anyone);
+}
+
 qsizetype Transmitter::writeSome(const char *data, qsizetype size)
 {
+    if (m_listening && !m_listening())
+        return size;
     qsizetype done = 0;
     while (done < size) {
         const ssize_t n = ::write(m_fd, data + done, static_cast<size_t>(size - done));

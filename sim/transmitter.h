@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstddef>
 #include <deque>
+#include <functional>
 
 namespace kvt::sim {
 
@@ -42,6 +43,9 @@ public:
     void sendNow(const QByteArray &bytes);
     // Random bytes at the 9600 baud rate whenever nothing is queued or being sent.
     void setNoise(bool on, QRandomGenerator *random);
+    // Asked before each write whether anyone is listening; bytes due while nobody is are lost
+    // on their time, as on a line.
+    void setListening(std::function<bool()> anyone);
 
 Q_SIGNALS:
     // A transmission's last byte has been written.
@@ -72,6 +76,7 @@ private:
     bool m_noise = false;
     QRandomGenerator *m_random = nullptr;
     Duration m_noiseFrom{0};
+    std::function<bool()> m_listening;
 };
 
 } // namespace kvt::sim

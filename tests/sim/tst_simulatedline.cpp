@@ -1,5 +1,6 @@
 // The simulated line in the test's own event loop, reached through the alias with the link
 // library, as the programs' window tests use it.
+#include "core/bytenotation.h"
 #include "core/countreply.h"
 #include "core/frames.h"
 #include "link/link.h"
@@ -45,6 +46,10 @@ private Q_SLOTS:
     void lateReplyComesAfterItsDelay();
     void dripSendsByteByByte();
     void floodKeepsRepliesWhole();
+    void hearingTakesTheFrameTime_data();
+    void hearingTakesTheFrameTime();
+    void answerWhileClosed_data();
+    void answerWhileClosed();
     void aliasGoesWithTheLine();
     void portTakenIsRefused();
 
@@ -221,6 +226,77 @@ void SimulatedLineTest::floodKeepsRepliesWhole()
     QVERIFY(at >= 0);
     QVERIFY(kvt::isCountReply(received.mid(at)));
     QVERIFY(received.mid(at + 59, 5) == QStringLiteral("06)\r\n"));
+}
+
+void SimulatedLineTest::hearingTakesTheFrameTime_data()
+{
+    QTest::addColumn<bool>("pacing");
+
+    QTest::newRow("paced") << true;
+    QTest::newRow("no-pacing") << false;
+}
+
+// At 9600 baud 8N1 the 18-byte frame takes 18.75 ms on the line, the 5 ms turnaround follows
+// its last byte, and the answer's first byte is on the line 1.04 ms later: 24.8 ms after the
+// frame went out. Without pacing the frame is heard and the answer sent at once.
+void SimulatedLineTest::hearingTakesTheFrameTime()
+{
+    QFETCH(bool, pacing);
+
+    LineOptions options;
+    options.port = kPort;
+    options.pacing = pacing;
+    SimulatedLine line(options);
+    kvt::SerialPort port;
+    kvt::ReopenPort(port, QString::number(kPort), false);
+
+    kvt::SendFrame(port, kvt::BuildFrame(kvt::returnCountBody(QStringLiteral("1"))));
+    QElapsedTimer clock;
+    clock.start(); // after the write: the time measured is if anything short
+    while (port.bytesWaiting() == 0 && clock.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+    const double firstByteMs = double(clock.nsecsElapsed()) / 1e6;
+    const qint64 atFirst = port.bytesWaiting();
+    QTRY_COMPARE(port.bytesWaiting(), 64);
+    if (pacing)
+        QVERIFY2(firstByteMs >= 23.0, qPrintable(QString::number(firstByteMs)));
+    else
+        QCOMPARE(atFirst, 64);
+}
+
+void SimulatedLineTest::answerWhileClosed_data()
+{
+    QTest::addColumn<int>("closedMs");
+    QTest::addColumn<bool>("tailArrives");
+
+    // The 64-byte answer is on the line from about 25 to 92 ms after the frame.
+    QTest::newRow("reopened-during-the-answer") << 40 << true;
+    QTest::newRow("reopened-after-the-answer") << 300 << false;
+}
+
+// As on a real line: what the unit sends while a program has the port open reaches it, and
+// what it sends while no program has the port open is lost.
+void SimulatedLineTest::answerWhileClosed()
+{
+    QFETCH(int, closedMs);
+    QFETCH(bool, tailArrives);
+
+    LineOptions options;
+    options.port = kPort;
+    SimulatedLine line(options);
+    kvt::SerialPort port;
+    kvt::ReopenPort(port, QString::number(kPort), false);
+    kvt::SendFrame(port, kvt::BuildFrame(kvt::returnCountBody(QStringLiteral("1"))));
+    port.close();
+    QTest::qWait(closedMs);
+    kvt::ReopenPort(port, QString::number(kPort), false);
+    const QByteArray received = kvt::lineBytes(kvt::CollectReply(port, 0.3, 63));
+    if (tailArrives) {
+        QVERIFY2(!received.isEmpty() && received.size() < 64 && received.endsWith("/06)\r\n"),
+                 qPrintable(kvt::visibleBytes(received)));
+    } else {
+        QVERIFY2(received.isEmpty(), qPrintable(kvt::visibleBytes(received)));
+    }
 }
 
 void SimulatedLineTest::aliasGoesWithTheLine()
