@@ -15,8 +15,6 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <cmath>
-
 namespace kvt::bench {
 
 namespace {
@@ -31,15 +29,11 @@ constexpr int kTurnaroundMs = 5;
 
 void runExchangeBench(BenchTable &table, const BenchOptions &options)
 {
-    // On a pseudo-terminal the frame arrives at once; a unit on a real line hears its last byte
-    // only after the frame's line time. The simulator waits that long before its turnaround,
-    // rounded up to the millisecond.
-    const int frameMs = int(std::ceil(kFrameBytes * kByteSeconds * 1000.0));
+    // The simulator as a user starts it: it hears the frame at the line's rate and answers
+    // after its default turnaround, kTurnaroundMs.
     test::SimulatorProcess simulator(QStringLiteral(KVT_BENCH_KVTSIM),
                                      {QStringLiteral("--port"), QStringLiteral("2"),
-                                      QStringLiteral("--units"), QStringLiteral("1"),
-                                      QStringLiteral("--turnaround-ms"),
-                                      QString::number(frameMs + kTurnaroundMs)});
+                                      QStringLiteral("--units"), QStringLiteral("1")});
     if (!simulator.started()) {
         table.add({QStringLiteral("exchange: kvt1 Return Count"),
                    {},
