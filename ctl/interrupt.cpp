@@ -42,6 +42,12 @@ void watchInterrupts()
     action.sa_flags = SA_RESTART;
     for (const int number : {SIGINT, SIGTERM, SIGHUP})
         ::sigaction(number, &action, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);
+}
+
+void noteBrokenOutput()
+{
+    onSignal(SIGPIPE);
 }
 
 int interruptSignal()

@@ -6,6 +6,9 @@ namespace kvt::ctl {
 // the exchange in progress runs to its end, and the program then drops RTS, closes the port
 // and reports what it has. A wait between polls wakes at once.
 void watchInterrupts();
+// A reader of standard output that went away (kvtctl scan | head) ends the run the same way;
+// SIGPIPE itself is ignored, so that it cannot kill the program between two port operations.
+void noteBrokenOutput();
 // The signal that asked kvtctl to end, or 0.
 int interruptSignal();
 bool interrupted();

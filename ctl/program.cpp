@@ -18,6 +18,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -33,7 +34,8 @@ namespace {
 void out(const QString &line)
 {
     std::fputs(qUtf8Printable(line + u'\n'), stdout);
-    std::fflush(stdout);
+    if (std::fflush(stdout) != 0 && errno == EPIPE)
+        noteBrokenOutput();
 }
 
 void err(const QString &line)
