@@ -49,14 +49,25 @@ bool onTerminal()
     return ::isatty(STDOUT_FILENO) == 1 && qEnvironmentVariable("TERM") != u"dumb";
 }
 
-// The widest line that never wraps: one column short of the terminal, and no more than 79.
-int lineWidth()
+// The widest line that never wraps (one column short of the terminal, and no more than 79),
+// and the most lines that can be redrawn in place (one short of its height), read at every
+// redraw, so that a resized terminal is followed.
+struct Screen {
+    int width = 79;
+    int height = 23;
+};
+
+Screen screen()
 {
     winsize size{};
-    int columns = 80;
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
-        columns = std::min<int>(size.ws_col, 80);
-    return std::max(columns - 1, 20);
+    Screen screen;
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) {
+        if (size.ws_col > 0)
+            screen.width = std::max(std::min<int>(size.ws_col, 80) - 1, 20);
+        if (size.ws_row > 0)
+            screen.height = std::max(size.ws_row - 1, 4);
+    }
+    return screen;
 }
 
 QString seconds(double value)
@@ -253,6 +264,8 @@ public:
             text += QStringLiteral("\x1b[%1A").arg(m_drawn);
         for (const QString &line : lines)
             text += u'\r' + line + QStringLiteral("\x1b[K\n");
+        // What a taller table drawn before left below this one.
+        text += QStringLiteral("\x1b[J");
         m_drawn = int(lines.size());
         std::fputs(qUtf8Printable(text), stdout);
         std::fflush(stdout);
@@ -282,7 +295,6 @@ int runScan(const Options &options, ExchangeLog *log, Request &current)
         records.append(record);
     }
     const bool terminal = onTerminal();
-    const int width = terminal ? lineWidth() : 0;
     LiveTable table;
     const double start = clock();
     bool anyBad = false;
@@ -308,7 +320,7 @@ int runScan(const Options &options, ExchangeLog *log, Request &current)
         logTo(log, line, open.port(), options);
         bool first = true;
         if (terminal)
-            table.draw(liveTable(records, heading(1), clock(), width));
+            table.draw(liveTable(records, heading(1), clock(), screen().width, screen().height));
         for (int round = 1; options.rounds == 0 || round <= options.rounds; ++round) {
             for (qsizetype i = 0; i < records.size(); ++i) {
                 if (!first) {
@@ -337,7 +349,8 @@ int runScan(const Options &options, ExchangeLog *log, Request &current)
                     csv->flush();
                 }
                 if (terminal)
-                    table.draw(liveTable(records, heading(round), now, width));
+                    table.draw(
+                        liveTable(records, heading(round), now, screen().width, screen().height));
                 else
                     out(pollLine(when.toString(QStringLiteral("HH:mm:ss.zzz")), request, verdict,
                                  exchanged));

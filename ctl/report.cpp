@@ -186,14 +186,17 @@ QStringList countCsv(const Request &request, const Verdict &verdict, const Excha
                 u',' + countFields(verdict).join(u',') + u',' + csvField(verdict.problem)};
 }
 
-QStringList liveTable(const QList<UnitRecord> &units, const QString &heading, double now, int width)
+QStringList liveTable(const QList<UnitRecord> &units, const QString &heading, double now, int width,
+                      int height)
 {
     QString header = QStringLiteral("unit  age");
     for (int channel = 1; channel <= kChannels; ++channel)
         header += QStringLiteral("ch%1").arg(channel).rightJustified(5);
     header += QStringLiteral(" alarms      ok none  bad   ms");
     QStringList lines{cut(heading, width), cut(header, width)};
-    for (const UnitRecord &unit : units) {
+    const qsizetype shown =
+        units.size() + 2 <= height ? units.size() : std::max<qsizetype>(height - 3, 0);
+    for (const UnitRecord &unit : units.first(shown)) {
         const bool seen = unit.lastAnswerAt >= 0;
         QString line = QString::number(unit.unit).rightJustified(4);
         line += (seen ? age(now - unit.lastAnswerAt) : QStringLiteral("-")).rightJustified(5);
@@ -207,6 +210,10 @@ QStringList liveTable(const QList<UnitRecord> &units, const QString &heading, do
             (seen ? shortTime(unit.replySeconds.last()) : QStringLiteral("-")).rightJustified(5);
         lines << cut(line, width);
     }
+    if (shown < units.size())
+        lines << cut(
+            QStringLiteral("... and %1 more units, all in the summary").arg(units.size() - shown),
+            width);
     return lines;
 }
 

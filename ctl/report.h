@@ -33,9 +33,10 @@ QStringList countTable(const Request &request, const Verdict &verdict, const Exc
 QString countJson(const Request &request, const Verdict &verdict, const Exchanged &exchanged);
 QStringList countCsv(const Request &request, const Verdict &verdict, const Exchanged &exchanged);
 
-// The scan's live table, redrawn after every poll, each line cut to `width` characters.
-QStringList liveTable(const QList<UnitRecord> &units, const QString &heading, double now,
-                      int width);
+// The scan's live table, redrawn after every poll: each line cut to `width` characters, and no
+// more than `height` lines, since a table taller than the screen cannot be redrawn in place.
+QStringList liveTable(const QList<UnitRecord> &units, const QString &heading, double now, int width,
+                      int height = 1000);
 // One line per poll where standard output is no terminal.
 QString pollLine(const QString &time, const Request &request, const Verdict &verdict,
                  const Exchanged &exchanged);

@@ -21,7 +21,8 @@ class CtlTerminalTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase();
-    void cleanupTestCase();
+    void cleanup();
+    void liveTableRedrawsInPlace_data();
     void liveTableRedrawsInPlace();
 
 private:
@@ -40,7 +41,7 @@ void CtlTerminalTest::initTestCase()
     QVERIFY(m_socketDir.isValid());
 }
 
-void CtlTerminalTest::cleanupTestCase()
+void CtlTerminalTest::cleanup()
 {
     if (!m_tmux.isEmpty())
         tmux({QStringLiteral("kill-server")});
@@ -58,8 +59,20 @@ QString CtlTerminalTest::tmux(const QStringList &arguments)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+void CtlTerminalTest::liveTableRedrawsInPlace_data()
+{
+    QTest::addColumn<int>("paneHeight");
+    QTest::addColumn<int>("rows"); // unit rows in the table; the others make one line
+
+    QTest::newRow("every-unit-fits") << 40 << 4;
+    QTest::newRow("pane-too-short-for-every-unit") << 6 << 2;
+}
+
 void CtlTerminalTest::liveTableRedrawsInPlace()
 {
+    QFETCH(int, paneHeight);
+    QFETCH(int, rows);
+
     kvt::test::SimulatorProcess sim(QStringLiteral(KVTSIM_PATH),
                                     {QStringLiteral("--port"), QString::number(kPort),
                                      QStringLiteral("--units"), QStringLiteral("1-4"),
@@ -72,8 +85,8 @@ void CtlTerminalTest::liveTableRedrawsInPlace()
             .arg(m_runtime.path(), QStringLiteral(KVTCTL_PATH))
             .arg(kPort);
     tmux({QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-x"),
-          QStringLiteral("80"), QStringLiteral("-y"), QStringLiteral("40"), QStringLiteral("-s"),
-          QStringLiteral("ctl"), command});
+          QStringLiteral("80"), QStringLiteral("-y"), QString::number(paneHeight),
+          QStringLiteral("-s"), QStringLiteral("ctl"), command});
 
     const auto screen = [this] {
         return tmux({QStringLiteral("capture-pane"), QStringLiteral("-p"), QStringLiteral("-t"),
@@ -98,22 +111,23 @@ void CtlTerminalTest::liveTableRedrawsInPlace()
     QCOMPARE(text.count(QStringLiteral("kvtctl scan: port")), 1);
     QCOMPARE(text.count(QStringLiteral("unit  age  ch1")), 1);
     QVERIFY2(text.contains(QStringLiteral(", round 6 of 6")), qPrintable(text));
-    // Each unit's row whole on one line: I.D., age, eight counts, flags, answers, silences, bad.
-    for (const int unit : {1, 2, 4}) {
-        const QRegularExpression row(
-            QStringLiteral("^ +%1 +\\d+\\.\\ds( \\d{4}){8} 00000000 +6 +0 +0 +\\d+$").arg(unit),
-            QRegularExpression::MultilineOption);
-        QVERIFY2(row.match(text).hasMatch(), qPrintable(text));
-    }
-    QVERIFY2(QRegularExpression(QStringLiteral("^ +3 +- +(- +){8}- +0 +6 +0 +-$"),
-                                QRegularExpression::MultilineOption)
-                 .match(text)
-                 .hasMatch(),
-             qPrintable(text));
     // The summary below it.
     const qsizetype table = text.indexOf(QStringLiteral("kvtctl scan: port"));
     const qsizetype summary = text.indexOf(QStringLiteral("Summary: 24 polls"));
     QVERIFY2(summary > table, qPrintable(text));
+    // Each unit's row whole on one line: I.D., age, eight counts, flags, answers, silences, bad.
+    const QString drawn = text.mid(table, summary - table);
+    for (int unit = 1; unit <= 4; ++unit) {
+        const QRegularExpression row(
+            unit == 3 ? QStringLiteral("^ +3 +- +(- +){8}- +0 +6 +0 +-$")
+                      : QStringLiteral("^ +%1 +\\d+\\.\\ds( \\d{4}){8} 00000000 +6 +0 +0 +\\d+$")
+                            .arg(unit),
+            QRegularExpression::MultilineOption);
+        QVERIFY2(row.match(drawn).hasMatch() == (unit <= rows), qPrintable(drawn));
+    }
+    QCOMPARE(
+        drawn.contains(QStringLiteral("... and %1 more units, all in the summary").arg(4 - rows)),
+        rows < 4);
     QVERIFY2(
         QRegularExpression(QStringLiteral("^ +3 +6 +0 +6 +0 "), QRegularExpression::MultilineOption)
             .match(text.mid(summary))
