@@ -7,7 +7,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 
-#include <cmath>
 #include <sys/resource.h>
 
 namespace kvt::bench {
@@ -76,14 +75,11 @@ ScanRun scan(const QStringList &limit)
 void runCtlBench(BenchTable &table, const BenchOptions &options)
 {
     const QString measure = QStringLiteral("scan: kvtctl --interval 0, 3 units");
-    // On a pseudo-terminal the frame arrives at once; a unit on a real line hears its last byte
-    // only after the frame's line time, so the simulator waits that long before its turnaround.
-    const int frameMs = int(std::ceil(kFrameBytes * kByteSeconds * 1000.0));
+    // The simulator as a user starts it: it hears the frame at the line's rate and answers
+    // after its default turnaround, kTurnaroundMs.
     test::SimulatorProcess simulator(QStringLiteral(KVT_BENCH_KVTSIM),
                                      {QStringLiteral("--port"), QString::number(kPort),
-                                      QStringLiteral("--units"), QStringLiteral("1-3"),
-                                      QStringLiteral("--turnaround-ms"),
-                                      QString::number(frameMs + kTurnaroundMs)});
+                                      QStringLiteral("--units"), QStringLiteral("1-3")});
     if (!simulator.started()) {
         table.add({measure, {}, {}, {}, {}, {}, {}, simulator.failure()});
         return;
