@@ -17,6 +17,12 @@ FatalPresenter &presenter()
     return show;
 }
 
+FatalAdvice &advice()
+{
+    static FatalAdvice advise;
+    return advise;
+}
+
 } // namespace
 
 void fatal(const PortError &error)
@@ -27,10 +33,15 @@ void fatal(const PortError &error)
     reporting = true;
     // The message may wait long for its reader; an RS-485 line must be free meanwhile.
     SerialPort::dropRtsEverywhere();
-    std::fprintf(stderr, "%s\n", qUtf8Printable(error.message()));
+    QString message = error.message();
+    if (advice()) {
+        if (const QString advise = advice()(error); !advise.isEmpty())
+            message += u'\n' + advise;
+    }
+    std::fprintf(stderr, "%s\n", qUtf8Printable(message));
     std::fflush(stderr);
     if (presenter())
-        presenter()(error.message());
+        presenter()(message);
     EndProgram(EXIT_FAILURE);
 }
 
@@ -54,6 +65,11 @@ void setFatalPresenter(FatalPresenter show)
 bool hasFatalPresenter()
 {
     return bool(presenter());
+}
+
+void setFatalAdvice(FatalAdvice advise)
+{
+    advice() = std::move(advise);
 }
 
 } // namespace kvt

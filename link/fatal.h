@@ -23,4 +23,9 @@ using FatalPresenter = std::function<void(const QString &message)>;
 void setFatalPresenter(FatalPresenter presenter);
 bool hasFatalPresenter();
 
+// What the user can do about an error, said after its message on a line of its own (empty
+// when there is nothing to add).
+using FatalAdvice = std::function<QString(const PortError &error)>;
+void setFatalAdvice(FatalAdvice advice);
+
 } // namespace kvt

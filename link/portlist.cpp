@@ -1,5 +1,6 @@
 #include "link/portlist.h"
 
+#include "core/aliasowner.h"
 #include "core/porterror.h"
 #include "core/portholder.h"
 #include "core/portresolver.h"
@@ -62,9 +63,17 @@ QString groupOf(const QString &device)
     return group.isEmpty() ? QString() : u" (group %1)"_s.arg(group);
 }
 
-QString stateOf(const QString &device)
+QString stateOf(const ListedPort &port)
 {
-    if (const std::optional<PortHolder> holder = findPortHolder(device))
+    const QString &device = port.device;
+    const std::optional<PortHolder> holder = findPortHolder(device);
+    // A simulator keeps its end of the line open: it offers the port, it does not take it.
+    if (port.found == ListedPort::Found::Alias) {
+        const AliasState alias = aliasState(port.alias);
+        if (alias.claim == AliasClaim::Simulator && (!holder || holder->pid == alias.owner.pid))
+            return u"offered by %1"_s.arg(PortHolder{alias.owner.pid, alias.owner.program}.text());
+    }
+    if (holder)
         return u"in use by %1"_s.arg(holder->text());
     if (hasNoUart(device))
         return u"no UART behind it"_s;
@@ -102,7 +111,7 @@ void describe(ListedPort &port, const QList<QSerialPortInfo> &infos, const QStri
     }
     if (port.found == ListedPort::Found::FixedRule)
         port.byIdNames = byIdNamesOf(port.device, byIdDirectory);
-    port.state = stateOf(port.device);
+    port.state = stateOf(port);
 }
 
 QString orDash(const QString &text)
@@ -244,7 +253,7 @@ QString portsInBrief(const PortList &list, const QString &program)
     };
     const ListedPort *example = &list.ports.first();
     for (const ListedPort &port : list.ports) {
-        if (likely(port) && port.state == u"free") {
+        if (likely(port) && (port.state == u"free" || port.state.startsWith(u"offered"))) {
             example = &port;
             break;
         }

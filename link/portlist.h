@@ -26,7 +26,7 @@ struct ListedPort {
     QString serialNumber;
     std::optional<quint16> vendorId;
     std::optional<quint16> productId;
-    // "free", "in use by socat, pid 4242", ...
+    // "free", "in use by socat, pid 4242", "offered by kvtsim, pid 4243", ...
     QString state;
 
     // "alias COM40 -> /dev/serial/by-id/usb-...", "by-id usb-...", "fixed rule"

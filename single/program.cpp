@@ -2,6 +2,7 @@
 
 #include "single/form1.h"
 
+#include "link/exchangelog.h"
 #include "link/serialport.h"
 
 namespace kvt::single {
@@ -10,16 +11,30 @@ namespace {
 
 std::unique_ptr<ProgramWindow> makeWindow(SerialPort &port)
 {
-    auto window = std::make_unique<Form1>(port);
-    window->Form_Load();
-    return window;
+    return std::make_unique<Form1>(port);
+}
+
+void load(ProgramWindow &window)
+{
+    static_cast<Form1 &>(window).Form_Load();
+}
+
+ExchangeLog::Columns logColumns(const ProgramWindow &)
+{
+    return countColumns;
 }
 
 } // namespace
 
 const Program &program()
 {
-    static const Program kvt1{"org.kvttools.kvt1", makeWindow};
+    static const Program kvt1{"kvt1",
+                              "Tests one KVT unit, its I.D. set to 01, over RS-232.",
+                              "org.kvttools.kvt1",
+                              makeWindow,
+                              load,
+                              countHeader,
+                              logColumns};
     return kvt1;
 }
 

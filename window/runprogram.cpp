@@ -1,17 +1,65 @@
 #include "window/runprogram.h"
 
+#include "core/porterror.h"
 #include "link/endsignals.h"
 #include "link/fatal.h"
+#include "link/portlist.h"
 #include "link/serialport.h"
+#include "window/commandline.h"
 #include "window/messagebox.h"
+#include "window/portbox.h"
 #include "window/programwindow.h"
 
 #include <QApplication>
 
+#include <cstdio>
+#include <stdexcept>
+#include <variant>
+
 namespace kvt {
+
+namespace {
+
+QStringList argumentsOf(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+void printError(const QString &program, const QString &text)
+{
+    std::fprintf(stderr, "%s: %s\n", qUtf8Printable(program), qUtf8Printable(text));
+    std::fflush(stderr);
+}
+
+} // namespace
 
 int RunProgram(int argc, char *argv[], const Program &program, const AfterShow &afterShow)
 {
+    const QString name = QLatin1String(program.name);
+    const auto read =
+        readCommandLine(argumentsOf(argc, argv), {name, QLatin1String(program.description)});
+    if (const int *status = std::get_if<int>(&read))
+        return *status;
+    const StartOptions &options = std::get<StartOptions>(read);
+    // Qt would abort with a hint to reinstall the program.
+    if (const QString missing = missingDisplay(name, options.platform); !missing.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(missing));
+        return 1;
+    }
+    // Before any port is opened: a record asked for and not kept is no start at all.
+    std::unique_ptr<ExchangeLog> log;
+    if (!options.logPath.isEmpty()) {
+        try {
+            log = std::make_unique<ExchangeLog>(options.logPath, name, program.logHeader());
+        } catch (const std::runtime_error &error) {
+            printError(name, QString::fromStdString(error.what()));
+            return 1;
+        }
+    }
+
     QApplication app(argc, argv);
     // Lets a Wayland desktop match the window to its desktop entry and icon.
     QGuiApplication::setDesktopFileName(QLatin1String(program.desktopFileName));
@@ -23,7 +71,24 @@ int RunProgram(int argc, char *argv[], const Program &program, const AfterShow &
     // A device that goes away while the program is idle is only closed; the next port
     // operation reports it, or a reopen finds it back.
     SerialPort port;
+    port.setExchangeLog(log.get());
     const std::unique_ptr<ProgramWindow> window = program.makeWindow(port);
+    if (log)
+        log->setColumns(program.logColumns(*window));
+    if (options.portText) {
+        if (auto *box = window->findChild<PortBox *>())
+            box->setText(*options.portText);
+    }
+    if (program.load) {
+        // A port at load that names nothing is the first thing a new user meets: the numbers
+        // that do name a device, and how to start on one, come with the message.
+        setFatalAdvice([name](const PortError &error) {
+            return error.kind() == PortError::Kind::NoSuchPort ? portsInBrief(listPorts(), name)
+                                                               : QString();
+        });
+        program.load(*window);
+        setFatalAdvice({});
+    }
     window->showAsProgramWindow();
     return afterShow ? afterShow(*window) : QApplication::exec();
 }
