@@ -334,7 +334,7 @@ void KvtctlTest::portsListsTheSimulator()
     QVERIFY2(sim->started(), qPrintable(sim->failure()));
     const Run run = kvtctl(words("ports"));
     QCOMPARE(run.status, 0);
-    QVERIFY2(QRegularExpression(QStringLiteral("^%1 +%2 +alias COM%1 -> %2 +in use by kvtsim")
+    QVERIFY2(QRegularExpression(QStringLiteral("^%1 +%2 +alias COM%1 -> %2 +offered by kvtsim")
                                     .arg(kPort)
                                     .arg(QRegularExpression::escape(sim->device())),
                                 QRegularExpression::MultilineOption)

@@ -83,7 +83,8 @@ void PortListTest::aliasesFirstInNumberOrder()
     QCOMPARE(list.ports[0].found, kvt::ListedPort::Found::Alias);
     QCOMPARE(list.ports[0].device, canonical(first.slavePath()));
     QCOMPARE(list.ports[0].foundText(), u"alias COM2 -> %1"_s.arg(first.slavePath()));
-    QCOMPARE(list.ports[0].state, u"free"_s);
+    // The alias is this process's, as a simulator's is: it offers the port, it does not hold it.
+    QVERIFY2(list.ports[0].state.startsWith(u"offered by "), qPrintable(list.ports[0].state));
     QCOMPARE(list.ports[1].number, 40);
     QCOMPARE(list.ports[1].device, canonical(second.slavePath()));
     QCOMPARE(list.ports[1].foundText(), u"alias COM40 -> %1"_s.arg(stable));
