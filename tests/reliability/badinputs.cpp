@@ -17,8 +17,8 @@ const QStringList kOneOnly = {u"1"_s, u"1"_s, u"1"_s, u"1"_s};
 const QStringList kThree = {u"1"_s, u"2"_s, u"3"_s, u"1"_s};
 const QStringList kMany = {u"1"_s, u"2"_s, u"3"_s, u"4"_s};
 
-void Row(const char *tag, const QString &text, const QString &channel, const QStringList &units,
-         const QByteArray &onLine, const QString &port)
+void addBadInput(const char *tag, const QString &text, const QString &channel,
+                 const QStringList &units, const QByteArray &onLine, const QString &port)
 {
     QTest::newRow(tag) << text << channel << units << onLine << port;
 }
@@ -41,29 +41,33 @@ void addBadInputTable()
     const QString longLetters =
         u"The port \"%1…\" (10000 characters) is not a whole number."_s.arg(QString(32, u'x'));
 
-    Row("empty", u""_s, u"001"_s, kOneOnly, "", kNotWhole.arg(u""_s));
-    Row("letters", u"abc"_s, u"001"_s, kOneOnly, "abc", kNotWhole.arg(u"abc"_s));
-    Row("leading-blank", u" 3"_s, u"004"_s, kThree, " 3", kPort3);
-    Row("trailing-blank", u"3 "_s, u"004"_s, kThree, "3 ", kPort3);
-    Row("fraction", u"2.5"_s, u"003.5"_s, kThree, "2.5", kNotWhole.arg(u"2.5"_s));
-    Row("minus-one", u"-1"_s, u"000"_s, kOneOnly, "-1",
-        u"Port -1: no such port (no device is assigned to that number)."_s);
-    Row("exponent", u"1e3"_s, u"001001"_s, kMany, "1e3", kNotWhole.arg(u"1e3"_s));
-    Row("hex-prefix", u"&H10"_s, u"001"_s, kOneOnly, "&H10", kNotWhole.arg(u"&H10"_s));
-    Row("too-large", u"99999"_s, u"00100000"_s, kMany, "99999", kOutOfRange.arg(u"99999"_s));
+    addBadInput("empty", u""_s, u"001"_s, kOneOnly, "", kNotWhole.arg(u""_s));
+    addBadInput("letters", u"abc"_s, u"001"_s, kOneOnly, "abc", kNotWhole.arg(u"abc"_s));
+    addBadInput("leading-blank", u" 3"_s, u"004"_s, kThree, " 3", kPort3);
+    addBadInput("trailing-blank", u"3 "_s, u"004"_s, kThree, "3 ", kPort3);
+    addBadInput("fraction", u"2.5"_s, u"003.5"_s, kThree, "2.5", kNotWhole.arg(u"2.5"_s));
+    addBadInput("minus-one", u"-1"_s, u"000"_s, kOneOnly, "-1",
+                u"Port -1: no such port (no device is assigned to that number)."_s);
+    addBadInput("exponent", u"1e3"_s, u"001001"_s, kMany, "1e3", kNotWhole.arg(u"1e3"_s));
+    addBadInput("hex-prefix", u"&H10"_s, u"001"_s, kOneOnly, "&H10", kNotWhole.arg(u"&H10"_s));
+    addBadInput("too-large", u"99999"_s, u"00100000"_s, kMany, "99999",
+                kOutOfRange.arg(u"99999"_s));
     // Beyond the largest double the value is an infinity, and it is written as such.
-    Row("ten-thousand-digits", digits, u"00inf"_s, kMany, digits.toLatin1(), longDigits);
-    Row("ten-thousand-letters", letters, u"001"_s, kOneOnly, letters.toLatin1(), longLetters);
-    Row("euro-sign-outside-latin1", u"€3"_s, u"001"_s, kOneOnly, "?3", kNotWhole.arg(u"€3"_s));
-    Row("fullwidth-digit", u"３"_s, u"001"_s, kOneOnly, "?", kNotWhole.arg(u"３"_s));
-    Row("tab-before-number", u"\t3"_s, u"004"_s, kThree, "\t3", kPort3);
+    addBadInput("ten-thousand-digits", digits, u"00inf"_s, kMany, digits.toLatin1(), longDigits);
+    addBadInput("ten-thousand-letters", letters, u"001"_s, kOneOnly, letters.toLatin1(),
+                longLetters);
+    addBadInput("euro-sign-outside-latin1", u"€3"_s, u"001"_s, kOneOnly, "?3",
+                kNotWhole.arg(u"€3"_s));
+    addBadInput("fullwidth-digit", u"３"_s, u"001"_s, kOneOnly, "?", kNotWhole.arg(u"３"_s));
+    addBadInput("tab-before-number", u"\t3"_s, u"004"_s, kThree, "\t3", kPort3);
     // Control characters are shown, not sent to the terminal, in a message.
-    Row("escape-sequence", u"\x1b[2J3\r\n"_s, u"001"_s, kOneOnly, "\x1b[2J3\r\n",
-        kNotWhole.arg(u"<1B>[2J3<CR><LF>"_s));
+    addBadInput("escape-sequence", u"\x1b[2J3\r\n"_s, u"001"_s, kOneOnly, "\x1b[2J3\r\n",
+                kNotWhole.arg(u"<1B>[2J3<CR><LF>"_s));
     // A message quotes the text as typed; a message box does not take it for markup.
-    Row("markup", u"<b>3</b>"_s, u"001"_s, kOneOnly, "<b>3</b>", kNotWhole.arg(u"<b>3</b>"_s));
-    Row("below-smallest-double", u"1e-400"_s, u"001"_s, kOneOnly, "1e-400",
-        kNotWhole.arg(u"1e-400"_s));
+    addBadInput("markup", u"<b>3</b>"_s, u"001"_s, kOneOnly, "<b>3</b>",
+                kNotWhole.arg(u"<b>3</b>"_s));
+    addBadInput("below-smallest-double", u"1e-400"_s, u"001"_s, kOneOnly, "1e-400",
+                kNotWhole.arg(u"1e-400"_s));
 }
 
 } // namespace kvt::test
