@@ -13,10 +13,24 @@ constexpr int kMaxPort = 32767; // the programs hold the port number in 16 bits
 constexpr int kMaxMilliseconds = 60000;
 
 const char *const kDescription =
-    "A simulated network of KVT units on a pseudo-terminal, offered as port N through the\n"
-    "per-user alias directory ($XDG_RUNTIME_DIR/kvt/COM<N>, or /tmp/kvt-<uid>/COM<N>). It ends,\n"
-    "removing its alias, on SIGINT, SIGTERM or SIGHUP, and when standard input closes if that\n"
-    "is a terminal or a pipe.\n"
+    "A simulated network of KVT units on a pseudo-terminal, offered as port N by the alias\n"
+    "COM<N> in the per-user port folder: $XDG_RUNTIME_DIR/kvt, or without XDG_RUNTIME_DIR the\n"
+    "session's /run/user/<uid>/kvt, or else /tmp/kvt-<uid>. Beside the alias, COM<N>.pid\n"
+    "names this simulator and its pseudo-terminal.\n"
+    "\n"
+    "It takes port N when COM<N> is missing, leads nowhere, or was left by a simulator that\n"
+    "has ended (killed with SIGKILL, or before the machine restarted). It refuses the port,\n"
+    "and exits, when another kvtsim offers it (\"port N is taken by kvtsim, pid P\") and when\n"
+    "COM<N> is an alias it did not make that leads to a device (\"port N is taken: ...\"): such\n"
+    "an alias is never replaced or removed. kvt1 and kvtnet never open an alias left by a\n"
+    "simulator that has ended; they say so, and the next kvtsim on the port replaces it.\n"
+    "\n"
+    "It ends, removing its alias, on SIGINT, SIGTERM or SIGHUP, and when standard input closes if\n"
+    "that is a terminal or a pipe.\n"
+    "\n"
+    "The line runs at 9600 baud 8N1: a unit hears a frame's last byte 1.04 ms a byte after its\n"
+    "first, and answers a turnaround later. What it sends while no program has the port open,\n"
+    "or what a program leaves unread when it closes the port, is lost, as on a line.\n"
     "\n"
     "Frames are STX, a body, CR LF. Unit n acts on the body \"(P12/0<n><letter><argument>/06)\"\n"
     "(unit 1 is addressed \"01\", unit 10 \"010\"); any other frame gets no answer.\n"
@@ -45,7 +59,8 @@ const Option kOptions[] = {
     {"alarm", "ID:CH,...", "Raise the alarm flag of channel CH (1-8) of unit ID.", ""},
     {"turnaround-ms", "MS", "Time from the end of a frame to the start of its answer (default 5).",
      "5"},
-    {"no-pacing", nullptr, "Send each answer at once instead of at 9600 baud (1.04 ms a byte).",
+    {"no-pacing", nullptr,
+     "Hear each frame and send each answer at once instead of at 9600 baud (1.04 ms a byte).",
      nullptr},
     {"silent", "IDS", "Fault: these units act on commands but never answer.", ""},
     {"late", "MS", "Fault: every answer starts MS later than the turnaround.", "0"},
@@ -58,7 +73,10 @@ const Option kOptions[] = {
      nullptr},
     {"flood", nullptr, "Fault: random bytes at the line rate whenever no answer is being sent.",
      nullptr},
-    {"trace", nullptr, "Print every frame received and every answer sent, with the time.", nullptr},
+    {"trace", nullptr,
+     "Print every frame received and every answer sent, with the time. Lines that cannot be "
+     "written at once (a pager that does not read) are dropped and counted, never waited for.",
+     nullptr},
 };
 
 Parsed<int> parseInt(const QString &text, int low, int high, const QString &what)
