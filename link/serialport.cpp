@@ -450,6 +450,10 @@ QByteArray SerialPort::readAll()
 void SerialPort::markLost()
 {
     if (m_port.isOpen()) {
+        // A device that is only half gone (an adapter whose line stays powered) must not be
+        // left driving an RS-485 bus.
+        if (m_hasModemLines)
+            m_port.setRequestToSend(false);
         m_port.clearError();
         m_port.close();
     }
