@@ -59,14 +59,21 @@ QStringList settledBodies(const kvt::test::ScriptedUnits &units)
 
 // The lock file that marks a device as in use, in the first of the directories Qt looks in
 // that has one: "LCK.." and the device's name under /dev with "/" as "_".
-QString lockFileOf(const QString &device)
+QString lockFileOf(const QString &device, qint64 ownerPid = 0)
 {
     const QString name = QStringLiteral("LCK..") + device.mid(5).replace(u'/', u'_');
     for (const char *directory : {"/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp",
                                   "/tmp", "/var/tmp", "/var/lock/lockdev", "/run/lock"}) {
         const QString path = QDir(QLatin1String(directory)).filePath(name);
-        if (QFileInfo::exists(path))
-            return path;
+        if (!QFileInfo::exists(path))
+            continue;
+        // Once the line is cut its number is free, and a test beside this one may hold a
+        // new device of that name: its first line names the process that holds it.
+        QFile lock(path);
+        if (ownerPid != 0 && lock.open(QIODevice::ReadOnly) &&
+            lock.readLine().trimmed().toLongLong() != ownerPid)
+            continue;
+        return path;
     }
     return {};
 }
@@ -280,13 +287,14 @@ void FaultsTest::endBySignal()
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(units.frameCount(), afterFrames, 20000);
     }
-    QVERIFY(!lockFileOf(pty.slavePath()).isEmpty());
-    QCOMPARE(::kill(pid_t(child.processId()), signal), 0);
+    const qint64 pid = child.processId();
+    QVERIFY(!lockFileOf(pty.slavePath(), pid).isEmpty());
+    QCOMPARE(::kill(pid_t(pid), signal), 0);
     const ChildResult result = child.finish();
 
     QCOMPARE(result.exitStatus, QProcess::NormalExit);
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(lockFileOf(pty.slavePath()), QString());
+    QCOMPARE(lockFileOf(pty.slavePath(), pid), QString());
     QCOMPARE(settledBodies(units).size(), afterFrames);
     QVERIFY2(!result.out.contains(QStringLiteral("returned")) || afterFrames == 0,
              qPrintable(result.out));
@@ -423,11 +431,12 @@ void FaultsTest::portReleasedAtTheEnd()
     environment.append({QStringLiteral("KVT_START_MS"), QStringLiteral("300")});
     RunningChild child(kReliability, environment);
     QVERIFY(child.waitForLine(QStringLiteral("running")));
-    QVERIFY(!lockFileOf(pty.slavePath()).isEmpty()); // open, and marked as in use
+    const qint64 pid = child.processId();
+    QVERIFY(!lockFileOf(pty.slavePath(), pid).isEmpty()); // open, and marked as in use
     const ChildResult result = child.finish();
     QCOMPARE(result.exitStatus, QProcess::NormalExit);
     QCOMPARE(result.exitCode, cutAtFrame > 0 ? EXIT_FAILURE : 0);
-    QCOMPARE(lockFileOf(pty.slavePath()), QString());
+    QCOMPARE(lockFileOf(pty.slavePath(), pid), QString());
 }
 
 void FaultsTest::exitFromTenLevelsDeep_data()
