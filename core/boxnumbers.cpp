@@ -101,11 +101,11 @@ qint16 portNumber(const QString &text)
     const qlonglong value = trimmed.toLongLong(&ok);
     if (!ok || value < std::numeric_limits<qint16>::min() ||
         value > std::numeric_limits<qint16>::max())
-        throw PortError(PortError::Kind::OutOfRange,
-                        QStringLiteral("The port %1 is out of range (%2 to %3).")
-                            .arg(quoted(text))
-                            .arg(std::numeric_limits<qint16>::min())
-                            .arg(std::numeric_limits<qint16>::max()));
+        throw PortError(
+            PortError::Kind::OutOfRange,
+            QStringLiteral("The port %1 is out of range: a port number is from 1 to %2.")
+                .arg(quoted(text))
+                .arg(std::numeric_limits<qint16>::max()));
     return static_cast<qint16>(value);
 }
 

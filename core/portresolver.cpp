@@ -6,12 +6,30 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace kvt {
+
+namespace {
+
+// A path as a shell command takes it: quoted unless it is made of characters that need none.
+QString shellWord(const QString &path)
+{
+    static const QString plain =
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._-+:@%");
+    if (!path.isEmpty() &&
+        std::all_of(path.begin(), path.end(), [](QChar c) { return plain.contains(c); }))
+        return path;
+    QString quoted = path;
+    return u'\'' + quoted.replace(u'\'', QStringLiteral("'\\''")) + u'\'';
+}
+
+} // namespace
 
 QString aliasDirectoryFor(const QString &runtimeVariable, const QString &sessionRuntime)
 {
@@ -58,7 +76,8 @@ QString aliasDirectoryProblem(const QString &directory)
                               "your own, or have %1 removed)")
             .arg(directory);
     if (st.st_mode & (S_IWGRP | S_IWOTH))
-        return QStringLiteral("%1 can be written by other users").arg(directory);
+        return QStringLiteral("%1 can be written by other users (chmod 700 %2 fixes that)")
+            .arg(directory, shellWord(directory));
 #else
     Q_UNUSED(directory);
 #endif
@@ -107,7 +126,8 @@ QString resolvePortDevice(int portNumber)
     if (canonical.isEmpty()) {
         QString why;
         if (device.isEmpty())
-            why = QStringLiteral("no device is assigned to that number");
+            why = portNumber < 1 ? QStringLiteral("a port number is from 1 to 32767")
+                                 : QStringLiteral("no device is assigned to that number");
         else if (device == alias)
             why = QStringLiteral("the alias %1 points to %2, which does not exist")
                       .arg(alias, QFileInfo(alias).symLinkTarget());

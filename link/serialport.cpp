@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -83,6 +84,16 @@ QString owningGroup(const QString &device)
 }
 #endif
 
+QString userName()
+{
+    char buffer[1024];
+    passwd entry{};
+    passwd *found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr)
+        return QStringLiteral("$USER");
+    return QString::fromLocal8Bit(found->pw_name);
+}
+
 // "in use by socat, pid 4242" when the holder can be found.
 QString inUseText(const QString &device)
 {
@@ -96,14 +107,14 @@ QString permissionAdvice(const QString &device)
 #ifdef Q_OS_UNIX
     const QString group = owningGroup(device);
     if (!group.isEmpty() && group != u"root")
-        return QStringLiteral("permission denied. Ask to be made a member of the group \"%1\" "
-                              "that owns the device (usually dialout), then log in again.")
-            .arg(group);
+        return QStringLiteral("permission denied. Ask to be made a member of the group \"%1\", "
+                              "which owns the device (sudo adduser %2 %1), then log in again.")
+            .arg(group, userName());
 #else
     Q_UNUSED(device);
 #endif
     return QStringLiteral("permission denied. Ask to be made a member of the group that owns "
-                          "the device (usually dialout), then log in again.");
+                          "the device, on Debian \"dialout\", then log in again.");
 }
 
 } // namespace

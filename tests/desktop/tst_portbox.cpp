@@ -83,9 +83,10 @@ void PortBoxTest::tip_data()
     QTest::newRow("empty") << ""
                            << ""
                            << "The port \"\" is not a whole number.";
-    QTest::newRow("beyond-16-bits") << "40000"
-                                    << ""
-                                    << "The port \"40000\" is out of range (-32768 to 32767).";
+    QTest::newRow("beyond-16-bits")
+        << "40000"
+        << ""
+        << "The port \"40000\" is out of range: a port number is from 1 to 32767.";
 }
 
 void PortBoxTest::tip()

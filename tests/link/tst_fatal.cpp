@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,6 +70,21 @@ int errorPath(int argc, char **argv)
         const kvt::PortAlias alias(5, pty.slavePath());
         kvt::OpenPortIfClosed(port, u"5"_s);
         std::puts("opened");
+    } else if (mode == u"denied-to-others-than-the-group") {
+        // A USB adapter as udev makes it: root's, and read and write for the group only.
+        kvt::PtyPair pty;
+        const group *owner = ::getgrnam(qPrintable(argument));
+        const QByteArray path = QFile::encodeName(pty.slavePath());
+        if (owner == nullptr || ::getuid() != 0 ||
+            ::chown(path.constData(), 0, owner->gr_gid) != 0 ||
+            ::chmod(path.constData(), 0660) != 0) {
+            std::puts("cannot give the device to the group");
+            return 3;
+        }
+        becomeNobody();
+        const kvt::PortAlias alias(5, pty.slavePath());
+        kvt::OpenPortIfClosed(port, u"5"_s);
+        std::puts("opened");
     }
     return 0;
 }
@@ -99,7 +115,7 @@ void FatalTest::errorEndsProgram_data()
                                      << QStringList{u"The port \"\" is not a whole number."_s};
     QTest::newRow("port-text-too-large")
         << u"open"_s << u"40000"_s << QString()
-        << QStringList{u"The port \"40000\" is out of range (-32768 to 32767)."_s};
+        << QStringList{u"The port \"40000\" is out of range: a port number is from 1 to 32767."_s};
     QTest::newRow("no-such-port")
         << u"open"_s << u"200"_s << QString()
         << QStringList{u"Port 200: no such port (no device is assigned to that number)."_s};
@@ -116,7 +132,13 @@ void FatalTest::errorEndsProgram_data()
     QTest::newRow("permission-denied")
         << u"denied"_s << QString() << QString()
         << QStringList{u"Port 5 (/dev/pts/"_s, u"): permission denied. Ask to be made a member "_s,
-                       u"(usually dialout), then log in again."_s};
+                       u", then log in again."_s};
+    // The group is named once, with the command that makes the user a member.
+    QTest::newRow("permission-denied-group-named")
+        << u"denied-to-others-than-the-group"_s << u"dialout"_s << QString()
+        << QStringList{u"Port 5 (/dev/pts/"_s,
+                       u"): permission denied. Ask to be made a member of the group \"dialout\", "
+                       "which owns the device (sudo adduser nobody dialout), then log in again."_s};
 }
 
 void FatalTest::errorEndsProgram()
@@ -161,7 +183,11 @@ void FatalTest::errorEndsProgram()
 int main(int argc, char **argv)
 {
     return kvt::test::testMain<QCoreApplication, FatalTest>(
-        argc, argv, {{"open", errorPath}, {"lost", errorPath}, {"denied", errorPath}});
+        argc, argv,
+        {{"open", errorPath},
+         {"lost", errorPath},
+         {"denied", errorPath},
+         {"denied-to-others-than-the-group", errorPath}});
 }
 
 #include "tst_fatal.moc"

@@ -224,10 +224,10 @@ void SerialPortTest::openErrors_data()
         << u"Port 200: no such port (no device is assigned to that number)."_s;
     QTest::newRow("alias-directory-writable-by-group")
         << u"0770"_s << kPort << Kind::UnsafeAliasDirectory
-        << u"Port 5: the alias %1 is not used because %2 can be written by other users."_s;
+        << u"Port 5: the alias %1 is not used because %2 can be written by other users (chmod 700 %2 fixes that)."_s;
     QTest::newRow("alias-directory-writable-by-others")
         << u"0703"_s << kPort << Kind::UnsafeAliasDirectory
-        << u"Port 5: the alias %1 is not used because %2 can be written by other users."_s;
+        << u"Port 5: the alias %1 is not used because %2 can be written by other users (chmod 700 %2 fixes that)."_s;
 }
 
 void SerialPortTest::openErrors()

@@ -10,7 +10,7 @@ namespace kvt::test {
 namespace {
 
 const QString kNotWhole = u"The port \"%1\" is not a whole number."_s;
-const QString kOutOfRange = u"The port \"%1\" is out of range (-32768 to 32767)."_s;
+const QString kOutOfRange = u"The port \"%1\" is out of range: a port number is from 1 to 32767."_s;
 const QString kPort3 = u"port 3"_s;
 
 const QStringList kOneOnly = {u"1"_s, u"1"_s, u"1"_s, u"1"_s};
@@ -36,8 +36,8 @@ void addBadInputTable()
     const QString digits(10000, u'9');
     const QString letters(10000, u'x');
     // Long texts are quoted in part in a message, so that it stays readable.
-    const QString longDigits = u"The port \"%1…\" (10000 characters) is out of range "
-                               u"(-32768 to 32767)."_s.arg(QString(32, u'9'));
+    const QString longDigits = u"The port \"%1…\" (10000 characters) is out of range: "
+                               u"a port number is from 1 to 32767."_s.arg(QString(32, u'9'));
     const QString longLetters =
         u"The port \"%1…\" (10000 characters) is not a whole number."_s.arg(QString(32, u'x'));
 
@@ -47,7 +47,7 @@ void addBadInputTable()
     addBadInput("trailing-blank", u"3 "_s, u"004"_s, kThree, "3 ", kPort3);
     addBadInput("fraction", u"2.5"_s, u"003.5"_s, kThree, "2.5", kNotWhole.arg(u"2.5"_s));
     addBadInput("minus-one", u"-1"_s, u"000"_s, kOneOnly, "-1",
-                u"Port -1: no such port (no device is assigned to that number)."_s);
+                u"Port -1: no such port (a port number is from 1 to 32767)."_s);
     addBadInput("exponent", u"1e3"_s, u"001001"_s, kMany, "1e3", kNotWhole.arg(u"1e3"_s));
     addBadInput("hex-prefix", u"&H10"_s, u"001"_s, kOneOnly, "&H10", kNotWhole.arg(u"&H10"_s));
     addBadInput("too-large", u"99999"_s, u"00100000"_s, kMany, "99999",
