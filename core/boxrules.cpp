@@ -2,6 +2,8 @@
 
 #include "core/boxnumbers.h"
 
+#include <QRegularExpression>
+
 namespace kvt {
 
 QString NextChannelText(const QString &boxText)
@@ -24,6 +26,13 @@ QString toggledFlagText(const QString &flagText)
     if (flagText == QStringLiteral("On"))
         return QStringLiteral("Off");
     return flagText;
+}
+
+QString oneLineText(const QString &pasted)
+{
+    QString line = pasted.left(pasted.indexOf(QRegularExpression(QStringLiteral("[\\r\\n]"))));
+    line.remove(QChar(0x02));
+    return line;
 }
 
 } // namespace kvt

@@ -16,4 +16,9 @@ QString NextUnitText(const QString &unitsText, const QString &currentText);
 // The auto scan flag after a click on its toggle: "Off" and "On" swap; any other text stays.
 QString toggledFlagText(const QString &flagText);
 
+// What a paste or a drop puts into a single-line box: the text before its first line end (CR
+// or LF), without STX. These three delimit a frame on the line, so none may reach one from a
+// box; every other character stays as it is.
+QString oneLineText(const QString &pasted);
+
 } // namespace kvt

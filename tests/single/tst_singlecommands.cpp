@@ -4,6 +4,7 @@
 #include "tests/support/fakeport.h"
 #include "tests/support/formcontrols.h"
 
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
@@ -46,6 +47,7 @@ private Q_SLOTS:
     void replyWaitEnds();
     void serviceFrames_data();
     void serviceFrames();
+    void pastedChannelSendsOneFrame();
     void portTypedTakesEffectAtReturnCount();
     void clearRecvdData();
     void channelClick();
@@ -291,6 +293,22 @@ void SingleCommandsTest::serviceFrames()
 
 // A port number typed into the port box is first used by the next Return Count; the service
 // commands keep the port that is open.
+// A channel pasted from a spreadsheet cell, or with a whole Calibrate frame after its line end:
+// Reset Counts sends one reset frame for the channel, and no second command.
+void SingleCommandsTest::pastedChannelSendsOneFrame()
+{
+    QLineEdit *channel = box("Text21");
+    channel->setFocus();
+    channel->selectAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("003\r\n\x02(P12/01T001/06)\r\n"));
+    QTest::keySequence(channel, QKeySequence::Paste);
+    m_port->clearLog();
+
+    click(button("Command5"));
+
+    QCOMPARE(m_port->writes(), QList<QByteArray>{"\x02(P12/01R003/06)\r\n"});
+}
+
 void SingleCommandsTest::portTypedTakesEffectAtReturnCount()
 {
     box("Text3")->setText(QStringLiteral("5"));

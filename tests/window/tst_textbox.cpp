@@ -1,6 +1,8 @@
 #include "window/textbox.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -13,6 +15,9 @@ private Q_SLOTS:
     void clicksCounted_data();
     void clicksCounted();
     void keepsLongText();
+    void userEditKeepsOneLine_data();
+    void userEditKeepsOneLine();
+    void programTextStaysExact();
 };
 
 namespace {
@@ -80,6 +85,74 @@ void TextBoxTest::keepsLongText()
     QCOMPARE(box.text(), text);
     box.setText(text + text);
     QCOMPARE(box.text().size(), 2 * text.size());
+}
+
+enum class Route { Paste, InputMethod };
+
+void TextBoxTest::userEditKeepsOneLine_data()
+{
+    QTest::addColumn<Route>("route");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("cursor"); // -1: the whole text selected
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("after");
+
+    const QString frame = QStringLiteral("\x02(P12/01T001/06)\r\n");
+    QTest::newRow("paste-line-end-then-a-frame")
+        << Route::Paste << "000" << -1 << QStringLiteral("003\r\n") + frame << "003";
+    QTest::newRow("paste-spreadsheet-cell") << Route::Paste << "000" << -1 << "003\r\n"
+                                            << "003";
+    QTest::newRow("paste-lone-lf") << Route::Paste << "000" << -1 << "00\n3"
+                                   << "00";
+    QTest::newRow("paste-lone-cr") << Route::Paste << "000" << -1 << "00\r3"
+                                   << "00";
+    QTest::newRow("paste-stx-dropped") << Route::Paste << "000" << -1 << "0\x02" "03"
+                                       << "003";
+    QTest::newRow("paste-into-the-middle") << Route::Paste << "1234" << 2 << "x\ny"
+                                           << "12x34";
+    QTest::newRow("paste-everything-else-kept")
+        << Route::Paste << "" << 0 << QStringLiteral("0 3\t\x03\u00e9")
+        << QStringLiteral("0 3\t\x03\u00e9");
+    QTest::newRow("composed-line-end") << Route::InputMethod << "1" << 1 << "2\r\n3"
+                                       << "12";
+}
+
+// What a user pastes or composes into a box keeps its text before the first line end, and no
+// STX: no frame delimiter can reach a frame from a box.
+void TextBoxTest::userEditKeepsOneLine()
+{
+    QFETCH(Route, route);
+    QFETCH(QString, before);
+    QFETCH(int, cursor);
+    QFETCH(QString, input);
+    QFETCH(QString, after);
+
+    kvt::TextBox box(before);
+    box.show();
+    box.setFocus();
+    if (cursor < 0)
+        box.selectAll();
+    else
+        box.setCursorPosition(cursor);
+    if (route == Route::Paste) {
+        QGuiApplication::clipboard()->setText(input);
+        QTest::keySequence(&box, QKeySequence::Paste);
+    } else {
+        QInputMethodEvent composed;
+        composed.setCommitString(input);
+        QApplication::sendEvent(&box, &composed);
+    }
+    QCOMPARE(box.text(), after);
+}
+
+// The windows show frames and replies in boxes, delimiters and all.
+void TextBoxTest::programTextStaysExact()
+{
+    const QString frame = QStringLiteral("\x02(P12/01C001/06)\r\n");
+    kvt::TextBox box(frame);
+    QCOMPARE(box.text(), frame);
+    box.setText(frame + frame);
+    QCOMPARE(box.text(), frame + frame);
 }
 
 QTEST_MAIN(TextBoxTest)
