@@ -322,41 +322,41 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
 QString helpText()
 {
     return QString::fromUtf8(R"help(Usage: kvtctl <command> [options]
-The KVT unit on the command line: the exchanges of the kvt1 and kvtnet windows, with exit
-statuses and output that scripts and test stations can use.
+The KVT unit on the command line: the exchanges of the kvt1 and kvtnet
+windows, with exit statuses and output for scripts and test stations.
 
 Commands:
-  ports                       The serial ports, as the windows' --list-ports shows them.
-  count                       One Return Count; prints the eight counts and alarm states.
-      [--unit ID] [--json | --csv]
-  calibrate [--unit ID]       One Calibrate; prints the answer and whether it is the
-                              acknowledgement.
+  ports          The serial ports, as the windows' --list-ports shows them.
+  count [--unit ID] [--json | --csv]
+                 One Return Count: the eight counts and alarm states.
+  calibrate [--unit ID]
+                 One Calibrate: the answer, and whether it acknowledges.
   reset [--unit ID] (--channel 1..8 | --all)
-                              One Reset of one channel, or of every channel with --all.
+                 One Reset of one channel, or of every channel with --all.
   scan --units LIST [--interval S] [--rounds K | --for D] [--csv FILE]
-                              Polls the units in turn with Return Count, as kvtnet's auto
-                              scan does, until K rounds or D have passed, or Ctrl-C; then a
-                              summary per unit. LIST is such as 1-4 or 1,3,7-9; --interval is
-                              the pause between two polls (default 2 s, 0 for back to back);
-                              D is such as 90, 30s, 10m or 2h; --csv writes one record per
-                              poll to FILE. On a terminal a live table, otherwise one line
-                              per poll.
+                 Polls the units in turn with Return Count, as kvtnet's auto
+                 scan does, for K rounds, for D (90, 30s, 10m, 2h) or until
+                 Ctrl-C; then a summary per unit. LIST: 1-4 or 1,3,7-9.
+                 --interval: the pause between two polls (default 2 s; 0 for
+                 back to back). --csv: one record per poll to FILE. On a
+                 terminal a live table, otherwise one line per poll.
 
-Options for count, calibrate, reset and scan:
-  --port N        The port number, as in the windows (default 2).
-  --unit ID       The unit I.D., 1 to 999 (default 1): unit 1 is addressed "01", unit 10
-                  "010".
-  --rs485         Key RTS only while a frame is sent, as kvtnet does. Without it the line is
-                  RS-232 with RTS off.
-  --timeout S     The time an answer has to arrive whole, from the end of the frame
-                  (default 0.5 s, or 0.2 s with --rs485).
-  --log FILE      Append every exchange to FILE, in the windows' CSV log record.
-  -h, --help      This text.
-  -v, --version   The version.
+Options of count, calibrate, reset and scan:
+  --port N       The port number, as in the windows (default 2).
+  --unit ID      The unit I.D., 1 to 999 (default 1): unit 1 is addressed
+                 "01", unit 10 "010".
+  --rs485        Key RTS only while a frame is sent, as kvtnet does; without
+                 it the line is RS-232 with RTS off.
+  --timeout S    The time the whole answer has, from the end of the frame
+                 (default 0.5 s, or 0.2 s with --rs485).
+  --log FILE     Append every exchange to FILE, in the windows' CSV record.
+  -h, --help     This text.
+  -v, --version  The version.
 
-Every answer is judged strictly: bytes waiting before a frame goes out are discarded and
-counted as stray; the answer must name the unit and the command sent, carry four-digit
-counts and alarm flags 0 or 1, and end with "/06)" CR LF.
+Every answer is judged strictly: bytes waiting before a frame goes out are
+discarded and counted as stray; the answer must name the unit and command
+sent, carry four-digit counts and alarm flags 0 or 1 (or the acknowledgement),
+and end with "/06)" CR LF.
 
 Exit status:
   0    every exchange answered and decoded
@@ -364,7 +364,8 @@ Exit status:
   2    usage error
   3    a unit gave no answer
   4    an answer was bad, or for calibrate and reset not the acknowledgement
-  130  ended by Ctrl-C (after the exchange in progress; RTS dropped, port closed)
+  130  ended by Ctrl-C, after the exchange in progress (RTS dropped, port
+       closed); SIGTERM 143, SIGHUP 129, output closed 141
 )help");
 }
 

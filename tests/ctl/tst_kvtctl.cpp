@@ -325,6 +325,8 @@ void KvtctlTest::portErrorsAndUsage()
         for (const char *line :
              {"  1    port error", "  3    a unit gave no answer", "  130  ended by Ctrl-C"})
             QVERIFY2(run.out.contains(QLatin1String(line)), line);
+        for (const QString &line : run.out.split(u'\n'))
+            QVERIFY2(line.size() < 80, qPrintable(line));
     }
 }
 
