@@ -171,6 +171,13 @@ void KvtctlTest::commands_data()
     QTest::newRow("echo-count")
         << words("--echo") << words("count") << QList<int>{4} << none
         << QStringLiteral("the frame sent came back as an echo in front of the answer");
+    // Each late answer arrives in the wait for the other unit, and is no answer of that one's.
+    QTest::newRow("late-answers-in-a-scan")
+        << words("--units 1-2 --late 300")
+        << words("scan --units 1-2 --rounds 2 --interval 0 --timeout 0.2") << QList<int>{4}
+        << QStringLiteral("\\A(?![\\s\\S]*answered in)[\\s\\S]*unit 2 bad: the answer names '01C', "
+                          "but '02C' was sent to unit 2")
+        << none;
     QTest::newRow("slow-drip-in-time") << words("--drip 3") << words("count") << ok
                                        << QStringLiteral("answered in \\d+ ms") << none;
     QTest::newRow("drip-past-the-limit")
@@ -214,11 +221,11 @@ void KvtctlTest::lateAnswerIsNotTheNextCommands()
     const Run reset = kvtctl(withPort(words("reset --channel 1")));
     QVERIFY2(reset.status == 3 || reset.status == 4, qPrintable(shown(reset)));
     QVERIFY2(!reset.out.contains(QStringLiteral("acknowledged")), qPrintable(shown(reset)));
-    // Either it was waiting before the frame went out, or it came during the wait and names
-    // what it answers.
-    QVERIFY2(reset.err.contains(QStringLiteral("stray")) ||
-                 reset.err.contains(QStringLiteral("names '01T001', but '01R001' was sent")),
-             qPrintable(shown(reset)));
+    // Either it was gone before the frame went out (flushed at the open, or discarded as stray),
+    // or it came during the wait and names what it answers.
+    if (reset.status == 4)
+        QVERIFY2(reset.err.contains(QStringLiteral("names '01T001', but '01R001' was sent")),
+                 qPrintable(shown(reset)));
 }
 
 void KvtctlTest::scanSummaryMatchesTheTrace()
