@@ -53,6 +53,7 @@ private Q_SLOTS:
     void takenPortIsRefused_data();
     void takenPortIsRefused();
     void killedSimulatorsAliasIsRefusedThenReplaced();
+    void simulatorsStartedTogetherOneOffersThePort();
     void unreadTraceNeverStalls_data();
     void unreadTraceNeverStalls();
     void badOptionValueFails_data();
@@ -240,6 +241,42 @@ void KvtsimTest::killedSimulatorsAliasIsRefusedThenReplaced()
     QVERIFY2(next.started(), qPrintable(next.failure()));
     QCOMPARE(QFileInfo(aliasOf(kPort)).symLinkTarget(), next.device());
     QVERIFY(kvt::isCountReply(exchange(port, QStringLiteral("1"), 0.5, 63)));
+}
+
+void KvtsimTest::simulatorsStartedTogetherOneOffersThePort()
+{
+    // Over a stale alias, each round; tests/core races the taking itself many more times.
+    for (int round = 0; round < 20; ++round) {
+        QVERIFY(QDir().mkpath(QFileInfo(aliasOf(kPort)).path()));
+        QFile::remove(aliasOf(kPort));
+        QVERIFY(QFile::link(QStringLiteral("/dev/kvt-test-no-such-device"), aliasOf(kPort)));
+        QProcess sims[2];
+        for (QProcess &sim : sims) {
+            sim.setStandardInputFile(QProcess::nullDevice());
+            sim.start(QStringLiteral(KVTSIM_PATH),
+                      {QStringLiteral("--port"), QString::number(kPort)});
+        }
+        const auto decided = [](QProcess &sim) {
+            return sim.canReadLine() || sim.state() == QProcess::NotRunning;
+        };
+        QVERIFY(QTest::qWaitFor([&] { return decided(sims[0]) && decided(sims[1]); }, 10000));
+        const bool first = sims[0].canReadLine();
+        QProcess &winner = sims[first ? 0 : 1];
+        QProcess &loser = sims[first ? 1 : 0];
+        QVERIFY2(
+            winner.canReadLine() && !loser.canReadLine(),
+            qPrintable(QStringLiteral("round %1: both or neither offered the port").arg(round)));
+        QVERIFY(loser.waitForFinished(5000) || loser.state() == QProcess::NotRunning);
+        const QString error = QString::fromLocal8Bit(loser.readAllStandardError());
+        QVERIFY2(error.contains(QStringLiteral("port %1 is taken by kvtsim, pid %2")
+                                    .arg(kPort)
+                                    .arg(winner.processId())),
+                 qPrintable(error));
+        QVERIFY(QString::fromLocal8Bit(winner.readLine())
+                    .contains(QFileInfo(aliasOf(kPort)).symLinkTarget()));
+        kvt::test::endProcess(winner);
+        QVERIFY(!QFileInfo(aliasOf(kPort)).isSymLink());
+    }
 }
 
 void KvtsimTest::unreadTraceNeverStalls_data()
