@@ -29,7 +29,8 @@ esac
 if [ -n "${KVT_BUILD_DIR:-}" ]; then
     build=$KVT_BUILD_DIR
 else
-    scripts/build.sh
+    # Only what the demo runs: the tests and benchmarks would take minutes more.
+    scripts/build.sh default kvt1 kvtnet kvtsim
     build=build/default
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 if [ -z "${KVT_SCREENSHOT_ON_XVFB:-}" ]; then
     scripts/setup.sh
     if [ -z "${KVT_BUILD_DIR:-}" ]; then
-        scripts/build.sh
+        scripts/build.sh default kvt1 kvtsim
     fi
     screen=$(awk -v s="${QT_SCALE_FACTOR:-1}" 'BEGIN { printf "%dx%dx24", 1024 * s, 768 * s }')
     exec env KVT_SCREENSHOT_ON_XVFB=1 xvfb-run -a -s "-screen 0 $screen -dpi 96" "$0" "$@"
