@@ -86,10 +86,12 @@ pseudo-terminal, so that both programs can be tried without hardware.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The libraries the programs link come from dpkg-shlibdeps. The windows' captions are laid out
-# for MS Sans Serif; Liberation Sans is the metric-compatible stand-in that keeps them whole.
+# The libraries the programs link come from dpkg-shlibdeps; CPack adds the font to them. The
+# windows' captions are laid out for MS Sans Serif; Liberation Sans is the metric-compatible
+# stand-in that keeps them whole, so it is a dependency: a recommendation is left out by
+# "apt-get install --no-install-recommends", and captions then clip.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-liberation2)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-liberation2)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev
           qt6-qpa-plugins xvfb xauth openbox x11-apps imagemagick xdotool
-          fonts-liberation2 dpkg-dev file clang libclang-rt-14-dev clang-format tmux)
+          fonts-liberation2 fonts-dejavu-core dpkg-dev file clang libclang-rt-14-dev clang-format tmux)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -6,8 +6,12 @@
 #include "network/form1.h"
 #include "single/form1.h"
 
+#include "window/windowfont.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QFile>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
@@ -15,6 +19,7 @@
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -24,6 +29,8 @@
 namespace {
 
 constexpr char kLayoutScenario[] = "layout";
+// Where Debian's fonts-dejavu-core puts DejaVu Sans.
+constexpr char kDejaVuDirectory[] = "/usr/share/fonts/truetype/dejavu";
 
 // QLineEdit keeps this many pixels free on each side of its text (qlineedit_p.h).
 constexpr int kLineEditHorizontalMargin = 2;
@@ -158,6 +165,7 @@ int printLayouts(int argc, char *argv[])
     }
     QApplication::processEvents();
     std::printf("scale %g\n", single.devicePixelRatioF());
+    std::printf("family %s\n", qPrintable(QFontInfo(kvt::windowFont()).family()));
     for (const auto &[title, window] : windows) {
         for (const QWidget *control : window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
             if (!control->isVisibleTo(window) || control->objectName().isEmpty())
@@ -173,19 +181,44 @@ int printLayouts(int argc, char *argv[])
 
 struct Layout {
     QString scale;
+    QString family;
     QMap<QString, QRect> places;
     QStringList clipped;
 };
 
-Layout layoutAt(const QString &scale)
+// A font configuration that knows the DejaVu fonts alone, as a plain Debian desktop has them,
+// with the system's rules (DejaVu Sans is the sans serif): none of the windows' preferred
+// families is there.
+QString writeFallbackOnlyConfig(const QString &directory)
 {
-    const kvt::test::ChildResult child =
-        kvt::test::runChild(kLayoutScenario, {{"QT_SCALE_FACTOR", scale}});
+    const QString path = directory + QStringLiteral("/fonts.conf");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(
+        QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+                       "<fontconfig><dir>%1</dir><cachedir>%2/cache</cachedir>"
+                       "<include ignore_missing=\"yes\">/etc/fonts/conf.d</include></fontconfig>\n")
+            .arg(QLatin1String(kDejaVuDirectory), directory)
+            .toUtf8());
+    return path;
+}
+
+Layout layoutAt(const QString &scale, const QString &fontConfig = {})
+{
+    QList<QPair<QString, QString>> environment{{"QT_SCALE_FACTOR", scale}};
+    if (!fontConfig.isEmpty())
+        environment.append({"FONTCONFIG_FILE", fontConfig});
+    const kvt::test::ChildResult child = kvt::test::runChild(kLayoutScenario, environment);
     Layout layout;
     for (const QString &line : child.out.split(u'\n', Qt::SkipEmptyParts)) {
         const QStringList fields = line.split(u' ');
         if (fields.constFirst() == u"scale") {
             layout.scale = fields.value(1);
+            continue;
+        }
+        if (fields.constFirst() == u"family") {
+            layout.family = fields.sliced(1).join(u' ');
             continue;
         }
         layout.places.insert(fields[0], QRect(fields[1].toInt(), fields[2].toInt(),
@@ -203,7 +236,8 @@ Layout layoutAt(const QString &scale)
 
 // Both windows at the scale factors of high-DPI screens, each in a child process that sets
 // QT_SCALE_FACTOR before its QApplication: every control keeps the place it has at scale 1,
-// measured in device-independent pixels, and shows its caption or starting text whole.
+// measured in device-independent pixels, and shows its caption or starting text whole. The
+// same holds on a machine that has none of the fonts the windows prefer.
 class HighDpiTest : public QObject {
     Q_OBJECT
 
@@ -214,6 +248,8 @@ private Q_SLOTS:
 
 private:
     kvt::test::PrivateRuntimeDir m_runtime;
+    QTemporaryDir m_fonts;
+    QString m_fallbackOnly;
     Layout m_unscaled;
 };
 
@@ -223,23 +259,35 @@ void HighDpiTest::initTestCase()
     QCOMPARE(m_unscaled.scale, QStringLiteral("1"));
     // Both windows, buttons, labels and boxes all counted.
     QVERIFY2(m_unscaled.places.size() >= 60, qPrintable(QString::number(m_unscaled.places.size())));
+    QVERIFY2(QFile::exists(QLatin1String(kDejaVuDirectory) + QStringLiteral("/DejaVuSans.ttf")),
+             "DejaVu Sans is missing: apt-get install fonts-dejavu-core");
+    m_fallbackOnly = writeFallbackOnlyConfig(m_fonts.path());
+    QVERIFY(!m_fallbackOnly.isEmpty());
 }
 
 void HighDpiTest::scaled_data()
 {
     QTest::addColumn<QString>("scale");
+    QTest::addColumn<bool>("fallbackOnly");
 
-    QTest::newRow("unscaled") << "1";
-    QTest::newRow("one-and-a-half") << "1.5";
-    QTest::newRow("double") << "2";
+    QTest::newRow("unscaled") << "1" << false;
+    QTest::newRow("one-and-a-half") << "1.5" << false;
+    QTest::newRow("double") << "2" << false;
+    QTest::newRow("no-preferred-font") << "1" << true;
+    QTest::newRow("no-preferred-font-double") << "2" << true;
 }
 
 void HighDpiTest::scaled()
 {
     QFETCH(QString, scale);
+    QFETCH(bool, fallbackOnly);
 
-    const Layout layout = scale == u"1" ? m_unscaled : layoutAt(scale);
+    const Layout layout = scale == u"1" && !fallbackOnly
+                              ? m_unscaled
+                              : layoutAt(scale, fallbackOnly ? m_fallbackOnly : QString());
     QCOMPARE(layout.scale, scale);
+    if (fallbackOnly)
+        QCOMPARE(layout.family, QStringLiteral("DejaVu Sans"));
     QVERIFY2(layout.clipped.isEmpty(), qPrintable(layout.clipped.join(u'\n')));
     QCOMPARE(layout.places.keys(), m_unscaled.places.keys());
     for (auto control = layout.places.cbegin(); control != layout.places.cend(); ++control)

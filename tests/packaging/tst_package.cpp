@@ -160,7 +160,8 @@ void PackageTest::contents()
              qPrintable(type));
 }
 
-// dpkg-shlibdeps worked out the Depends line from the libraries the programs link.
+// dpkg-shlibdeps worked out the Depends line from the libraries the programs link; the font the
+// windows are laid out with is on it too.
 void PackageTest::dependsOnQt()
 {
     const QString depends = QString::fromLatin1(run(
@@ -168,6 +169,8 @@ void PackageTest::dependsOnQt()
     for (const char *library : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6serialport6"})
         QVERIFY2(depends.contains(QLatin1String(library) + QLatin1String(" (>= ")),
                  qPrintable(depends));
+    QVERIFY2(depends.split(QStringLiteral(", ")).contains(QStringLiteral("fonts-liberation2")),
+             qPrintable(depends));
 }
 
 // The manual page and kvtsim --help name the same options.

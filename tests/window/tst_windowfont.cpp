@@ -1,6 +1,7 @@
 #include "window/windowfont.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QTest>
 
@@ -12,6 +13,8 @@ class WindowFontTest : public QObject {
 private Q_SLOTS:
     void family_data();
     void family();
+    void fallbackScale_data();
+    void fallbackScale();
     void defaultPutBack();
 };
 
@@ -39,6 +42,30 @@ void WindowFontTest::family()
     QFETCH(QStringList, installed);
     QFETCH(QString, family);
     QCOMPARE(kvt::msSansSerifFamily(installed), family);
+}
+
+void WindowFontTest::fallbackScale_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<qreal>("least");
+    QTest::addColumn<qreal>("most");
+
+    // The stand-in is what the layout was made for: it is drawn at its size.
+    QTest::newRow("stand-in") << "Liberation Sans" << 0.999 << 1.0;
+    // A plain Debian desktop's sans serif is about 14 % wider.
+    QTest::newRow("wider-sans") << "DejaVu Sans" << 0.8 << 0.9;
+}
+
+void WindowFontTest::fallbackScale()
+{
+    QFETCH(QString, family);
+    QFETCH(qreal, least);
+    QFETCH(qreal, most);
+
+    const QFont font(family);
+    QCOMPARE(QFontInfo(font).family(), family); // installed by scripts/setup.sh
+    const qreal scale = kvt::fallbackScale(font);
+    QVERIFY2(least <= scale && scale <= most, qPrintable(QString::number(scale)));
 }
 
 void WindowFontTest::defaultPutBack()
