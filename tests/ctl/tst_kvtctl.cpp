@@ -2,6 +2,7 @@
 // directory: the output and exit status of each command with a healthy unit and with each
 // fault the simulator plays, a scan checked against the simulator's own trace, Ctrl-C during
 // a scan, and a device that goes away.
+#include "tests/support/modemline.h"
 #include "tests/support/privateruntimedir.h"
 #include "tests/support/simulatorprocess.h"
 
@@ -33,10 +34,14 @@ QStringList withPort(QStringList arguments)
     return arguments;
 }
 
-Run kvtctl(const QStringList &arguments)
+Run kvtctl(const QStringList &arguments, const QList<QPair<QString, QString>> &environment = {})
 {
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    for (const auto &[name, value] : environment)
+        variables.insert(name, value);
+    process.setProcessEnvironment(variables);
     QElapsedTimer clock;
     clock.start();
     process.start(QStringLiteral(KVTCTL_PATH), arguments);
@@ -103,6 +108,8 @@ private Q_SLOTS:
     void portErrorsAndUsage_data();
     void portErrorsAndUsage();
     void portsListsTheSimulator();
+    void rtsOnTheRealPath_data();
+    void rtsOnTheRealPath();
     void logRecordsEveryExchange();
 
 private:
@@ -262,9 +269,16 @@ void KvtctlTest::ctrlCEndsAfterThePollInProgress()
 {
     const auto sim = simulator(words("--units 1-2"));
     QVERIFY2(sim->started(), qPrintable(sim->failure()));
+    // On RS-485, over a device with modem lines: RTS must be off once Ctrl-C has ended it.
+    const kvt::test::ModemLine line(sim->device());
     QProcess scan;
     scan.setStandardInputFile(QProcess::nullDevice());
-    scan.start(QStringLiteral(KVTCTL_PATH), withPort(words("scan --units 1-2 --interval 0.3")));
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    for (const auto &[name, value] : line.environment())
+        variables.insert(name, value);
+    scan.setProcessEnvironment(variables);
+    scan.start(QStringLiteral(KVTCTL_PATH),
+               withPort(words("scan --units 1-2 --interval 0.3 --rs485")));
     QVERIFY(scan.waitForStarted());
     QString out;
     QTRY_VERIFY_WITH_TIMEOUT((out += QString::fromUtf8(scan.readAllStandardOutput()),
@@ -283,6 +297,10 @@ void KvtctlTest::ctrlCEndsAfterThePollInProgress()
     QVERIFY2(one.size() == 4 && two.size() == 4, qPrintable(out));
     QCOMPARE(one.at(0) + two.at(0), polls);
     QCOMPARE(one.at(1) + two.at(1), polls);
+    QVERIFY2(kvt::test::rtsAndWrites(line.entries())
+                 .join(QStringLiteral(", "))
+                 .endsWith(QStringLiteral("rts on, write, drain, rts off, rts off, close")),
+             qPrintable(line.entries().join(u'\n')));
     // The port was closed: the next run has it at once.
     const Run next = kvtctl(withPort(words("count")));
     QVERIFY2(next.status == 0, qPrintable(shown(next)));
@@ -386,6 +404,40 @@ void KvtctlTest::logRecordsEveryExchange()
                      .match(rows.at(i + 1))
                      .hasMatch(),
                  qPrintable(rows.at(i + 1)));
+}
+
+void KvtctlTest::rtsOnTheRealPath_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("entries");
+
+    const QString scan = QStringLiteral("scan --units 1-2 --rounds 1 --interval 0");
+    const QString keyed = QStringLiteral("rts on, write, drain, rts off");
+    // A tty raises RTS at its open: it is dropped at once, keyed for each frame only until the
+    // frame has drained, and left off at the end.
+    QTest::newRow("rs485-keyed-for-each-frame")
+        << words(qPrintable(scan + QStringLiteral(" --rs485")))
+        << QStringLiteral("open, rts off, %1, %1, rts off, close").arg(keyed);
+    QTest::newRow("rs232-never-raised")
+        << words(qPrintable(scan))
+        << QStringLiteral("open, rts off, write, drain, write, drain, "
+                          "rts off, close");
+    QTest::newRow("rs485-reset-keyed-once")
+        << words("reset --all --rs485")
+        << QStringLiteral("open, rts off, %1, rts off, close").arg(keyed);
+}
+
+void KvtctlTest::rtsOnTheRealPath()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, entries);
+
+    const auto sim = simulator(words("--units 1-2"));
+    QVERIFY2(sim->started(), qPrintable(sim->failure()));
+    const kvt::test::ModemLine line(sim->device());
+    const Run run = kvtctl(withPort(arguments), line.environment());
+    QVERIFY2(run.status == 0, qPrintable(shown(run)));
+    QCOMPARE(kvt::test::rtsAndWrites(line.entries()).join(QStringLiteral(", ")), entries);
 }
 
 QTEST_GUILESS_MAIN(KvtctlTest)
