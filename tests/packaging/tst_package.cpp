@@ -84,6 +84,7 @@ private Q_SLOTS:
     void contents_data();
     void contents();
     void dependsOnQt();
+    void manPageNamesEveryOption_data();
     void manPageNamesEveryOption();
     void simulatorOffersPort();
     void windowsStart_data();
@@ -173,14 +174,24 @@ void PackageTest::dependsOnQt()
              qPrintable(depends));
 }
 
-// The manual page and kvtsim --help name the same options.
+void PackageTest::manPageNamesEveryOption_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::newRow("kvtsim") << QStringLiteral("kvtsim");
+    QTest::newRow("kvt1") << QStringLiteral("kvt1");
+    QTest::newRow("kvtnet") << QStringLiteral("kvtnet");
+}
+
+// The manual page and the program's --help name the same options.
 void PackageTest::manPageNamesEveryOption()
 {
+    QFETCH(QString, program);
     const QString help = QString::fromLocal8Bit(
-        run(installed(QStringLiteral("/usr/bin/kvtsim")), {QStringLiteral("--help")}));
+        run(installed(QStringLiteral("/usr/bin/") + program), {QStringLiteral("--help")}));
     const QString page = QString::fromUtf8(
         run(QStringLiteral("gzip"),
-            {QStringLiteral("-dc"), installed(QStringLiteral("/usr/share/man/man1/kvtsim.1.gz"))}));
+            {QStringLiteral("-dc"),
+             installed(QStringLiteral("/usr/share/man/man1/%1.1.gz").arg(program))}));
     QVERIFY(longOptions(help).contains(QStringLiteral("port")));
     QCOMPARE(longOptions(page), longOptions(help));
 }
