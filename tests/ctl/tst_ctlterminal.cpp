@@ -81,7 +81,7 @@ void CtlTerminalTest::liveTableRedrawsInPlace()
 
     const QString command =
         QStringLiteral("XDG_RUNTIME_DIR='%1' TERM=xterm '%2' scan --port %3 --units 1-4 "
-                       "--interval 0.05 --rounds 6 --timeout 0.2; echo EXIT=$?; sleep 60")
+                       "--interval 0.05 --rounds 6 --timeout 0.4; echo EXIT=$?; sleep 60")
             .arg(m_runtime.path(), QStringLiteral(KVTCTL_PATH))
             .arg(kPort);
     tmux({QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-x"),

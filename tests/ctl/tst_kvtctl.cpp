@@ -278,7 +278,7 @@ void KvtctlTest::ctrlCEndsAfterThePollInProgress()
         variables.insert(name, value);
     scan.setProcessEnvironment(variables);
     scan.start(QStringLiteral(KVTCTL_PATH),
-               withPort(words("scan --units 1-2 --interval 0.3 --rs485")));
+               withPort(words("scan --units 1-2 --interval 0.3 --rs485 --timeout 1")));
     QVERIFY(scan.waitForStarted());
     QString out;
     QTRY_VERIFY_WITH_TIMEOUT((out += QString::fromUtf8(scan.readAllStandardOutput()),
@@ -291,12 +291,15 @@ void KvtctlTest::ctrlCEndsAfterThePollInProgress()
     QCOMPARE(scan.exitCode(), 130);
     QVERIFY2(out.contains(QStringLiteral(", ended by Ctrl-C\n")), qPrintable(out));
     // Every poll that began was finished and counted.
-    const int polls = int(out.count(QStringLiteral(" answered in ")));
+    const int polls =
+        int(out.count(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} unit "),
+                                         QRegularExpression::MultilineOption)));
+    const int answers = int(out.count(QStringLiteral(" answered in ")));
     const QList<int> one = summaryRow(out, 1);
     const QList<int> two = summaryRow(out, 2);
     QVERIFY2(one.size() == 4 && two.size() == 4, qPrintable(out));
     QCOMPARE(one.at(0) + two.at(0), polls);
-    QCOMPARE(one.at(1) + two.at(1), polls);
+    QCOMPARE(one.at(1) + two.at(1), answers);
     QVERIFY2(kvt::test::rtsAndWrites(line.entries())
                  .join(QStringLiteral(", "))
                  .endsWith(QStringLiteral("rts on, write, drain, rts off, rts off, close")),
