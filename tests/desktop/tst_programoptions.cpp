@@ -119,6 +119,7 @@ private Q_SLOTS:
     void endsAtOnce_data();
     void endsAtOnce();
     void portOpenedAtLoad();
+    void missingPortAtLoadListsThoseThatExist();
     void listPorts_data();
     void listPorts();
     void logAgainstTheSimulator_data();
@@ -218,6 +219,25 @@ void ProgramOptionsTest::portOpenedAtLoad()
     };
     QTRY_COMPARE_WITH_TIMEOUT(holder(), kvt1.processId(), 15000);
     kvt::test::endProcess(kvt1);
+}
+
+// The first start of a new user: the port at load names no device. The message says which
+// numbers do, and how to start on one.
+void ProgramOptionsTest::missingPortAtLoadListsThoseThatExist()
+{
+    kvt::PtyPair pty;
+    const kvt::PortAlias alias(41, pty.slavePath());
+    const kvt::test::ChildResult child = kvt::test::runChild(
+        kOptions, {{u"KVT_PROGRAM"_s, u"kvt1"_s}, {u"KVT_OPTIONS"_s, u"--port\n99"_s}});
+    QCOMPARE(child.exitCode, 1);
+    QCOMPARE(child.out, QString()); // ended at load: the window was never driven
+    const QStringList lines = child.err.split(u'\n');
+    QCOMPARE(lines.value(0), u"Port 99: no such port (no device is assigned to that number)."_s);
+    const QString brief = lines.value(1);
+    QVERIFY2(brief.startsWith(u"Ports that exist now: 41 (%1, alias, "_s.arg(
+                 QFileInfo(pty.slavePath()).canonicalFilePath())),
+             qPrintable(brief));
+    QVERIFY2(brief.endsWith(u". To start on one of them: kvt1 --port 41"_s), qPrintable(brief));
 }
 
 void ProgramOptionsTest::listPorts_data()
