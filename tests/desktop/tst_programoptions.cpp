@@ -183,6 +183,16 @@ void ProgramOptionsTest::endsAtOnce_data()
         << u"^$"_s
         << u"^kvt1: cannot open the log %1: No such file or directory.\n$"_s.arg(
                QRegularExpression::escape(missingLog));
+    QTest::newRow("log-cannot-be-written")
+        << u"kvtnet"_s << QStringList{u"--log=/dev/full"_s} << true << 1 << u"^$"_s
+        << u"^kvtnet: cannot write the log /dev/full: No space left on device.\n$"_s;
+    // Qt's own options are Qt's; a platform that needs no display is let through without one.
+    QTest::newRow("qt-option-left-to-qt")
+        << u"kvt1"_s << QStringList{u"-platform"_s, u"offscreen"_s, u"--list-ports"_s} << false << 0
+        << u"^PORT "_s << u"^$"_s;
+    QTest::newRow("platform-option-needs-no-display")
+        << u"kvt1"_s << QStringList{u"-platform"_s, u"offscreen"_s, u"--log"_s, missingLog} << false
+        << 1 << u"^$"_s << u"^kvt1: cannot open the log "_s;
 }
 
 void ProgramOptionsTest::endsAtOnce()

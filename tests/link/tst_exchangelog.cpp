@@ -209,6 +209,8 @@ void ExchangeLogTest::refused_data()
     QTest::newRow("a-directory") << u"directory"_s << u"cannot open the log %1: Is a directory."_s;
     QTest::newRow("pipe-nobody-reads")
         << u"fifo"_s << u"cannot open the log %1: No such device or address."_s;
+    QTest::newRow("device-full") << u"/dev/full"_s
+                                 << u"cannot write the log %1: No space left on device."_s;
     QTest::newRow("another-record")
         << u"other"_s
         << u"the log %1 holds another record (its first line is not the header of kvt1's log); "
@@ -220,8 +222,12 @@ void ExchangeLogTest::refused()
     QFETCH(QString, setup);
     QFETCH(QString, message);
 
-    QString path = m_dir.filePath(setup);
-    if (setup == u"missing-folder") {
+    // A device as it is, /dev/full; anything else made in the scratch folder.
+    const bool device = setup.startsWith(u'/');
+    QString path = device ? setup : m_dir.filePath(setup);
+    if (device) {
+        QVERIFY(QFile::exists(path));
+    } else if (setup == u"missing-folder") {
         path = m_dir.filePath(u"missing/log.csv"_s);
     } else if (setup == u"directory") {
         QVERIFY(QDir().mkpath(path));
