@@ -103,11 +103,7 @@ void DropRts(Port &port)
 QString CollectReply(Port &port, double limitSeconds, qint16 moreThanBytes)
 {
     const DepthGuard depth;
-    QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents;
-    // Excluded input stays queued in the window system's queue and is delivered once the
-    // nesting has unwound below the bound.
-    if (holdsUserInputBack(g_replyWaitDepth))
-        flags |= QEventLoop::ExcludeUserInputEvents;
+    const QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents;
 
     QTimer deadline;
     deadline.setTimerType(Qt::PreciseTimer);
@@ -145,7 +141,7 @@ int replyWaitDepth()
     return g_replyWaitDepth;
 }
 
-bool holdsUserInputBack(int depth)
+bool refusesDeeperCommands(int depth)
 {
     return depth > kMaxReplyWaitNesting;
 }

@@ -32,12 +32,13 @@ QString CollectReply(Port &port, double limitSeconds, qint16 moreThanBytes);
 // alone; input made meanwhile is handled afterwards. The thread sleeps instead of spinning.
 void HoldPause(double seconds);
 
-// How many reply waits run inside one another at most before further clicks are held back
-// until the nesting unwinds (they are delayed, never lost), so the stack stays bounded.
+// How many reply waits run inside one another at most before a command that the user clicks
+// is refused (window/nestingguard.h), so the stack stays bounded. Every event is processed at
+// every depth; only what would nest deeper is refused.
 inline constexpr int kMaxReplyWaitNesting = 32;
 int replyWaitDepth();
-// Whether a reply wait at this depth (1 for the outermost) holds user input back. Timers,
-// port notifications and posted events are processed at every depth.
-bool holdsUserInputBack(int depth);
+// Whether a click delivered in a reply wait at this depth (1 for the outermost) that would
+// start a command, and so a wait one level deeper, is refused.
+bool refusesDeeperCommands(int depth);
 
 } // namespace kvt

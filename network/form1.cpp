@@ -6,6 +6,7 @@
 #include "link/link.h"
 #include "window/channelselector.h"
 #include "window/controls.h"
+#include "window/nestingguard.h"
 #include "window/newcontrols.h"
 #include "window/portbox.h"
 #include "window/textbox.h"
@@ -100,6 +101,10 @@ void Form1::orderTabs()
 
 void Form1::connectHandlers()
 {
+    // The commands that wait for a reply, and so nest when clicked during a wait.
+    markStartsReplyWait(m_Command1);
+    markStartsReplyWait(m_Command2);
+    markStartsReplyWait(m_Command3);
     connect(m_Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(m_Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
     connect(m_Command3, &QPushButton::clicked, this, &Form1::Command3_Click);

@@ -7,6 +7,7 @@
 #include "single/multilinebox.h"
 #include "window/channelselector.h"
 #include "window/controls.h"
+#include "window/nestingguard.h"
 #include "window/newcontrols.h"
 #include "window/portbox.h"
 #include "window/textbox.h"
@@ -189,6 +190,10 @@ void Form1::orderTabs()
 
 void Form1::connectHandlers()
 {
+    // The commands that wait for a reply, and so nest when clicked during a wait.
+    markStartsReplyWait(m_Command1);
+    markStartsReplyWait(m_Command4);
+    markStartsReplyWait(m_Command5);
     connect(m_Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(m_Command4, &QPushButton::clicked, this, &Form1::Command4_Click);
     connect(m_Command5, &QPushButton::clicked, this, &Form1::Command5_Click);

@@ -1,6 +1,7 @@
 #include "window/programwindow.h"
 
 #include "link/fatal.h"
+#include "window/nestingguard.h"
 #include "window/twips.h"
 
 #include <QCloseEvent>
@@ -11,6 +12,7 @@ ProgramWindow::ProgramWindow(int clientWidthTwips, int clientHeightTwips, QWidge
     : QWidget(parent)
 {
     resize(twips(clientWidthTwips), twips(clientHeightTwips));
+    guardNesting();
 }
 
 void ProgramWindow::showAsProgramWindow()

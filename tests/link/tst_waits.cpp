@@ -279,7 +279,7 @@ void WaitsTest::holdProcessesNothing()
 void WaitsTest::nestingBound_data()
 {
     QTest::addColumn<int>("depth");
-    QTest::addColumn<bool>("holdsInputBack");
+    QTest::addColumn<bool>("refuses");
 
     QTest::newRow("outermost") << 1 << false;
     QTest::newRow("a-few-nested-commands") << 4 << false;
@@ -290,8 +290,8 @@ void WaitsTest::nestingBound_data()
 void WaitsTest::nestingBound()
 {
     QFETCH(int, depth);
-    QFETCH(bool, holdsInputBack);
-    QCOMPARE(kvt::holdsUserInputBack(depth), holdsInputBack);
+    QFETCH(bool, refuses);
+    QCOMPARE(kvt::refusesDeeperCommands(depth), refuses);
 }
 
 void WaitsTest::deepNestingStillProcessesEvents()

@@ -6,6 +6,7 @@
 #include "network/form1.h"
 #include "single/form1.h"
 
+#include <QAbstractButton>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -20,17 +21,21 @@ constexpr int kClicks = 64;
 
 // Clicks the controls in turn, each from a timer that fires inside the reply wait of the one
 // before, so that the n-th click runs n levels deep; returns when the first click's handler
-// has returned. Records the deepest reply wait.
-int clickNested(QWidget &form, const QStringList &controls)
+// has returned. Records the deepest reply wait. The clicks are the program's own
+// (QAbstractButton::click), which no bound refuses; a user's are refused past the bound.
+// `then`, when given, runs inside the innermost wait.
+int clickNested(QWidget &form, const QStringList &controls, std::function<void()> then = {})
 {
     int deepest = 0;
     std::function<void(int)> click = [&](int index) {
         if (index + 1 < controls.size()) {
             QTimer::singleShot(2, &form, [&click, index] { click(index + 1); });
+        } else if (then) {
+            QTimer::singleShot(5, &form, then);
         }
         QTimer::singleShot(1, &form,
                            [&deepest] { deepest = std::max(deepest, kvt::replyWaitDepth()); });
-        kvt::test::click(form.findChild<QWidget *>(controls.at(index)));
+        form.findChild<QAbstractButton *>(controls.at(index))->click();
     };
     click(0);
     return deepest;
@@ -51,15 +56,15 @@ QStringList writesAndReads(const FakePort &port)
 
 // Sixty-four commands, each clicked while the one before waits for its reply, on a line where
 // no unit answers: every one runs to its end inside the wait it interrupted, and the nesting
-// unwinds without a crash, a lost command or a wait left behind. (Clicks are held back beyond
-// a bound on the nesting only when they come from the window system; tst_waits covers that
-// bound.)
+// unwinds without a crash, a lost command or a wait left behind. A user's click past the bound
+// on the nesting: only a command is refused, the Auto Scan toggle ends the scan.
 class NestedClicksTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
     void nestedSixtyFourDeep_data();
     void nestedSixtyFourDeep();
+    void userClicksAboveTheBound();
 
 private:
     kvt::test::PrivateRuntimeDir m_runtime;
@@ -109,6 +114,33 @@ void NestedClicksTest::nestedSixtyFourDeep()
     QCOMPARE(writesAndReads(port), QStringList(kClicks, QStringLiteral("write")) +
                                        QStringList(kClicks, QStringLiteral("read")));
     QCOMPARE(port.writes(), sent);
+}
+
+// An auto scan of four units with Return Count clicked again in each reply wait, until the
+// innermost wait runs above the bound. There the user clicks Return Count (refused: it would
+// nest deeper) and Auto Scan (delivered): the flag reads "Off", every scan ends after its
+// poll, and no frame goes out beyond one poll per level.
+void NestedClicksTest::userClicksAboveTheBound()
+{
+    FakePort port;
+    kvt::network::Form1 form(port);
+    form.show();
+    box(form, "Text5")->setText(QStringLiteral("4"));
+    box(form, "Text1")->setText(QStringLiteral("On"));
+
+    const int levels = kvt::kMaxReplyWaitNesting + 1;
+    int depthOfUserClicks = 0;
+    const int deepest = clickNested(form, QStringList(levels, QStringLiteral("Command1")), [&] {
+        depthOfUserClicks = kvt::replyWaitDepth();
+        click(form.findChild<QWidget *>(QStringLiteral("Command1")));
+        click(form.findChild<QWidget *>(QStringLiteral("Command4")));
+    });
+
+    QCOMPARE(deepest, levels);
+    QVERIFY(kvt::refusesDeeperCommands(depthOfUserClicks));
+    QCOMPARE(box(form, "Text1")->text(), QStringLiteral("Off"));
+    QCOMPARE(port.writes().size(), levels);
+    QCOMPARE(kvt::replyWaitDepth(), 0);
 }
 
 QTEST_MAIN(NestedClicksTest)
