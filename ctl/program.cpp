@@ -318,45 +318,40 @@ int runScan(const Options &options, ExchangeLog *log, Request &current)
         opened = true;
         StrictExchange line(open.port(), options.rs485);
         logTo(log, line, open.port(), options);
-        bool first = true;
         if (terminal)
             table.draw(liveTable(records, heading(1), clock(), screen().width, screen().height));
-        for (int round = 1; options.rounds == 0 || round <= options.rounds; ++round) {
-            for (qsizetype i = 0; i < records.size(); ++i) {
-                if (!first) {
-                    const double pause = std::min(options.intervalSeconds, timeLeft());
-                    if (!pauseUnlessInterrupted(pause))
-                        goto done;
-                }
-                if (interrupted() || timeLeft() <= 0)
-                    goto done;
-                first = false;
-                current.unitText = QString::number(records.at(i).unit);
-                const Request &request = current;
-                const Exchanged exchanged =
-                    line.exchange(frame(request), options.timeoutSeconds, answerBytes(request));
-                const Verdict verdict = judgeAnswer(request, exchanged.answer);
-                const double now = clock();
-                record(records[i], verdict, exchanged, now);
-                anyBad = anyBad || verdict.kind == Verdict::Kind::Bad;
-                anySilent = anySilent || verdict.kind == Verdict::Kind::Silent;
-                const QDateTime when = QDateTime::currentDateTime();
-                if (csv) {
-                    csv->write(
-                        (pollCsv(when.toString(Qt::ISODateWithMs), request, verdict, exchanged) +
-                         u'\n')
-                            .toUtf8());
-                    csv->flush();
-                }
-                if (terminal)
-                    table.draw(
-                        liveTable(records, heading(round), now, screen().width, screen().height));
-                else
-                    out(pollLine(when.toString(QStringLiteral("HH:mm:ss.zzz")), request, verdict,
-                                 exchanged));
+        // Poll n goes to unit n mod the number of units, in round n / that number + 1.
+        const qsizetype units = records.size();
+        for (qint64 n = 0; options.rounds == 0 || n < qint64(options.rounds) * units; ++n) {
+            if (n > 0 && !pauseUnlessInterrupted(std::min(options.intervalSeconds, timeLeft())))
+                break;
+            if (interrupted() || timeLeft() <= 0)
+                break;
+            UnitRecord &unit = records[qsizetype(n % units)];
+            const int round = int(n / units) + 1;
+            current.unitText = QString::number(unit.unit);
+            const Request &request = current;
+            const Exchanged exchanged =
+                line.exchange(frame(request), options.timeoutSeconds, answerBytes(request));
+            const Verdict verdict = judgeAnswer(request, exchanged.answer);
+            const double now = clock();
+            record(unit, verdict, exchanged, now);
+            anyBad = anyBad || verdict.kind == Verdict::Kind::Bad;
+            anySilent = anySilent || verdict.kind == Verdict::Kind::Silent;
+            const QDateTime when = QDateTime::currentDateTime();
+            if (csv) {
+                csv->write(
+                    (pollCsv(when.toString(Qt::ISODateWithMs), request, verdict, exchanged) + u'\n')
+                        .toUtf8());
+                csv->flush();
             }
+            if (terminal)
+                table.draw(
+                    liveTable(records, heading(round), now, screen().width, screen().height));
+            else
+                out(pollLine(when.toString(QStringLiteral("HH:mm:ss.zzz")), request, verdict,
+                             exchanged));
         }
-    done:;
     } catch (const PortError &error) {
         failure = error;
     }
