@@ -106,7 +106,9 @@ void TextBoxTest::userEditKeepsOneLine_data()
                                    << "00";
     QTest::newRow("paste-lone-cr") << Route::Paste << "000" << -1 << "00\r3"
                                    << "00";
-    QTest::newRow("paste-stx-dropped") << Route::Paste << "000" << -1 << "0\x02" "03"
+    QTest::newRow("paste-stx-dropped") << Route::Paste << "000" << -1
+                                       << "0\x02"
+                                          "03"
                                        << "003";
     QTest::newRow("paste-into-the-middle") << Route::Paste << "1234" << 2 << "x\ny"
                                            << "12x34";
