@@ -57,6 +57,7 @@ private Q_SLOTS:
     void unitAddress_data();
     void unitAddress();
     void silentUnit();
+    void lateAnswerIsNotTheNextUnits();
     void longReplyEndsWaitEarly();
     void replyOnScreenDuringHold();
 
@@ -222,6 +223,23 @@ void NetworkScanTest::silentUnit()
 
     QCOMPARE(m_units->bodies(), countBodies({"01", "02", "03"}));
     QCOMPARE(m_shown, (QStringList{shown("01"), QString(), shown("03")}));
+}
+
+// Unit 1 answers 0.5 s after its poll, after its wait has ended and inside the hold: the poll
+// of unit 2 reopens the port on an empty buffer and shows unit 2's reply alone.
+void NetworkScanTest::lateAnswerIsNotTheNextUnits()
+{
+    m_units->setReply(QStringLiteral("01"), QList<ScriptedUnits::Part>{{replyOf("01"), 500}});
+    m_units->setReply(QStringLiteral("02"), replyOf("02"));
+    m_units->onFrame([this](int index) {
+        if (index == 1)
+            clickLater("Command4");
+    });
+    startScan("2");
+
+    QCOMPARE(m_units->bodies(), countBodies({"01", "02"}));
+    // Unit 1's empty reply leaves the empty box as it was.
+    QCOMPARE(m_shown, QStringList{shown("02")});
 }
 
 // More than 78 bytes end the wait before its 0.2 s (the rest of the reply, sent later, is not
