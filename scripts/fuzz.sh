@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets (the fuzz preset: clang, libFuzzer, ASan + UBSan) and runs each in
-# turn, installing what is missing first; prints what each did.
+# Builds the fuzz targets (the fuzz preset: clang, libFuzzer, ASan + UBSan) and runs each, as
+# many at once as there are cores, installing what is missing first; prints what each did.
 #   scripts/fuzz.sh              five minutes per target
 #   scripts/fuzz.sh SECONDS      that long per target (CI runs them briefly)
 # Each target starts from its checked-in corpus, tests/fuzz/corpus/<name>, and keeps what it
@@ -34,19 +34,36 @@ for corpus in tests/fuzz/corpus/*/; do
     targets+=("$(basename "$corpus")")
 done
 mkdir -p build/fuzz/findings
-status=0
-rows=()
-for name in "${targets[@]}"; do
-    corpus=build/fuzz/corpus/$name
-    log=build/fuzz/$name.log
+
+# One target's run; its verdict goes to build/fuzz/<name>.result for the table.
+run_target() {
+    local name=$1 corpus=build/fuzz/corpus/$1 log=build/fuzz/$1.log result=ok
     mkdir -p "$corpus"
-    result=ok
     build/fuzz/tests/fuzz/fuzz_"$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix=build/fuzz/findings/"$name"- \
         "$corpus" tests/fuzz/corpus/"$name" >"$log" 2>&1 || result=finding
+    echo "$result" >build/fuzz/"$name".result
+}
+
+# Each target fuzzes on a core of its own, as many at once as there are cores, so that a
+# run takes its seconds per target on every core rather than one target after another.
+jobs=$(nproc)
+for name in "${targets[@]}"; do
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
+        wait -n || true
+    done
+    run_target "$name" &
+done
+wait
+
+status=0
+rows=()
+for name in "${targets[@]}"; do
+    log=build/fuzz/$name.log
+    result=$(cat build/fuzz/"$name".result)
     executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
-    entries=$(find "$corpus" -type f | wc -l)
+    entries=$(find build/fuzz/corpus/"$name" -type f | wc -l)
     if [ "$result" = finding ]; then
         status=1
         result="FINDING, see $log"
