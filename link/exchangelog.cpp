@@ -85,8 +85,8 @@ ExchangeLog::ExchangeLog(const QString &path, const QString &program, const QStr
 
     const QByteArray headerLine = csvLine(header(ownHeader));
     struct stat st {};
-    const bool regular = ::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (regular && st.st_size > 0) {
+    m_regular = ::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (m_regular && st.st_size > 0) {
         // Read through a second descriptor: this one is opened for writing only.
         const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
         const QByteArray first = reader >= 0 ? firstLine(reader) : QByteArray();
@@ -103,6 +103,7 @@ ExchangeLog::ExchangeLog(const QString &path, const QString &program, const QStr
             throw failure(u"cannot write the log %1: %2."_s.arg(path, errnoText(error)));
         }
     }
+    m_syncDue = m_regular;
     m_writer = std::thread([this] { writeLoop(); });
     const std::lock_guard lock(g_logsMutex);
     liveLogs().append(this);
@@ -174,39 +175,55 @@ void ExchangeLog::record(LogRow::Direction direction, int portNumber, const QStr
                     visibleBytes(bytes),
                     QString::fromLatin1(bytes.toHex(' ').toUpper())} +
         own;
+    const QByteArray line = csvLine(fields);
     {
         const std::lock_guard lock(m_mutex);
-        m_queue.push_back(csvLine(fields));
+        if (m_regular)
+            m_syncDue = true;
+        else
+            m_queue.push_back(line);
     }
+    // A write into a file's page cache takes microseconds and survives the program's crash.
+    if (m_regular)
+        reportWrite(writeNow(line));
     m_wake.notify_one();
+}
+
+void ExchangeLog::reportWrite(int error)
+{
+    if (error != 0 && !m_failed)
+        std::fprintf(stderr,
+                     "%s: cannot write the log %s: %s; exchanges are not recorded while this "
+                     "lasts.\n",
+                     qUtf8Printable(m_program), qUtf8Printable(m_path),
+                     qUtf8Printable(errnoText(error)));
+    m_failed = error != 0;
 }
 
 void ExchangeLog::writeLoop()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
-        if (m_queue.empty()) {
-            if (m_stop)
-                return;
-            continue;
+        m_wake.wait(lock, [this] { return m_stop || m_syncDue || !m_queue.empty(); });
+        if (m_syncDue) {
+            m_syncDue = false;
+            m_writing = true;
+            lock.unlock();
+            // On the disk, not only in the page cache: a pulled plug loses nothing written.
+            ::fdatasync(m_fd);
+            lock.lock();
+        } else if (!m_queue.empty()) {
+            const QByteArray line = m_queue.front();
+            m_queue.pop_front();
+            m_writing = true;
+            lock.unlock();
+            reportWrite(writeNow(line));
+            lock.lock();
+        } else if (m_stop) {
+            return;
         }
-        const QByteArray line = m_queue.front();
-        m_queue.pop_front();
-        m_writing = true;
-        lock.unlock();
-        const int error = writeNow(line);
-        // Said once: the program goes on, but the user must know that the record has a gap.
-        if (error != 0 && !m_failed)
-            std::fprintf(stderr,
-                         "%s: cannot write the log %s: %s; exchanges are not recorded while "
-                         "this lasts.\n",
-                         qUtf8Printable(m_program), qUtf8Printable(m_path),
-                         qUtf8Printable(errnoText(error)));
-        m_failed = error != 0;
-        lock.lock();
         m_writing = false;
-        if (m_queue.empty())
+        if (m_queue.empty() && !m_syncDue)
             m_drained.notify_all();
     }
 }
@@ -222,9 +239,6 @@ int ExchangeLog::writeNow(const QByteArray &line)
             return wrote < 0 ? errno : ENOSPC;
         done += wrote;
     }
-    // On the disk, not only in the page cache: a pulled plug loses nothing written. A pipe or a
-    // terminal has nothing to sync.
-    ::fdatasync(m_fd);
     return 0;
 }
 
@@ -232,7 +246,7 @@ void ExchangeLog::flush(int timeoutMs)
 {
     std::unique_lock lock(m_mutex);
     m_drained.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                       [this] { return m_queue.empty() && !m_writing; });
+                       [this] { return m_queue.empty() && !m_syncDue && !m_writing; });
 }
 
 void ExchangeLog::flushAll()

@@ -27,8 +27,10 @@ struct LogRow {
 // A record of every frame sent and every reply read, appended to a CSV file with a header line:
 // local time, program, port number, device, direction, length, the bytes in the visible
 // notation and in hex, then the program's own columns. The port hands each exchange over as
-// it happens (SerialPort::setExchangeLog); a thread of the log's own writes it, one write and
-// a data sync a row, so that neither a slow disk nor a full one holds up the line or a wait.
+// it happens (SerialPort::setExchangeLog). A row goes into a file at once, one write that lands
+// in the page cache, so that a crash of the program loses nothing; a thread of the log's own
+// puts it on the disk (a data sync), so that a slow disk never holds up the line or a wait.
+// Into a pipe or a terminal, which may not be read for a while, the thread writes the rows too.
 class ExchangeLog {
 public:
     // The program's own columns of a row, as many as its header names.
@@ -64,6 +66,8 @@ private:
     void writeLoop();
     // 0, or the errno of the failed write.
     int writeNow(const QByteArray &line);
+    // Says once that the record has a gap; the program goes on.
+    void reportWrite(int error);
 
     QString m_path;
     QString m_program;
@@ -77,6 +81,8 @@ private:
     std::condition_variable m_wake;
     std::condition_variable m_drained;
     std::deque<QByteArray> m_queue;
+    bool m_regular = false;
+    bool m_syncDue = false;
     bool m_writing = false;
     bool m_stop = false;
     bool m_failed = false;

@@ -11,7 +11,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using Direction = kvt::LogRow::Direction;
@@ -58,6 +61,7 @@ private Q_SLOTS:
     void csvLine();
     void rowFields();
     void appendsUnderItsHeader();
+    void crashLosesNoRow();
     void repliesPairedWithTheirFrames();
     void countColumns_data();
     void countColumns();
@@ -146,6 +150,26 @@ void ExchangeLogTest::appendsUnderItsHeader()
 
 // A command clicked during another's reply wait sends its frame and reads its reply inside that
 // wait; each reply row carries the columns of the frame that its own wait answers.
+// A program killed right after a row was handed over (a crash, an OOM kill) has that row in
+// the file.
+void ExchangeLogTest::crashLosesNoRow()
+{
+    const QString path = m_dir.filePath(u"crash.csv"_s);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        auto *log = new kvt::ExchangeLog(path, u"kvt1"_s, {});
+        log->record(Direction::Sent, 2, u"/dev/ttyS1"_s, "\x02(P12/01T001/06)\r\n");
+        ::raise(SIGKILL);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    const QList<QStringList> rows = kvt::test::csvRows(contents(path));
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[1].at(6), u"<STX>(P12/01T001/06)<CR><LF>"_s);
+}
+
 void ExchangeLogTest::repliesPairedWithTheirFrames()
 {
     const QString path = m_dir.filePath(u"nested.csv"_s);
