@@ -1,13 +1,12 @@
 #include "link/endsignals.h"
 
+#include "core/endsignalpipe.h"
 #include "link/fatal.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
-#include <cerrno>
-#include <csignal>
-#include <fcntl.h>
+#include <algorithm>
 #include <poll.h>
 #include <unistd.h>
 
@@ -15,42 +14,25 @@ namespace kvt {
 
 namespace {
 
-int g_pipe[2] = {-1, -1};
-
-// Only what is safe in a signal handler: one byte into the pipe.
-void onSignal(int)
-{
-    const int saved = errno;
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], &byte, 1);
-    errno = saved;
-}
+// Only a program that asked for it is ended by the link's waits: kvtctl catches the same
+// signals to finish the exchange in progress first.
+bool g_endsOnSignals = false;
 
 } // namespace
 
 void endOnSignals()
 {
-    if (g_pipe[0] >= 0)
+    if (g_endsOnSignals || !catchEndSignals())
         return;
-    if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        g_pipe[0] = g_pipe[1] = -1;
-        return;
-    }
+    g_endsOnSignals = true;
     // Heard in every event loop there is: the main loop, a reply wait, a message box.
-    auto *notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, qApp);
+    auto *notifier = new QSocketNotifier(endSignalPipe(), QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] { endOnSignal(); });
-
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGTERM, SIGHUP, SIGINT})
-        ::sigaction(signal, &action, nullptr);
 }
 
 int endSignalFd()
 {
-    return g_pipe[0];
+    return g_endsOnSignals ? endSignalPipe() : -1;
 }
 
 void endOnSignal()
@@ -61,11 +43,11 @@ void endOnSignal()
 void sleepUnlessEnded(std::chrono::nanoseconds duration)
 {
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(duration).count();
-    if (g_pipe[0] < 0) {
+    if (endSignalFd() < 0) {
         ::usleep(useconds_t(std::max<long long>(0, duration.count() / 1000)));
         return;
     }
-    pollfd pfd{g_pipe[0], POLLIN, 0};
+    pollfd pfd{endSignalFd(), POLLIN, 0};
     if (::poll(&pfd, 1, int(ms)) > 0 && (pfd.revents & POLLIN))
         endOnSignal();
 }

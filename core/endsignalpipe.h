@@ -1,0 +1,18 @@
+#pragma once
+
+namespace kvt {
+
+// SIGINT, SIGTERM and SIGHUP, the signals that ask a program to end, turned into a byte on a
+// pipe that a wait can poll and an event loop can watch: the handler does only what is safe
+// there, one write. What a program then does is its own.
+// Installs the handlers once; false when no pipe can be had, and the signals then keep their
+// default action.
+bool catchEndSignals();
+// The read end of the pipe, -1 before catchEndSignals().
+int endSignalPipe();
+// The first end signal that came, or 0.
+int endSignalNumber();
+// As the handler does for a signal: for an end that comes another way (a reader gone).
+void noteEndSignal(int number);
+
+} // namespace kvt
