@@ -7,6 +7,7 @@
 #include "ctl/exchange.h"
 #include "ctl/interrupt.h"
 #include "ctl/report.h"
+#include "ctl/terminal.h"
 #include "link/clock.h"
 #include "link/exchangelog.h"
 #include "link/link.h"
@@ -24,8 +25,6 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace kvt::ctl {
 
@@ -42,32 +41,6 @@ void err(const QString &line)
 {
     std::fputs(qUtf8Printable(QStringLiteral("kvtctl: ") + line + u'\n'), stderr);
     std::fflush(stderr);
-}
-
-bool onTerminal()
-{
-    return ::isatty(STDOUT_FILENO) == 1 && qEnvironmentVariable("TERM") != u"dumb";
-}
-
-// The widest line that never wraps (one column short of the terminal, and no more than 79),
-// and the most lines that can be redrawn in place (one short of its height), read at every
-// redraw, so that a resized terminal is followed.
-struct Screen {
-    int width = 79;
-    int height = 23;
-};
-
-Screen screen()
-{
-    winsize size{};
-    Screen screen;
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) {
-        if (size.ws_col > 0)
-            screen.width = std::max(std::min<int>(size.ws_col, 80) - 1, 20);
-        if (size.ws_row > 0)
-            screen.height = std::max(size.ws_row - 1, 4);
-    }
-    return screen;
 }
 
 QString seconds(double value)

@@ -3,18 +3,15 @@
 #include "core/bytenotation.h"
 #include "core/countreply.h"
 #include "link/link.h"
+#include "link/logfile.h"
 
 #include <QDateTime>
-#include <QFile>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -39,28 +36,6 @@ QString errnoText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// The first line of a file that has one, without its line end.
-QByteArray firstLine(int fd)
-{
-    QByteArray line;
-    char buffer[512];
-    off_t offset = 0;
-    for (;;) {
-        const ssize_t got = ::pread(fd, buffer, sizeof buffer, offset);
-        if (got <= 0)
-            break;
-        const QByteArray chunk(buffer, int(got));
-        const qsizetype end = chunk.indexOf('\n');
-        if (end >= 0)
-            return line + chunk.first(end);
-        line += chunk;
-        offset += got;
-        if (line.size() > 4096)
-            break;
-    }
-    return line;
-}
-
 QString localTime()
 {
     const QDateTime now = QDateTime::currentDateTime();
@@ -76,30 +51,24 @@ ExchangeLog::ExchangeLog(const QString &path, const QString &program, const QStr
     , m_ownColumns(int(ownHeader.size()))
     , m_columns(std::move(columns))
 {
-    // Non-blocking, so that a FIFO without a reader is an error here and not a hang.
-    m_fd = ::open(QFile::encodeName(path).constData(),
-                  O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    m_fd = logfile::openForAppend(path);
     if (m_fd < 0)
         throw failure(u"cannot open the log %1: %2."_s.arg(path, errnoText(errno)));
-    ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
 
     const QByteArray headerLine = csvLine(header(ownHeader));
-    struct stat st {};
-    m_regular = ::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (m_regular && st.st_size > 0) {
-        // Read through a second descriptor: this one is opened for writing only.
-        const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        const QByteArray first = reader >= 0 ? firstLine(reader) : QByteArray();
-        if (reader >= 0)
-            ::close(reader);
+    qint64 size = 0;
+    m_regular = logfile::isRegularFile(m_fd, size);
+    if (m_regular && size > 0) {
+        // Read apart: this descriptor is opened for writing only.
+        const QByteArray first = logfile::firstLine(path);
         if (first.chopped(first.endsWith('\r') ? 1 : 0) != headerLine.chopped(2)) {
-            ::close(m_fd);
+            logfile::closeFile(m_fd);
             throw failure(u"the log %1 holds another record (its first line is not the header of "
                           "%2's log); give a new file or one that %2 wrote."_s.arg(path, program));
         }
     } else {
         if (const int error = writeNow(headerLine); error != 0) {
-            ::close(m_fd);
+            logfile::closeFile(m_fd);
             throw failure(u"cannot write the log %1: %2."_s.arg(path, errnoText(error)));
         }
     }
@@ -121,7 +90,7 @@ ExchangeLog::~ExchangeLog()
     }
     m_wake.notify_one();
     m_writer.join();
-    ::close(m_fd);
+    logfile::closeFile(m_fd);
 }
 
 void ExchangeLog::setColumns(Columns columns)
@@ -210,7 +179,7 @@ void ExchangeLog::writeLoop()
             m_writing = true;
             lock.unlock();
             // On the disk, not only in the page cache: a pulled plug loses nothing written.
-            ::fdatasync(m_fd);
+            logfile::syncData(m_fd);
             lock.lock();
         } else if (!m_queue.empty()) {
             const QByteArray line = m_queue.front();
@@ -232,7 +201,7 @@ int ExchangeLog::writeNow(const QByteArray &line)
 {
     qsizetype done = 0;
     while (done < line.size()) {
-        const ssize_t wrote = ::write(m_fd, line.constData() + done, size_t(line.size() - done));
+        const qint64 wrote = logfile::writeSome(m_fd, line.constData() + done, line.size() - done);
         if (wrote < 0 && errno == EINTR)
             continue;
         if (wrote <= 0)

@@ -1,118 +1,14 @@
 #include "link/portlist.h"
 
-#include "core/aliasowner.h"
-#include "core/porterror.h"
-#include "core/portholder.h"
-#include "core/portresolver.h"
-
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSerialPortInfo>
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace kvt {
 
 namespace {
-
-constexpr int kFixedRuleLast = 96;
-
-QString canonical(const QString &path)
-{
-    return QFileInfo(path).canonicalFilePath();
-}
-
-// The number an alias file name stands for: "COM40" is 40; "COM040", "COM0" or "COMx" none.
-std::optional<int> aliasNumber(const QString &fileName)
-{
-    if (!fileName.startsWith(u"COM"))
-        return std::nullopt;
-    bool ok = false;
-    const int number = fileName.sliced(3).toInt(&ok);
-    if (!ok || number < 1 || number > 32767 || fileName != u"COM%1"_s.arg(number))
-        return std::nullopt;
-    return number;
-}
-
-// A built-in serial port that the kernel keeps a node for even where no UART answers: the serial
-// core reports its type as 0 (unknown), and an open fails.
-bool hasNoUart(const QString &device)
-{
-    if (!device.startsWith(u"/dev/ttyS"))
-        return false;
-    QFile type(u"/sys/class/tty/%1/type"_s.arg(QFileInfo(device).fileName()));
-    return type.open(QIODevice::ReadOnly) && type.readAll().trimmed() == "0";
-}
-
-bool mayNotOpen(const QString &device)
-{
-    return ::faccessat(AT_FDCWD, QFile::encodeName(device).constData(), R_OK | W_OK, AT_EACCESS) !=
-               0 &&
-           errno == EACCES;
-}
-
-QString groupOf(const QString &device)
-{
-    const QString group = QFileInfo(device).group();
-    return group.isEmpty() ? QString() : u" (group %1)"_s.arg(group);
-}
-
-QString stateOf(const ListedPort &port)
-{
-    const QString &device = port.device;
-    const std::optional<PortHolder> holder = findPortHolder(device);
-    // A simulator keeps its end of the line open: it offers the port, it does not take it.
-    if (port.found == ListedPort::Found::Alias) {
-        const AliasState alias = aliasState(port.alias);
-        if (alias.claim == AliasClaim::Simulator && (!holder || holder->pid == alias.owner.pid))
-            return u"offered by %1"_s.arg(PortHolder{alias.owner.pid, alias.owner.program}.text());
-    }
-    if (holder)
-        return u"in use by %1"_s.arg(holder->text());
-    if (hasNoUart(device))
-        return u"no UART behind it"_s;
-    if (mayNotOpen(device))
-        return u"not permitted%1"_s.arg(groupOf(device));
-    return u"free"_s;
-}
-
-QStringList byIdNamesOf(const QString &device, const QString &byIdDirectory)
-{
-    QStringList names;
-    const QFileInfoList entries =
-        QDir(byIdDirectory).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo &entry : entries) {
-        if (entry.canonicalFilePath() == device)
-            names.append(entry.fileName());
-    }
-    names.sort();
-    return names;
-}
-
-void describe(ListedPort &port, const QList<QSerialPortInfo> &infos, const QString &byIdDirectory)
-{
-    for (const QSerialPortInfo &info : infos) {
-        if (canonical(info.systemLocation()) != port.device)
-            continue;
-        port.description = info.description();
-        port.manufacturer = info.manufacturer();
-        port.serialNumber = info.serialNumber();
-        if (info.hasVendorIdentifier())
-            port.vendorId = info.vendorIdentifier();
-        if (info.hasProductIdentifier())
-            port.productId = info.productIdentifier();
-        break;
-    }
-    if (port.found == ListedPort::Found::FixedRule)
-        port.byIdNames = byIdNamesOf(port.device, byIdDirectory);
-    port.state = stateOf(port);
-}
 
 QString orDash(const QString &text)
 {
@@ -147,58 +43,6 @@ QString ListedPort::usbText() const
         return {};
     return u"%1:%2"_s.arg(*vendorId, 4, 16, QLatin1Char('0'))
         .arg(*productId, 4, 16, QLatin1Char('0'));
-}
-
-PortList listPorts(const QString &byIdDirectory)
-{
-    PortList list;
-    const QList<QSerialPortInfo> infos = QSerialPortInfo::availablePorts();
-
-    QList<int> aliased;
-    const QString directory = aliasDirectory();
-    const QFileInfoList entries =
-        QDir(directory).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo &entry : entries) {
-        const std::optional<int> number = aliasNumber(entry.fileName());
-        if (!number || !entry.isSymLink())
-            continue;
-        aliased.append(*number);
-        ListedPort port;
-        port.number = *number;
-        port.found = ListedPort::Found::Alias;
-        port.alias = entry.filePath();
-        try {
-            port.device = resolvePortDevice(*number);
-        } catch (const PortError &error) {
-            list.notes.append(error.message());
-            continue;
-        }
-        // What the alias says as written, which is the stable name the user chose.
-        const QByteArray raw = QFile::encodeName(entry.filePath());
-        char target[4096];
-        const ssize_t length = ::readlink(raw.constData(), target, sizeof target);
-        if (length > 0)
-            port.aliasTarget = QFile::decodeName(QByteArray(target, int(length)));
-        describe(port, infos, byIdDirectory);
-        list.ports.append(port);
-    }
-    std::sort(list.ports.begin(), list.ports.end(),
-              [](const ListedPort &a, const ListedPort &b) { return a.number < b.number; });
-    std::sort(list.notes.begin(), list.notes.end());
-
-    for (int number = 1; number <= kFixedRuleLast; ++number) {
-        if (aliased.contains(number))
-            continue; // the alias wins over the rule, whether it leads anywhere or not
-        const QString device = canonical(fixedRuleDevice(number));
-        if (device.isEmpty())
-            continue;
-        ListedPort port;
-        port.number = number;
-        port.device = device;
-        describe(port, infos, byIdDirectory);
-        list.ports.append(port);
-    }
-    return list;
 }
 
 QString portTable(const PortList &list)
