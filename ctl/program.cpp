@@ -1,7 +1,10 @@
 #include "ctl/program.h"
 
 #include "core/bytenotation.h"
+#include "core/csvwriter.h"
 #include "core/porterror.h"
+#include "core/recordtime.h"
+#include "core/version.h"
 #include "ctl/answerjudge.h"
 #include "ctl/commandline.h"
 #include "ctl/exchange.h"
@@ -280,11 +283,11 @@ int runScan(const Options &options, ExchangeLog *log, Request &current)
     std::optional<QFile> csv;
     if (!options.csvFile.isEmpty()) {
         csv.emplace(options.csvFile);
-        if (!csv->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        if (!csv->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             err(QStringLiteral("cannot write %1: %2").arg(options.csvFile, csv->errorString()));
             return kExitUsage;
         }
-        csv->write((pollCsvHeader() + u'\n').toUtf8());
+        csv->write(csvLine(pollCsvHeader()));
         csv->flush();
     }
 
@@ -340,9 +343,7 @@ int runScan(const Options &options, ExchangeLog *log, Request &current)
             anySilent = anySilent || verdict.kind == Verdict::Kind::Silent;
             const QDateTime when = QDateTime::currentDateTime();
             if (csv) {
-                csv->write(
-                    (pollCsv(when.toString(Qt::ISODateWithMs), request, verdict, exchanged) + u'\n')
-                        .toUtf8());
+                csv->write(csvLine(pollCsv(recordTime(when), request, verdict, exchanged)));
                 csv->flush();
             }
             if (terminal)
@@ -387,7 +388,7 @@ int runKvtctl(const QStringList &arguments)
         std::fputs(qUtf8Printable(helpText()), stdout);
         return kExitOk;
     case Action::Version:
-        out(QStringLiteral("kvtctl " KVT_VERSION));
+        out(QStringLiteral("kvtctl ") + QLatin1String(kVersion));
         return kExitOk;
     case Action::Ports:
         std::fputs(qUtf8Printable(portTable(listPorts())), stdout);

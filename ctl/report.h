@@ -40,10 +40,12 @@ QStringList liveTable(const QList<UnitRecord> &units, const QString &heading, do
 // One line per poll where standard output is no terminal.
 QString pollLine(const QString &time, const Request &request, const Verdict &verdict,
                  const Exchanged &exchanged);
-// The --csv record of a poll, and its header.
-QString pollCsvHeader();
-QString pollCsv(const QString &time, const Request &request, const Verdict &verdict,
-                const Exchanged &exchanged);
+// The fields of the --csv record of a poll, and of its header: the time (recordTime), the
+// unit, the status, the reply time, the stray bytes, the eight counts and alarm flags of a
+// good answer, and the problem and the bytes of a bad one.
+QStringList pollCsvHeader();
+QStringList pollCsv(const QString &time, const Request &request, const Verdict &verdict,
+                    const Exchanged &exchanged);
 QStringList summary(const QList<UnitRecord> &units, double seconds, bool interrupted);
 
 } // namespace kvt::ctl

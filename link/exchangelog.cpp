@@ -2,9 +2,10 @@
 
 #include "core/bytenotation.h"
 #include "core/countreply.h"
+#include "core/csvwriter.h"
+#include "core/recordtime.h"
 #include "link/link.h"
 
-#include <QDateTime>
 #include <QFile>
 
 #include <cerrno>
@@ -59,12 +60,6 @@ QByteArray firstLine(int fd)
             break;
     }
     return line;
-}
-
-QString localTime()
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    return now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs);
 }
 
 } // namespace
@@ -136,21 +131,6 @@ QStringList ExchangeLog::header(const QStringList &ownHeader)
            ownHeader;
 }
 
-QByteArray ExchangeLog::csvLine(const QStringList &fields)
-{
-    QByteArray line;
-    for (qsizetype i = 0; i < fields.size(); ++i) {
-        if (i > 0)
-            line += ',';
-        QByteArray field = fields[i].toUtf8();
-        if (field.contains(',') || field.contains('"') || field.contains('\n') ||
-            field.contains('\r'))
-            field = '"' + field.replace("\"", "\"\"") + '"';
-        line += field;
-    }
-    return line + "\r\n";
-}
-
 void ExchangeLog::record(LogRow::Direction direction, int portNumber, const QString &device,
                          const QByteArray &bytes)
 {
@@ -166,7 +146,7 @@ void ExchangeLog::record(LogRow::Direction direction, int portNumber, const QStr
         m_sentAt.insert(depth, own);
 
     const QStringList fields =
-        QStringList{localTime(),
+        QStringList{recordTime(),
                     m_program,
                     QString::number(portNumber),
                     device,

@@ -142,8 +142,8 @@ void KvtctlTest::commands_data()
         << none;
     QTest::newRow("healthy-count-csv")
         << QStringList() << words("count --csv") << ok
-        << QStringLiteral("^unit,address,status,reply_ms,stray,count1,.*,alarm8,problem\n"
-                          "1,01,answered,\\d+,0(,\\d{4}){8}(,0){8},\n$")
+        << QStringLiteral("^unit,address,status,reply_ms,stray,count1,.*,alarm8,problem,answer\n"
+                          "1,01,answered,\\d+,0(,\\d{4}){8}(,0){8},,\n$")
         << none;
     QTest::newRow("healthy-calibrate")
         << words("--units 4") << words("calibrate --unit 4") << ok
