@@ -108,11 +108,16 @@ bool readWhole(const QString &text, int low, int high, int *value)
 QString take(const QString &name, const QString &value, Options &options)
 {
     if (name == u"port") {
+        // The port box takes any number, but one below 1 can never open a port: as for kvt1's
+        // --port, that is a usage error rather than a port error.
         try {
             options.port = portNumber(value);
         } catch (const PortError &) {
             return QStringLiteral("--port needs a port number, not \"%1\"").arg(value);
         }
+        if (options.port < 1)
+            return QStringLiteral("--port needs a port number from 1 to 32767, not \"%1\"")
+                .arg(value);
     } else if (name == u"timeout") {
         double seconds = 0;
         if (!readDecimal(value, &seconds) || seconds <= 0 || seconds > 60)

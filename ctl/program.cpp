@@ -84,6 +84,21 @@ int interruptStatus()
                                                                  : 128 + interruptSignal();
 }
 
+// What ended a run early, as the summary names it.
+QString endedBy()
+{
+    switch (interruptSignal()) {
+    case SIGTERM:
+        return QStringLiteral("SIGTERM");
+    case SIGHUP:
+        return QStringLiteral("SIGHUP");
+    case SIGPIPE:
+        return QStringLiteral("a closed output");
+    default:
+        return QStringLiteral("Ctrl-C");
+    }
+}
+
 // The port for the whole run: opened once, with RTS off from the moment it opens (a Linux
 // tty raises RTS by itself at open), and left with RTS off and closed at the end, whatever
 // ended the run.
@@ -363,7 +378,7 @@ int runScan(const Options &options, ExchangeLog *log, Request &current)
         return kExitPortError;
     const bool stopped = interrupted();
     out(QString());
-    for (const QString &text : summary(records, clock() - start, stopped))
+    for (const QString &text : summary(records, clock() - start, stopped ? endedBy() : QString()))
         out(text);
     if (failure)
         return kExitPortError;

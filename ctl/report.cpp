@@ -106,7 +106,7 @@ QString replyMs(const Verdict &verdict, const Exchanged &exchanged)
 void record(UnitRecord &unit, const Verdict &verdict, const Exchanged &exchanged, double now)
 {
     ++unit.polls;
-    unit.stray += exchanged.strayBefore;
+    unit.stray += strayBytes(verdict, exchanged);
     switch (verdict.kind) {
     case Verdict::Kind::Good:
         ++unit.answers;
@@ -121,6 +121,11 @@ void record(UnitRecord &unit, const Verdict &verdict, const Exchanged &exchanged
         ++unit.bad;
         break;
     }
+}
+
+qint64 strayBytes(const Verdict &verdict, const Exchanged &exchanged)
+{
+    return exchanged.strayBefore + verdict.strayInFront;
 }
 
 double median(QList<double> values)
@@ -161,7 +166,7 @@ QString countJson(const Request &request, const Verdict &verdict, const Exchange
         {QStringLiteral("unit"), request.unitText.toInt()},
         {QStringLiteral("address"), address(request)},
         {QStringLiteral("status"), statusWord(verdict)},
-        {QStringLiteral("strayBytes"), double(exchanged.strayBefore)},
+        {QStringLiteral("strayBytes"), double(strayBytes(verdict, exchanged))},
     };
     if (verdict.kind != Verdict::Kind::Silent)
         object.insert(QStringLiteral("replyMs"), int(std::lround(exchanged.seconds * 1000.0)));
@@ -190,7 +195,7 @@ QStringList countCsv(const Request &request, const Verdict &verdict, const Excha
         countHeaders() + QStringList{QStringLiteral("problem"), QStringLiteral("answer")};
     const QStringList row =
         QStringList{request.unitText, address(request), statusWord(verdict),
-                    replyMs(verdict, exchanged), QString::number(exchanged.strayBefore)} +
+                    replyMs(verdict, exchanged), QString::number(strayBytes(verdict, exchanged))} +
         countFields(verdict) + problemFields(verdict, exchanged);
     return {csvRecord(header), csvRecord(row)};
 }
@@ -259,11 +264,11 @@ QStringList pollCsv(const QString &time, const Request &request, const Verdict &
                     const Exchanged &exchanged)
 {
     return QStringList{time, request.unitText, statusWord(verdict), replyMs(verdict, exchanged),
-                       QString::number(exchanged.strayBefore)} +
+                       QString::number(strayBytes(verdict, exchanged))} +
            countFields(verdict) + problemFields(verdict, exchanged);
 }
 
-QStringList summary(const QList<UnitRecord> &units, double seconds, bool interrupted)
+QStringList summary(const QList<UnitRecord> &units, double seconds, const QString &endedBy)
 {
     int polls = 0;
     for (const UnitRecord &unit : units)
@@ -273,7 +278,7 @@ QStringList summary(const QList<UnitRecord> &units, double seconds, bool interru
                  .arg(polls)
                  .arg(seconds, 0, 'f', 1)
                  .arg(seconds > 0 ? polls / seconds : 0.0, 0, 'f', 1)
-                 .arg(interrupted ? QStringLiteral(", ended by Ctrl-C") : QString());
+                 .arg(endedBy.isEmpty() ? QString() : QStringLiteral(", ended by %1").arg(endedBy));
     lines << QStringLiteral("unit  polls answers silent   bad  stray  min ms  median ms  max ms");
     for (const UnitRecord &unit : units) {
         const bool timed = !unit.replySeconds.isEmpty();

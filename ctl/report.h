@@ -23,6 +23,9 @@ struct UnitRecord {
 };
 
 void record(UnitRecord &unit, const Verdict &verdict, const Exchanged &exchanged, double now);
+// The stray bytes of one exchange: those waiting before the frame went out, discarded, and
+// those in front of the answer.
+qint64 strayBytes(const Verdict &verdict, const Exchanged &exchanged);
 double median(QList<double> values);
 
 // The counts and flags of an answer in one line: "1348 1459 ... 2125 00100000".
@@ -46,6 +49,7 @@ QString pollLine(const QString &time, const Request &request, const Verdict &ver
 QStringList pollCsvHeader();
 QStringList pollCsv(const QString &time, const Request &request, const Verdict &verdict,
                     const Exchanged &exchanged);
-QStringList summary(const QList<UnitRecord> &units, double seconds, bool interrupted);
+// `endedBy` names what ended the scan early ("Ctrl-C", "SIGTERM"), empty when it ran its course.
+QStringList summary(const QList<UnitRecord> &units, double seconds, const QString &endedBy);
 
 } // namespace kvt::ctl
