@@ -183,7 +183,7 @@ bool RecordStore::writeTest(const TestRecord &record)
             "serial, unit, port, device, program_version, plan_text, plan_hash) "
             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO NOTHING"));
         for (const QVariant &value :
-             {text(record.id), text(recordTime(record.startedAt)), text(recordTime(record.endedAt)),
+             {text(record.id), text(storedTime(record.startedAt)), text(storedTime(record.endedAt)),
               text(outcomeName(record.outcome)), text(record.station), text(record.operatorName),
               text(record.serial), text(record.unit), QVariant(record.port), text(record.device),
               text(record.programVersion), text(record.planText), text(record.planHash)})
@@ -222,8 +222,8 @@ TestRecord testFromRow(const QSqlQuery &row)
 {
     TestRecord record;
     record.id = row.value(0).toString();
-    record.startedAt = timeFromRecord(row.value(1).toString());
-    record.endedAt = timeFromRecord(row.value(2).toString());
+    record.startedAt = timeFromStored(row.value(1).toString());
+    record.endedAt = timeFromStored(row.value(2).toString());
     outcomeFromName(row.value(3).toString(), &record.outcome);
     record.station = row.value(4).toString();
     record.operatorName = row.value(5).toString();
@@ -279,7 +279,7 @@ QList<TestRecord> RecordStore::findTests(const TestFilter &filter)
     }
     if (filter.since.isValid()) {
         clauses << QStringLiteral("started_at >= ?");
-        values << text(recordTime(filter.since));
+        values << text(storedTime(filter.since));
     }
     if (filter.outcome) {
         clauses << QStringLiteral("outcome = ?");
@@ -315,7 +315,7 @@ bool RecordStore::writeScan(const ScanRecord &record)
             "port, device, program_version) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
             "ON CONFLICT (id) DO NOTHING"));
         for (const QVariant &value :
-             {text(record.id), text(recordTime(record.startedAt)), text(recordTime(record.endedAt)),
+             {text(record.id), text(storedTime(record.startedAt)), text(storedTime(record.endedAt)),
               QVariant(record.interrupted ? 1 : 0), text(record.station), text(record.operatorName),
               QVariant(record.port), text(record.device), text(record.programVersion)})
             insert.addBindValue(value);
@@ -354,8 +354,8 @@ std::optional<ScanRecord> RecordStore::loadScan(const QString &id)
         return std::nullopt;
     ScanRecord record;
     record.id = read.value(0).toString();
-    record.startedAt = timeFromRecord(read.value(1).toString());
-    record.endedAt = timeFromRecord(read.value(2).toString());
+    record.startedAt = timeFromStored(read.value(1).toString());
+    record.endedAt = timeFromStored(read.value(2).toString());
     record.interrupted = read.value(3).toInt() != 0;
     record.station = read.value(4).toString();
     record.operatorName = read.value(5).toString();
@@ -391,7 +391,7 @@ void RecordStore::keepWaiting(const Waiting &waiting)
         QStringLiteral("INSERT INTO outbox (record_id, kind, target, kept_at) VALUES (?, ?, ?, ?) "
                        "ON CONFLICT (record_id) DO NOTHING"));
     for (const QVariant &value : {text(waiting.id), text(waiting.kind), text(waiting.target),
-                                  text(recordTime(QDateTime::currentDateTimeUtc()))})
+                                  text(storedTime(QDateTime::currentDateTimeUtc()))})
         insert.addBindValue(value);
     run(insert);
 }

@@ -45,13 +45,13 @@ QString newRecordId()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-QString recordTime(const QDateTime &time)
+QString storedTime(const QDateTime &time)
 {
     // The offset stays written out (+00:00, not Z), so that a reader sees it is UTC.
     return time.toUTC().toOffsetFromUtc(0).toString(Qt::ISODateWithMs);
 }
 
-QDateTime timeFromRecord(const QString &text)
+QDateTime timeFromStored(const QString &text)
 {
     return QDateTime::fromString(text, Qt::ISODateWithMs).toOffsetFromUtc(0);
 }

@@ -74,7 +74,7 @@ struct ScanRecord {
 QString newRecordId();
 // A time as records keep it: UTC, to the millisecond, with its offset,
 // "2026-12-25T19:40:01.250+00:00".
-QString recordTime(const QDateTime &time);
-QDateTime timeFromRecord(const QString &text);
+QString storedTime(const QDateTime &time);
+QDateTime timeFromStored(const QString &text);
 
 } // namespace kvt::records
