@@ -180,13 +180,14 @@ bool RecordStore::writeTest(const TestRecord &record)
     try {
         QSqlQuery insert = prepared(QStringLiteral(
             "INSERT INTO test_records (id, started_at, ended_at, outcome, station, operator, "
-            "serial, unit, port, device, program_version, plan_text, plan_hash) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO NOTHING"));
+            "serial, unit, port, device, program_version, plan_text, plan_hash, problem) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO NOTHING"));
         for (const QVariant &value :
              {text(record.id), text(storedTime(record.startedAt)), text(storedTime(record.endedAt)),
               text(outcomeName(record.outcome)), text(record.station), text(record.operatorName),
               text(record.serial), text(record.unit), QVariant(record.port), text(record.device),
-              text(record.programVersion), text(record.planText), text(record.planHash)})
+              text(record.programVersion), text(record.planText), text(record.planHash),
+              text(record.problem)})
             insert.addBindValue(value);
         run(insert);
         if (insert.numRowsAffected() == 0) {
@@ -216,7 +217,7 @@ namespace {
 
 constexpr const char *kTestColumns =
     "id, started_at, ended_at, outcome, station, operator, serial, unit, port, device, "
-    "program_version, plan_text, plan_hash";
+    "program_version, plan_text, plan_hash, problem";
 
 TestRecord testFromRow(const QSqlQuery &row)
 {
@@ -234,6 +235,7 @@ TestRecord testFromRow(const QSqlQuery &row)
     record.programVersion = row.value(10).toString();
     record.planText = row.value(11).toString();
     record.planHash = row.value(12).toString();
+    record.problem = row.value(13).toString();
     return record;
 }
 

@@ -20,7 +20,8 @@ QStringList schemaSteps(int version)
                            " device TEXT NOT NULL,"
                            " program_version TEXT NOT NULL,"
                            " plan_text TEXT NOT NULL,"
-                           " plan_hash TEXT NOT NULL)"),
+                           " plan_hash TEXT NOT NULL,"
+                           " problem TEXT NOT NULL)"),
             QStringLiteral("CREATE TABLE test_steps ("
                            " record_id TEXT NOT NULL REFERENCES test_records (id),"
                            " position INTEGER NOT NULL,"

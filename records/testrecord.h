@@ -40,6 +40,8 @@ struct TestRecord {
     QString programVersion;
     QString planText; // the plan as JSON
     QString planHash; // SHA-256 of planText, in hex
+    // Why a test ended in error or was aborted ("port 6 does not exist"); empty otherwise.
+    QString problem;
     QList<StepRecord> steps;
 };
 

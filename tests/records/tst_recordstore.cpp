@@ -69,6 +69,7 @@ void compareRecords(const TestRecord &got, const TestRecord &want)
     QCOMPARE(got.programVersion, want.programVersion);
     QCOMPARE(got.planText, want.planText);
     QCOMPARE(got.planHash, want.planHash);
+    QCOMPARE(got.problem, want.problem);
     QCOMPARE(got.steps.size(), want.steps.size());
     for (qsizetype i = 0; i < want.steps.size(); ++i) {
         const StepRecord &g = got.steps.at(i);
@@ -127,6 +128,7 @@ void TestRecordStore::readBackFieldByField()
     record.operatorName = value;
     record.station = value;
     record.planText = value;
+    record.problem = value;
     record.steps[1].message = value;
     record.steps[1].answer = value;
     record.steps[0].measured = value;
@@ -139,7 +141,7 @@ void TestRecordStore::readBackFieldByField()
     const std::optional<TestRecord> read = loadTestRecord(database.text(), record.id);
     QVERIFY(read);
     if (value.isNull())
-        record.serial = record.operatorName = record.station = record.planText =
+        record.serial = record.operatorName = record.station = record.planText = record.problem =
             record.steps[1].message = record.steps[1].answer = record.steps[0].measured =
                 QStringLiteral("");
     compareRecords(*read, record);
@@ -212,7 +214,7 @@ void TestRecordStore::oldSchemaBroughtForward()
                  QStringLiteral("INSERT INTO test_records VALUES ('old-1', "
                                 "'2026-01-02T03:04:05.000+00:00', '2026-01-02T03:04:09.000+00:00', "
                                 "'pass', 'bench-1', 'ola', 'SN-OLD', '2', 3, '/dev/ttyS2', "
-                                "'0.9.0', '{}', 'ff')"),
+                                "'0.9.0', '{}', 'ff', '')"),
                  &error),
              qPrintable(error));
 
