@@ -62,6 +62,7 @@ const Option kOptions[] = {
      "Hear each frame and send each answer at once instead of at 9600 baud (1.04 ms a byte).",
      nullptr},
     {"silent", "IDS", "Fault: these units act on commands but never answer.", ""},
+    {"no-reset", "IDS", "Fault: these units acknowledge a reset but do not reset.", ""},
     {"late", "MS", "Fault: every answer starts MS later than the turnaround.", "0"},
     {"drip", "MS", "Fault: answers go out one byte every MS ms.", "0"},
     {"garble", "P", "Fault: every byte sent has one bit flipped with probability P (0-1).", "0"},
@@ -172,15 +173,19 @@ Parsed<LineOptions> readOptions(const QCommandLineParser &parser)
     }
     options.alarms = alarms.value;
 
-    if (parser.isSet(QStringLiteral("silent"))) {
-        const Parsed<QList<int>> silent = parseUnitList(parser.value(QStringLiteral("silent")));
-        if (!silent.ok())
-            return fail(QStringLiteral("--silent: ") + silent.error);
-        for (const int id : silent.value) {
+    for (const auto &[name, target] :
+         {std::pair{"silent", &options.silent}, std::pair{"no-reset", &options.noReset}}) {
+        const QString option = QString::fromLatin1(name);
+        if (!parser.isSet(option))
+            continue;
+        const Parsed<QList<int>> ids = parseUnitList(parser.value(option));
+        if (!ids.ok())
+            return fail(QStringLiteral("--%1: ").arg(option) + ids.error);
+        for (const int id : ids.value) {
             if (!options.units.contains(id))
-                return fail(QStringLiteral("--silent: ") + notOnLine(id));
+                return fail(QStringLiteral("--%1: ").arg(option) + notOnLine(id));
         }
-        options.silent = silent.value;
+        *target = ids.value;
     }
 
     for (const auto &[name, target] :
