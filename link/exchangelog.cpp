@@ -2,10 +2,10 @@
 
 #include "core/bytenotation.h"
 #include "core/countreply.h"
+#include "core/csvwriter.h"
+#include "core/recordtime.h"
 #include "link/link.h"
 #include "link/logfile.h"
-
-#include <QDateTime>
 
 #include <cerrno>
 #include <chrono>
@@ -34,12 +34,6 @@ std::runtime_error failure(const QString &text)
 QString errnoText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
-}
-
-QString localTime()
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    return now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs);
 }
 
 } // namespace
@@ -105,21 +99,6 @@ QStringList ExchangeLog::header(const QStringList &ownHeader)
            ownHeader;
 }
 
-QByteArray ExchangeLog::csvLine(const QStringList &fields)
-{
-    QByteArray line;
-    for (qsizetype i = 0; i < fields.size(); ++i) {
-        if (i > 0)
-            line += ',';
-        QByteArray field = fields[i].toUtf8();
-        if (field.contains(',') || field.contains('"') || field.contains('\n') ||
-            field.contains('\r'))
-            field = '"' + field.replace("\"", "\"\"") + '"';
-        line += field;
-    }
-    return line + "\r\n";
-}
-
 void ExchangeLog::record(LogRow::Direction direction, int portNumber, const QString &device,
                          const QByteArray &bytes)
 {
@@ -135,7 +114,7 @@ void ExchangeLog::record(LogRow::Direction direction, int portNumber, const QStr
         m_sentAt.insert(depth, own);
 
     const QStringList fields =
-        QStringList{localTime(),
+        QStringList{recordTime(),
                     m_program,
                     QString::number(portNumber),
                     device,
