@@ -8,7 +8,9 @@ namespace kvt {
 // Installs the handlers once; false when no pipe can be had, and the signals then keep their
 // default action.
 bool catchEndSignals();
-// The read end of the pipe, -1 before catchEndSignals().
+// The read end of the pipe, -1 before catchEndSignals(). On Windows, where the console's
+// Ctrl-C, Ctrl-Break and close come to a handler thread instead, there is no pipe (-1 always):
+// endSignalEvent() (endsignalevent.h) is what a wait watches there.
 int endSignalPipe();
 // The first end signal that came, or 0.
 int endSignalNumber();

@@ -28,6 +28,10 @@ QString aliasDirectoryProblem(const QString &directory);
 // result is the canonical path, so that one device has one name whatever alias led to it.
 QString resolvePortDevice(int portNumber);
 
+// The alias through which port n leads to its device, or empty when none does (always on
+// Windows).
+QString portAliasInUse(int portNumber);
+
 // The device the fixed rule gives for port n, whether or not it exists; empty outside 1-96.
 QString fixedRuleDevice(int portNumber);
 

@@ -68,6 +68,12 @@ QString aliasDirectoryProblem(const QString &directory)
     return {};
 }
 
+QString portAliasInUse(int portNumber)
+{
+    const QString alias = aliasPath(portNumber);
+    return QFileInfo(alias).isSymLink() ? alias : QString();
+}
+
 QString fixedRuleDevice(int portNumber)
 {
     struct Range {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace kvt::ctl {
 
 // Ctrl-C (SIGINT), SIGTERM and SIGHUP do not end kvtctl where they strike: they are noted,
@@ -11,6 +13,8 @@ void watchInterrupts();
 void noteBrokenOutput();
 // The signal that asked kvtctl to end, or 0.
 int interruptSignal();
+// What the signal was to the user: "Ctrl-C", "SIGTERM", "SIGHUP", "a closed output".
+QString interruptName();
 bool interrupted();
 
 // Sleeps for the seconds given, or until an interrupt comes; false if it was interrupted.

@@ -28,6 +28,20 @@ int interruptSignal()
     return endSignalNumber();
 }
 
+QString interruptName()
+{
+    switch (interruptSignal()) {
+    case SIGTERM:
+        return QStringLiteral("SIGTERM");
+    case SIGHUP:
+        return QStringLiteral("SIGHUP");
+    case SIGPIPE:
+        return QStringLiteral("a closed output");
+    default:
+        return QStringLiteral("Ctrl-C");
+    }
+}
+
 bool interrupted()
 {
     return endSignalNumber() != 0;

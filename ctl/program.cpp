@@ -60,16 +60,7 @@ int interruptStatus()
 // What ended a run early, as the summary names it.
 QString endedBy()
 {
-    switch (interruptSignal()) {
-    case SIGTERM:
-        return QStringLiteral("SIGTERM");
-    case SIGHUP:
-        return QStringLiteral("SIGHUP");
-    case SIGPIPE:
-        return QStringLiteral("a closed output");
-    default:
-        return QStringLiteral("Ctrl-C");
-    }
+    return interruptName();
 }
 
 // The port for the whole run: opened once, with RTS off from the moment it opens (a Linux

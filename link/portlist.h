@@ -10,13 +10,15 @@ namespace kvt {
 
 // One port number that names a device now.
 struct ListedPort {
-    enum class Found { Alias, FixedRule };
+    // SystemName: Windows's own COMn, where port n is always COMn.
+    enum class Found { Alias, FixedRule, SystemName };
 
     int number = 0;
     QString device; // the canonical path, as the port opens it
     Found found = Found::FixedRule;
-    // The alias's own path and what it points to as written (often a /dev/serial/by-id name);
-    // for the fixed rule, the /dev/serial/by-id names of the device, if it has any.
+    // The alias's own path and what it points to as written (often a /dev/serial/by-id name), or
+    // for a system name the device the name stands for (\Device\Serial0); for the fixed rule, the
+    // /dev/serial/by-id names of the device, if it has any.
     QString alias;
     QString aliasTarget;
     QStringList byIdNames;

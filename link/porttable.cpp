@@ -32,6 +32,8 @@ QString ListedPort::foundText() const
 {
     if (found == Found::Alias)
         return u"alias %1 -> %2"_s.arg(QFileInfo(alias).fileName(), aliasTarget);
+    if (found == Found::SystemName)
+        return aliasTarget.isEmpty() ? u"system name"_s : u"system name -> %1"_s.arg(aliasTarget);
     if (!byIdNames.isEmpty())
         return u"by-id %1"_s.arg(byIdNames.join(u", "_s));
     return u"fixed rule"_s;

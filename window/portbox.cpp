@@ -5,7 +5,6 @@
 #include "core/portresolver.h"
 
 #include <QEvent>
-#include <QFileInfo>
 
 namespace kvt {
 
@@ -15,8 +14,7 @@ QString portDeviceTip(const QString &portText)
         const int number = portNumber(portText);
         const QString device = resolvePortDevice(number);
         // An alias that could not be followed has thrown by now.
-        const QString alias = aliasPath(number);
-        if (QFileInfo(alias).isSymLink())
+        if (const QString alias = portAliasInUse(number); !alias.isEmpty())
             return QStringLiteral("Port %1 is %2, through the alias %3.")
                 .arg(number)
                 .arg(device, alias);
