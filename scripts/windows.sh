@@ -3,7 +3,7 @@
 # Windows tests under Wine against kvtsim, and packages a zip and an installer.
 #   scripts/windows.sh            all of it: toolchain, build, tests, packages
 #   scripts/windows.sh qt         only the Qt toolchain (built once, then skipped)
-#   scripts/windows.sh build test package    only the steps named
+#   scripts/windows.sh build test package    only the steps named (test includes screenshot)
 # Qt for MinGW is built once from Debian's own qt6-base source into
 # ${KVT_WINDOWS_QT:-${XDG_CACHE_HOME:-$HOME/.cache}/kvt/windows-qt-6.4.2}; a stamp there makes
 # the next run skip it. KVT_QT_JOBS (default 8) sets how many jobs that one build runs.
@@ -21,9 +21,9 @@ steps=("$@")
 [ ${#steps[@]} -gt 0 ] || steps=(qt build test package)
 for step in "${steps[@]}"; do
     case $step in
-    qt | build | test | package) ;;
+    qt | build | test | screenshot | package) ;;
     *)
-        echo "usage: scripts/windows.sh [qt] [build] [test] [package]" >&2
+        echo "usage: scripts/windows.sh [qt] [build] [test] [screenshot] [package]" >&2
         exit 2
         ;;
     esac
@@ -36,7 +36,8 @@ as_root() {
 install_missing() {
     scripts/setup.sh
     local packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-                    wine64 nsis zip dpkg-dev xz-utils perl python3 imagemagick xvfb xauth)
+                    wine64 nsis zip dpkg-dev xz-utils perl python3 imagemagick xvfb xauth
+                    xdotool librsvg2-bin)
     local missing=() p
     for p in "${packages[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -123,9 +124,131 @@ build_qt() {
     echo "Qt $qt_version for MinGW: $qt_prefix (built in $((SECONDS - started)) s)"
 }
 
+windows_build() {
+    # kvtsim and the modem-line layer of the Linux build serve the Windows tests.
+    scripts/build.sh default kvtsim kvt_modemshim
+    [ -f build/windows/CMakeCache.txt ] || cmake --preset windows >/dev/null
+    cmake --build --preset windows --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+}
+
+# kvt1.exe under Wine on a virtual screen, against kvtsim with unit 01 (alarms on channels 2
+# and 7), after one click on Return Count: build/screenshots/kvt1-windows.png.
+windows_screenshot() {
+    if [ -z "${KVT_SCREENSHOT_ON_XVFB:-}" ]; then
+        KVT_SCREENSHOT_ON_XVFB=1 xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" "$0" screenshot
+        return
+    fi
+    mkdir -p build/screenshots
+    local shot=build/screenshots/kvt1-windows.png
+    export WINEPREFIX=$PWD/build/windows/wine KVT_LINUX_BUILD=$PWD/build/default
+    # A window manager, as on a desktop: Wine's windows are then placed and drawn whole.
+    openbox >/dev/null 2>&1 &
+    local manager=$!
+    scripts/lib/wine-run.sh --start
+    KVT_SIM="24 --alarm 1:2,1:7" KVT_SIM_MODEM=1 scripts/lib/wine-run.sh build/windows/kvt1.exe \
+        --port 24 >/dev/null 2>&1 &
+    local runner=$!
+    local window
+    window=$(timeout 30 xdotool search --sync --onlyvisible --name 'Serial KVT Unit RS-232 Test Program' |
+        head -n 1)
+    sleep 2
+    # Return Count has the focus as the window opens; a key press is the click's twin and
+    # needs no pixel position through Wine's window frame.
+    xdotool windowactivate --sync "$window" key --clearmodifiers space
+    sleep 2
+    import -window root "$shot"
+    xdotool key --window "$window" alt+F4 || true
+    sleep 0.5
+    kill -TERM "$runner" 2>/dev/null || true
+    wait "$runner" 2>/dev/null || true
+    scripts/lib/wine-run.sh --stop
+    kill -TERM "$manager" 2>/dev/null || true
+    echo "Saved $shot"
+}
+
+windows_test() {
+    export WINEPREFIX=$PWD/build/windows/wine
+    local log
+    log=$(mktemp)
+    ctest --preset windows | tee "$log"
+    sed -n 's/.*tests passed, \(.*\)/Windows tests under Wine: \1/p' "$log"
+    rm -f "$log"
+    windows_screenshot
+}
+
+version() {
+    sed -n 's/.*kVersion\[\] = "\(.*\)";/\1/p' build/windows/generated/core/version.h
+}
+
+# A folder that runs where it is unpacked: the programs, Qt's DLLs and platform plugin, the
+# MinGW runtime; zipped, and wrapped in an installer.
+windows_package() {
+    local ver stage mingw=/usr/lib/gcc/x86_64-w64-mingw32/12-posix
+    ver=$(version)
+    local name=kvt-$ver-windows-x64
+    stage=build/windows/package/$name
+    rm -rf build/windows/package
+    mkdir -p "$stage/platforms" "$stage/styles"
+    cp build/windows/kvt1.exe build/windows/kvtnet.exe build/windows/kvtctl.exe "$stage/"
+    cp "$qt_prefix"/bin/Qt6Core.dll "$qt_prefix"/bin/Qt6Gui.dll "$qt_prefix"/bin/Qt6Widgets.dll "$stage/"
+    cp "$qt_prefix/plugins/platforms/qwindows.dll" "$stage/platforms/"
+    cp "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
+    cp "$mingw/libgcc_s_seh-1.dll" "$mingw/libstdc++-6.dll" /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$stage/"
+    x86_64-w64-mingw32-strip "$stage"/*.exe
+    local program
+    local program size pngs
+    for program in kvt1 kvtnet; do
+        pngs=()
+        for size in 256 64 48 32 16; do
+            rsvg-convert -w $size -h $size "packaging/org.kvttools.$program.svg" \
+                -o "$stage/$program-$size.png"
+            pngs+=("$stage/$program-$size.png")
+        done
+        convert "${pngs[@]}" "$stage/$program.ico"
+        rm -f "${pngs[@]}"
+    done
+    cp packaging/copyright "$stage/copyright.txt"
+    cp packaging/windows/readme.txt "$stage/readme.txt"
+    (cd build/windows/package && zip -qr "$name.zip" "$name")
+    makensis -V2 -DVERSION="$ver" -DSTAGE="$PWD/$stage" \
+        -DOUTFILE="$PWD/build/windows/package/kvt-$ver-windows-x64-setup.exe" packaging/windows/kvt.nsi
+    check_installer "$ver"
+    echo "Packages: build/windows/package/$name.zip, build/windows/package/kvt-$ver-windows-x64-setup.exe"
+}
+
+# The installer, silent, into a scratch folder of the Wine prefix: the programs run from there,
+# and the uninstaller leaves nothing behind.
+check_installer() {
+    local ver=$1
+    export WINEPREFIX=$PWD/build/windows/wine
+    scripts/lib/wine-run.sh --start
+    local target=$WINEPREFIX/drive_c/kvt-installed
+    rm -rf "$target"
+    wine "build/windows/package/kvt-$ver-windows-x64-setup.exe" /S '/D=C:\kvt-installed' 2>/dev/null
+    # The program runs with nothing on its path but what the installer put beside it.
+    local shown
+    shown=$(env -u WINEPATH wine "$target/kvtctl.exe" --version 2>/dev/null | tr -d '\r') || true
+    [ "$shown" = "kvtctl $ver" ] || { echo "installed kvtctl says \"$shown\"" >&2; exit 1; }
+    if [ ! -f "$target/platforms/qwindows.dll" ] || [ ! -f "$target/uninstall.exe" ]; then
+        echo "the installer left out files" >&2
+        exit 1
+    fi
+    wine "$target/uninstall.exe" /S '_?=C:\kvt-installed' 2>/dev/null
+    rm -f "$target/uninstall.exe"
+    rmdir "$target" 2>/dev/null || { echo "the uninstaller left files in $target" >&2; exit 1; }
+    scripts/lib/wine-run.sh --stop
+    echo "installer: installs, runs and uninstalls under Wine"
+}
+
 install_missing
+started=$SECONDS
 for step in "${steps[@]}"; do
     case $step in
     qt) build_qt ;;
+    build) windows_build ;;
+    test) windows_test ;;
+    screenshot) windows_screenshot ;;
+    package) windows_package ;;
     esac
 done
+echo "scripts/windows.sh ${steps[*]}: $((SECONDS - started)) s"
