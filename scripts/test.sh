@@ -1,21 +1,23 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, checks that the C++ sources are as .clang-format
 # lays them out, then builds and runs every test headless, first in the default build, then the
-# same suite under AddressSanitizer + UBSan, then each fuzz target for a short while.
-#   scripts/test.sh                  all three, as CI runs them
-#   scripts/test.sh asan             only the stages named: default, asan, fuzz
+# same suite under AddressSanitizer + UBSan, then each fuzz target for a short while, then the
+# Windows build and its tests under Wine (scripts/windows.sh, which builds the Qt toolchain for
+# MinGW once into ~/.cache/kvt).
+#   scripts/test.sh                  all four, as CI runs them
+#   scripts/test.sh asan             only the stages named: default, asan, fuzz, windows
 #   KVT_FUZZ_SECONDS=60 scripts/test.sh   a longer fuzz stage (default 20 s a target)
 # What is built already is not built again, so a second run only runs the tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 stages=("$@")
-[ ${#stages[@]} -gt 0 ] || stages=(default asan fuzz)
+[ ${#stages[@]} -gt 0 ] || stages=(default asan fuzz windows)
 for stage in "${stages[@]}"; do
     case $stage in
-    default | asan | fuzz) ;;
+    default | asan | fuzz | windows) ;;
     *)
-        echo "usage: scripts/test.sh [default] [asan] [fuzz]" >&2
+        echo "usage: scripts/test.sh [default] [asan] [fuzz] [windows]" >&2
         exit 2
         ;;
     esac
@@ -41,6 +43,10 @@ for stage in "${stages[@]}"; do
     echo "== $stage"
     if [ "$stage" = fuzz ]; then
         scripts/fuzz.sh "${KVT_FUZZ_SECONDS:-20}"
+    elif [ "$stage" = windows ]; then
+        # Wine drops QT_ variables; the Windows tests give Qt's platform as an argument.
+        scripts/windows.sh | tee "$log"
+        passed=$((passed + $(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log")))
     else
         scripts/build.sh "$stage"
         ctest --preset "$stage" | tee "$log"

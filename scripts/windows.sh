@@ -4,6 +4,7 @@
 #   scripts/windows.sh            all of it: toolchain, build, tests, packages
 #   scripts/windows.sh qt         only the Qt toolchain (built once, then skipped)
 #   scripts/windows.sh build test package    only the steps named (test includes screenshot)
+#   scripts/windows.sh bench      what a wait costs under Wine
 # Qt for MinGW is built once from Debian's own qt6-base source into
 # ${KVT_WINDOWS_QT:-${XDG_CACHE_HOME:-$HOME/.cache}/kvt/windows-qt-6.4.2}; a stamp there makes
 # the next run skip it. KVT_QT_JOBS (default 8) sets how many jobs that one build runs.
@@ -21,9 +22,9 @@ steps=("$@")
 [ ${#steps[@]} -gt 0 ] || steps=(qt build test package)
 for step in "${steps[@]}"; do
     case $step in
-    qt | build | test | screenshot | package) ;;
+    qt | build | test | screenshot | package | bench) ;;
     *)
-        echo "usage: scripts/windows.sh [qt] [build] [test] [screenshot] [package]" >&2
+        echo "usage: scripts/windows.sh [qt] [build] [test] [screenshot] [package] [bench]" >&2
         exit 2
         ;;
     esac
@@ -166,6 +167,28 @@ windows_screenshot() {
     echo "Saved $shot"
 }
 
+# The waits' cost under Wine (bench/windows), with the Wine server's CPU time beside it; the
+# Linux figures come from scripts/bench.sh waits.
+windows_bench() {
+    export WINEPREFIX=$PWD/build/windows/wine KVT_LINUX_BUILD=$PWD/build/default
+    cmake --build --preset windows --target kvt_winwaitbench
+    scripts/lib/wine-run.sh --start
+    local server ticks_before ticks_after started_ms ended_ms hz
+    server=$(pgrep -n wineserver)
+    hz=$(getconf CLK_TCK)
+    ticks_before=$(awk '{ print $14 + $15 }' "/proc/$server/stat")
+    started_ms=$(date +%s%3N)
+    echo "| wait under Wine (kvt_winwaitbench) | CPU of its process | wall |"
+    echo "|---|---|---|"
+    KVT_SIM="25" KVT_SIM_MODEM=1 KVT_TEST_PORT=25 scripts/lib/wine-run.sh \
+        build/windows/kvt_winwaitbench.exe
+    ticks_after=$(awk '{ print $14 + $15 }' "/proc/$server/stat")
+    ended_ms=$(date +%s%3N)
+    awk -v t=$((ticks_after - ticks_before)) -v hz="$hz" -v ms=$((ended_ms - started_ms)) \
+        'BEGIN { printf "| the Wine server over the whole run | %.2f %% of a core | %.2f s |\n", 100 * t / hz / (ms / 1000), ms / 1000 }'
+    scripts/lib/wine-run.sh --stop
+}
+
 windows_test() {
     export WINEPREFIX=$PWD/build/windows/wine
     local log
@@ -249,6 +272,7 @@ for step in "${steps[@]}"; do
     test) windows_test ;;
     screenshot) windows_screenshot ;;
     package) windows_package ;;
+    bench) windows_bench ;;
     esac
 done
 echo "scripts/windows.sh ${steps[*]}: $((SECONDS - started)) s"

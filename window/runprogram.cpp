@@ -6,6 +6,7 @@
 #include "link/portlist.h"
 #include "link/serialport.h"
 #include "window/commandline.h"
+#include "window/console.h"
 #include "window/messagebox.h"
 #include "window/portbox.h"
 #include "window/programwindow.h"
@@ -38,6 +39,7 @@ void printError(const QString &program, const QString &text)
 
 int RunProgram(int argc, char *argv[], const Program &program, const AfterShow &afterShow)
 {
+    attachParentConsole();
     const QString name = QLatin1String(program.name);
     const auto read =
         readCommandLine(argumentsOf(argc, argv), {name, QLatin1String(program.description)});

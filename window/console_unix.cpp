@@ -1,0 +1,7 @@
+#include "window/console.h"
+
+namespace kvt {
+
+void attachParentConsole() {}
+
+} // namespace kvt
