@@ -2,6 +2,7 @@
 
 #include "core/portholder.h"
 #include "core/portresolver.h"
+#include "core/safetext.h"
 #include "link/endsignals.h"
 #include "link/exchangelog.h"
 
@@ -172,8 +173,9 @@ void SerialPort::setInputLength(qint16 length)
 
 QString SerialPort::where() const
 {
-    return m_device.isEmpty() ? QStringLiteral("Port %1").arg(m_number)
-                              : QStringLiteral("Port %1 (%2)").arg(m_number).arg(m_device);
+    return m_device.isEmpty()
+               ? QStringLiteral("Port %1").arg(m_number)
+               : QStringLiteral("Port %1 (%2)").arg(m_number).arg(safeText(m_device));
 }
 
 void SerialPort::fail(PortError::Kind kind, const QString &what) const
