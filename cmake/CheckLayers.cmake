@@ -7,14 +7,15 @@ cmake_policy(VERSION 3.25)
 
 # <folder>|<folders it must not include from>|<Qt modules whose headers it must not include>
 set(rules
-    "core|link window single network sim ctl|QtGui QtWidgets QtSerialPort"
-    "sim|link window single network ctl|QtGui QtWidgets QtSerialPort"
-    "link|window single network sim ctl|QtGui QtWidgets"
+    "core|link window single network sim records ctl|QtGui QtWidgets QtSerialPort QtSql"
+    "sim|link window single network records ctl|QtGui QtWidgets QtSerialPort QtSql"
+    "link|window single network sim records ctl|QtGui QtWidgets QtSql"
+    "records|link window single network sim ctl|QtGui QtWidgets QtSerialPort"
     "ctl|window single network sim|QtGui QtWidgets"
-    "window|single network sim ctl|"
-    "single|network sim ctl|"
-    "network|single sim ctl|")
-set(roots core link window single network sim ctl tests bench)
+    "window|single network sim records ctl|QtSql"
+    "single|network sim records ctl|QtSql"
+    "network|single sim records ctl|QtSql")
+set(roots core link window single network sim records ctl tests bench)
 
 # The names a Qt module's headers go by: <QWidget>, <qwidget.h>, <QtWidgets/QWidget>, <QtWidgets>.
 function(module_headers module out)

@@ -1,5 +1,6 @@
 // kvtsim: a simulated network of KVT units on a pseudo-terminal, offered as a numbered port.
 #include "core/safetext.h"
+#include "core/version.h"
 #include "sim/commandline.h"
 #include "sim/shutdownwatch.h"
 #include "sim/simulatedline.h"
@@ -52,7 +53,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kvtsim"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(KVT_VERSION));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(kvt::kVersion));
 
     QCommandLineParser parser;
     kvt::sim::describeOptions(parser);
