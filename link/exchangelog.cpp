@@ -3,18 +3,13 @@
 #include "core/bytenotation.h"
 #include "core/countreply.h"
 #include "core/csvwriter.h"
+#include "core/outputwrite.h"
 #include "core/recordtime.h"
 #include "link/link.h"
 
-#include <QFile>
-
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -30,37 +25,10 @@ QList<ExchangeLog *> &liveLogs()
     return logs;
 }
 
-std::runtime_error failure(const QString &text)
-{
-    return std::runtime_error(text.toStdString());
-}
-
-QString errnoText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// The first line of a file that has one, without its line end.
-QByteArray firstLine(int fd)
-{
-    QByteArray line;
-    char buffer[512];
-    off_t offset = 0;
-    for (;;) {
-        const ssize_t got = ::pread(fd, buffer, sizeof buffer, offset);
-        if (got <= 0)
-            break;
-        const QByteArray chunk(buffer, int(got));
-        const qsizetype end = chunk.indexOf('\n');
-        if (end >= 0)
-            return line + chunk.first(end);
-        line += chunk;
-        offset += got;
-        if (line.size() > 4096)
-            break;
-    }
-    return line;
-}
+// How long the rows still waiting for a pipe at the end have, before they are given up.
+constexpr int kEndBoundMs = 1000;
+// How often a write that waits for a pipe's reader looks whether the log is closing.
+constexpr int kStopCheckMs = 100;
 
 } // namespace
 
@@ -71,33 +39,23 @@ ExchangeLog::ExchangeLog(const QString &path, const QString &program, const QStr
     , m_ownColumns(int(ownHeader.size()))
     , m_columns(std::move(columns))
 {
-    // Non-blocking, so that a FIFO without a reader is an error here and not a hang.
-    m_fd = ::open(QFile::encodeName(path).constData(),
-                  O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
-    if (m_fd < 0)
-        throw failure(u"cannot open the log %1: %2."_s.arg(path, errnoText(errno)));
-    ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
-
-    const QByteArray headerLine = csvLine(header(ownHeader));
-    struct stat st {};
-    m_regular = ::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (m_regular && st.st_size > 0) {
-        // Read through a second descriptor: this one is opened for writing only.
-        const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        const QByteArray first = reader >= 0 ? firstLine(reader) : QByteArray();
-        if (reader >= 0)
-            ::close(reader);
-        if (first.chopped(first.endsWith('\r') ? 1 : 0) != headerLine.chopped(2)) {
-            ::close(m_fd);
-            throw failure(u"the log %1 holds another record (its first line is not the header of "
-                          "%2's log); give a new file or one that %2 wrote."_s.arg(path, program));
-        }
-    } else {
-        if (const int error = writeNow(headerLine); error != 0) {
-            ::close(m_fd);
-            throw failure(u"cannot write the log %1: %2."_s.arg(path, errnoText(error)));
-        }
+    switch (m_file.open(path, csvLine(header(ownHeader)))) {
+    case RecordFile::Opened::Ok:
+        break;
+    case RecordFile::Opened::CannotOpen:
+        throw ExchangeLogError(
+            u"cannot open the log %1: %2."_s.arg(path, errorText(m_file.error())), false);
+    case RecordFile::Opened::CannotWrite:
+        throw ExchangeLogError(
+            u"cannot write the log %1: %2."_s.arg(path, errorText(m_file.error())), false);
+    case RecordFile::Opened::OtherRecord:
+        throw ExchangeLogError(
+            u"the log %1 holds another record (its first line is not the "
+            "header of %2's log); give a new file or one that %2 wrote."_s.arg(path, program),
+            true);
     }
+    m_fd = m_file.fd();
+    m_regular = m_file.isRegular();
     m_syncDue = m_regular;
     m_writer = std::thread([this] { writeLoop(); });
     const std::lock_guard lock(g_logsMutex);
@@ -106,6 +64,13 @@ ExchangeLog::ExchangeLog(const QString &path, const QString &program, const QStr
 
 ExchangeLog::~ExchangeLog()
 {
+    close();
+}
+
+void ExchangeLog::close()
+{
+    if (!m_writer.joinable())
+        return;
     {
         const std::lock_guard lock(g_logsMutex);
         liveLogs().removeOne(this);
@@ -116,7 +81,10 @@ ExchangeLog::~ExchangeLog()
     }
     m_wake.notify_one();
     m_writer.join();
-    ::close(m_fd);
+    if (m_givenUp > 0)
+        std::fprintf(stderr, "%s: %lld rows of the log %s were given up: nothing read them.\n",
+                     qUtf8Printable(m_program), static_cast<long long>(m_givenUp),
+                     qUtf8Printable(m_path));
 }
 
 void ExchangeLog::setColumns(Columns columns)
@@ -165,18 +133,20 @@ void ExchangeLog::record(LogRow::Direction direction, int portNumber, const QStr
     }
     // A write into a file's page cache takes microseconds and survives the program's crash.
     if (m_regular)
-        reportWrite(writeNow(line));
+        reportWrite(writeAll(m_fd, line).error);
     m_wake.notify_one();
 }
 
 void ExchangeLog::reportWrite(int error)
 {
+    if (error != 0)
+        ++m_lost;
     if (error != 0 && !m_failed)
         std::fprintf(stderr,
                      "%s: cannot write the log %s: %s; exchanges are not recorded while this "
                      "lasts.\n",
                      qUtf8Printable(m_program), qUtf8Printable(m_path),
-                     qUtf8Printable(errnoText(error)));
+                     qUtf8Printable(errorText(error)));
     m_failed = error != 0;
 }
 
@@ -197,7 +167,7 @@ void ExchangeLog::writeLoop()
             m_queue.pop_front();
             m_writing = true;
             lock.unlock();
-            reportWrite(writeNow(line));
+            writeToPipe(line);
             lock.lock();
         } else if (m_stop) {
             return;
@@ -208,18 +178,28 @@ void ExchangeLog::writeLoop()
     }
 }
 
-int ExchangeLog::writeNow(const QByteArray &line)
+void ExchangeLog::writeToPipe(const QByteArray &line)
 {
-    qsizetype done = 0;
-    while (done < line.size()) {
-        const ssize_t wrote = ::write(m_fd, line.constData() + done, size_t(line.size() - done));
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return wrote < 0 ? errno : ENOSPC;
-        done += wrote;
+    // A reader that does not read holds the row until the log closes, and then for a moment
+    // more; a reader that is gone (EPIPE) is said once.
+    QByteArrayView rest(line);
+    for (;;) {
+        const bool stopping = m_stop.load();
+        if (stopping && !m_endBound)
+            m_endBound = QDeadlineTimer(kEndBoundMs);
+        const WriteResult wrote =
+            writeAll(m_fd, rest, stopping ? *m_endBound : QDeadlineTimer(kStopCheckMs));
+        rest = rest.sliced(wrote.written);
+        if (wrote.error != 0 || rest.isEmpty()) {
+            reportWrite(wrote.error);
+            return;
+        }
+        if (stopping && m_endBound->hasExpired()) {
+            ++m_givenUp;
+            ++m_lost;
+            return;
+        }
     }
-    return 0;
 }
 
 void ExchangeLog::flush(int timeoutMs)
