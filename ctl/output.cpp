@@ -1,14 +1,13 @@
 #include "ctl/output.h"
 
 #include "core/endsignalpipe.h"
-#include "core/outputwrite.h"
 #include "ctl/interrupt.h"
+#include "link/logfile.h"
 
 #include <QDeadlineTimer>
 
 #include <cerrno>
 #include <cstdio>
-#include <unistd.h>
 
 namespace kvt::ctl {
 
@@ -47,9 +46,9 @@ bool Output::write(const QByteArray &bytes)
     QByteArrayView rest(bytes);
     bool ending = interrupted();
     for (;;) {
-        const WriteResult wrote =
-            writeAll(m_fd, rest, ending ? endBound() : QDeadlineTimer(QDeadlineTimer::Forever),
-                     ending ? -1 : endSignalPipe());
+        const logfile::WriteResult wrote = logfile::writeAll(
+            m_fd, rest, ending ? endBound() : QDeadlineTimer(QDeadlineTimer::Forever),
+            ending ? -1 : endSignalPipe());
         rest = rest.sliced(wrote.written);
         if (rest.isEmpty())
             return true;
@@ -58,7 +57,7 @@ bool Output::write(const QByteArray &bytes)
             continue;
         }
         m_closed = true;
-        if (wrote.error == EPIPE && m_fd == STDOUT_FILENO) {
+        if (wrote.error == EPIPE && m_fd == fileno(stdout)) {
             noteBrokenOutput();
             return false;
         }
@@ -66,7 +65,7 @@ bool Output::write(const QByteArray &bytes)
         m_failed = true;
         m_timedOut = wrote.error == 0;
         if (wrote.error != 0)
-            say(QStringLiteral("cannot write %1: %2").arg(m_name, errorText(wrote.error)));
+            say(QStringLiteral("cannot write %1: %2").arg(m_name, logfile::errorText(wrote.error)));
         return false;
     }
 }
@@ -86,7 +85,7 @@ void Output::reportLost() const
 
 Output &standardOutput()
 {
-    static Output output(STDOUT_FILENO, QStringLiteral("standard output"));
+    static Output output(fileno(stdout), QStringLiteral("standard output"));
     return output;
 }
 

@@ -2,9 +2,7 @@
 
 #include "core/bytenotation.h"
 #include "core/csvwriter.h"
-#include "core/outputwrite.h"
 #include "core/porterror.h"
-#include "core/recordfile.h"
 #include "core/recordtime.h"
 #include "core/version.h"
 #include "ctl/answerjudge.h"
@@ -13,10 +11,13 @@
 #include "ctl/interrupt.h"
 #include "ctl/output.h"
 #include "ctl/report.h"
+#include "ctl/terminal.h"
 #include "link/clock.h"
 #include "link/exchangelog.h"
 #include "link/link.h"
+#include "link/logfile.h"
 #include "link/portlist.h"
+#include "link/recordfile.h"
 #include "link/serialport.h"
 
 #include <QDateTime>
@@ -30,8 +31,6 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace kvt::ctl {
 
@@ -46,32 +45,6 @@ void err(const QString &line)
 {
     std::fputs(qUtf8Printable(QStringLiteral("kvtctl: ") + line + u'\n'), stderr);
     std::fflush(stderr);
-}
-
-bool onTerminal()
-{
-    return ::isatty(STDOUT_FILENO) == 1 && qEnvironmentVariable("TERM") != u"dumb";
-}
-
-// The widest line that never wraps (one column short of the terminal, and no more than 79),
-// and the most lines that can be redrawn in place (one short of its height), read at every
-// redraw, so that a resized terminal is followed.
-struct Screen {
-    int width = 79;
-    int height = 23;
-};
-
-Screen screen()
-{
-    winsize size{};
-    Screen screen;
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) {
-        if (size.ws_col > 0)
-            screen.width = std::max(std::min<int>(size.ws_col, 80) - 1, 20);
-        if (size.ws_row > 0)
-            screen.height = std::max(size.ws_row - 1, 4);
-    }
-    return screen;
 }
 
 QString seconds(double value)
@@ -305,7 +278,7 @@ int runScan(const Options &options, ExchangeLog *log, Request &current)
         case RecordFile::Opened::CannotOpen:
         case RecordFile::Opened::CannotWrite:
             err(QStringLiteral("cannot write the CSV %1: %2")
-                    .arg(options.csvFile, errorText(csvFile.error())));
+                    .arg(options.csvFile, logfile::errorText(csvFile.error())));
             return kExitOutputError;
         case RecordFile::Opened::OtherRecord:
             err(QStringLiteral("%1 holds another record (its first line is not the header of "
@@ -444,7 +417,7 @@ int runKvtctl(const QStringList &arguments)
 
     // The two records take rows of their own kinds; in one file they would mix.
     if (!options.csvFile.isEmpty() && !options.logFile.isEmpty() &&
-        sameFile(options.csvFile, options.logFile)) {
+        logfile::sameFile(options.csvFile, options.logFile)) {
         err(QStringLiteral("--log and --csv name the same file, %1; give each its own")
                 .arg(options.csvFile));
         return kExitUsage;

@@ -3,14 +3,13 @@
 #include "core/bytenotation.h"
 #include "core/countreply.h"
 #include "core/csvwriter.h"
-#include "core/outputwrite.h"
 #include "core/recordtime.h"
 #include "link/link.h"
+#include "link/logfile.h"
 
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -44,10 +43,10 @@ ExchangeLog::ExchangeLog(const QString &path, const QString &program, const QStr
         break;
     case RecordFile::Opened::CannotOpen:
         throw ExchangeLogError(
-            u"cannot open the log %1: %2."_s.arg(path, errorText(m_file.error())), false);
+            u"cannot open the log %1: %2."_s.arg(path, logfile::errorText(m_file.error())), false);
     case RecordFile::Opened::CannotWrite:
         throw ExchangeLogError(
-            u"cannot write the log %1: %2."_s.arg(path, errorText(m_file.error())), false);
+            u"cannot write the log %1: %2."_s.arg(path, logfile::errorText(m_file.error())), false);
     case RecordFile::Opened::OtherRecord:
         throw ExchangeLogError(
             u"the log %1 holds another record (its first line is not the "
@@ -133,7 +132,7 @@ void ExchangeLog::record(LogRow::Direction direction, int portNumber, const QStr
     }
     // A write into a file's page cache takes microseconds and survives the program's crash.
     if (m_regular)
-        reportWrite(writeAll(m_fd, line).error);
+        reportWrite(logfile::writeAll(m_fd, line).error);
     m_wake.notify_one();
 }
 
@@ -146,7 +145,7 @@ void ExchangeLog::reportWrite(int error)
                      "%s: cannot write the log %s: %s; exchanges are not recorded while this "
                      "lasts.\n",
                      qUtf8Printable(m_program), qUtf8Printable(m_path),
-                     qUtf8Printable(errorText(error)));
+                     qUtf8Printable(logfile::errorText(error)));
     m_failed = error != 0;
 }
 
@@ -160,7 +159,7 @@ void ExchangeLog::writeLoop()
             m_writing = true;
             lock.unlock();
             // On the disk, not only in the page cache: a pulled plug loses nothing written.
-            ::fdatasync(m_fd);
+            logfile::syncData(m_fd);
             lock.lock();
         } else if (!m_queue.empty()) {
             const QByteArray line = m_queue.front();
@@ -187,8 +186,8 @@ void ExchangeLog::writeToPipe(const QByteArray &line)
         const bool stopping = m_stop.load();
         if (stopping && !m_endBound)
             m_endBound = QDeadlineTimer(kEndBoundMs);
-        const WriteResult wrote =
-            writeAll(m_fd, rest, stopping ? *m_endBound : QDeadlineTimer(kStopCheckMs));
+        const logfile::WriteResult wrote =
+            logfile::writeAll(m_fd, rest, stopping ? *m_endBound : QDeadlineTimer(kStopCheckMs));
         rest = rest.sliced(wrote.written);
         if (wrote.error != 0 || rest.isEmpty()) {
             reportWrite(wrote.error);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/recordfile.h"
+#include "link/recordfile.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>

@@ -35,8 +35,4 @@ private:
     int m_error = 0;
 };
 
-// Whether two paths name one file (a link, "./", another spelling), for a file that exists or
-// not yet.
-bool sameFile(const QString &a, const QString &b);
-
 } // namespace kvt
