@@ -6,15 +6,19 @@
 cmake_policy(VERSION 3.25)
 
 # <folder>|<folders it must not include from>|<Qt modules whose headers it must not include>
+# font/ and report/ draw with Qt Gui beside link/, on core alone; kvtctl reaches report/ only by
+# starting its helper program, so ctl/ includes neither.
 set(rules
-    "core|link window single network sim ctl|QtGui QtWidgets QtSerialPort"
-    "sim|link window single network ctl|QtGui QtWidgets QtSerialPort"
-    "link|window single network sim ctl|QtGui QtWidgets"
-    "ctl|window single network sim|QtGui QtWidgets"
-    "window|single network sim ctl|"
-    "single|network sim ctl|"
-    "network|single sim ctl|")
-set(roots core link window single network sim ctl tests bench)
+    "core|link font report window single network sim ctl|QtGui QtWidgets QtSerialPort"
+    "sim|link font report window single network ctl|QtGui QtWidgets QtSerialPort"
+    "link|font report window single network sim ctl|QtGui QtWidgets"
+    "font|link report window single network sim ctl|QtWidgets QtSerialPort"
+    "report|link window single network sim ctl|QtWidgets QtSerialPort"
+    "ctl|font report window single network sim|QtGui QtWidgets"
+    "window|report single network sim ctl|"
+    "single|report network sim ctl|"
+    "network|report single sim ctl|")
+set(roots core link font report window single network sim ctl tests bench)
 
 # The names a Qt module's headers go by: <QWidget>, <qwidget.h>, <QtWidgets/QWidget>, <QtWidgets>.
 function(module_headers module out)

@@ -7,6 +7,7 @@
 #include "ctl/exchange.h"
 #include "ctl/interrupt.h"
 #include "ctl/report.h"
+#include "ctl/reporthelper.h"
 #include "link/clock.h"
 #include "link/exchangelog.h"
 #include "link/link.h"
@@ -392,6 +393,8 @@ int runKvtctl(const QStringList &arguments)
     case Action::Ports:
         std::fputs(qUtf8Printable(portTable(listPorts())), stdout);
         return kExitOk;
+    case Action::Report:
+        return runReportHelper(options.reportArguments);
     default:
         break;
     }

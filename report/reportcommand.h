@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace kvt::report {
+
+// Exit statuses of `kvtctl report`, as its --help lists them.
+inline constexpr int kReportOk = 0;
+inline constexpr int kReportFileError = 1;
+inline constexpr int kReportUsage = 2;
+
+inline constexpr double kDefaultStallSeconds = 60;
+
+struct ReportOptions {
+    bool help = false;
+    QString scanFile;
+    QString recordId;
+    QString database;
+    QString output;
+    QString title;
+    double stallSeconds = kDefaultStallSeconds;
+};
+
+struct ParsedReport {
+    ReportOptions options;
+    QString error;
+    bool ok() const { return error.isEmpty(); }
+};
+
+// The arguments after "report".
+ParsedReport parseReportCommand(const QStringList &arguments);
+QString reportHelp();
+
+// Writes the report the options ask for; the exit status, after saying on stderr what failed.
+int runReport(const ReportOptions &options);
+
+// Where the text summary of a scan picture goes: beside it, "watch.svg" -> "watch.txt".
+QString summaryFileFor(const QString &output);
+
+} // namespace kvt::report
