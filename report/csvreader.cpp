@@ -2,6 +2,8 @@
 
 #include <QIODevice>
 
+#include <algorithm>
+
 namespace kvt::report {
 
 namespace {
@@ -23,15 +25,25 @@ CsvReader::CsvReader(QIODevice &device)
 
 bool CsvReader::readLine(bool append)
 {
-    const QByteArray line = m_device.readLine(kMaxRecordBytes);
-    if (line.isEmpty())
-        return false;
-    ++m_linesRead;
-    if (append)
-        m_line += line;
-    else
-        m_line = line;
-    return true;
+    if (!append)
+        m_line.resize(0); // keeps its capacity
+    // Read in pieces into the same buffer, so that a line costs no allocation of its own.
+    constexpr qint64 kPiece = 4096;
+    bool any = false;
+    while (m_line.size() < kMaxRecordBytes) {
+        const qsizetype at = m_line.size();
+        m_line.resize(at + kPiece + 1); // readLine() ends what it read with a 0
+        const qint64 got = m_device.readLine(m_line.data() + at, kPiece + 1);
+        m_line.resize(at + std::max<qint64>(got, 0));
+        if (got <= 0)
+            break;
+        any = true;
+        if (m_line.endsWith('\n'))
+            break;
+    }
+    if (any)
+        ++m_linesRead;
+    return any;
 }
 
 bool CsvReader::next()

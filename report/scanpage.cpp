@@ -326,6 +326,13 @@ void eventList(QPainter &painter, const ScanReport &report, qreal top)
         else
             shown.append(event);
     }
+    // What needs a look first: stalls, resets and answers out of line, then alarm changes.
+    const auto alarm = [](const ScanEvent &event) {
+        return event.kind == ScanEvent::Kind::AlarmRaised ||
+               event.kind == ScanEvent::Kind::AlarmCleared;
+    };
+    std::stable_partition(shown.begin(), shown.end(),
+                          [&](const ScanEvent &event) { return !alarm(event); });
     const qint64 all = stats.events().size() + stats.eventsLeftOut();
     text(painter, QRectF(kMargin, top, 400, 14), Qt::AlignLeft | Qt::AlignTop,
          QStringLiteral("Events: %1").arg(all), 10, true);

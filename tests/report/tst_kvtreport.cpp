@@ -1,0 +1,174 @@
+// kvtctl report run as a technician runs it: each format by its suffix with the summary beside
+// it, without a display; the command line's mistakes, a file that is no scan record, and an
+// output that cannot be written, each with its message and exit status.
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct Run {
+    int status = -1;
+    QString err;
+};
+
+Run kvtctl(const QStringList &arguments, const QString &runtimeDir)
+{
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // As over ssh: no display, and no platform asked for.
+    environment.remove(u"DISPLAY"_s);
+    environment.remove(u"WAYLAND_DISPLAY"_s);
+    environment.remove(u"QT_QPA_PLATFORM"_s);
+    environment.insert(u"XDG_RUNTIME_DIR"_s, runtimeDir);
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(KVTCTL_PATH), QStringList{u"report"_s} + arguments);
+    Run run;
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+// A short watch of two units, one of them silent, and a garbled row.
+QByteArray watch()
+{
+    QByteArray csv = "time,unit,status,reply_ms,stray,count1,count2,count3,count4,count5,count6,"
+                     "count7,count8,alarm1,alarm2,alarm3,alarm4,alarm5,alarm6,alarm7,alarm8,"
+                     "problem\n";
+    for (int second = 0; second < 40; ++second) {
+        const QByteArray time =
+            "2026-12-25T10:00:" + QByteArray::number(second).rightJustified(2, '0') + ".000+01:00";
+        QByteArray counts;
+        for (int k = 1; k <= 8; ++k)
+            counts += QByteArray::number(1000 + second * k).rightJustified(4, '0') + ',';
+        csv += time + ",1,answered," + QByteArray::number(60 + second % 5) + ",0," + counts +
+               (second >= 10 && second < 20 ? "1" : "0") + ",0,0,0,0,0,0,0,\n";
+        csv += time + ",2,silent,,0,,,,,,,,,,,,,,,,,\n";
+    }
+    csv += "2026-12-25T10:00:40.000+01:00,1,answ\xc3\xa9red,,0\n";
+    return csv;
+}
+
+} // namespace
+
+class KvtReportTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void formats_data();
+    void formats();
+    void refused_data();
+    void refused();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_watch;
+};
+
+void KvtReportTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_watch = m_dir.filePath(u"watch.csv"_s);
+    QFile file(m_watch);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write(watch()) > 0);
+    // A disk that is full: every write fails with ENOSPC.
+    QVERIFY(QFile::link(u"/dev/full"_s, m_dir.filePath(u"full.svg"_s)));
+}
+
+void KvtReportTest::formats_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("start");
+
+    QTest::newRow("svg") << u"report.svg"_s << QByteArray("<?xml");
+    QTest::newRow("png") << u"report.png"_s << QByteArray("\x89PNG");
+    QTest::newRow("pdf") << u"report.pdf"_s << QByteArray("%PDF");
+    QTest::newRow("html") << u"report.html"_s << QByteArray("<!DOCTYPE html>");
+    QTest::newRow("suffix-in-capitals") << u"REPORT.PNG"_s << QByteArray("\x89PNG");
+}
+
+void KvtReportTest::formats()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, start);
+    const QString output = m_dir.filePath(name);
+    const Run run = kvtctl({m_watch, u"-o"_s, output}, m_dir.path());
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QFile file(output);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY2(bytes.startsWith(start), bytes.left(40).constData());
+    if (name.endsWith(u".png"_s, Qt::CaseInsensitive)) {
+        const QImage image = QImage::fromData(bytes);
+        QCOMPARE(image.width(), 1920);
+        QVERIFY(image.height() >= 1080);
+    }
+    if (name.endsWith(u".html"_s))
+        QVERIFY(bytes.contains("<svg") && bytes.contains("Unreadable rows, left out: 1"));
+
+    QFile summary(m_dir.filePath(name.section(u'.', 0, 0) + u".txt"_s));
+    QVERIFY(summary.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(summary.readAll());
+    QVERIFY2(text.contains(u"   1       40       40        0        0     100.0%"_s),
+             qPrintable(text));
+    QVERIFY2(text.contains(u"   2       40        0       40        0       0.0%"_s),
+             qPrintable(text));
+    QVERIFY(text.contains(u"unit 1 channel 1: alarm raised"_s));
+    QVERIFY(text.contains(u"Unreadable rows, left out: 1 (line 82: no status)"_s));
+}
+
+void KvtReportTest::refused_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+
+    const QString out = QDir::tempPath() + u"/kvtreport-never-written.svg"_s;
+    QTest::newRow("no-output") << QStringList{u"%w"_s} << 2 << u"report needs -o FILE"_s;
+    QTest::newRow("unknown-suffix") << QStringList{u"%w"_s, u"-o"_s, u"x.jpg"_s} << 2
+                                    << u"-o needs a file ending in .svg, .png, .pdf or .html"_s;
+    QTest::newRow("nothing-to-draw")
+        << QStringList{u"-o"_s, out} << 2 << u"report needs a scan record"_s;
+    QTest::newRow("scan-and-record")
+        << QStringList{u"%w"_s, u"--record"_s, u"x"_s, u"-o"_s, out} << 2 << u"not both"_s;
+    QTest::newRow("certificate-as-svg") << QStringList{u"--record"_s, u"x"_s, u"-o"_s, out} << 2
+                                        << u"a certificate is written as .pdf or .html"_s;
+    QTest::newRow("bad-stall") << QStringList{u"%w"_s, u"--stall"_s, u"-5"_s, u"-o"_s, out} << 2
+                               << u"--stall needs a duration"_s;
+    QTest::newRow("missing-record") << QStringList{u"/nonexistent/watch.csv"_s, u"-o"_s, out} << 1
+                                    << u"cannot read /nonexistent/watch.csv"_s;
+    QTest::newRow("no-scan-record")
+        << QStringList{QStringLiteral(KVTCTL_PATH), u"-o"_s, out} << 2 << u"no scan record"_s;
+    QTest::newRow("full-disk") << QStringList{u"%w"_s, u"-o"_s, u"%d/full.svg"_s} << 1
+                               << u"cannot write"_s;
+    QTest::newRow("no-such-directory")
+        << QStringList{u"%w"_s, u"-o"_s, u"/nonexistent/report.png"_s} << 1
+        << u"cannot write /nonexistent/report.png"_s;
+}
+
+void KvtReportTest::refused()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    arguments.replaceInStrings(u"%w"_s, m_watch);
+    arguments.replaceInStrings(u"%d"_s, m_dir.path());
+    const Run run = kvtctl(arguments, m_dir.path());
+    QCOMPARE(run.status, status);
+    QVERIFY2(run.err.startsWith(u"kvtctl: "_s) && run.err.contains(message), qPrintable(run.err));
+}
+
+QTEST_GUILESS_MAIN(KvtReportTest)
+#include "tst_kvtreport.moc"
