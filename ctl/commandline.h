@@ -12,6 +12,8 @@ inline constexpr int kExitPortError = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitSilent = 3;
 inline constexpr int kExitBadAnswer = 4;
+// An output (standard output, --csv, --json, --log) could not be opened or written.
+inline constexpr int kExitOutputError = 5;
 inline constexpr int kExitInterrupted = 130;
 
 // The reply limits the windows use: kvt1 on RS-232, kvtnet on its RS-485 network.
@@ -19,7 +21,6 @@ inline constexpr double kRs232TimeoutSeconds = 0.5;
 inline constexpr double kRs485TimeoutSeconds = 0.2;
 // kvtnet's hold between two polls of its auto scan.
 inline constexpr double kDefaultIntervalSeconds = 2.0;
-inline constexpr int kMaxUnit = 999;
 
 enum class Action { Help, Version, Ports, Count, Calibrate, Reset, Scan, Report };
 enum class Format { Table, Json, Csv };
@@ -57,8 +58,6 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments);
 
 QString helpText();
 
-// "1-4,7" as the list 1, 2, 3, 4, 7; empty with an error for anything else.
-QList<int> parseUnitList(const QString &text, QString *error);
 // Seconds from "90", "1.5s", "10m" or "2h"; a negative value for a text that is none.
 double parseDuration(const QString &text);
 

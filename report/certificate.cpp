@@ -82,7 +82,13 @@ void paintCertificate(QPainter &painter, const Certificate &certificate)
     painter.setBrush(certificate.passed() ? Qt::white : kFaint);
     painter.drawRect(outcome);
     text(painter, outcome, Qt::AlignCenter, outcomeText(certificate.outcome), 32, true);
-    y += 56 + 20;
+    y += 56 + 8;
+    if (!certificate.problem.isEmpty()) {
+        text(painter, QRectF(kLeft, y, kRight - kLeft, 28),
+             Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, certificate.problem, 10);
+        y += 28;
+    }
+    y += 12;
 
     const qreal nameX = kLeft;
     const qreal measuredX = kLeft + 200;
@@ -153,6 +159,8 @@ QString certificateHtml(const Certificate &certificate)
     html += QStringLiteral("</table>\n<p class=\"outcome%1\">%2</p>\n")
                 .arg(certificate.passed() ? QString() : QStringLiteral(" failed"),
                      outcomeText(certificate.outcome));
+    if (!certificate.problem.isEmpty())
+        html += QStringLiteral("<p>%1</p>\n").arg(escaped(certificate.problem));
     html += QStringLiteral("<table class=\"steps\">\n<tr><th>Step</th><th>Measured</th>"
                            "<th>Limit</th><th>Verdict</th></tr>\n");
     for (const Certificate::Step &step : certificate.steps) {

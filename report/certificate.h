@@ -27,6 +27,7 @@ struct Certificate {
     QString planHash;
     QList<Step> steps;
     QString outcome; // "pass", "fail", "error" (not run to its end) or "aborted"
+    QString problem; // why it ended in error or was aborted
     bool passed() const { return outcome == u"pass"; }
 };
 

@@ -1,7 +1,6 @@
 #include "sim/commandline.h"
 
 #include <QCommandLineParser>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -63,6 +62,7 @@ const Option kOptions[] = {
      "Hear each frame and send each answer at once instead of at 9600 baud (1.04 ms a byte).",
      nullptr},
     {"silent", "IDS", "Fault: these units act on commands but never answer.", ""},
+    {"no-reset", "IDS", "Fault: these units acknowledge a reset but do not reset.", ""},
     {"late", "MS", "Fault: every answer starts MS later than the turnaround.", "0"},
     {"drip", "MS", "Fault: answers go out one byte every MS ms.", "0"},
     {"garble", "P", "Fault: every byte sent has one bit flipped with probability P (0-1).", "0"},
@@ -106,32 +106,6 @@ QString notOnLine(int id)
 }
 
 } // namespace
-
-Parsed<QList<int>> parseIdList(const QString &text)
-{
-    static const QRegularExpression item(QStringLiteral("^\\s*(\\d+)\\s*(?:-\\s*(\\d+)\\s*)?$"));
-    QList<int> ids;
-    for (const QString &part : text.split(u',')) {
-        const QRegularExpressionMatch match = item.match(part);
-        if (!match.hasMatch())
-            return {{},
-                    QStringLiteral("\"%1\" is no unit I.D. or range (such as 1-4,7)")
-                        .arg(part.trimmed())};
-        const Parsed<int> first = parseInt(match.captured(1), 1, kMaxUnitId, "a unit I.D.");
-        const Parsed<int> last = match.captured(2).isEmpty()
-                                     ? first
-                                     : parseInt(match.captured(2), 1, kMaxUnitId, "a unit I.D.");
-        if (!first.ok() || !last.ok())
-            return {{}, first.ok() ? last.error : first.error};
-        if (last.value < first.value)
-            return {{}, QStringLiteral("the range \"%1\" runs backwards").arg(part.trimmed())};
-        for (int id = first.value; id <= last.value; ++id) {
-            if (!ids.contains(id))
-                ids.append(id);
-        }
-    }
-    return {ids, {}};
-}
 
 Parsed<QList<AlarmFlag>> parseAlarmList(const QString &text)
 {
@@ -185,7 +159,7 @@ Parsed<LineOptions> readOptions(const QCommandLineParser &parser)
         return fail(port.error);
     options.port = port.value;
 
-    const Parsed<QList<int>> units = parseIdList(parser.value(QStringLiteral("units")));
+    const Parsed<QList<int>> units = parseUnitList(parser.value(QStringLiteral("units")));
     if (!units.ok())
         return fail(QStringLiteral("--units: ") + units.error);
     options.units = units.value;
@@ -199,15 +173,19 @@ Parsed<LineOptions> readOptions(const QCommandLineParser &parser)
     }
     options.alarms = alarms.value;
 
-    if (parser.isSet(QStringLiteral("silent"))) {
-        const Parsed<QList<int>> silent = parseIdList(parser.value(QStringLiteral("silent")));
-        if (!silent.ok())
-            return fail(QStringLiteral("--silent: ") + silent.error);
-        for (const int id : silent.value) {
+    for (const auto &[name, target] :
+         {std::pair{"silent", &options.silent}, std::pair{"no-reset", &options.noReset}}) {
+        const QString option = QString::fromLatin1(name);
+        if (!parser.isSet(option))
+            continue;
+        const Parsed<QList<int>> ids = parseUnitList(parser.value(option));
+        if (!ids.ok())
+            return fail(QStringLiteral("--%1: ").arg(option) + ids.error);
+        for (const int id : ids.value) {
             if (!options.units.contains(id))
-                return fail(QStringLiteral("--silent: ") + notOnLine(id));
+                return fail(QStringLiteral("--%1: ").arg(option) + notOnLine(id));
         }
-        options.silent = silent.value;
+        *target = ids.value;
     }
 
     for (const auto &[name, target] :

@@ -44,6 +44,14 @@ void UnitNetwork::setSilent(int id, bool silent)
     }
 }
 
+void UnitNetwork::setIgnoresReset(int id, bool ignores)
+{
+    for (Member &m : m_members) {
+        if (m.unit.id() == id)
+            m.ignoresReset = ignores;
+    }
+}
+
 UnitNetwork::Member *UnitNetwork::member(const QByteArray &address)
 {
     for (Member &m : m_members) {
@@ -70,7 +78,8 @@ QByteArray UnitNetwork::answer(const QByteArray &body, Unit::Time now)
         reply = acknowledgement(u.address(), command->letter, command->argument);
     } else if (const int channel = resetChannel(command->argument);
                command->letter == 'R' && channel >= 0) {
-        u.reset(channel, now);
+        if (!addressed->ignoresReset)
+            u.reset(channel, now);
         reply = acknowledgement(u.address(), command->letter, command->argument);
     }
     return addressed->silent ? QByteArray() : reply;

@@ -22,11 +22,14 @@ public:
     Unit *unit(int id);
     // A silent unit still acts on its commands; only its answers never reach the line.
     void setSilent(int id, bool silent);
+    // A unit that acknowledges a reset but keeps its counts, as one with a stuck reset line.
+    void setIgnoresReset(int id, bool ignores);
 
 private:
     struct Member {
         Unit unit;
         bool silent = false;
+        bool ignoresReset = false;
     };
     Member *member(const QByteArray &address);
     std::vector<Member> m_members;

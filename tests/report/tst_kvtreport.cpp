@@ -1,12 +1,16 @@
 // kvtctl report run as a technician runs it: each format by its suffix with the summary beside
 // it, without a display; the command line's mistakes, a file that is no scan record, and an
 // output that cannot be written, each with its message and exit status.
+#include "records/recordstore.h"
+#include "tests/support/testdatabase.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -70,6 +74,9 @@ private Q_SLOTS:
     void formats();
     void refused_data();
     void refused();
+    void certificate_data();
+    void certificate();
+    void missingRecord();
 
 private:
     QTemporaryDir m_dir;
@@ -168,6 +175,74 @@ void KvtReportTest::refused()
     const Run run = kvtctl(arguments, m_dir.path());
     QCOMPARE(run.status, status);
     QVERIFY2(run.err.startsWith(u"kvtctl: "_s) && run.err.contains(message), qPrintable(run.err));
+}
+
+void KvtReportTest::certificate_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("start");
+    QTest::newRow("html") << u"certificate.html"_s << QByteArray("<!DOCTYPE html>");
+    QTest::newRow("pdf") << u"certificate.pdf"_s << QByteArray("%PDF-");
+}
+
+// The certificate of a test record as kvtctl test stores it, read back from the database.
+void KvtReportTest::certificate()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, start);
+    kvt::test::TestDatabase database;
+    QVERIFY2(database.failure().isEmpty(), qPrintable(database.failure()));
+    kvt::records::TestRecord record;
+    record.id = kvt::records::newRecordId();
+    record.startedAt = QDateTime(QDate(2026, 12, 25), QTime(9, 30), QTimeZone::utc());
+    record.endedAt = record.startedAt.addSecs(12);
+    record.outcome = kvt::records::Outcome::Fail;
+    record.station = u"bench-3"_s;
+    record.operatorName = u"J. Doe"_s;
+    record.serial = u"SN-0042"_s;
+    record.unit = u"7"_s;
+    record.programVersion = u"1.0.0"_s;
+    record.planText = u"{}"_s;
+    record.planHash = u"44136fa355b3678a1146ad16f7e8649e94fb4fc21fe77e8310c060f61caaff8a"_s;
+    record.steps = {
+        {u"count"_s, u"71 ms"_s, u"<= 500 ms"_s, u"pass"_s, {}, {}},
+        {u"reset-all"_s, u"0003"_s, u"0000"_s, u"fail"_s, u"channel 2 kept 0003"_s, {}}};
+    {
+        kvt::records::RecordStore store(database.url());
+        QVERIFY(store.writeTest(record));
+    }
+    const QString output = m_dir.filePath(name);
+    const Run run = kvtctl({u"--record"_s, record.id, u"--db"_s, database.text(), u"-o"_s, output},
+                           m_dir.path());
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QFile file(output);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith(start));
+    if (!name.endsWith(u".html"_s))
+        return;
+    const QString html = QString::fromUtf8(bytes);
+    const QString tested = record.startedAt.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
+    for (const QString &text :
+         {record.id, u"SN-0042"_s, u"bench-3"_s, u"J. Doe"_s, tested, record.planHash,
+          u">FAIL</p>"_s, u"<td>&lt;= 500 ms</td>"_s, u"<tr class=\"fail\"><td>reset-all</td>"_s})
+        QVERIFY2(html.contains(text), qPrintable(text));
+}
+
+void KvtReportTest::missingRecord()
+{
+    kvt::test::TestDatabase database;
+    QVERIFY2(database.failure().isEmpty(), qPrintable(database.failure()));
+    {
+        kvt::records::RecordStore store(database.url());
+    }
+    const Run run = kvtctl({u"--record"_s, u"no-such-id"_s, u"--db"_s, database.text(), u"-o"_s,
+                            m_dir.filePath(u"none.pdf"_s)},
+                           m_dir.path());
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains(u"kvtctl: no test record no-such-id in the database"_s),
+             qPrintable(run.err));
+    QVERIFY(!QFile::exists(m_dir.filePath(u"none.pdf"_s)));
 }
 
 QTEST_GUILESS_MAIN(KvtReportTest)

@@ -13,56 +13,10 @@ class CommandLineTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void idList_data();
-    void idList();
     void badValues_data();
     void badValues();
     void defaultsAndValues();
 };
-
-void CommandLineTest::idList_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QList<int>>("expected");
-    QTest::addColumn<QString>("expectedError");
-
-    QTest::newRow("single") << QStringLiteral("1") << QList<int>{1} << QString();
-    QTest::newRow("ranges-and-singles")
-        << QStringLiteral("1-4,7") << QList<int>{1, 2, 3, 4, 7} << QString();
-    QTest::newRow("blanks-around-items")
-        << QStringLiteral(" 2 , 5 - 6 ") << QList<int>{2, 5, 6} << QString();
-    QTest::newRow("duplicates-once") << QStringLiteral("3,1-3") << QList<int>{3, 1, 2} << QString();
-    QTest::newRow("largest-id") << QStringLiteral("999") << QList<int>{999} << QString();
-    QTest::newRow("zero") << QStringLiteral("0") << QList<int>{} << QStringLiteral("1 to 999");
-    QTest::newRow("too-large") << QStringLiteral("1-1000") << QList<int>{}
-                               << QStringLiteral("1 to 999");
-    QTest::newRow("backwards") << QStringLiteral("4-1") << QList<int>{}
-                               << QStringLiteral("backwards");
-    QTest::newRow("empty") << QString() << QList<int>{} << QStringLiteral("no unit I.D.");
-    QTest::newRow("empty-item") << QStringLiteral("1,,2") << QList<int>{}
-                                << QStringLiteral("no unit I.D.");
-    QTest::newRow("negative") << QStringLiteral("-3") << QList<int>{}
-                              << QStringLiteral("no unit I.D.");
-    QTest::newRow("open-range") << QStringLiteral("2-") << QList<int>{}
-                                << QStringLiteral("no unit I.D.");
-    QTest::newRow("huge-number") << QStringLiteral("99999999999999999999") << QList<int>{}
-                                 << QStringLiteral("1 to 999");
-}
-
-void CommandLineTest::idList()
-{
-    QFETCH(QString, text);
-    QFETCH(QList<int>, expected);
-    QFETCH(QString, expectedError);
-
-    const Parsed<QList<int>> ids = kvt::sim::parseIdList(text);
-    if (expectedError.isEmpty()) {
-        QVERIFY2(ids.ok(), qPrintable(ids.error));
-        QCOMPARE(ids.value, expected);
-    } else {
-        QVERIFY2(ids.error.contains(expectedError), qPrintable(ids.error));
-    }
-}
 
 namespace {
 
@@ -93,6 +47,7 @@ void CommandLineTest::badValues_data()
     row("alarm-without-channel", {"--alarm", "1"}, "unit:channel");
     row("alarm-unit-not-on-line", {"--units", "1-2", "--alarm", "3:1"}, "unit 3");
     row("silent-unit-not-on-line", {"--silent", "2"}, "unit 2");
+    row("no-reset-unit-not-on-line", {"--no-reset", "2"}, "--no-reset: unit 2");
     row("turnaround-negative", {"--turnaround-ms", "-5"}, "--turnaround-ms");
     row("late-not-a-number", {"--late", "soon"}, "--late");
     row("drip-too-long", {"--drip", "60001"}, "--drip");
@@ -125,7 +80,8 @@ void CommandLineTest::defaultsAndValues()
     const Parsed<LineOptions> set = read(
         {"--port", "9",           "--units",  "1-3",     "--alarm", "2:8,3:1", "--turnaround-ms",
          "0",      "--no-pacing", "--silent", "3",       "--late",  "250",     "--drip",
-         "20",     "--garble",    "0.25",     "--stray", "--echo",  "--flood"});
+         "20",     "--garble",    "0.25",     "--stray", "--echo",  "--flood", "--no-reset",
+         "1,3"});
     QVERIFY2(set.ok(), qPrintable(set.error));
     const LineOptions &o = set.value;
     QCOMPARE(o.port, 9);
@@ -134,6 +90,7 @@ void CommandLineTest::defaultsAndValues()
     QCOMPARE(o.turnaround, 0ms);
     QVERIFY(!o.pacing);
     QCOMPARE(o.silent, QList<int>{3});
+    QCOMPARE(o.noReset, (QList<int>{1, 3}));
     QCOMPARE(o.late, 250ms);
     QCOMPARE(o.drip, 20ms);
     QCOMPARE(o.garble, 0.25);

@@ -56,6 +56,7 @@ private Q_SLOTS:
     void resetZeroesTheChannelsNamed();
     void countsAdvanceAsFourDigits();
     void silentUnitActsWithoutAnswer();
+    void unitThatIgnoresReset();
     void noiseNeverAnswered();
 };
 
@@ -212,6 +213,20 @@ void UnitLogicTest::silentUnitActsWithoutAnswer()
     QCOMPARE(units.answer("(P12/02C001/06)", 9000ms), QByteArray());
     QCOMPARE(units.unit(2)->counts(9000ms)[2], 0);
     QVERIFY(!units.answer("(P12/01C001/06)", 9000ms).isEmpty());
+}
+
+void UnitLogicTest::unitThatIgnoresReset()
+{
+    UnitNetwork units({1, 2});
+    units.setIgnoresReset(2, true);
+    const int before = units.unit(2)->counts(9000ms)[2];
+    QCOMPARE(units.answer("(P12/02R003/06)", 9000ms),
+             QByteArray("\x02(P12/02R003/COUNT RESET DONE/06)\r\n"));
+    QCOMPARE(units.answer("(P12/02R000/06)", 9000ms).isEmpty(), false);
+    QCOMPARE(units.unit(2)->counts(9000ms)[2], before);
+    // Its neighbour resets as ever.
+    units.answer("(P12/01R003/06)", 9000ms);
+    QCOMPARE(units.unit(1)->counts(9000ms)[2], 0);
 }
 
 void UnitLogicTest::noiseNeverAnswered()

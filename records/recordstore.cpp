@@ -1,0 +1,445 @@
+#include "records/recordstore.h"
+
+#include "records/recorderror.h"
+#include "records/schema.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <QVariant>
+
+namespace kvt::records {
+
+namespace {
+
+// A null QString binds as SQL NULL; every text column is NOT NULL, and an empty field is "".
+QVariant text(const QString &value)
+{
+    return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value);
+}
+
+// Waits this long for another station's write to the same SQLite file to end.
+constexpr int kSqliteBusyMs = 30000;
+// A central server that cannot be reached is given up on after this, so that the record can
+// wait locally while the technician goes on.
+constexpr int kConnectSeconds = 5;
+// Serialises two stations bringing one PostgreSQL database forward at once.
+constexpr int kMigrationLock = 2109021;
+
+} // namespace
+
+RecordStore::RecordStore(const DatabaseUrl &url)
+    : m_url(url)
+    , m_connection(QStringLiteral("kvt-records-") + QUuid::createUuid().toString(QUuid::Id128))
+{
+    QSqlDatabase db;
+    if (url.kind == DatabaseUrl::Kind::Sqlite) {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+        const QFileInfo file(url.path);
+        if (!QDir().mkpath(file.absolutePath()))
+            fail(QStringLiteral("open"),
+                 QStringLiteral("cannot make the folder %1").arg(file.absolutePath()));
+        db.setDatabaseName(url.path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kSqliteBusyMs));
+    } else {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connection);
+        db.setHostName(url.host);
+        if (url.port > 0)
+            db.setPort(url.port);
+        db.setUserName(url.user);
+        db.setDatabaseName(url.name);
+        if (!url.password.isEmpty())
+            db.setPassword(url.password);
+        QString options = QStringLiteral("connect_timeout=%1").arg(kConnectSeconds);
+        if (!url.sslmode.isEmpty())
+            options += QStringLiteral(";sslmode=") + url.sslmode;
+        db.setConnectOptions(options);
+    }
+    if (!db.isValid())
+        fail(QStringLiteral("open"), QStringLiteral("the Qt SQL driver is not installed"));
+    if (!db.open())
+        fail(QStringLiteral("open"), db.lastError().text());
+    migrate();
+}
+
+RecordStore::~RecordStore()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+QSqlDatabase RecordStore::database() const
+{
+    return QSqlDatabase::database(m_connection, false);
+}
+
+void RecordStore::fail(const QString &what, const QString &why) const
+{
+    throw RecordError(
+        QStringLiteral("cannot %1 the records in %2: %3").arg(what, m_url.shown(), why.trimmed()));
+}
+
+QSqlQuery RecordStore::prepared(const QString &sql)
+{
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        fail(QStringLiteral("use"), query.lastError().text());
+    return query;
+}
+
+void RecordStore::run(QSqlQuery &query)
+{
+    if (!query.exec())
+        fail(QStringLiteral("use"), query.lastError().text());
+}
+
+void RecordStore::execute(const QString &sql)
+{
+    QSqlQuery query(database());
+    if (!query.exec(sql))
+        fail(QStringLiteral("use"), query.lastError().text());
+}
+
+void RecordStore::begin(bool forWriting)
+{
+    // SQLite: a transaction that reads before it writes must hold the write lock from its
+    // start, or two stations could each read and then neither be let to write.
+    if (m_url.kind == DatabaseUrl::Kind::Sqlite && forWriting)
+        execute(QStringLiteral("BEGIN IMMEDIATE"));
+    else
+        execute(QStringLiteral("BEGIN"));
+}
+
+void RecordStore::commit()
+{
+    execute(QStringLiteral("COMMIT"));
+}
+
+void RecordStore::rollback()
+{
+    QSqlQuery query(database());
+    query.exec(QStringLiteral("ROLLBACK"));
+}
+
+void RecordStore::migrate()
+{
+    begin(true);
+    try {
+        if (m_url.kind == DatabaseUrl::Kind::Postgresql) {
+            QSqlQuery lock = prepared(QStringLiteral("SELECT pg_advisory_xact_lock(?)"));
+            lock.addBindValue(kMigrationLock);
+            run(lock);
+        }
+        execute(QStringLiteral("CREATE TABLE IF NOT EXISTS kvt_schema (version INTEGER NOT NULL)"));
+        QSqlQuery read = prepared(QStringLiteral("SELECT version FROM kvt_schema"));
+        run(read);
+        const bool known = read.next();
+        const int version = known ? read.value(0).toInt() : 0;
+        read.finish();
+        if (version > kSchemaVersion)
+            fail(QStringLiteral("use"),
+                 QStringLiteral("its tables are of version %1, newer than this program's %2; "
+                                "use a newer kvtctl")
+                     .arg(version)
+                     .arg(kSchemaVersion));
+        if (version < kSchemaVersion) {
+            for (int step = version + 1; step <= kSchemaVersion; ++step) {
+                for (const QString &sql : schemaSteps(step))
+                    execute(sql);
+            }
+            QSqlQuery write = prepared(known ? QStringLiteral("UPDATE kvt_schema SET version = ?")
+                                             : QStringLiteral("INSERT INTO kvt_schema (version) "
+                                                              "VALUES (?)"));
+            write.addBindValue(kSchemaVersion);
+            run(write);
+        }
+        commit();
+    } catch (const RecordError &) {
+        rollback();
+        throw;
+    }
+}
+
+int RecordStore::schemaVersion()
+{
+    QSqlQuery read = prepared(QStringLiteral("SELECT version FROM kvt_schema"));
+    run(read);
+    return read.next() ? read.value(0).toInt() : 0;
+}
+
+bool RecordStore::writeTest(const TestRecord &record)
+{
+    begin(true);
+    try {
+        QSqlQuery insert = prepared(QStringLiteral(
+            "INSERT INTO test_records (id, started_at, ended_at, outcome, station, operator, "
+            "serial, unit, port, device, program_version, plan_text, plan_hash, problem) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO NOTHING"));
+        for (const QVariant &value :
+             {text(record.id), text(storedTime(record.startedAt)), text(storedTime(record.endedAt)),
+              text(outcomeName(record.outcome)), text(record.station), text(record.operatorName),
+              text(record.serial), text(record.unit), QVariant(record.port), text(record.device),
+              text(record.programVersion), text(record.planText), text(record.planHash),
+              text(record.problem)})
+            insert.addBindValue(value);
+        run(insert);
+        if (insert.numRowsAffected() == 0) {
+            rollback();
+            return false;
+        }
+        QSqlQuery step = prepared(QStringLiteral(
+            "INSERT INTO test_steps (record_id, position, name, measured, limit_text, verdict, "
+            "message, answer) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+        for (qsizetype i = 0; i < record.steps.size(); ++i) {
+            const StepRecord &s = record.steps.at(i);
+            for (const QVariant &value :
+                 {text(record.id), QVariant(int(i)), text(s.name), text(s.measured), text(s.limit),
+                  text(s.verdict), text(s.message), text(s.answer)})
+                step.addBindValue(value);
+            run(step);
+        }
+        commit();
+    } catch (const RecordError &) {
+        rollback();
+        throw;
+    }
+    return true;
+}
+
+namespace {
+
+constexpr const char *kTestColumns =
+    "id, started_at, ended_at, outcome, station, operator, serial, unit, port, device, "
+    "program_version, plan_text, plan_hash, problem";
+
+TestRecord testFromRow(const QSqlQuery &row)
+{
+    TestRecord record;
+    record.id = row.value(0).toString();
+    record.startedAt = timeFromStored(row.value(1).toString());
+    record.endedAt = timeFromStored(row.value(2).toString());
+    outcomeFromName(row.value(3).toString(), &record.outcome);
+    record.station = row.value(4).toString();
+    record.operatorName = row.value(5).toString();
+    record.serial = row.value(6).toString();
+    record.unit = row.value(7).toString();
+    record.port = row.value(8).toInt();
+    record.device = row.value(9).toString();
+    record.programVersion = row.value(10).toString();
+    record.planText = row.value(11).toString();
+    record.planHash = row.value(12).toString();
+    record.problem = row.value(13).toString();
+    return record;
+}
+
+} // namespace
+
+std::optional<TestRecord> RecordStore::loadTest(const QString &id)
+{
+    QSqlQuery read = prepared(QStringLiteral("SELECT %1 FROM test_records WHERE id = ?")
+                                  .arg(QLatin1String(kTestColumns)));
+    read.addBindValue(text(id));
+    run(read);
+    if (!read.next())
+        return std::nullopt;
+    TestRecord record = testFromRow(read);
+    read.finish();
+
+    QSqlQuery steps = prepared(QStringLiteral(
+        "SELECT name, measured, limit_text, verdict, message, answer FROM test_steps "
+        "WHERE record_id = ? ORDER BY position"));
+    steps.addBindValue(text(id));
+    run(steps);
+    while (steps.next()) {
+        StepRecord step;
+        step.name = steps.value(0).toString();
+        step.measured = steps.value(1).toString();
+        step.limit = steps.value(2).toString();
+        step.verdict = steps.value(3).toString();
+        step.message = steps.value(4).toString();
+        step.answer = steps.value(5).toString();
+        record.steps.append(step);
+    }
+    return record;
+}
+
+QList<TestRecord> RecordStore::findTests(const TestFilter &filter)
+{
+    // The clauses are fixed texts; only the values come from outside, through placeholders.
+    QStringList clauses;
+    QVariantList values;
+    if (!filter.serial.isEmpty()) {
+        clauses << QStringLiteral("serial = ?");
+        values << text(filter.serial);
+    }
+    if (filter.since.isValid()) {
+        clauses << QStringLiteral("started_at >= ?");
+        values << text(storedTime(filter.since));
+    }
+    if (filter.outcome) {
+        clauses << QStringLiteral("outcome = ?");
+        values << text(outcomeName(*filter.outcome));
+    }
+    QString sql = QStringLiteral("SELECT id FROM test_records");
+    if (!clauses.isEmpty())
+        sql += QStringLiteral(" WHERE ") + clauses.join(QStringLiteral(" AND "));
+    sql += QStringLiteral(" ORDER BY started_at, id");
+    QSqlQuery find = prepared(sql);
+    for (const QVariant &value : values)
+        find.addBindValue(value);
+    run(find);
+    QStringList ids;
+    while (find.next())
+        ids << find.value(0).toString();
+    find.finish();
+
+    QList<TestRecord> records;
+    for (const QString &id : ids) {
+        if (std::optional<TestRecord> record = loadTest(id))
+            records.append(*record);
+    }
+    return records;
+}
+
+bool RecordStore::writeScan(const ScanRecord &record)
+{
+    begin(true);
+    try {
+        QSqlQuery insert = prepared(QStringLiteral(
+            "INSERT INTO scan_records (id, started_at, ended_at, interrupted, station, operator, "
+            "port, device, program_version) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
+            "ON CONFLICT (id) DO NOTHING"));
+        for (const QVariant &value :
+             {text(record.id), text(storedTime(record.startedAt)), text(storedTime(record.endedAt)),
+              QVariant(record.interrupted ? 1 : 0), text(record.station), text(record.operatorName),
+              QVariant(record.port), text(record.device), text(record.programVersion)})
+            insert.addBindValue(value);
+        run(insert);
+        if (insert.numRowsAffected() == 0) {
+            rollback();
+            return false;
+        }
+        QSqlQuery unit = prepared(QStringLiteral(
+            "INSERT INTO scan_units (record_id, unit, polls, answers, silences, bad, stray, "
+            "reply_min_ms, reply_median_ms, reply_max_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        for (const ScanUnitRecord &u : record.units) {
+            for (const QVariant &value :
+                 {text(record.id), QVariant(u.unit), QVariant(u.polls), QVariant(u.answers),
+                  QVariant(u.silences), QVariant(u.bad), QVariant(u.stray), QVariant(u.replyMinMs),
+                  QVariant(u.replyMedianMs), QVariant(u.replyMaxMs)})
+                unit.addBindValue(value);
+            run(unit);
+        }
+        commit();
+    } catch (const RecordError &) {
+        rollback();
+        throw;
+    }
+    return true;
+}
+
+std::optional<ScanRecord> RecordStore::loadScan(const QString &id)
+{
+    QSqlQuery read = prepared(QStringLiteral(
+        "SELECT id, started_at, ended_at, interrupted, station, operator, port, device, "
+        "program_version FROM scan_records WHERE id = ?"));
+    read.addBindValue(text(id));
+    run(read);
+    if (!read.next())
+        return std::nullopt;
+    ScanRecord record;
+    record.id = read.value(0).toString();
+    record.startedAt = timeFromStored(read.value(1).toString());
+    record.endedAt = timeFromStored(read.value(2).toString());
+    record.interrupted = read.value(3).toInt() != 0;
+    record.station = read.value(4).toString();
+    record.operatorName = read.value(5).toString();
+    record.port = read.value(6).toInt();
+    record.device = read.value(7).toString();
+    record.programVersion = read.value(8).toString();
+    read.finish();
+
+    QSqlQuery units = prepared(QStringLiteral(
+        "SELECT unit, polls, answers, silences, bad, stray, reply_min_ms, reply_median_ms, "
+        "reply_max_ms FROM scan_units WHERE record_id = ? ORDER BY unit"));
+    units.addBindValue(text(id));
+    run(units);
+    while (units.next()) {
+        ScanUnitRecord unit;
+        unit.unit = units.value(0).toInt();
+        unit.polls = units.value(1).toInt();
+        unit.answers = units.value(2).toInt();
+        unit.silences = units.value(3).toInt();
+        unit.bad = units.value(4).toInt();
+        unit.stray = units.value(5).toLongLong();
+        unit.replyMinMs = units.value(6).toDouble();
+        unit.replyMedianMs = units.value(7).toDouble();
+        unit.replyMaxMs = units.value(8).toDouble();
+        record.units.append(unit);
+    }
+    return record;
+}
+
+void RecordStore::keepWaiting(const Waiting &waiting)
+{
+    QSqlQuery insert = prepared(
+        QStringLiteral("INSERT INTO outbox (record_id, kind, target, kept_at) VALUES (?, ?, ?, ?) "
+                       "ON CONFLICT (record_id) DO NOTHING"));
+    for (const QVariant &value : {text(waiting.id), text(waiting.kind), text(waiting.target),
+                                  text(storedTime(QDateTime::currentDateTimeUtc()))})
+        insert.addBindValue(value);
+    run(insert);
+}
+
+QList<Waiting> RecordStore::waiting()
+{
+    QSqlQuery read =
+        prepared(QStringLiteral("SELECT record_id, kind, target FROM outbox ORDER BY kept_at, "
+                                "record_id"));
+    run(read);
+    QList<Waiting> list;
+    while (read.next())
+        list.append({read.value(0).toString(), read.value(1).toString(), read.value(2).toString()});
+    return list;
+}
+
+void RecordStore::sent(const QString &id)
+{
+    QSqlQuery remove = prepared(QStringLiteral("DELETE FROM outbox WHERE record_id = ?"));
+    remove.addBindValue(text(id));
+    run(remove);
+}
+
+namespace {
+
+DatabaseUrl urlOf(const QString &databaseText)
+{
+    QString error;
+    const std::optional<DatabaseUrl> url = parseDatabaseUrl(databaseText, &error);
+    if (!url)
+        throw RecordError(error);
+    return *url;
+}
+
+} // namespace
+
+std::optional<TestRecord> loadTestRecord(const QString &databaseText, const QString &id)
+{
+    RecordStore store(urlOf(databaseText));
+    return store.loadTest(id);
+}
+
+std::optional<ScanRecord> loadScanRecord(const QString &databaseText, const QString &id)
+{
+    RecordStore store(urlOf(databaseText));
+    return store.loadScan(id);
+}
+
+} // namespace kvt::records

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "records/databaseurl.h"
+#include "records/testrecord.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QSqlDatabase;
+class QSqlQuery;
+
+namespace kvt::records {
+
+// Which test records to list; an empty field does not filter.
+struct TestFilter {
+    QString serial;
+    QDateTime since; // records started at or after it
+    std::optional<Outcome> outcome;
+};
+
+// A record that waits in the station's own file to be sent to a central database.
+struct Waiting {
+    QString id;
+    QString kind;   // "test" or "scan"
+    QString target; // the database it was meant for, as DatabaseUrl::shown() writes it
+};
+
+// The records in one database, through Qt SQL: opened (and its tables brought to this
+// program's version) when made, closed when it goes. Every value goes in through a
+// placeholder. A record is written whole in one transaction or not at all, and its id is its
+// key, so that two stations writing at once never mix their records and a record sent twice is
+// stored once. Failures throw RecordError.
+class RecordStore {
+public:
+    explicit RecordStore(const DatabaseUrl &url);
+    ~RecordStore();
+    RecordStore(const RecordStore &) = delete;
+    RecordStore &operator=(const RecordStore &) = delete;
+
+    const DatabaseUrl &url() const { return m_url; }
+    int schemaVersion();
+
+    // False when a record with this id is there already; then nothing is written.
+    bool writeTest(const TestRecord &record);
+    std::optional<TestRecord> loadTest(const QString &id);
+    // Oldest first.
+    QList<TestRecord> findTests(const TestFilter &filter = {});
+
+    bool writeScan(const ScanRecord &record);
+    std::optional<ScanRecord> loadScan(const QString &id);
+
+    // The outbox of records that could not be sent.
+    void keepWaiting(const Waiting &waiting);
+    QList<Waiting> waiting();
+    void sent(const QString &id);
+
+private:
+    QSqlDatabase database() const;
+    QSqlQuery prepared(const QString &sql);
+    void run(QSqlQuery &query);
+    void execute(const QString &sql);
+    void begin(bool forWriting);
+    void commit();
+    void rollback();
+    void migrate();
+    [[noreturn]] void fail(const QString &what, const QString &why) const;
+
+    DatabaseUrl m_url;
+    QString m_connection;
+};
+
+// One test record by id from a --db text, or nothing when the database holds none by that id.
+std::optional<TestRecord> loadTestRecord(const QString &databaseText, const QString &id);
+std::optional<ScanRecord> loadScanRecord(const QString &databaseText, const QString &id);
+
+} // namespace kvt::records

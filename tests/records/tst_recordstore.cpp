@@ -1,0 +1,407 @@
+// The records in a real database: an SQLite file, or (KVT_TEST_DATABASE=postgresql, under
+// pg_virtualenv) a PostgreSQL server. Records read back field by field, awkward values stored
+// exactly, a record written twice stored once, two writers at once, an old schema brought
+// forward and a newer one refused, the filters, scans and the outbox.
+#include "records/recorderror.h"
+#include "records/recordstore.h"
+#include "records/schema.h"
+#include "tests/support/testdatabase.h"
+
+#include <QTest>
+
+#include <thread>
+
+using namespace kvt::records;
+using kvt::test::TestDatabase;
+
+namespace {
+
+QDateTime at(const QString &text)
+{
+    return QDateTime::fromString(text, Qt::ISODateWithMs);
+}
+
+TestRecord sampleRecord(const QString &serial = QStringLiteral("SN-0001"))
+{
+    TestRecord record;
+    record.id = newRecordId();
+    record.startedAt = at(QStringLiteral("2026-12-25T20:15:01.250+01:00"));
+    record.endedAt = at(QStringLiteral("2026-12-25T20:15:04.500+01:00"));
+    record.outcome = Outcome::Fail;
+    record.station = QStringLiteral("bench-3");
+    record.operatorName = QStringLiteral("mara");
+    record.serial = serial;
+    record.unit = QStringLiteral("1");
+    record.port = 6;
+    record.device = QStringLiteral("/dev/pts/7");
+    record.programVersion = QStringLiteral("1.0.0");
+    record.planText = QStringLiteral("{\"steps\": []}");
+    record.planHash = QStringLiteral("ab12");
+    StepRecord first;
+    first.name = QStringLiteral("count");
+    first.measured = QStringLiteral("71 ms");
+    first.limit = QStringLiteral("<= 500 ms");
+    first.verdict = QStringLiteral("pass");
+    first.answer = QStringLiteral("<STX>(P12/01C...)<CR><LF>");
+    StepRecord second;
+    second.name = QStringLiteral("reset-all");
+    second.measured = QStringLiteral("1348 0003");
+    second.limit = QStringLiteral("<= 5");
+    second.verdict = QStringLiteral("fail");
+    second.message = QStringLiteral("channel 1 reads 1348");
+    record.steps = {first, second};
+    return record;
+}
+
+void compareRecords(const TestRecord &got, const TestRecord &want)
+{
+    QCOMPARE(got.id, want.id);
+    QCOMPARE(got.startedAt, want.startedAt);
+    QCOMPARE(got.endedAt, want.endedAt);
+    QCOMPARE(got.startedAt.offsetFromUtc(), 0);
+    QCOMPARE(got.outcome, want.outcome);
+    QCOMPARE(got.station, want.station);
+    QCOMPARE(got.operatorName, want.operatorName);
+    QCOMPARE(got.serial, want.serial);
+    QCOMPARE(got.unit, want.unit);
+    QCOMPARE(got.port, want.port);
+    QCOMPARE(got.device, want.device);
+    QCOMPARE(got.programVersion, want.programVersion);
+    QCOMPARE(got.planText, want.planText);
+    QCOMPARE(got.planHash, want.planHash);
+    QCOMPARE(got.problem, want.problem);
+    QCOMPARE(got.steps.size(), want.steps.size());
+    for (qsizetype i = 0; i < want.steps.size(); ++i) {
+        const StepRecord &g = got.steps.at(i);
+        const StepRecord &w = want.steps.at(i);
+        QCOMPARE(g.name, w.name);
+        QCOMPARE(g.measured, w.measured);
+        QCOMPARE(g.limit, w.limit);
+        QCOMPARE(g.verdict, w.verdict);
+        QCOMPARE(g.message, w.message);
+        QCOMPARE(g.answer, w.answer);
+    }
+}
+
+#define FRESH_DATABASE(name)                                                                       \
+    TestDatabase name;                                                                             \
+    QVERIFY2(name.failure().isEmpty(), qPrintable(name.failure()))
+
+} // namespace
+
+class TestRecordStore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readBackFieldByField_data();
+    void readBackFieldByField();
+    void writtenOnceById();
+    void twoWritersAtOnce();
+    void oldSchemaBroughtForward();
+    void newerSchemaRefused();
+    void filters();
+    void scanReadBack();
+    void outbox();
+    void unreachableServer();
+    void databaseUrls_data();
+    void databaseUrls();
+};
+
+void TestRecordStore::readBackFieldByField_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("plain") << QStringLiteral("SN-0001");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("quotes") << QStringLiteral("it's \"3\" o'clock");
+    QTest::newRow("sql-text") << QStringLiteral("x'); DROP TABLE test_records; --");
+    QTest::newRow("backslash-percent") << QStringLiteral("C:\\units\\%_1");
+    QTest::newRow("line-ends") << QStringLiteral("first\nsecond\r\nthird\t");
+    QTest::newRow("non-ascii") << QStringLiteral("Zähler Ωmega 計数 \u00ff\u00fe");
+    QTest::newRow("garbled-answer") << QStringLiteral("<STX>(P12/01C<FF><80>'\"\n<CR><LF>");
+}
+
+void TestRecordStore::readBackFieldByField()
+{
+    QFETCH(QString, value);
+    FRESH_DATABASE(database);
+    TestRecord record = sampleRecord(value);
+    record.operatorName = value;
+    record.station = value;
+    record.planText = value;
+    record.problem = value;
+    record.steps[1].message = value;
+    record.steps[1].answer = value;
+    record.steps[0].measured = value;
+    {
+        RecordStore store(database.url());
+        QCOMPARE(store.schemaVersion(), kSchemaVersion);
+        QVERIFY(store.writeTest(record));
+    }
+    // Read back through the function a certificate uses, from the --db text.
+    const std::optional<TestRecord> read = loadTestRecord(database.text(), record.id);
+    QVERIFY(read);
+    if (value.isNull())
+        record.serial = record.operatorName = record.station = record.planText = record.problem =
+            record.steps[1].message = record.steps[1].answer = record.steps[0].measured =
+                QStringLiteral("");
+    compareRecords(*read, record);
+    QVERIFY(!loadTestRecord(database.text(), newRecordId()));
+}
+
+void TestRecordStore::writtenOnceById()
+{
+    FRESH_DATABASE(database);
+    RecordStore store(database.url());
+    const TestRecord record = sampleRecord();
+    QVERIFY(store.writeTest(record));
+    TestRecord again = record;
+    again.serial = QStringLiteral("other");
+    again.steps.removeLast();
+    QVERIFY(!store.writeTest(again));
+    const QList<TestRecord> all = store.findTests();
+    QCOMPARE(all.size(), 1);
+    compareRecords(all.first(), record);
+}
+
+void TestRecordStore::twoWritersAtOnce()
+{
+    FRESH_DATABASE(database);
+    constexpr int kEach = 40;
+    // Two stations, each with its own connection, writing as fast as they can.
+    QList<QString> failures[2];
+    const auto station = [&](int which) {
+        try {
+            RecordStore store(database.url());
+            for (int i = 0; i < kEach; ++i) {
+                TestRecord record = sampleRecord(QStringLiteral("S%1-%2").arg(which).arg(i));
+                record.station = QStringLiteral("station-%1").arg(which);
+                record.steps[0].message = record.serial;
+                if (!store.writeTest(record))
+                    failures[which] << QStringLiteral("%1 not written").arg(record.serial);
+            }
+        } catch (const RecordError &error) {
+            failures[which] << error.message();
+        }
+    };
+    std::thread first(station, 0);
+    std::thread second(station, 1);
+    first.join();
+    second.join();
+    QVERIFY2(failures[0].isEmpty(), qPrintable(failures[0].join(u'\n')));
+    QVERIFY2(failures[1].isEmpty(), qPrintable(failures[1].join(u'\n')));
+
+    RecordStore store(database.url());
+    const QList<TestRecord> all = store.findTests();
+    QCOMPARE(all.size(), 2 * kEach);
+    for (const TestRecord &record : all) {
+        // Each record whole and its own: the serial names the station that wrote it.
+        QVERIFY(record.serial.startsWith(QStringLiteral("S%1-").arg(record.station.back())));
+        QCOMPARE(record.steps.size(), 2);
+        QCOMPARE(record.steps[0].message, record.serial);
+    }
+}
+
+void TestRecordStore::oldSchemaBroughtForward()
+{
+    FRESH_DATABASE(database);
+    // A database a version-1 program left, with one record in it.
+    QString error;
+    for (const QString &sql : schemaSteps(1))
+        QVERIFY2(database.execute(sql, &error), qPrintable(error));
+    QVERIFY(database.execute(QStringLiteral("CREATE TABLE kvt_schema (version INTEGER NOT NULL)")));
+    QVERIFY(database.execute(QStringLiteral("INSERT INTO kvt_schema VALUES (1)")));
+    QVERIFY2(database.execute(
+                 QStringLiteral("INSERT INTO test_records VALUES ('old-1', "
+                                "'2026-01-02T03:04:05.000+00:00', '2026-01-02T03:04:09.000+00:00', "
+                                "'pass', 'bench-1', 'ola', 'SN-OLD', '2', 3, '/dev/ttyS2', "
+                                "'0.9.0', '{}', 'ff', '')"),
+                 &error),
+             qPrintable(error));
+
+    RecordStore store(database.url());
+    QCOMPARE(store.schemaVersion(), kSchemaVersion);
+    const std::optional<TestRecord> old = store.loadTest(QStringLiteral("old-1"));
+    QVERIFY(old);
+    QCOMPARE(old->serial, QStringLiteral("SN-OLD"));
+    QCOMPARE(old->outcome, Outcome::Pass);
+    QCOMPARE(old->startedAt, at(QStringLiteral("2026-01-02T03:04:05Z")));
+    // What version 2 brought works.
+    ScanRecord scan;
+    scan.id = newRecordId();
+    scan.startedAt = scan.endedAt = QDateTime::currentDateTimeUtc();
+    QVERIFY(store.writeScan(scan));
+    QVERIFY(store.writeTest(sampleRecord()));
+    QCOMPARE(store.findTests().size(), 2);
+}
+
+void TestRecordStore::newerSchemaRefused()
+{
+    FRESH_DATABASE(database);
+    {
+        RecordStore store(database.url());
+    }
+    QVERIFY(database.execute(
+        QStringLiteral("UPDATE kvt_schema SET version = %1").arg(kSchemaVersion + 1)));
+    try {
+        RecordStore store(database.url());
+        QFAIL("a newer schema was used");
+    } catch (const RecordError &error) {
+        QVERIFY2(error.message().contains(QStringLiteral("newer than this program's")),
+                 qPrintable(error.message()));
+    }
+}
+
+void TestRecordStore::filters()
+{
+    FRESH_DATABASE(database);
+    RecordStore store(database.url());
+    TestRecord a = sampleRecord(QStringLiteral("A"));
+    a.outcome = Outcome::Pass;
+    a.startedAt = at(QStringLiteral("2026-12-01T10:00:00Z"));
+    TestRecord b = sampleRecord(QStringLiteral("B"));
+    b.startedAt = at(QStringLiteral("2026-12-20T10:00:00Z"));
+    TestRecord c = sampleRecord(QStringLiteral("A"));
+    c.startedAt = at(QStringLiteral("2026-12-24T23:30:00-02:00")); // 25th, 01:30 UTC
+    for (const TestRecord &record : {c, a, b})
+        QVERIFY(store.writeTest(record));
+
+    const auto serials = [&](const TestFilter &filter) {
+        QStringList list;
+        for (const TestRecord &record : store.findTests(filter))
+            list << record.serial;
+        return list.join(u' ');
+    };
+    QCOMPARE(serials({}), QStringLiteral("A B A"));
+    QCOMPARE(serials({QStringLiteral("A"), {}, {}}), QStringLiteral("A A"));
+    QCOMPARE(serials({{}, at(QStringLiteral("2026-12-25T00:00:00Z")), {}}), QStringLiteral("A"));
+    QCOMPARE(serials({{}, {}, Outcome::Fail}), QStringLiteral("B A"));
+    QCOMPARE(serials({QStringLiteral("A"), {}, Outcome::Pass}), QStringLiteral("A"));
+    QCOMPARE(serials({QStringLiteral("A' OR '1'='1"), {}, {}}), QString());
+}
+
+void TestRecordStore::scanReadBack()
+{
+    FRESH_DATABASE(database);
+    RecordStore store(database.url());
+    ScanRecord scan;
+    scan.id = newRecordId();
+    scan.startedAt = at(QStringLiteral("2026-12-25T08:00:00.125Z"));
+    scan.endedAt = at(QStringLiteral("2026-12-25T09:00:00.000Z"));
+    scan.interrupted = true;
+    scan.station = QStringLiteral("line-2");
+    scan.operatorName = QStringLiteral("jo");
+    scan.port = 3;
+    scan.device = QStringLiteral("/dev/ttyUSB0");
+    scan.programVersion = QStringLiteral("1.0.0");
+    scan.units = {{1, 100, 98, 1, 1, 4, 61.5, 70, 120.25}, {2, 100, 0, 100, 0, 0, -1, -1, -1}};
+    QVERIFY(store.writeScan(scan));
+    QVERIFY(!store.writeScan(scan));
+    const std::optional<ScanRecord> read = loadScanRecord(database.text(), scan.id);
+    QVERIFY(read);
+    QCOMPARE(read->startedAt, scan.startedAt);
+    QCOMPARE(read->endedAt, scan.endedAt);
+    QCOMPARE(read->interrupted, true);
+    QCOMPARE(read->station, scan.station);
+    QCOMPARE(read->operatorName, scan.operatorName);
+    QCOMPARE(read->port, 3);
+    QCOMPARE(read->device, scan.device);
+    QCOMPARE(read->units.size(), 2);
+    for (qsizetype i = 0; i < 2; ++i) {
+        const ScanUnitRecord &g = read->units.at(i);
+        const ScanUnitRecord &w = scan.units.at(i);
+        QCOMPARE(g.unit, w.unit);
+        QCOMPARE(g.polls, w.polls);
+        QCOMPARE(g.answers, w.answers);
+        QCOMPARE(g.silences, w.silences);
+        QCOMPARE(g.bad, w.bad);
+        QCOMPARE(g.stray, w.stray);
+        QCOMPARE(g.replyMinMs, w.replyMinMs);
+        QCOMPARE(g.replyMedianMs, w.replyMedianMs);
+        QCOMPARE(g.replyMaxMs, w.replyMaxMs);
+    }
+}
+
+void TestRecordStore::outbox()
+{
+    FRESH_DATABASE(database);
+    RecordStore store(database.url());
+    store.keepWaiting({QStringLiteral("t1"), QStringLiteral("test"), QStringLiteral("db-a")});
+    store.keepWaiting({QStringLiteral("s1"), QStringLiteral("scan"), QStringLiteral("db-a")});
+    store.keepWaiting({QStringLiteral("t1"), QStringLiteral("test"), QStringLiteral("db-a")});
+    QList<Waiting> waiting = store.waiting();
+    QCOMPARE(waiting.size(), 2);
+    store.sent(QStringLiteral("t1"));
+    waiting = store.waiting();
+    QCOMPARE(waiting.size(), 1);
+    QCOMPARE(waiting.first().id, QStringLiteral("s1"));
+    QCOMPARE(waiting.first().kind, QStringLiteral("scan"));
+    QCOMPARE(waiting.first().target, QStringLiteral("db-a"));
+}
+
+void TestRecordStore::unreachableServer()
+{
+    // Nothing listens on port 1; the password given must not show in the message.
+    QString error;
+    const std::optional<DatabaseUrl> url =
+        parseDatabaseUrl(QStringLiteral("postgresql://kvt:s3cr%27et@127.0.0.1:1/kvt"), &error);
+    QVERIFY(url);
+    try {
+        RecordStore store(*url);
+        QFAIL("a server that is not there was opened");
+    } catch (const RecordError &failure) {
+        QVERIFY2(failure.message().startsWith(QStringLiteral(
+                     "cannot open the records in postgresql://kvt@127.0.0.1:1/kvt: ")),
+                 qPrintable(failure.message()));
+        QVERIFY(!failure.message().contains(QStringLiteral("s3cr")));
+    }
+}
+
+void TestRecordStore::databaseUrls_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown"); // empty: refused
+    QTest::addColumn<QString>("error");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite:/tmp/r.sqlite")
+                            << QStringLiteral("sqlite:/tmp/r.sqlite") << QString();
+    QTest::newRow("sqlite-relative")
+        << QStringLiteral("sqlite:r.sqlite") << QStringLiteral("sqlite:r.sqlite") << QString();
+    QTest::newRow("sqlite-no-path")
+        << QStringLiteral("sqlite:") << QString() << QStringLiteral("sqlite: needs a file");
+    QTest::newRow("postgresql") << QStringLiteral("postgresql://kvt@db.example/kvt")
+                                << QStringLiteral("postgresql://kvt@db.example/kvt") << QString();
+    QTest::newRow("postgres-port-sslmode")
+        << QStringLiteral("postgres://kvt@db.example:5433/line2?sslmode=require")
+        << QStringLiteral("postgresql://kvt@db.example:5433/line2?sslmode=require") << QString();
+    QTest::newRow("password-never-shown")
+        << QStringLiteral("postgresql://kvt:hunter2@db.example/kvt")
+        << QStringLiteral("postgresql://kvt@db.example/kvt") << QString();
+    QTest::newRow("no-database") << QStringLiteral("postgresql://kvt:hunter2@db.example/")
+                                 << QString() << QStringLiteral("needs a database name");
+    QTest::newRow("other-option") << QStringLiteral("postgresql://kvt@h/kvt?host=evil") << QString()
+                                  << QStringLiteral("takes only sslmode=");
+    QTest::newRow("bad-sslmode") << QStringLiteral("postgresql://kvt@h/kvt?sslmode=x;host=evil")
+                                 << QString() << QStringLiteral("sslmode must be one of");
+    QTest::newRow("other-scheme") << QStringLiteral("mysql://kvt:hunter2@h/kvt") << QString()
+                                  << QStringLiteral("must be sqlite:PATH or");
+    QTest::newRow("plain-path") << QStringLiteral("/tmp/r.sqlite") << QString()
+                                << QStringLiteral("must be sqlite:PATH or");
+}
+
+void TestRecordStore::databaseUrls()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QFETCH(QString, error);
+    QString why;
+    const std::optional<DatabaseUrl> url = parseDatabaseUrl(text, &why);
+    QCOMPARE(bool(url), !shown.isEmpty());
+    if (url) {
+        QCOMPARE(url->shown(), shown);
+    } else {
+        QVERIFY2(why.contains(error), qPrintable(why));
+        QVERIFY(!why.contains(QStringLiteral("hunter2")));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestRecordStore)
+#include "tst_recordstore.moc"
