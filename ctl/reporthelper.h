@@ -9,8 +9,8 @@ namespace kvt::ctl {
 // Gui: beside kvtctl (as in the build), or in ../libexec/kvt/ from it (as installed).
 QString reportHelperPath(const QString &programDirectory);
 
-// Replaces this process by the helper (reporthelper_unix.cpp) with the arguments after "report"; returns only when it
-// cannot, with the exit status to end with, after saying why.
+// Replaces this process by the helper with the arguments after "report" (reporthelper_unix.cpp);
+// returns only when it cannot, with the exit status to end with, after saying why.
 int runReportHelper(const QStringList &arguments);
 
 } // namespace kvt::ctl
