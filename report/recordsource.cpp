@@ -24,20 +24,20 @@ Certificate certificateOf(const records::TestRecord &record)
     return certificate;
 }
 
-bool loadCertificate(const QString &database, const QString &id, Certificate *certificate,
-                     QString *error)
+Loaded loadCertificate(const QString &database, const QString &id, Certificate *certificate,
+                       QString *error)
 {
     try {
         const std::optional<records::TestRecord> record = records::loadTestRecord(database, id);
         if (!record) {
             *error = QStringLiteral("no test record %1 in the database").arg(id);
-            return false;
+            return Loaded::Missing;
         }
         *certificate = certificateOf(*record);
-        return true;
+        return Loaded::Found;
     } catch (const records::RecordError &failure) {
         *error = failure.message();
-        return false;
+        return Loaded::Failed;
     }
 }
 

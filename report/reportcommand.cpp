@@ -66,7 +66,7 @@ int scanReport(const ReportOptions &options)
     QFile input(options.scanFile);
     if (!input.open(QIODevice::ReadOnly)) {
         err(QStringLiteral("cannot read %1: %2").arg(options.scanFile, input.errorString()));
-        return kReportFileError;
+        return kReportUsage;
     }
     ScanReport report(options.stallSeconds);
     report.title = options.title.isEmpty() ? QFileInfo(options.scanFile).fileName() : options.title;
@@ -77,7 +77,7 @@ int scanReport(const ReportOptions &options)
     }
     if (input.error() != QFileDevice::NoError) {
         err(QStringLiteral("cannot read %1: %2").arg(options.scanFile, input.errorString()));
-        return kReportFileError;
+        return kReportUsage;
     }
 
     const QStringList summary = summaryLines(report);
@@ -96,7 +96,7 @@ int scanReport(const ReportOptions &options)
           std::pair{summaryFile, (summary.join(u'\n') + u'\n').toUtf8()}}) {
         if (const QString problem = writeFile(file, bytes); !problem.isEmpty()) {
             err(problem);
-            return kReportFileError;
+            return kReportOutputError;
         }
     }
     return kReportOk;
@@ -106,9 +106,15 @@ int certificateReport(const ReportOptions &options)
 {
     Certificate certificate;
     QString error;
-    if (!loadCertificate(options.database, options.recordId, &certificate, &error)) {
+    switch (loadCertificate(options.database, options.recordId, &certificate, &error)) {
+    case Loaded::Found:
+        break;
+    case Loaded::Missing:
         err(error);
-        return kReportFileError;
+        return kReportUsage;
+    case Loaded::Failed:
+        err(error);
+        return kReportDatabaseError;
     }
     const PageFormat format = *pageFormat(options.output);
     const QString title = QStringLiteral("Test certificate %1").arg(certificate.recordId);
@@ -119,7 +125,7 @@ int certificateReport(const ReportOptions &options)
                         [&](QPainter &painter) { paintCertificate(painter, certificate); });
     if (const QString problem = writeFile(options.output, bytes); !problem.isEmpty()) {
         err(problem);
-        return kReportFileError;
+        return kReportOutputError;
     }
     return kReportOk;
 }
@@ -247,16 +253,19 @@ From a test record (kvtctl test): a one-page certificate, .pdf or .html.
   --stall D          The time a count may stand still (90, 30s, 10m, 2h).
   --title TEXT       The page's title (default: the scan record's name).
 
-Exit status: 0 written, 1 a file that cannot be read or written, 2 usage
-error or a file that is no scan record.
+Exit status: 0 written; 1 the test records cannot be read; 2 usage error, a
+file that cannot be read or is no scan record, no such test record; 5 an
+output that cannot be written.
 )help");
 }
 
 int runReport(const ReportOptions &options)
 {
     if (options.help) {
-        if (std::fputs(qUtf8Printable(reportHelp()), stdout) < 0 || std::fflush(stdout) != 0)
-            return kReportFileError;
+        if (std::fputs(qUtf8Printable(reportHelp()), stdout) < 0 || std::fflush(stdout) != 0) {
+            err(QStringLiteral("cannot write the help to standard output"));
+            return kReportOutputError;
+        }
         return kReportOk;
     }
     return options.scanFile.isEmpty() ? certificateReport(options) : scanReport(options);

@@ -329,7 +329,8 @@ void eventList(QPainter &painter, const ScanReport &report, qreal top)
     // What needs a look first: stalls, resets and answers out of line, then alarm changes.
     const auto alarm = [](const ScanEvent &event) {
         return event.kind == ScanEvent::Kind::AlarmRaised ||
-               event.kind == ScanEvent::Kind::AlarmCleared;
+               event.kind == ScanEvent::Kind::AlarmCleared ||
+               event.kind == ScanEvent::Kind::AlarmOnce;
     };
     std::stable_partition(shown.begin(), shown.end(),
                           [&](const ScanEvent &event) { return !alarm(event); });

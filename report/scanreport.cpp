@@ -105,8 +105,13 @@ QString eventText(const ScanEvent &event)
     case ScanEvent::Kind::Wrap:
         return QStringLiteral("wrapped from %1 to %2").arg(count(event.from), count(event.to));
     case ScanEvent::Kind::OutOfLine:
+        if (event.to < 0)
+            return QStringLiteral("read %1 in the last answer, after %2: left out")
+                .arg(count(event.read), count(event.from));
         return QStringLiteral("read %1 once, between %2 and %3: left out")
             .arg(count(event.read), count(event.from), count(event.to));
+    case ScanEvent::Kind::AlarmOnce:
+        return QStringLiteral("alarm flag changed in one answer only");
     case ScanEvent::Kind::AlarmRaised:
         return QStringLiteral("alarm raised");
     case ScanEvent::Kind::AlarmCleared:

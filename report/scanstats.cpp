@@ -115,32 +115,43 @@ void ScanStats::answered(UnitStats &unit, const ScanRow &row)
     unit.longestGapMs = std::max(unit.longestGapMs, row.utcMs - since);
     unit.lastAnswerMs = row.utcMs;
 
-    for (int k = 0; k < kChannels; ++k) {
-        ChannelStats &channel = unit.channels[k];
-        const bool alarm = row.alarms[k];
-        if (channel.first >= 0 && alarm != channel.lastAlarm) {
-            ScanEvent event;
-            event.kind = alarm ? ScanEvent::Kind::AlarmRaised : ScanEvent::Kind::AlarmCleared;
-            event.atMs = row.utcMs;
-            event.unit = unit.unit;
-            event.channel = k + 1;
-            ++(alarm ? channel.raised : channel.cleared);
-            note(event);
-        }
-        if (channel.first < 0)
-            channel.firstAlarm = alarm;
-        channel.lastAlarm = alarm;
-        counted(unit, k, row.counts[k], row.utcMs);
+    for (int k = 0; k < kChannels; ++k)
+        counted(unit, k, row.counts[k], row.alarms[k], row.utcMs);
+}
+
+// The pending answer's alarm flag, judged by the one after it (`next`): a change that the next
+// answer takes back is a flag in one answer only (a bit garbled on the line, or an alarm too
+// short for the polls to see twice), reported as such rather than as raised and cleared.
+void ScanStats::alarmed(UnitStats &unit, int k, bool next)
+{
+    ChannelStats &channel = unit.channels[k];
+    if (channel.pendingAlarm == channel.lastAlarm)
+        return;
+    ScanEvent event;
+    event.atMs = channel.pendingMs;
+    event.unit = unit.unit;
+    event.channel = k + 1;
+    if (next == channel.lastAlarm) {
+        event.kind = ScanEvent::Kind::AlarmOnce;
+        ++channel.alarmOnce;
+    } else {
+        event.kind =
+            channel.pendingAlarm ? ScanEvent::Kind::AlarmRaised : ScanEvent::Kind::AlarmCleared;
+        ++(channel.pendingAlarm ? channel.raised : channel.cleared);
+        channel.lastAlarm = channel.pendingAlarm;
     }
+    note(event);
 }
 
 // A count is judged one answer late: a single answer whose count is out of line with both the
 // one before and the one after, while those two are in line (a digit garbled on the line that
 // is still a digit), is reported and left out, rather than taken for a reset and a jump.
-void ScanStats::counted(UnitStats &unit, int k, int count, qint64 ms)
+void ScanStats::counted(UnitStats &unit, int k, int count, bool alarm, qint64 ms)
 {
     ChannelStats &channel = unit.channels[k];
     if (channel.first < 0) {
+        channel.firstAlarm = alarm;
+        channel.lastAlarm = alarm;
         channel.first = count;
         channel.firstMs = ms;
         channel.last = count;
@@ -150,6 +161,7 @@ void ScanStats::counted(UnitStats &unit, int k, int count, qint64 ms)
         return;
     }
     if (channel.pending) {
+        alarmed(unit, k, alarm);
         const double rate = channel.rate();
         const auto seconds = [](qint64 from, qint64 to) {
             return double(to - from) / 1000.0;
@@ -176,6 +188,7 @@ void ScanStats::counted(UnitStats &unit, int k, int count, qint64 ms)
     }
     channel.pending = true;
     channel.pendingCount = count;
+    channel.pendingAlarm = alarm;
     channel.pendingMs = ms;
 }
 
@@ -237,7 +250,25 @@ void ScanStats::finish()
         for (int k = 0; k < kChannels; ++k) {
             ChannelStats &channel = unit.channels[k];
             if (channel.pending) {
-                accept(unit, k, channel.pendingCount, channel.pendingMs);
+                // The last answer has none after it: an alarm change in it is taken as it
+                // stands, a count out of line with the one before is left out, since nothing
+                // tells a reset from a garbled digit.
+                alarmed(unit, k, channel.pendingAlarm);
+                if (inLine(channel.last, channel.pendingCount, channel.rate(),
+                           double(channel.pendingMs - channel.lastMs) / 1000.0)) {
+                    accept(unit, k, channel.pendingCount, channel.pendingMs);
+                } else {
+                    ++channel.outOfLine;
+                    ScanEvent event;
+                    event.kind = ScanEvent::Kind::OutOfLine;
+                    event.atMs = channel.pendingMs;
+                    event.unit = unit.unit;
+                    event.channel = k + 1;
+                    event.from = channel.last;
+                    event.to = -1;
+                    event.read = channel.pendingCount;
+                    note(event);
+                }
                 channel.pending = false;
             }
             if (channel.first >= 0)

@@ -13,7 +13,7 @@ namespace kvt::report {
 inline constexpr int kCountLimit = 10000;
 
 struct ScanEvent {
-    enum class Kind { Stall, Reset, Wrap, OutOfLine, AlarmRaised, AlarmCleared };
+    enum class Kind { Stall, Reset, Wrap, OutOfLine, AlarmRaised, AlarmCleared, AlarmOnce };
     Kind kind = Kind::Stall;
     qint64 atMs = 0;       // the answer that showed it; a stall's first answer at its count
     qint64 untilMs = 0;    // a stall's last answer at its count
@@ -22,7 +22,7 @@ struct ScanEvent {
     int channel = 0; // 1..8
     int from = 0;    // the counts before and after (a stall: its count)
     int to = 0;
-    int read = 0; // out of line: the count read between `from` and `to`
+    int read = 0; // out of line: the count read between `from` and `to` (-1: the last answer)
 };
 
 struct ChannelStats {
@@ -37,6 +37,7 @@ struct ChannelStats {
     int outOfLine = 0; // single answers whose count fits neither neighbour, left out
     int raised = 0;
     int cleared = 0;
+    int alarmOnce = 0; // an alarm flag changed in one answer only, as in neither around it
     bool firstAlarm = false;
     bool lastAlarm = false;
     // Counts a second over the time between the first and the last answer; 0 with fewer than two.
@@ -48,6 +49,7 @@ struct ChannelStats {
     qint64 runLastMs = 0;
     bool pending = false;
     int pendingCount = 0;
+    bool pendingAlarm = false;
     qint64 pendingMs = 0;
 };
 
@@ -94,7 +96,8 @@ public:
 
 private:
     void answered(UnitStats &unit, const ScanRow &row);
-    void counted(UnitStats &unit, int channel, int count, qint64 ms);
+    void counted(UnitStats &unit, int channel, int count, bool alarm, qint64 ms);
+    void alarmed(UnitStats &unit, int channel, bool next);
     void accept(UnitStats &unit, int channel, int count, qint64 ms);
     void closeRun(UnitStats &unit, int channel, bool toTheEnd);
     void note(const ScanEvent &event);

@@ -142,7 +142,7 @@ void KvtReportTest::refused_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message");
 
-    const QString out = QDir::tempPath() + u"/kvtreport-never-written.svg"_s;
+    const QString out = u"%d/never-written.svg"_s;
     QTest::newRow("no-output") << QStringList{u"%w"_s} << 2 << u"report needs -o FILE"_s;
     QTest::newRow("unknown-suffix") << QStringList{u"%w"_s, u"-o"_s, u"x.jpg"_s} << 2
                                     << u"-o needs a file ending in .svg, .png, .pdf or .html"_s;
@@ -154,15 +154,18 @@ void KvtReportTest::refused_data()
                                         << u"a certificate is written as .pdf or .html"_s;
     QTest::newRow("bad-stall") << QStringList{u"%w"_s, u"--stall"_s, u"-5"_s, u"-o"_s, out} << 2
                                << u"--stall needs a duration"_s;
-    QTest::newRow("missing-record") << QStringList{u"/nonexistent/watch.csv"_s, u"-o"_s, out} << 1
-                                    << u"cannot read /nonexistent/watch.csv"_s;
+    QTest::newRow("missing-scan-file")
+        << QStringList{u"%d/none.csv"_s, u"-o"_s, out} << 2 << u"none.csv: No such file"_s;
     QTest::newRow("no-scan-record")
         << QStringList{QStringLiteral(KVTCTL_PATH), u"-o"_s, out} << 2 << u"no scan record"_s;
-    QTest::newRow("full-disk") << QStringList{u"%w"_s, u"-o"_s, u"%d/full.svg"_s} << 1
+    QTest::newRow("database-that-cannot-be-opened")
+        << QStringList{u"--record"_s, u"x"_s,       u"--db"_s, u"sqlite:%w/records.sqlite"_s,
+                       u"-o"_s,       u"%d/c.pdf"_s}
+        << 1 << u"records.sqlite"_s;
+    QTest::newRow("full-disk") << QStringList{u"%w"_s, u"-o"_s, u"%d/full.svg"_s} << 5
                                << u"cannot write"_s;
     QTest::newRow("no-such-directory")
-        << QStringList{u"%w"_s, u"-o"_s, u"/nonexistent/report.png"_s} << 1
-        << u"cannot write /nonexistent/report.png"_s;
+        << QStringList{u"%w"_s, u"-o"_s, u"%w/report.png"_s} << 5 << u"cannot write "_s;
 }
 
 void KvtReportTest::refused()
@@ -239,7 +242,7 @@ void KvtReportTest::missingRecord()
     const Run run = kvtctl({u"--record"_s, u"no-such-id"_s, u"--db"_s, database.text(), u"-o"_s,
                             m_dir.filePath(u"none.pdf"_s)},
                            m_dir.path());
-    QCOMPARE(run.status, 1);
+    QCOMPARE(run.status, 2);
     QVERIFY2(run.err.contains(u"kvtctl: no test record no-such-id in the database"_s),
              qPrintable(run.err));
     QVERIFY(!QFile::exists(m_dir.filePath(u"none.pdf"_s)));

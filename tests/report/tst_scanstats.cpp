@@ -104,6 +104,8 @@ QString kindName(ScanEvent::Kind kind)
         return QStringLiteral("raised");
     case ScanEvent::Kind::AlarmCleared:
         return QStringLiteral("cleared");
+    case ScanEvent::Kind::AlarmOnce:
+        return QStringLiteral("once");
     }
     return {};
 }
@@ -181,6 +183,22 @@ void ScanStatsTest::numbers_data()
         QTest::newRow("alarm-raised-and-cleared")
             << record(rows) << 1 << QList<qint64>{8, 8, 0, 0} << 1.0 << u"0/0/0/0"_s
             << QStringList{u"raised 1 0>0"_s, u"cleared 1 0>0"_s};
+    }
+    {
+        QStringList rows;
+        for (int second = 0; second < 8; ++second)
+            rows << answered(second, 1, 100 + second, second == 4);
+        QTest::newRow("alarm-in-one-answer-only")
+            << record(rows) << 1 << QList<qint64>{8, 8, 0, 0} << 1.0 << u"0/0/0/0"_s
+            << QStringList{u"once 1 0>0"_s};
+    }
+    {
+        // Nothing after it tells a garbled digit from a reset: it is left out.
+        QStringList rows = steady(1, 1850, 6);
+        rows << answered(6, 1, 1056);
+        QTest::newRow("last-answer-out-of-line")
+            << record(rows) << 1 << QList<qint64>{7, 7, 0, 0} << 1.0 << u"0/0/0/1"_s
+            << QStringList{u"outofline 1 1855>-1"_s};
     }
     {
         QStringList rows;
