@@ -71,6 +71,8 @@ QString commandWord(Action action)
         return QStringLiteral("reset");
     case Action::Scan:
         return QStringLiteral("scan");
+    case Action::Report:
+        return QStringLiteral("report");
     case Action::Help:
     case Action::Version:
         break;
@@ -209,6 +211,11 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         return arguments.size() == 1 ? parsed
                                      : fail(QStringLiteral("--version takes nothing more"));
     }
+    if (word == u"report") {
+        options.action = Action::Report;
+        options.reportArguments = arguments.mid(1);
+        return parsed;
+    }
     bool found = false;
     for (const Action action : {kPorts, kCount, kCalibrate, kReset, kScan}) {
         if (word == commandWord(action)) {
@@ -219,7 +226,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     if (!found)
         return fail(word.startsWith(u'-')
                         ? QStringLiteral("the command comes first (ports, count, calibrate, "
-                                         "reset or scan), not \"%1\"")
+                                         "reset, scan or report), not \"%1\"")
                               .arg(word)
                         : QStringLiteral("unknown command \"%1\"").arg(word));
 
@@ -311,8 +318,13 @@ Commands:
                  scan does, for K rounds, for D (90, 30s, 10m, 2h) or until
                  Ctrl-C; then a summary per unit. LIST: 1-4 or 1,3,7-9.
                  --interval: the pause between two polls (default 2 s; 0 for
-                 back to back). --csv: one record per poll to FILE. On a
+                 back to back). --csv: one record per poll, appended to
+                 FILE. On a
                  terminal a live table, otherwise one line per poll.
+  report SCAN.csv -o FILE | report --record ID [--db URL] -o FILE
+                 A scan's record as a picture with its summary beside it,
+                 or a test record as a certificate; FILE's suffix gives the
+                 format (.svg, .png, .pdf, .html). 'kvtctl report --help'.
 
 Options of count, calibrate, reset and scan:
   --port N       The port number, as in the windows (default 2).
@@ -323,13 +335,15 @@ Options of count, calibrate, reset and scan:
   --timeout S    The time the whole answer has, from the end of the frame
                  (default 0.5 s, or 0.2 s with --rs485).
   --log FILE     Append every exchange to FILE, in the windows' CSV record.
+                 --csv appends too, under its own header; neither may name
+                 the other's file, nor a file of another record.
   -h, --help     This text.
   -v, --version  The version.
 
 Every answer is judged strictly: bytes waiting before a frame goes out are
 discarded and counted as stray; the answer must name the unit and command
-sent, carry four-digit counts and alarm flags 0 or 1 (or the acknowledgement),
-and end with "/06)" CR LF.
+sent, carry four-digit counts with a comma after each and alarm flags 0 or 1
+(or the acknowledgement), and end with "/06)" CR LF.
 
 Exit status:
   0    every exchange answered and decoded
