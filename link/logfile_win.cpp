@@ -1,10 +1,14 @@
 #include "link/logfile.h"
 
 #include <QFile>
+#include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+#include <windows.h>
 
 namespace kvt::logfile {
 
@@ -14,6 +18,29 @@ int openForAppend(const QString &path)
     return ::_wopen(reinterpret_cast<const wchar_t *>(path.utf16()),
                     _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT,
                     _S_IREAD | _S_IWRITE);
+}
+
+void lockFile(int fd)
+{
+    OVERLAPPED whole{};
+    ::LockFileEx(reinterpret_cast<HANDLE>(::_get_osfhandle(fd)), LOCKFILE_EXCLUSIVE_LOCK, 0,
+                 MAXDWORD, MAXDWORD, &whole);
+}
+
+void unlockFile(int fd)
+{
+    OVERLAPPED whole{};
+    ::UnlockFileEx(reinterpret_cast<HANDLE>(::_get_osfhandle(fd)), 0, MAXDWORD, MAXDWORD, &whole);
+}
+
+bool sameFile(const QString &a, const QString &b)
+{
+    const QString first = QFileInfo(a).canonicalFilePath();
+    const QString second = QFileInfo(b).canonicalFilePath();
+    if (!first.isEmpty() && !second.isEmpty())
+        return first.compare(second, Qt::CaseInsensitive) == 0;
+    return QFileInfo(a).absoluteFilePath().compare(QFileInfo(b).absoluteFilePath(),
+                                                   Qt::CaseInsensitive) == 0;
 }
 
 bool isRegularFile(int fd, qint64 &size)
@@ -39,6 +66,33 @@ QByteArray firstLine(const QString &path)
 qint64 writeSome(int fd, const char *data, qint64 size)
 {
     return ::_write(fd, data, unsigned(std::min<qint64>(size, 1 << 30)));
+}
+
+// Windows has no poll on a file descriptor: the write blocks until the output takes it, and
+// the deadline and the wake are not looked at (a console or a pipe that is read does not hold
+// it up for long).
+WriteResult writeAll(int fd, QByteArrayView bytes, QDeadlineTimer deadline, int wake)
+{
+    Q_UNUSED(deadline);
+    Q_UNUSED(wake);
+    WriteResult result;
+    while (result.written < bytes.size()) {
+        const qint64 wrote =
+            writeSome(fd, bytes.data() + result.written, bytes.size() - result.written);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0) {
+            result.error = wrote < 0 ? errno : ENOSPC;
+            return result;
+        }
+        result.written += wrote;
+    }
+    return result;
+}
+
+QString errorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 void syncData(int fd)

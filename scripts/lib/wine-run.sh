@@ -33,6 +33,9 @@ case ${1:-} in
     # One server for the whole run: each program then starts in a fraction of a second.
     # (A server that runs already, for another program of the prefix, is as good.)
     wineserver -p </dev/null >/dev/null 2>&1 || true
+    # The first program of a prefix starts Wine's services, which outlive it holding its
+    # outputs open (a test's pipe, which CTest then waits on): started here, they hold none.
+    wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
     exit 0
     ;;
 --stop)
