@@ -12,6 +12,8 @@ inline constexpr int kExitPortError = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitSilent = 3;
 inline constexpr int kExitBadAnswer = 4;
+// An output (standard output, --csv, --json, --log) could not be opened or written.
+inline constexpr int kExitOutputError = 5;
 inline constexpr int kExitInterrupted = 130;
 
 // The reply limits the windows use: kvt1 on RS-232, kvtnet on its RS-485 network.

@@ -6,7 +6,11 @@
 #include "ctl/commandline.h"
 #include "ctl/exchange.h"
 #include "ctl/interrupt.h"
+#include "ctl/openport.h"
+#include "ctl/recordscommand.h"
 #include "ctl/report.h"
+#include "ctl/stationcommandline.h"
+#include "ctl/testcommand.h"
 #include "link/clock.h"
 #include "link/exchangelog.h"
 #include "link/link.h"
@@ -80,37 +84,6 @@ int interruptStatus()
     return interruptSignal() == SIGINT || interruptSignal() == 0 ? kExitInterrupted
                                                                  : 128 + interruptSignal();
 }
-
-// The port for the whole run: opened once, with RTS off from the moment it opens (a Linux
-// tty raises RTS by itself at open), and left with RTS off and closed at the end, whatever
-// ended the run.
-class OpenPort {
-public:
-    explicit OpenPort(const Options &options)
-    {
-        m_port.setPortNumber(options.port);
-        m_port.setSettings(QString::fromLatin1(kLineSettings));
-        m_port.setInputLength(0);
-        m_port.setRts(false);
-        m_port.open();
-    }
-    ~OpenPort()
-    {
-        try {
-            if (m_port.isOpen())
-                m_port.setRts(false);
-        } catch (const PortError &) {
-        }
-        m_port.close();
-    }
-    OpenPort(const OpenPort &) = delete;
-    OpenPort &operator=(const OpenPort &) = delete;
-
-    SerialPort &port() { return m_port; }
-
-private:
-    SerialPort m_port;
-};
 
 Request requestOf(const Options &options)
 {
@@ -202,7 +175,7 @@ void logTo(ExchangeLog *log, StrictExchange &line, SerialPort &port, const Optio
 int runSingle(const Options &options, ExchangeLog *log)
 {
     const Request request = requestOf(options);
-    OpenPort open(options);
+    OpenPort open(options.port);
     StrictExchange line(open.port(), options.rs485);
     logTo(log, line, open.port(), options);
     const QByteArray sent = frame(request);
@@ -314,7 +287,7 @@ int runScan(const Options &options, ExchangeLog *log, Request &current)
     };
 
     try {
-        OpenPort open(options);
+        OpenPort open(options.port);
         opened = true;
         StrictExchange line(open.port(), options.rs485);
         logTo(log, line, open.port(), options);
@@ -371,10 +344,37 @@ int runScan(const Options &options, ExchangeLog *log, Request &current)
     return anyBad ? kExitBadAnswer : anySilent ? kExitSilent : kExitOk;
 }
 
+// test and records: the test station's commands, with a command line of their own.
+int runStation(const QStringList &arguments)
+{
+    const ParsedStation parsed = parseStationCommandLine(arguments);
+    if (!parsed.ok()) {
+        err(parsed.error);
+        std::fputs("Try 'kvtctl --help'.\n", stderr);
+        return kExitUsage;
+    }
+    switch (parsed.options.action) {
+    case StationOptions::Action::Help:
+        std::fputs(qUtf8Printable(helpText()), stdout);
+        return kExitOk;
+    case StationOptions::Action::PrintPlan:
+        return printPlan(parsed.options);
+    case StationOptions::Action::Test:
+        return runTest(parsed.options);
+    case StationOptions::Action::Records:
+        return runRecords(parsed.options);
+    case StationOptions::Action::Sync:
+        return runSync(parsed.options);
+    }
+    return kExitUsage;
+}
+
 } // namespace
 
 int runKvtctl(const QStringList &arguments)
 {
+    if (isStationCommand(arguments))
+        return runStation(arguments);
     const ParsedCommandLine parsed = parseCommandLine(arguments);
     if (!parsed.ok()) {
         err(parsed.error);
