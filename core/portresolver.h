@@ -4,6 +4,9 @@
 
 namespace kvt {
 
+// The alias directory and the fixed rule are Linux's (portresolver_unix.cpp); Windows has
+// neither, since port n is COMn there (portresolver_win.cpp).
+
 // The per-user alias directory: $XDG_RUNTIME_DIR/kvt; without XDG_RUNTIME_DIR the session's
 // runtime directory /run/user/<uid>/kvt when that is the user's own, else /tmp/kvt-<uid>. A
 // symlink COM<n> in it offers any device (a simulator's pseudo-terminal, a USB adapter with a

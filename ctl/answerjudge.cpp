@@ -13,6 +13,7 @@ constexpr qsizetype kCountAnswerBytes = 64;
 // Where the answer names what it answers, counted from 0 at its STX.
 constexpr qsizetype kNameAt = 1 + 5;
 constexpr qsizetype kAlarmMarkerAt = 49;
+constexpr char kCountSeparator = ',';
 constexpr qsizetype kFirstFlagAt = 50;
 
 const QByteArray &ending()
@@ -79,6 +80,11 @@ void checkCountBody(const QByteArray &answer, QStringList &problems, Verdict &ve
                             .arg(channel)
                             .arg(quoted(count));
         verdict.counts[channel - 1] = QString::fromLatin1(count);
+        const char separator = answer.at(5 * channel + 8);
+        if (separator != kCountSeparator)
+            problems << QStringLiteral("the separator after channel %1 is %2, not ','")
+                            .arg(channel)
+                            .arg(quoted(QByteArray(1, separator)));
     }
     if (answer.at(kAlarmMarkerAt) != 'A')
         problems << QStringLiteral("the alarm marker is %1, not 'A'")
@@ -167,6 +173,7 @@ Verdict judgeAnswer(const Request &request, const QByteArray &received)
         return finish();
     }
     if (start > 0) {
+        verdict.strayInFront = start;
         problems << QStringLiteral("%1 stray byte%2 in front of the answer (%3)")
                         .arg(start)
                         .arg(start == 1 ? QString() : QStringLiteral("s"))

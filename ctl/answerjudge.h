@@ -34,6 +34,9 @@ struct Verdict {
     Kind kind = Kind::Silent;
     // For a bad answer, what was wrong, one sentence per fault, joined by "; ".
     QString problem;
+    // Bytes in front of the answer's STX, which make it bad (an echo of the frame is not
+    // counted).
+    qsizetype strayInFront = 0;
     // For a good answer to Return Count.
     std::array<QString, kChannels> counts;
     std::array<bool, kChannels> alarms{};

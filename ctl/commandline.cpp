@@ -2,6 +2,7 @@
 
 #include "core/boxnumbers.h"
 #include "core/porterror.h"
+#include "core/unitlist.h"
 
 #include <QSet>
 
@@ -107,11 +108,16 @@ bool readWhole(const QString &text, int low, int high, int *value)
 QString take(const QString &name, const QString &value, Options &options)
 {
     if (name == u"port") {
+        // The port box takes any number, but one below 1 can never open a port: as for kvt1's
+        // --port, that is a usage error rather than a port error.
         try {
             options.port = portNumber(value);
         } catch (const PortError &) {
             return QStringLiteral("--port needs a port number, not \"%1\"").arg(value);
         }
+        if (options.port < 1)
+            return QStringLiteral("--port needs a port number from 1 to 32767, not \"%1\"")
+                .arg(value);
     } else if (name == u"timeout") {
         double seconds = 0;
         if (!readDecimal(value, &seconds) || seconds <= 0 || seconds > 60)
@@ -124,9 +130,9 @@ QString take(const QString &name, const QString &value, Options &options)
         options.logFile = value;
     } else if (name == u"unit") {
         int unit = 0;
-        if (!readWhole(value, 1, kMaxUnit, &unit))
+        if (!readWhole(value, 1, kMaxUnitId, &unit))
             return QStringLiteral("--unit needs a unit I.D. from 1 to %1, not \"%2\"")
-                .arg(kMaxUnit)
+                .arg(kMaxUnitId)
                 .arg(value);
         options.unitText = QString::number(unit);
     } else if (name == u"channel") {
@@ -135,10 +141,10 @@ QString take(const QString &name, const QString &value, Options &options)
             return QStringLiteral("--channel needs a channel from 1 to 8, not \"%1\"").arg(value);
         options.channelText = QStringLiteral("00%1").arg(channel);
     } else if (name == u"units") {
-        QString error;
-        options.units = parseUnitList(value, &error);
-        if (options.units.isEmpty())
-            return QStringLiteral("--units: %1").arg(error);
+        const Parsed<QList<int>> units = parseUnitList(value);
+        if (!units.ok())
+            return QStringLiteral("--units: %1").arg(units.error);
+        options.units = units.value;
     } else if (name == u"interval") {
         double seconds = 0;
         if (!readDecimal(value, &seconds) || seconds > 86400)
@@ -162,39 +168,6 @@ QString take(const QString &name, const QString &value, Options &options)
 }
 
 } // namespace
-
-QList<int> parseUnitList(const QString &text, QString *error)
-{
-    QList<int> units;
-    QSet<int> seen;
-    const auto fail = [&](const QString &why) {
-        *error = why;
-        return QList<int>();
-    };
-    if (text.isEmpty())
-        return fail(QStringLiteral("no units given"));
-    for (const QString &part : text.split(u',')) {
-        const qsizetype dash = part.indexOf(u'-');
-        int first = 0;
-        int last = 0;
-        const bool range = dash >= 0;
-        if (!readWhole(range ? part.left(dash) : part, 1, kMaxUnit, &first) ||
-            !readWhole(range ? part.mid(dash + 1) : part, 1, kMaxUnit, &last))
-            return fail(QStringLiteral("\"%1\" is no unit I.D. from 1 to %2 nor a range such as "
-                                       "1-4")
-                            .arg(part)
-                            .arg(kMaxUnit));
-        if (last < first)
-            return fail(QStringLiteral("the range \"%1\" runs backwards").arg(part));
-        for (int unit = first; unit <= last; ++unit) {
-            if (seen.contains(unit))
-                return fail(QStringLiteral("unit %1 is named twice").arg(unit));
-            seen.insert(unit);
-            units.append(unit);
-        }
-    }
-    return units;
-}
 
 double parseDuration(const QString &text)
 {
@@ -384,7 +357,9 @@ Exit status:
   3    a unit gave no answer (for test: it never answered)
   4    an answer was bad, or for calibrate and reset not the acknowledgement;
        for test: the unit failed (FAIL)
-  5    an output could not be written (for test: the record was not kept)
+  5    an output could not be opened or written (standard output, --csv,
+       --log, --junit): a full disk, a FIFO nobody reads, an I/O error; for
+       test also a record that could not be kept
   130  ended by Ctrl-C, after the exchange in progress (RTS dropped, port
        closed; a test is recorded as aborted); SIGTERM 143, SIGHUP 129,
        output closed 141

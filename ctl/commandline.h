@@ -21,7 +21,6 @@ inline constexpr double kRs232TimeoutSeconds = 0.5;
 inline constexpr double kRs485TimeoutSeconds = 0.2;
 // kvtnet's hold between two polls of its auto scan.
 inline constexpr double kDefaultIntervalSeconds = 2.0;
-inline constexpr int kMaxUnit = 999;
 
 enum class Action { Help, Version, Ports, Count, Calibrate, Reset, Scan };
 enum class Format { Table, Json, Csv };
@@ -57,8 +56,6 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments);
 
 QString helpText();
 
-// "1-4,7" as the list 1, 2, 3, 4, 7; empty with an error for anything else.
-QList<int> parseUnitList(const QString &text, QString *error);
 // Seconds from "90", "1.5s", "10m" or "2h"; a negative value for a text that is none.
 double parseDuration(const QString &text);
 

@@ -1,4 +1,5 @@
 // kvtctl: the KVT unit on the command line.
+#include "core/version.h"
 #include "ctl/program.h"
 
 #include <QCoreApplication>
@@ -7,7 +8,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kvtctl"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(KVT_VERSION));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(kvt::kVersion));
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     return kvt::ctl::runKvtctl(arguments);

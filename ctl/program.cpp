@@ -1,7 +1,10 @@
 #include "ctl/program.h"
 
 #include "core/bytenotation.h"
+#include "core/csvwriter.h"
 #include "core/porterror.h"
+#include "core/recordtime.h"
+#include "core/version.h"
 #include "ctl/answerjudge.h"
 #include "ctl/commandline.h"
 #include "ctl/exchange.h"
@@ -10,6 +13,7 @@
 #include "ctl/recordscommand.h"
 #include "ctl/report.h"
 #include "ctl/stationcommandline.h"
+#include "ctl/terminal.h"
 #include "ctl/testcommand.h"
 #include "link/clock.h"
 #include "link/exchangelog.h"
@@ -28,8 +32,6 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace kvt::ctl {
 
@@ -48,32 +50,6 @@ void err(const QString &line)
     std::fflush(stderr);
 }
 
-bool onTerminal()
-{
-    return ::isatty(STDOUT_FILENO) == 1 && qEnvironmentVariable("TERM") != u"dumb";
-}
-
-// The widest line that never wraps (one column short of the terminal, and no more than 79),
-// and the most lines that can be redrawn in place (one short of its height), read at every
-// redraw, so that a resized terminal is followed.
-struct Screen {
-    int width = 79;
-    int height = 23;
-};
-
-Screen screen()
-{
-    winsize size{};
-    Screen screen;
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) {
-        if (size.ws_col > 0)
-            screen.width = std::max(std::min<int>(size.ws_col, 80) - 1, 20);
-        if (size.ws_row > 0)
-            screen.height = std::max(size.ws_row - 1, 4);
-    }
-    return screen;
-}
-
 QString seconds(double value)
 {
     return QString::number(value, 'g', 3) + QStringLiteral(" s");
@@ -83,6 +59,21 @@ int interruptStatus()
 {
     return interruptSignal() == SIGINT || interruptSignal() == 0 ? kExitInterrupted
                                                                  : 128 + interruptSignal();
+}
+
+// What ended a run early, as the summary names it.
+QString endedBy()
+{
+    switch (interruptSignal()) {
+    case SIGTERM:
+        return QStringLiteral("SIGTERM");
+    case SIGHUP:
+        return QStringLiteral("SIGHUP");
+    case SIGPIPE:
+        return QStringLiteral("a closed output");
+    default:
+        return QStringLiteral("Ctrl-C");
+    }
 }
 
 Request requestOf(const Options &options)
@@ -253,11 +244,11 @@ int runScan(const Options &options, ExchangeLog *log, Request &current)
     std::optional<QFile> csv;
     if (!options.csvFile.isEmpty()) {
         csv.emplace(options.csvFile);
-        if (!csv->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        if (!csv->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             err(QStringLiteral("cannot write %1: %2").arg(options.csvFile, csv->errorString()));
             return kExitUsage;
         }
-        csv->write((pollCsvHeader() + u'\n').toUtf8());
+        csv->write(csvLine(pollCsvHeader()));
         csv->flush();
     }
 
@@ -313,9 +304,7 @@ int runScan(const Options &options, ExchangeLog *log, Request &current)
             anySilent = anySilent || verdict.kind == Verdict::Kind::Silent;
             const QDateTime when = QDateTime::currentDateTime();
             if (csv) {
-                csv->write(
-                    (pollCsv(when.toString(Qt::ISODateWithMs), request, verdict, exchanged) + u'\n')
-                        .toUtf8());
+                csv->write(csvLine(pollCsv(recordTime(when), request, verdict, exchanged)));
                 csv->flush();
             }
             if (terminal)
@@ -335,7 +324,7 @@ int runScan(const Options &options, ExchangeLog *log, Request &current)
         return kExitPortError;
     const bool stopped = interrupted();
     out(QString());
-    for (const QString &text : summary(records, clock() - start, stopped))
+    for (const QString &text : summary(records, clock() - start, stopped ? endedBy() : QString()))
         out(text);
     if (failure)
         return kExitPortError;
@@ -387,7 +376,7 @@ int runKvtctl(const QStringList &arguments)
         std::fputs(qUtf8Printable(helpText()), stdout);
         return kExitOk;
     case Action::Version:
-        out(QStringLiteral("kvtctl " KVT_VERSION));
+        out(QStringLiteral("kvtctl ") + QLatin1String(kVersion));
         return kExitOk;
     case Action::Ports:
         std::fputs(qUtf8Printable(portTable(listPorts())), stdout);

@@ -1,6 +1,7 @@
 #include "ctl/report.h"
 
 #include "core/bytenotation.h"
+#include "core/csvwriter.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -48,13 +49,6 @@ QString alarmFlags(const Verdict &verdict)
     return flags;
 }
 
-QString csvField(const QString &text)
-{
-    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n'))
-        return text;
-    return u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"';
-}
-
 QString statusWord(const Verdict &verdict)
 {
     switch (verdict.kind) {
@@ -83,14 +77,28 @@ QStringList countFields(const Verdict &verdict)
     return fields;
 }
 
-QString countHeaders()
+QStringList countHeaders()
 {
     QStringList names;
     for (int channel = 1; channel <= kChannels; ++channel)
         names << QStringLiteral("count%1").arg(channel);
     for (int channel = 1; channel <= kChannels; ++channel)
         names << QStringLiteral("alarm%1").arg(channel);
-    return names.join(u',');
+    return names;
+}
+
+// What a CSV row says of an answer beyond its counts: the problem of a bad one and its bytes
+// in the byte notation, as count --json gives them.
+QStringList problemFields(const Verdict &verdict, const Exchanged &exchanged)
+{
+    if (verdict.kind != Verdict::Kind::Bad)
+        return {QString(), QString()};
+    return {verdict.problem, visibleBytes(exchanged.answer)};
+}
+
+QString replyMs(const Verdict &verdict, const Exchanged &exchanged)
+{
+    return verdict.kind == Verdict::Kind::Silent ? QString() : milliseconds(exchanged.seconds);
 }
 
 } // namespace
@@ -98,7 +106,7 @@ QString countHeaders()
 void record(UnitRecord &unit, const Verdict &verdict, const Exchanged &exchanged, double now)
 {
     ++unit.polls;
-    unit.stray += exchanged.strayBefore;
+    unit.stray += strayBytes(verdict, exchanged);
     switch (verdict.kind) {
     case Verdict::Kind::Good:
         ++unit.answers;
@@ -113,6 +121,11 @@ void record(UnitRecord &unit, const Verdict &verdict, const Exchanged &exchanged
         ++unit.bad;
         break;
     }
+}
+
+qint64 strayBytes(const Verdict &verdict, const Exchanged &exchanged)
+{
+    return exchanged.strayBefore + verdict.strayInFront;
 }
 
 double median(QList<double> values)
@@ -153,7 +166,7 @@ QString countJson(const Request &request, const Verdict &verdict, const Exchange
         {QStringLiteral("unit"), request.unitText.toInt()},
         {QStringLiteral("address"), address(request)},
         {QStringLiteral("status"), statusWord(verdict)},
-        {QStringLiteral("strayBytes"), double(exchanged.strayBefore)},
+        {QStringLiteral("strayBytes"), double(strayBytes(verdict, exchanged))},
     };
     if (verdict.kind != Verdict::Kind::Silent)
         object.insert(QStringLiteral("replyMs"), int(std::lround(exchanged.seconds * 1000.0)));
@@ -176,14 +189,15 @@ QString countJson(const Request &request, const Verdict &verdict, const Exchange
 
 QStringList countCsv(const Request &request, const Verdict &verdict, const Exchanged &exchanged)
 {
-    const QString reply =
-        verdict.kind == Verdict::Kind::Silent ? QString() : milliseconds(exchanged.seconds);
-    return {QStringLiteral("unit,address,status,reply_ms,stray,") + countHeaders() +
-                QStringLiteral(",problem"),
-            QStringList{request.unitText, address(request), statusWord(verdict), reply,
-                        QString::number(exchanged.strayBefore)}
-                    .join(u',') +
-                u',' + countFields(verdict).join(u',') + u',' + csvField(verdict.problem)};
+    const QStringList header =
+        QStringList{QStringLiteral("unit"), QStringLiteral("address"), QStringLiteral("status"),
+                    QStringLiteral("reply_ms"), QStringLiteral("stray")} +
+        countHeaders() + QStringList{QStringLiteral("problem"), QStringLiteral("answer")};
+    const QStringList row =
+        QStringList{request.unitText, address(request), statusWord(verdict),
+                    replyMs(verdict, exchanged), QString::number(strayBytes(verdict, exchanged))} +
+        countFields(verdict) + problemFields(verdict, exchanged);
+    return {csvRecord(header), csvRecord(row)};
 }
 
 QStringList liveTable(const QList<UnitRecord> &units, const QString &heading, double now, int width,
@@ -239,24 +253,22 @@ QString pollLine(const QString &time, const Request &request, const Verdict &ver
     return line;
 }
 
-QString pollCsvHeader()
+QStringList pollCsvHeader()
 {
-    return QStringLiteral("time,unit,status,reply_ms,stray,") + countHeaders() +
-           QStringLiteral(",problem");
+    return QStringList{QStringLiteral("time"), QStringLiteral("unit"), QStringLiteral("status"),
+                       QStringLiteral("reply_ms"), QStringLiteral("stray")} +
+           countHeaders() + QStringList{QStringLiteral("problem"), QStringLiteral("answer")};
 }
 
-QString pollCsv(const QString &time, const Request &request, const Verdict &verdict,
-                const Exchanged &exchanged)
+QStringList pollCsv(const QString &time, const Request &request, const Verdict &verdict,
+                    const Exchanged &exchanged)
 {
-    const QString reply =
-        verdict.kind == Verdict::Kind::Silent ? QString() : milliseconds(exchanged.seconds);
-    return QStringList{time, request.unitText, statusWord(verdict), reply,
-                       QString::number(exchanged.strayBefore)}
-               .join(u',') +
-           u',' + countFields(verdict).join(u',') + u',' + csvField(verdict.problem);
+    return QStringList{time, request.unitText, statusWord(verdict), replyMs(verdict, exchanged),
+                       QString::number(strayBytes(verdict, exchanged))} +
+           countFields(verdict) + problemFields(verdict, exchanged);
 }
 
-QStringList summary(const QList<UnitRecord> &units, double seconds, bool interrupted)
+QStringList summary(const QList<UnitRecord> &units, double seconds, const QString &endedBy)
 {
     int polls = 0;
     for (const UnitRecord &unit : units)
@@ -266,7 +278,7 @@ QStringList summary(const QList<UnitRecord> &units, double seconds, bool interru
                  .arg(polls)
                  .arg(seconds, 0, 'f', 1)
                  .arg(seconds > 0 ? polls / seconds : 0.0, 0, 'f', 1)
-                 .arg(interrupted ? QStringLiteral(", ended by Ctrl-C") : QString());
+                 .arg(endedBy.isEmpty() ? QString() : QStringLiteral(", ended by %1").arg(endedBy));
     lines << QStringLiteral("unit  polls answers silent   bad  stray  min ms  median ms  max ms");
     for (const UnitRecord &unit : units) {
         const bool timed = !unit.replySeconds.isEmpty();

@@ -23,6 +23,9 @@ struct UnitRecord {
 };
 
 void record(UnitRecord &unit, const Verdict &verdict, const Exchanged &exchanged, double now);
+// The stray bytes of one exchange: those waiting before the frame went out, discarded, and
+// those in front of the answer.
+qint64 strayBytes(const Verdict &verdict, const Exchanged &exchanged);
 double median(QList<double> values);
 
 // The counts and flags of an answer in one line: "1348 1459 ... 2125 00100000".
@@ -40,10 +43,13 @@ QStringList liveTable(const QList<UnitRecord> &units, const QString &heading, do
 // One line per poll where standard output is no terminal.
 QString pollLine(const QString &time, const Request &request, const Verdict &verdict,
                  const Exchanged &exchanged);
-// The --csv record of a poll, and its header.
-QString pollCsvHeader();
-QString pollCsv(const QString &time, const Request &request, const Verdict &verdict,
-                const Exchanged &exchanged);
-QStringList summary(const QList<UnitRecord> &units, double seconds, bool interrupted);
+// The fields of the --csv record of a poll, and of its header: the time (recordTime), the
+// unit, the status, the reply time, the stray bytes, the eight counts and alarm flags of a
+// good answer, and the problem and the bytes of a bad one.
+QStringList pollCsvHeader();
+QStringList pollCsv(const QString &time, const Request &request, const Verdict &verdict,
+                    const Exchanged &exchanged);
+// `endedBy` names what ended the scan early ("Ctrl-C", "SIGTERM"), empty when it ran its course.
+QStringList summary(const QList<UnitRecord> &units, double seconds, const QString &endedBy);
 
 } // namespace kvt::ctl

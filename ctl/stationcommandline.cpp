@@ -2,6 +2,7 @@
 
 #include "core/boxnumbers.h"
 #include "core/porterror.h"
+#include "core/unitlist.h"
 #include "ctl/commandline.h"
 #include "records/databaseurl.h"
 
@@ -60,9 +61,9 @@ QString take(const QString &name, const QString &value, StationOptions &options)
         options.timeoutSeconds = seconds;
     } else if (name == u"unit") {
         int unit = 0;
-        if (!wholeIn(value, 1, kMaxUnit, &unit))
+        if (!wholeIn(value, 1, kMaxUnitId, &unit))
             return QStringLiteral("--unit needs a unit I.D. from 1 to %1, not \"%2\"")
-                .arg(kMaxUnit)
+                .arg(kMaxUnitId)
                 .arg(value);
         options.unitText = QString::number(unit);
     } else if (name == u"serial") {

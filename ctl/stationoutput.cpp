@@ -1,12 +1,12 @@
 #include "ctl/stationoutput.h"
 
 #include "ctl/interrupt.h"
+#include "ctl/terminal.h"
 
 #include <QFile>
 
 #include <cerrno>
 #include <cstdio>
-#include <unistd.h>
 
 namespace kvt::ctl {
 
@@ -50,7 +50,7 @@ bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
 
 bool stdoutIsTerminal()
 {
-    return ::isatty(STDOUT_FILENO) == 1 && qEnvironmentVariable("TERM") != u"dumb";
+    return onTerminal();
 }
 
 } // namespace kvt::ctl

@@ -1,6 +1,7 @@
 #include "ctl/testcommand.h"
 
 #include "core/porterror.h"
+#include "core/version.h"
 #include "ctl/commandline.h"
 #include "ctl/exchange.h"
 #include "ctl/interrupt.h"
@@ -18,8 +19,6 @@
 
 #include <csignal>
 #include <optional>
-#include <pwd.h>
-#include <unistd.h>
 
 namespace kvt::ctl {
 
@@ -64,13 +63,14 @@ LoadedPlan loadPlan(const QString &file)
     return loaded;
 }
 
+// The login name, as the shell has it (USER on Linux, USERNAME on Windows).
 QString userName()
 {
-    if (const QString user = qEnvironmentVariable("USER"); !user.isEmpty())
-        return user;
-    if (const passwd *entry = ::getpwuid(::getuid()); entry != nullptr)
-        return QString::fromLocal8Bit(entry->pw_name);
-    return QString::number(::getuid());
+    for (const char *name : {"USER", "LOGNAME", "USERNAME"}) {
+        if (const QString user = qEnvironmentVariable(name); !user.isEmpty())
+            return user;
+    }
+    return QStringLiteral("unknown");
 }
 
 int exitStatus(Outcome outcome, bool portFailed, bool neverAnswered)
@@ -156,7 +156,7 @@ int runTest(const StationOptions &options)
     record.serial = options.serial;
     record.unit = options.unitText;
     record.port = options.port;
-    record.programVersion = QStringLiteral(KVT_VERSION);
+    record.programVersion = QString::fromLatin1(kVersion);
     record.planText = QString::fromUtf8(loaded.text);
     record.planHash = planHash(loaded.text);
 

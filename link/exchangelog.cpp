@@ -2,19 +2,16 @@
 
 #include "core/bytenotation.h"
 #include "core/countreply.h"
+#include "core/csvwriter.h"
+#include "core/recordtime.h"
 #include "link/link.h"
-
-#include <QDateTime>
-#include <QFile>
+#include "link/logfile.h"
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -39,34 +36,6 @@ QString errnoText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// The first line of a file that has one, without its line end.
-QByteArray firstLine(int fd)
-{
-    QByteArray line;
-    char buffer[512];
-    off_t offset = 0;
-    for (;;) {
-        const ssize_t got = ::pread(fd, buffer, sizeof buffer, offset);
-        if (got <= 0)
-            break;
-        const QByteArray chunk(buffer, int(got));
-        const qsizetype end = chunk.indexOf('\n');
-        if (end >= 0)
-            return line + chunk.first(end);
-        line += chunk;
-        offset += got;
-        if (line.size() > 4096)
-            break;
-    }
-    return line;
-}
-
-QString localTime()
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    return now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs);
-}
-
 } // namespace
 
 ExchangeLog::ExchangeLog(const QString &path, const QString &program, const QStringList &ownHeader,
@@ -76,30 +45,24 @@ ExchangeLog::ExchangeLog(const QString &path, const QString &program, const QStr
     , m_ownColumns(int(ownHeader.size()))
     , m_columns(std::move(columns))
 {
-    // Non-blocking, so that a FIFO without a reader is an error here and not a hang.
-    m_fd = ::open(QFile::encodeName(path).constData(),
-                  O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    m_fd = logfile::openForAppend(path);
     if (m_fd < 0)
         throw failure(u"cannot open the log %1: %2."_s.arg(path, errnoText(errno)));
-    ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
 
     const QByteArray headerLine = csvLine(header(ownHeader));
-    struct stat st {};
-    m_regular = ::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (m_regular && st.st_size > 0) {
-        // Read through a second descriptor: this one is opened for writing only.
-        const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        const QByteArray first = reader >= 0 ? firstLine(reader) : QByteArray();
-        if (reader >= 0)
-            ::close(reader);
+    qint64 size = 0;
+    m_regular = logfile::isRegularFile(m_fd, size);
+    if (m_regular && size > 0) {
+        // Read apart: this descriptor is opened for writing only.
+        const QByteArray first = logfile::firstLine(path);
         if (first.chopped(first.endsWith('\r') ? 1 : 0) != headerLine.chopped(2)) {
-            ::close(m_fd);
+            logfile::closeFile(m_fd);
             throw failure(u"the log %1 holds another record (its first line is not the header of "
                           "%2's log); give a new file or one that %2 wrote."_s.arg(path, program));
         }
     } else {
         if (const int error = writeNow(headerLine); error != 0) {
-            ::close(m_fd);
+            logfile::closeFile(m_fd);
             throw failure(u"cannot write the log %1: %2."_s.arg(path, errnoText(error)));
         }
     }
@@ -121,7 +84,7 @@ ExchangeLog::~ExchangeLog()
     }
     m_wake.notify_one();
     m_writer.join();
-    ::close(m_fd);
+    logfile::closeFile(m_fd);
 }
 
 void ExchangeLog::setColumns(Columns columns)
@@ -134,21 +97,6 @@ QStringList ExchangeLog::header(const QStringList &ownHeader)
     return QStringList{u"time"_s,      u"program"_s, u"port"_s,  u"device"_s,
                        u"direction"_s, u"length"_s,  u"bytes"_s, u"hex"_s} +
            ownHeader;
-}
-
-QByteArray ExchangeLog::csvLine(const QStringList &fields)
-{
-    QByteArray line;
-    for (qsizetype i = 0; i < fields.size(); ++i) {
-        if (i > 0)
-            line += ',';
-        QByteArray field = fields[i].toUtf8();
-        if (field.contains(',') || field.contains('"') || field.contains('\n') ||
-            field.contains('\r'))
-            field = '"' + field.replace("\"", "\"\"") + '"';
-        line += field;
-    }
-    return line + "\r\n";
 }
 
 void ExchangeLog::record(LogRow::Direction direction, int portNumber, const QString &device,
@@ -166,7 +114,7 @@ void ExchangeLog::record(LogRow::Direction direction, int portNumber, const QStr
         m_sentAt.insert(depth, own);
 
     const QStringList fields =
-        QStringList{localTime(),
+        QStringList{recordTime(),
                     m_program,
                     QString::number(portNumber),
                     device,
@@ -210,7 +158,7 @@ void ExchangeLog::writeLoop()
             m_writing = true;
             lock.unlock();
             // On the disk, not only in the page cache: a pulled plug loses nothing written.
-            ::fdatasync(m_fd);
+            logfile::syncData(m_fd);
             lock.lock();
         } else if (!m_queue.empty()) {
             const QByteArray line = m_queue.front();
@@ -232,7 +180,7 @@ int ExchangeLog::writeNow(const QByteArray &line)
 {
     qsizetype done = 0;
     while (done < line.size()) {
-        const ssize_t wrote = ::write(m_fd, line.constData() + done, size_t(line.size() - done));
+        const qint64 wrote = logfile::writeSome(m_fd, line.constData() + done, line.size() - done);
         if (wrote < 0 && errno == EINTR)
             continue;
         if (wrote <= 0)

@@ -58,9 +58,6 @@ public:
     static void flushAll();
 
     static QStringList header(const QStringList &ownHeader);
-    // A row as RFC 4180 writes it, ended by CR LF: a field that holds a comma, a quote or a
-    // line end is quoted, its quotes doubled.
-    static QByteArray csvLine(const QStringList &fields);
 
 private:
     void writeLoop();

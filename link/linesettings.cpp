@@ -31,29 +31,29 @@ LineSettings parseLineSettings(const QString &text)
 
     const QString parity = fields[1].toUpper();
     if (parity == u"N")
-        settings.parity = QSerialPort::NoParity;
+        settings.parity = LineSettings::Parity::None;
     else if (parity == u"E")
-        settings.parity = QSerialPort::EvenParity;
+        settings.parity = LineSettings::Parity::Even;
     else if (parity == u"O")
-        settings.parity = QSerialPort::OddParity;
+        settings.parity = LineSettings::Parity::Odd;
     else if (parity == u"M")
-        settings.parity = QSerialPort::MarkParity;
+        settings.parity = LineSettings::Parity::Mark;
     else if (parity == u"S")
-        settings.parity = QSerialPort::SpaceParity;
+        settings.parity = LineSettings::Parity::Space;
     else
         malformed(text, QStringLiteral("bad parity"));
 
     const int dataBits = fields[2].toInt(&ok);
     if (!ok || dataBits < 5 || dataBits > 8)
         malformed(text, QStringLiteral("bad data bits"));
-    settings.dataBits = static_cast<QSerialPort::DataBits>(dataBits);
+    settings.dataBits = dataBits;
 
     if (fields[3] == u"1")
-        settings.stopBits = QSerialPort::OneStop;
+        settings.stopBits = LineSettings::StopBits::One;
     else if (fields[3] == u"1.5")
-        settings.stopBits = QSerialPort::OneAndHalfStop;
+        settings.stopBits = LineSettings::StopBits::OneAndHalf;
     else if (fields[3] == u"2")
-        settings.stopBits = QSerialPort::TwoStop;
+        settings.stopBits = LineSettings::StopBits::Two;
     else
         malformed(text, QStringLiteral("bad stop bits"));
     return settings;

@@ -1,156 +1,19 @@
 #include "link/serialport.h"
 
 #include "core/portholder.h"
-#include "core/portresolver.h"
-#include "link/endsignals.h"
-#include "link/exchangelog.h"
-
-#include <QDeadlineTimer>
-#include <QFile>
-
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <fcntl.h>
-#include <grp.h>
-#include <poll.h>
-#include <pwd.h>
-#include <sys/file.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <termios.h>
-#include <unistd.h>
-#endif
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
 
 namespace kvt {
 
-namespace {
-
-constexpr int kWriteTimeoutMs = 5000;
-
-#ifdef Q_OS_UNIX
-// A pseudo-terminal has no modem lines: TIOCMGET fails on it with ENOTTY, and QSerialPort's
-// setRequestToSend with UnsupportedOperationError.
-bool deviceHasModemLines(int fd)
-{
-    int lines = 0;
-    return ::ioctl(fd, TIOCMGET, &lines) == 0;
-}
-
-// Qt reports a port held by another program (its lock file, or TIOCEXCL: EBUSY) and a device
-// that we may not open (EACCES) both as PermissionError; only our own check tells them apart.
-bool mayNotOpen(const QString &device)
-{
-    return ::faccessat(AT_FDCWD, QFile::encodeName(device).constData(), R_OK | W_OK, AT_EACCESS) !=
-               0 &&
-           errno == EACCES;
-}
-
-// What a device that failed to open as a terminal is instead, for the message: empty when it
-// may well be a serial port that failed for another reason. A regular file, a directory, a
-// pipe or a socket never is; a character device is none when the terminal calls fail on it
-// (ENOTTY, which Qt reports as an unsupported operation), as on /dev/null.
-QString notATerminal(const QString &device, QSerialPort::SerialPortError error)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(device).constData(), &st) != 0)
-        return {};
-    if (S_ISREG(st.st_mode))
-        return QStringLiteral("a regular file");
-    if (S_ISDIR(st.st_mode))
-        return QStringLiteral("a directory");
-    if (S_ISFIFO(st.st_mode))
-        return QStringLiteral("a pipe");
-    if (S_ISSOCK(st.st_mode))
-        return QStringLiteral("a socket");
-    if (S_ISCHR(st.st_mode) && error == QSerialPort::UnsupportedOperationError)
-        return QStringLiteral("a device that is no terminal");
-    return {};
-}
-
-QString owningGroup(const QString &device)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(device).constData(), &st) != 0)
-        return {};
-    char buffer[1024];
-    group entry{};
-    group *found = nullptr;
-    if (::getgrgid_r(st.st_gid, &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr)
-        return {};
-    return QString::fromLocal8Bit(found->gr_name);
-}
-#endif
-
-QString userName()
-{
-    char buffer[1024];
-    passwd entry{};
-    passwd *found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr)
-        return QStringLiteral("$USER");
-    return QString::fromLocal8Bit(found->pw_name);
-}
-
-// "in use by socat, pid 4242" when the holder can be found.
-QString inUseText(const QString &device)
-{
-    const std::optional<PortHolder> holder = findPortHolder(device);
-    return QStringLiteral("the port is in use by %1.")
-        .arg(holder ? holder->text() : QStringLiteral("another program"));
-}
-
-QString permissionAdvice(const QString &device)
-{
-#ifdef Q_OS_UNIX
-    const QString group = owningGroup(device);
-    if (!group.isEmpty() && group != u"root")
-        return QStringLiteral("permission denied. Ask to be made a member of the group \"%1\", "
-                              "which owns the device (sudo adduser %2 %1), then log in again.")
-            .arg(group, userName());
-#else
-    Q_UNUSED(device);
-#endif
-    return QStringLiteral("permission denied. Ask to be made a member of the group that owns "
-                          "the device, on Debian \"dialout\", then log in again.");
-}
-
-} // namespace
-
-namespace {
-
-// Every port there is, for closeAll().
-QList<SerialPort *> &livePorts()
+QList<SerialPort *> &SerialPort::livePorts()
 {
     static QList<SerialPort *> ports;
     return ports;
-}
-
-} // namespace
-
-SerialPort::SerialPort(QObject *parent)
-    : QObject(parent)
-{
-    connect(&m_port, &QSerialPort::errorOccurred, this, &SerialPort::onError);
-    livePorts().append(this);
-}
-
-SerialPort::~SerialPort()
-{
-    livePorts().removeOne(this);
 }
 
 void SerialPort::closeAll()
 {
     for (SerialPort *port : livePorts())
         port->close();
-}
-
-bool SerialPort::isOpen() const
-{
-    return m_port.isOpen();
 }
 
 void SerialPort::setPortNumber(qint16 number)
@@ -170,6 +33,13 @@ void SerialPort::setInputLength(qint16 length)
     Q_UNUSED(length);
 }
 
+void SerialPort::setRts(bool on)
+{
+    m_rts = on;
+    if (isOpen())
+        applyRts();
+}
+
 QString SerialPort::where() const
 {
     return m_device.isEmpty() ? QStringLiteral("Port %1").arg(m_number)
@@ -183,318 +53,20 @@ void SerialPort::fail(PortError::Kind kind, const QString &what) const
 
 void SerialPort::requireOpen() const
 {
-    if (m_port.isOpen())
+    if (isOpen())
         return;
     if (m_lost)
         throw *m_lost;
     fail(PortError::Kind::Other, QStringLiteral("the port is not open."));
 }
 
-void SerialPort::open()
-{
-    if (m_port.isOpen())
-        fail(PortError::Kind::Other, QStringLiteral("the port is open already."));
-    m_lost.reset();
-    m_device.clear();
-    // The canonical path: Qt locks a port by its name, and root passes TIOCEXCL, so one
-    // device reached under two names must be opened under one.
-    m_device = resolvePortDevice(m_number);
-    m_port.setPortName(m_device);
-    m_port.setReadBufferSize(kReadBufferBytes);
-    if (!m_port.open(QIODevice::ReadWrite))
-        failOpen();
-#ifdef Q_OS_UNIX
-    // Qt's lock file is only seen by programs that use one, and root passes TIOCEXCL: an
-    // advisory lock on the device itself is what other serial programs take.
-    if (::flock(m_port.handle(), LOCK_EX | LOCK_NB) != 0) {
-        m_port.close();
-        failInUse();
-    }
-#endif
-    configure();
-#ifdef Q_OS_UNIX
-    m_hasModemLines = deviceHasModemLines(m_port.handle());
-    // What arrived while nobody had the port open (a pseudo-terminal, or a device that another
-    // program also holds, keeps it) is no answer to anything this open will send.
-    ::tcflush(m_port.handle(), TCIFLUSH);
-#endif
-    // QSerialPort refuses RTS while closed, and a Linux tty raises RTS and DTR by itself at
-    // open: the state the program wants goes on now, and an RTS meant off drops at once.
-    try {
-        applyRts();
-    } catch (const PortError &) {
-        m_port.close();
-        throw;
-    }
-}
-
-void SerialPort::configure()
-{
-    // A pseudo-terminal keeps 8 data bits and no parity whatever it is told, and Qt reports
-    // that as a failure; the unit's line, 8N1, is unaffected.
-    const char *refused = nullptr;
-    if (!m_port.setBaudRate(m_settings.baudRate))
-        refused = "baud rate";
-    else if (!m_port.setParity(m_settings.parity))
-        refused = "parity";
-    else if (!m_port.setDataBits(m_settings.dataBits))
-        refused = "data bits";
-    else if (!m_port.setStopBits(m_settings.stopBits))
-        refused = "stop bits";
-    else if (!m_port.setFlowControl(QSerialPort::NoFlowControl))
-        refused = "flow control";
-    if (refused == nullptr)
-        return;
-    const QString detail = m_port.errorString();
-    m_port.clearError();
-    m_port.close();
-    fail(PortError::Kind::Other,
-         QStringLiteral("the device refused the line settings \"%1\" (%2): %3.")
-             .arg(m_settingsText, QLatin1String(refused), detail));
-}
-
-void SerialPort::failOpen()
-{
-    const QSerialPort::SerialPortError error = m_port.error();
-    const QString detail = m_port.errorString();
-    m_port.clearError();
-    switch (error) {
-    case QSerialPort::DeviceNotFoundError:
-        fail(PortError::Kind::NoSuchPort, QStringLiteral("no such port."));
-    case QSerialPort::PermissionError:
-#ifdef Q_OS_UNIX
-        if (mayNotOpen(m_device))
-            fail(PortError::Kind::PermissionDenied, permissionAdvice(m_device));
-#endif
-        failInUse();
-    default:
-#ifdef Q_OS_UNIX
-        if (const QString what = notATerminal(m_device, error); !what.isEmpty())
-            fail(PortError::Kind::NoSuchPort, QStringLiteral("not a serial port (%1).").arg(what));
-#endif
-        fail(PortError::Kind::Other, QStringLiteral("cannot open the port: %1.").arg(detail));
-    }
-}
-
-void SerialPort::close()
-{
-    if (!m_port.isOpen())
-        return;
-#ifdef Q_OS_UNIX
-    // A close discards what was received and not read, on every kind of device.
-    ::tcflush(m_port.handle(), TCIFLUSH);
-#endif
-    m_port.close();
-}
-
+// "in use by socat, pid 4242" when the holder can be found.
 void SerialPort::failInUse()
 {
-    fail(PortError::Kind::InUse, inUseText(m_device));
-}
-
-void SerialPort::dropRtsEverywhere()
-{
-    for (SerialPort *port : livePorts()) {
-        if (!port->m_port.isOpen() || !port->m_hasModemLines)
-            continue;
-        port->m_port.setRequestToSend(false);
-        port->m_port.clearError();
-    }
-}
-
-void SerialPort::setRts(bool on)
-{
-    m_rts = on;
-    if (m_port.isOpen())
-        applyRts();
-}
-
-void SerialPort::applyRts()
-{
-    if (!m_hasModemLines)
-        return; // a pseudo-terminal: the state is only recorded
-    if (!m_port.setRequestToSend(m_rts)) {
-        const QString detail = m_port.errorString();
-        m_port.clearError();
-        fail(PortError::Kind::Other,
-             QStringLiteral("cannot switch RTS %1: %2.").arg(m_rts ? u"on" : u"off", detail));
-    }
-}
-
-void SerialPort::write(const QByteArray &bytes)
-{
-    requireOpen();
-#ifdef Q_OS_UNIX
-    // Straight to the driver: Qt's own write waits also read, and give up as soon as its read
-    // buffer is full, whatever became of the bytes written. Each pass must make progress
-    // within the bound; a frame of any length goes out whole.
-    const int fd = m_port.handle();
-    qsizetype sent = 0;
-    QDeadlineTimer stalled(kWriteTimeoutMs);
-    while (sent < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + sent, size_t(bytes.size() - sent));
-        if (n > 0) {
-            sent += n;
-            stalled.setRemainingTime(kWriteTimeoutMs);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-            failIo(QStringLiteral("write failed"), errno);
-        if (!waitWritable(fd, stalled))
-            fail(PortError::Kind::Other,
-                 QStringLiteral("the write did not complete: the device took no byte for %1 s.")
-                     .arg(kWriteTimeoutMs / 1000));
-    }
-    // The driver has the bytes; wait until they are on the line, since an RS-485 transmitter
-    // keyed by RTS is switched off the moment this returns. (A pseudo-terminal returns at once.)
-    // With flow control off this lasts as long as the bytes take at the line's speed.
-    while (::tcdrain(fd) != 0) {
-        if (errno != EINTR)
-            failIo(QStringLiteral("the write did not drain"), errno);
-    }
-#else
-    if (m_port.write(bytes) != bytes.size()) {
-        requireOpen();
-        fail(PortError::Kind::Other, QStringLiteral("write failed: %1.").arg(m_port.errorString()));
-    }
-    while (m_port.bytesToWrite() > 0) {
-        const bool progressed = m_port.waitForBytesWritten(kWriteTimeoutMs);
-        requireOpen();
-        if (!progressed)
-            fail(PortError::Kind::Other,
-                 QStringLiteral("the write did not complete: %1.").arg(m_port.errorString()));
-    }
-#ifdef Q_OS_WIN
-    if (!::FlushFileBuffers(reinterpret_cast<HANDLE>(m_port.handle())))
-        fail(PortError::Kind::Other,
-             QStringLiteral("the write did not drain: %1.").arg(qt_error_string()));
-#endif
-#endif
-    if (m_log)
-        m_log->record(LogRow::Direction::Sent, m_number, m_device, bytes);
-}
-
-#ifdef Q_OS_UNIX
-bool SerialPort::waitWritable(int fd, const QDeadlineTimer &stalled)
-{
-    for (;;) {
-        pollfd fds[2] = {{fd, POLLOUT, 0}, {endSignalFd(), POLLIN, 0}};
-        const int timeout = int(std::max<qint64>(0, stalled.remainingTime()));
-        const int ready = ::poll(fds, fds[1].fd >= 0 ? 2 : 1, timeout);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (fds[1].revents & POLLIN)
-            endOnSignal();
-        if (ready <= 0)
-            return false;
-        if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL))
-            failIo(QStringLiteral("write failed"), EIO);
-        return true;
-    }
-}
-
-void SerialPort::failIo(const QString &what, int error)
-{
-    if (deviceGoneFrom(m_port.handle()) || error == EIO || error == ENXIO || error == ENODEV)
-        markLost();
-    if (m_lost)
-        throw *m_lost;
-    fail(PortError::Kind::Other, QStringLiteral("%1: %2.").arg(what, qt_error_string(error)));
-}
-
-// A tty whose device has gone (unplugged, or the master of a pseudo-terminal closed) is hung
-// up: poll reports it at once.
-bool SerialPort::deviceGoneFrom(int fd)
-{
-    pollfd pfd{fd, POLLIN, 0};
-    return ::poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL));
-}
-
-// Bytes the driver holds that Qt has not yet pulled into its buffer.
-qint64 SerialPort::driverBytes()
-{
-    int waiting = 0;
-    if (::ioctl(m_port.handle(), FIONREAD, &waiting) != 0)
-        return 0;
-    return waiting;
-}
-#endif
-
-qint64 SerialPort::bytesWaiting()
-{
-    requireOpen();
-    // Qt pulls bytes from the driver only while events are processed; a hold processes none,
-    // yet the bytes received during it are waiting all the same.
-    qint64 waiting = m_port.bytesAvailable();
-#ifdef Q_OS_UNIX
-    waiting += driverBytes();
-#endif
-    return std::min(waiting, kReadBufferBytes);
-}
-
-QByteArray SerialPort::readAll()
-{
-    requireOpen();
-    QByteArray bytes = m_port.readAll();
-#ifdef Q_OS_UNIX
-    // Then what the driver holds, after Qt's older bytes, up to the buffer's bound; beyond it
-    // bytes stay in the driver for the next read.
-    const int fd = m_port.handle();
-    while (bytes.size() < kReadBufferBytes && driverBytes() > 0) {
-        const qsizetype before = bytes.size();
-        bytes.resize(kReadBufferBytes);
-        const ssize_t n = ::read(fd, bytes.data() + before, size_t(kReadBufferBytes - before));
-        bytes.resize(before + std::max<ssize_t>(n, 0));
-        if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
-            failIo(QStringLiteral("read failed"), errno);
-        if (n <= 0 && errno != EINTR)
-            break;
-    }
-#endif
-    if (m_log)
-        m_log->record(LogRow::Direction::Read, m_number, m_device, bytes);
-    return bytes;
-}
-
-void SerialPort::markLost()
-{
-    if (m_port.isOpen()) {
-        // A device that is only half gone (an adapter whose line stays powered) must not be
-        // left driving an RS-485 bus.
-        if (m_hasModemLines)
-            m_port.setRequestToSend(false);
-        m_port.clearError();
-        m_port.close();
-    }
-    m_lost.emplace(PortError::Kind::DeviceGone,
-                   QStringLiteral("%1: the device went away (unplugged, or its other end closed).")
-                       .arg(where()));
-}
-
-void SerialPort::onError(QSerialPort::SerialPortError error)
-{
-    // Qt raises a resource error for a modem-line query on a closed port; nothing is lost then.
-    if (!m_port.isOpen())
-        return;
-    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
-        return;
-#ifdef Q_OS_UNIX
-    // Our own reads may have emptied the driver between Qt's poll and its read, which then
-    // fails with nothing lost; a device that has gone leaves the tty hung up.
-    if (!deviceGoneFrom(m_port.handle())) {
-        m_port.clearError();
-        return;
-    }
-#endif
-    // Qt keeps the port open and repeats a read error on every pass of the event loop (about
-    // 100,000 a second, a full core). One is enough to know that the device has gone; its
-    // text is a stale errno ("Inappropriate ioctl for device"), so it is not shown. Nothing
-    // else happens now: the next port operation reports the loss, and a reopen may find the
-    // device back.
-    markLost();
-    Q_EMIT deviceLost(*m_lost);
+    const std::optional<PortHolder> holder = findPortHolder(m_device);
+    fail(PortError::Kind::InUse,
+         QStringLiteral("the port is in use by %1.")
+             .arg(holder ? holder->text() : QStringLiteral("another program")));
 }
 
 } // namespace kvt

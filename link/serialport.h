@@ -4,17 +4,19 @@
 #include "link/linesettings.h"
 #include "link/port.h"
 
-#include <QDeadlineTimer>
+#include <QList>
 #include <QObject>
-#include <QSerialPort>
 
+#include <memory>
 #include <optional>
 
 namespace kvt {
 
 class ExchangeLog;
 
-// The port of a window, on QSerialPort. Port numbers map to devices as portresolver.h says.
+// The port of a window: on QSerialPort and the tty on Linux (serialport_unix.cpp), on the
+// Win32 communications API on Windows (serialport_win.cpp). Port numbers map to devices as
+// portresolver.h says.
 class SerialPort : public QObject, public Port {
     Q_OBJECT
 public:
@@ -65,23 +67,22 @@ Q_SIGNALS:
     void deviceLost(const kvt::PortError &error);
 
 private:
+    // The device's handle and what only its platform needs.
+    struct Native;
+
     void applyRts();
     void requireOpen() const;
-    void onError(QSerialPort::SerialPortError error);
     void configure();
     [[noreturn]] void failOpen();
     [[noreturn]] void failInUse();
-    void markLost();
-#ifdef Q_OS_UNIX
-    bool waitWritable(int fd, const QDeadlineTimer &stalled);
     [[noreturn]] void failIo(const QString &what, int error);
-    static bool deviceGoneFrom(int fd);
-    qint64 driverBytes();
-#endif
+    void markLost();
     [[noreturn]] void fail(PortError::Kind kind, const QString &what) const;
     QString where() const;
+    // Every port there is, for closeAll() and dropRtsEverywhere().
+    static QList<SerialPort *> &livePorts();
 
-    QSerialPort m_port;
+    std::unique_ptr<Native> m_native;
     qint16 m_number = 0;
     LineSettings m_settings;
     QString m_settingsText = QStringLiteral("9600,N,8,1");

@@ -1,7 +1,6 @@
 #include "sim/commandline.h"
 
 #include <QCommandLineParser>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -108,32 +107,6 @@ QString notOnLine(int id)
 
 } // namespace
 
-Parsed<QList<int>> parseIdList(const QString &text)
-{
-    static const QRegularExpression item(QStringLiteral("^\\s*(\\d+)\\s*(?:-\\s*(\\d+)\\s*)?$"));
-    QList<int> ids;
-    for (const QString &part : text.split(u',')) {
-        const QRegularExpressionMatch match = item.match(part);
-        if (!match.hasMatch())
-            return {{},
-                    QStringLiteral("\"%1\" is no unit I.D. or range (such as 1-4,7)")
-                        .arg(part.trimmed())};
-        const Parsed<int> first = parseInt(match.captured(1), 1, kMaxUnitId, "a unit I.D.");
-        const Parsed<int> last = match.captured(2).isEmpty()
-                                     ? first
-                                     : parseInt(match.captured(2), 1, kMaxUnitId, "a unit I.D.");
-        if (!first.ok() || !last.ok())
-            return {{}, first.ok() ? last.error : first.error};
-        if (last.value < first.value)
-            return {{}, QStringLiteral("the range \"%1\" runs backwards").arg(part.trimmed())};
-        for (int id = first.value; id <= last.value; ++id) {
-            if (!ids.contains(id))
-                ids.append(id);
-        }
-    }
-    return {ids, {}};
-}
-
 Parsed<QList<AlarmFlag>> parseAlarmList(const QString &text)
 {
     QList<AlarmFlag> flags;
@@ -186,7 +159,7 @@ Parsed<LineOptions> readOptions(const QCommandLineParser &parser)
         return fail(port.error);
     options.port = port.value;
 
-    const Parsed<QList<int>> units = parseIdList(parser.value(QStringLiteral("units")));
+    const Parsed<QList<int>> units = parseUnitList(parser.value(QStringLiteral("units")));
     if (!units.ok())
         return fail(QStringLiteral("--units: ") + units.error);
     options.units = units.value;
@@ -205,7 +178,7 @@ Parsed<LineOptions> readOptions(const QCommandLineParser &parser)
         const QString option = QString::fromLatin1(name);
         if (!parser.isSet(option))
             continue;
-        const Parsed<QList<int>> ids = parseIdList(parser.value(option));
+        const Parsed<QList<int>> ids = parseUnitList(parser.value(option));
         if (!ids.ok())
             return fail(QStringLiteral("--%1: ").arg(option) + ids.error);
         for (const int id : ids.value) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/parsed.h"
+#include "core/unitlist.h"
 #include "sim/lineoptions.h"
 
 #include <QList>
@@ -9,17 +11,9 @@ class QCommandLineParser;
 
 namespace kvt::sim {
 
-// An option value read from its text, or a sentence saying what is wrong with the text.
-template <typename T> struct Parsed {
-    T value{};
-    QString error;
-    bool ok() const { return error.isEmpty(); }
-};
+using kvt::kMaxUnitId;
+using kvt::Parsed;
 
-inline constexpr int kMaxUnitId = 999;
-
-// "1-4,7": unit I.D.s 1 to kMaxUnitId, single or as ranges, in the order given, each once.
-Parsed<QList<int>> parseIdList(const QString &text);
 // "1:3,2:8": unit 1 channel 3 and unit 2 channel 8 in alarm.
 Parsed<QList<AlarmFlag>> parseAlarmList(const QString &text);
 

@@ -1,4 +1,5 @@
 // kvtsim: a simulated network of KVT units on a pseudo-terminal, offered as a numbered port.
+#include "core/version.h"
 #include "sim/commandline.h"
 #include "sim/shutdownwatch.h"
 #include "sim/simulatedline.h"
@@ -51,7 +52,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kvtsim"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(KVT_VERSION));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(kvt::kVersion));
 
     QCommandLineParser parser;
     kvt::sim::describeOptions(parser);

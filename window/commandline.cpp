@@ -2,6 +2,7 @@
 
 #include "core/boxnumbers.h"
 #include "core/porterror.h"
+#include "core/version.h"
 #include "link/portlist.h"
 
 #include <QCommandLineParser>
@@ -114,7 +115,7 @@ std::variant<StartOptions, int> readCommandLine(const QStringList &arguments,
         return 0;
     }
     if (parser.isSet(version)) {
-        print(stdout, u"%1 %2\n"_s.arg(program.name, QLatin1String(KVT_VERSION)));
+        print(stdout, u"%1 %2\n"_s.arg(program.name, QLatin1String(kVersion)));
         return 0;
     }
     if (!parser.positionalArguments().isEmpty())

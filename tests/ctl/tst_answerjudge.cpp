@@ -29,6 +29,16 @@ QByteArray acknowledgement(const QByteArray &command, const QByteArray &text)
     return "\x02(P12/" + command + '/' + text + "/06)\r\n";
 }
 
+QString everySeparator(char separator)
+{
+    QStringList problems;
+    for (int channel = 1; channel <= 8; ++channel)
+        problems << QStringLiteral("the separator after channel %1 is '%2', not ','")
+                        .arg(channel)
+                        .arg(QLatin1Char(separator));
+    return problems.join(QStringLiteral("; "));
+}
+
 Request request(Command command, const QString &unit = QStringLiteral("1"),
                 const QString &channel = QString())
 {
@@ -101,6 +111,15 @@ void AnswerJudgeTest::judges_data()
         << withCount(6, "19\x01"
                         "3")
         << bad << QStringLiteral("channel 6 count '19<01>3' is not four digits");
+    QTest::newRow("separators-semicolons")
+        << count << countAnswer("01C", "1111;1222;1333;1444;1555;1666;1777;1888;") << bad
+        << everySeparator(';');
+    QTest::newRow("separator-a-digit")
+        << count << countAnswer("01C", "1348,145972058,1681,1792,1903,2014,2125,") << bad
+        << QStringLiteral("the separator after channel 2 is '7', not ','");
+    QTest::newRow("separator-a-point")
+        << count << countAnswer("01C", "1348,1459,2058,1681,1792,1903,2014,2125.") << bad
+        << QStringLiteral("the separator after channel 8 is '.', not ','");
     QTest::newRow("flag-neither-zero-nor-one")
         << count << countAnswer("01C", kCounts, "0000x000") << bad
         << QStringLiteral("channel 5 alarm flag 'x' is not 0 or 1");

@@ -133,6 +133,12 @@ void CtlCommandLineTest::refused_data()
         << words("count --port abc") << QStringLiteral("--port needs a port number, not \"abc\"");
     QTest::newRow("port-too-large") << words("count --port 40000")
                                     << QStringLiteral("--port needs a port number, not \"40000\"");
+    QTest::newRow("port-zero") << words("count --port 0")
+                               << QStringLiteral(
+                                      "--port needs a port number from 1 to 32767, not \"0\"");
+    QTest::newRow("port-negative")
+        << words("scan --units 1 --port -1")
+        << QStringLiteral("--port needs a port number from 1 to 32767, not \"-1\"");
     QTest::newRow("timeout-zero") << words("count --timeout 0")
                                   << QStringLiteral(
                                          "--timeout needs seconds above 0 and up to 60, not \"0\"");

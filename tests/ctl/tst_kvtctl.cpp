@@ -105,6 +105,8 @@ private Q_SLOTS:
     void scanSummaryMatchesTheTrace();
     void ctrlCEndsAfterThePollInProgress();
     void lostDeviceIsAPortErrorAtOnce();
+    void endSignalIsNamed_data();
+    void endSignalIsNamed();
     void portErrorsAndUsage_data();
     void portErrorsAndUsage();
     void portsListsTheSimulator();
@@ -142,8 +144,8 @@ void KvtctlTest::commands_data()
         << none;
     QTest::newRow("healthy-count-csv")
         << QStringList() << words("count --csv") << ok
-        << QStringLiteral("^unit,address,status,reply_ms,stray,count1,.*,alarm8,problem\n"
-                          "1,01,answered,\\d+,0(,\\d{4}){8}(,0){8},\n$")
+        << QStringLiteral("^unit,address,status,reply_ms,stray,count1,.*,alarm8,problem,answer\n"
+                          "1,01,answered,\\d+,0(,\\d{4}){8}(,0){8},,\n$")
         << none;
     QTest::newRow("healthy-calibrate")
         << words("--units 4") << words("calibrate --unit 4") << ok
@@ -175,6 +177,12 @@ void KvtctlTest::commands_data()
         << words("--stray") << words("reset --all") << QList<int>{4}
         << QStringLiteral("^answer: <FF><STX>")
         << QStringLiteral("Reset: bad answer: 1 stray byte in front of the answer");
+    // The summary counts the stray bytes that each poll line names.
+    QTest::newRow("stray-bytes-in-the-summary")
+        << words("--stray") << words("scan --units 1 --rounds 2 --interval 0") << QList<int>{4}
+        << QStringLiteral(" unit 1 bad: 1 stray byte in front of the answer[\\s\\S]*"
+                          "^ +1 +2 +0 +0 +2 +2 ")
+        << none;
     QTest::newRow("echo-count")
         << words("--echo") << words("count") << QList<int>{4} << none
         << QStringLiteral("the frame sent came back as an echo in front of the answer");
@@ -326,6 +334,37 @@ void KvtctlTest::lostDeviceIsAPortErrorAtOnce()
     QVERIFY(QString::fromUtf8(scan.readAllStandardOutput()).contains(QStringLiteral("Summary:")));
 }
 
+void KvtctlTest::endSignalIsNamed_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("named");
+
+    QTest::newRow("sigterm") << int(SIGTERM) << 143 << QStringLiteral(", ended by SIGTERM\n");
+    QTest::newRow("sighup") << int(SIGHUP) << 129 << QStringLiteral(", ended by SIGHUP\n");
+}
+
+void KvtctlTest::endSignalIsNamed()
+{
+    QFETCH(int, signal);
+    QFETCH(int, status);
+    QFETCH(QString, named);
+
+    const auto sim = simulator({});
+    QVERIFY2(sim->started(), qPrintable(sim->failure()));
+    QProcess scan;
+    scan.setStandardInputFile(QProcess::nullDevice());
+    scan.start(QStringLiteral(KVTCTL_PATH), withPort(words("scan --units 1 --interval 0.2")));
+    QVERIFY(scan.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(scan.bytesAvailable() > 0, 10000);
+    ::kill(static_cast<pid_t>(scan.processId()), signal);
+    QVERIFY(scan.waitForFinished(5000));
+    const QString out = QString::fromUtf8(scan.readAllStandardOutput());
+    QCOMPARE(scan.exitCode(), status);
+    QVERIFY2(out.contains(named), qPrintable(out));
+    QVERIFY2(!out.contains(QStringLiteral("Ctrl-C\n")), qPrintable(out));
+}
+
 void KvtctlTest::portErrorsAndUsage_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -334,6 +373,8 @@ void KvtctlTest::portErrorsAndUsage_data()
 
     QTest::newRow("no-such-port") << words("count --port 9") << 1
                                   << QStringLiteral("^kvtctl: Port 9: no such port");
+    QTest::newRow("port-zero-is-a-usage-error")
+        << words("count --port 0") << 2 << QStringLiteral("^kvtctl: --port needs a port number");
     QTest::newRow("usage") << words("reset --port 9") << 2
                            << QStringLiteral("^kvtctl: reset needs --channel 1..8, or --all to "
                                              "reset every channel\nTry 'kvtctl --help'.\n$");

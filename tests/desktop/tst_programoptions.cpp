@@ -4,6 +4,7 @@
 #include "core/portholder.h"
 #include "core/portresolver.h"
 #include "core/ptypair.h"
+#include "core/version.h"
 #include "network/program.h"
 #include "single/program.h"
 #include "tests/support/childprocess.h"
@@ -152,7 +153,8 @@ void ProgramOptionsTest::endsAtOnce_data()
     QTest::newRow("help-short-without-display") << u"kvtnet"_s << QStringList{u"-h"_s} << false << 0
                                                 << u"^Usage: kvtnet \\[options\\]"_s << u"^$"_s;
     QTest::newRow("version") << u"kvt1"_s << QStringList{u"--version"_s} << true << 0
-                             << u"^kvt1 %1\n$"_s.arg(QRegularExpression::escape(KVT_VERSION))
+                             << u"^kvt1 %1\n$"_s.arg(
+                                    QRegularExpression::escape(QLatin1String(kvt::kVersion)))
                              << u"^$"_s;
     QTest::newRow("version-without-display") << u"kvtnet"_s << QStringList{u"-v"_s} << false << 0
                                              << u"^kvtnet \\d+\\.\\d+\\.\\d+\n$"_s << u"^$"_s;

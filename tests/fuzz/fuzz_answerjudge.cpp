@@ -1,8 +1,9 @@
 // kvtctl's judge of answers on any bytes a line can deliver. The first byte picks what was sent
 // (Return Count, Calibrate or Reset, to unit 1 or unit 10); the rest is the answer. An
 // acknowledgement passes only when it is the unit's own, byte for byte; a count answer only when
-// it passes the windows' marker test, names what was sent, and holds four digits and a flag "0"
-// or "1" where the judge read them.
+// it passes the windows' marker test, names what was sent, holds four digits and a flag "0" or
+// "1" where the judge read them, and has every fixed byte of its layout (the head, the name, the
+// eight separators, the alarm marker and the ending) in its place.
 #include "core/countreply.h"
 #include "core/frames.h"
 #include "ctl/answerjudge.h"
@@ -47,6 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (answer.size() != 64 || !kvt::isCountReply(text) || !answer.endsWith(end) ||
         !answer.startsWith((head + 'C').left(9)))
         broken("a count answer passes only whole, named, with its markers and its ending", shown);
+    if (answer.at(49) != 'A')
+        broken("a count answer that passes has its alarm marker", shown);
     for (int channel = 1; channel <= kvt::kChannels; ++channel) {
         const QString count = kvt::channelCount(text, channel);
         bool digits = count.size() == 4;
@@ -54,6 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             digits = digits && c >= u'0' && c <= u'9';
         if (!digits || verdict.counts[channel - 1] != count)
             broken("a count that passes is the four digits at its place", shown);
+        if (answer.at(5 * channel + 8) != ',')
+            broken("a count answer that passes has a comma after each count", shown);
         const QChar flag = text[49 + channel];
         if ((flag != u'0' && flag != u'1') ||
             verdict.alarms[channel - 1] != kvt::channelAlarm(text, channel))

@@ -57,8 +57,6 @@ private:
 class ExchangeLogTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void csvLine_data();
-    void csvLine();
     void rowFields();
     void appendsUnderItsHeader();
     void crashLosesNoRow();
@@ -71,28 +69,6 @@ private Q_SLOTS:
 private:
     QTemporaryDir m_dir;
 };
-
-void ExchangeLogTest::csvLine_data()
-{
-    QTest::addColumn<QStringList>("fields");
-    QTest::addColumn<QByteArray>("line");
-
-    QTest::newRow("plain") << QStringList{u"a"_s, u"1"_s} << QByteArray("a,1\r\n");
-    QTest::newRow("empty-fields") << QStringList{QString(), QString()} << QByteArray(",\r\n");
-    QTest::newRow("comma-quoted") << QStringList{u"1348,1459"_s} << QByteArray("\"1348,1459\"\r\n");
-    QTest::newRow("quote-doubled")
-        << QStringList{u"say \"hi\""_s} << QByteArray("\"say \"\"hi\"\"\"\r\n");
-    QTest::newRow("line-end-quoted") << QStringList{u"a\r\nb"_s} << QByteArray("\"a\r\nb\"\r\n");
-    QTest::newRow("utf-8") << QStringList{u"\u00e9"_s} << QByteArray("\xc3\xa9\r\n");
-}
-
-void ExchangeLogTest::csvLine()
-{
-    QFETCH(QStringList, fields);
-    QFETCH(QByteArray, line);
-    QCOMPARE(kvt::ExchangeLog::csvLine(fields), line);
-    QCOMPARE(kvt::test::csvRows(line), QList<QStringList>{fields});
-}
 
 void ExchangeLogTest::rowFields()
 {

@@ -1,6 +1,7 @@
 #include "core/porterror.h"
 #include "link/linesettings.h"
 
+#include <QSerialPort>
 #include <QTest>
 
 using namespace Qt::StringLiterals;

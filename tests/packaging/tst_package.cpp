@@ -1,4 +1,5 @@
 #include "core/portresolver.h"
+#include "core/version.h"
 #include "tests/support/privateruntimedir.h"
 #include "tests/support/simulatorprocess.h"
 
@@ -109,7 +110,7 @@ void PackageTest::initTestCase()
         QSKIP("dpkg-deb is not installed (package dpkg), so the package cannot be unpacked");
     const QDir debs(QStringLiteral(KVT_DEB_DIR));
     const QStringList found =
-        debs.entryList({QStringLiteral("kvt_%1_*.deb").arg(QLatin1String(KVT_VERSION))});
+        debs.entryList({QStringLiteral("kvt_%1_*.deb").arg(QLatin1String(kvt::kVersion))});
     QVERIFY2(found.size() == 1,
              qPrintable(
                  QStringLiteral("no single package in %1: %2").arg(debs.path(), found.join(u' '))));

@@ -13,56 +13,10 @@ class CommandLineTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void idList_data();
-    void idList();
     void badValues_data();
     void badValues();
     void defaultsAndValues();
 };
-
-void CommandLineTest::idList_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QList<int>>("expected");
-    QTest::addColumn<QString>("expectedError");
-
-    QTest::newRow("single") << QStringLiteral("1") << QList<int>{1} << QString();
-    QTest::newRow("ranges-and-singles")
-        << QStringLiteral("1-4,7") << QList<int>{1, 2, 3, 4, 7} << QString();
-    QTest::newRow("blanks-around-items")
-        << QStringLiteral(" 2 , 5 - 6 ") << QList<int>{2, 5, 6} << QString();
-    QTest::newRow("duplicates-once") << QStringLiteral("3,1-3") << QList<int>{3, 1, 2} << QString();
-    QTest::newRow("largest-id") << QStringLiteral("999") << QList<int>{999} << QString();
-    QTest::newRow("zero") << QStringLiteral("0") << QList<int>{} << QStringLiteral("1 to 999");
-    QTest::newRow("too-large") << QStringLiteral("1-1000") << QList<int>{}
-                               << QStringLiteral("1 to 999");
-    QTest::newRow("backwards") << QStringLiteral("4-1") << QList<int>{}
-                               << QStringLiteral("backwards");
-    QTest::newRow("empty") << QString() << QList<int>{} << QStringLiteral("no unit I.D.");
-    QTest::newRow("empty-item") << QStringLiteral("1,,2") << QList<int>{}
-                                << QStringLiteral("no unit I.D.");
-    QTest::newRow("negative") << QStringLiteral("-3") << QList<int>{}
-                              << QStringLiteral("no unit I.D.");
-    QTest::newRow("open-range") << QStringLiteral("2-") << QList<int>{}
-                                << QStringLiteral("no unit I.D.");
-    QTest::newRow("huge-number") << QStringLiteral("99999999999999999999") << QList<int>{}
-                                 << QStringLiteral("1 to 999");
-}
-
-void CommandLineTest::idList()
-{
-    QFETCH(QString, text);
-    QFETCH(QList<int>, expected);
-    QFETCH(QString, expectedError);
-
-    const Parsed<QList<int>> ids = kvt::sim::parseIdList(text);
-    if (expectedError.isEmpty()) {
-        QVERIFY2(ids.ok(), qPrintable(ids.error));
-        QCOMPARE(ids.value, expected);
-    } else {
-        QVERIFY2(ids.error.contains(expectedError), qPrintable(ids.error));
-    }
-}
 
 namespace {
 

@@ -8,10 +8,8 @@
 
 #include <algorithm>
 
-#ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace kvt {
 
@@ -33,7 +31,6 @@ QString shellWord(const QString &path)
 
 QString aliasDirectoryFor(const QString &runtimeVariable, const QString &sessionRuntime)
 {
-#ifdef Q_OS_UNIX
     if (!runtimeVariable.isEmpty())
         return QDir(runtimeVariable).filePath(QStringLiteral("kvt"));
     // A session started without the variable (su, cron, some remote shells) may still have
@@ -41,21 +38,12 @@ QString aliasDirectoryFor(const QString &runtimeVariable, const QString &session
     if (!sessionRuntime.isEmpty() && aliasDirectoryProblem(sessionRuntime).isEmpty())
         return QDir(sessionRuntime).filePath(QStringLiteral("kvt"));
     return QStringLiteral("/tmp/kvt-%1").arg(::getuid());
-#else
-    Q_UNUSED(runtimeVariable);
-    Q_UNUSED(sessionRuntime);
-    return QDir::temp().filePath(QStringLiteral("kvt"));
-#endif
 }
 
 QString aliasDirectory()
 {
-#ifdef Q_OS_UNIX
     return aliasDirectoryFor(qEnvironmentVariable("XDG_RUNTIME_DIR"),
                              QStringLiteral("/run/user/%1").arg(::getuid()));
-#else
-    return aliasDirectoryFor({}, {});
-#endif
 }
 
 QString aliasPath(int portNumber)
@@ -65,7 +53,6 @@ QString aliasPath(int portNumber)
 
 QString aliasDirectoryProblem(const QString &directory)
 {
-#ifdef Q_OS_UNIX
     struct stat st {};
     if (::lstat(QFile::encodeName(directory).constData(), &st) != 0)
         return QStringLiteral("%1 does not exist").arg(directory);
@@ -78,9 +65,6 @@ QString aliasDirectoryProblem(const QString &directory)
     if (st.st_mode & (S_IWGRP | S_IWOTH))
         return QStringLiteral("%1 can be written by other users (chmod 700 %2 fixes that)")
             .arg(directory, shellWord(directory));
-#else
-    Q_UNUSED(directory);
-#endif
     return {};
 }
 
@@ -100,9 +84,6 @@ QString fixedRuleDevice(int portNumber)
 
 QString resolvePortDevice(int portNumber)
 {
-#ifdef Q_OS_WIN
-    return QStringLiteral("COM%1").arg(portNumber);
-#else
     const QString alias = aliasPath(portNumber);
     QString device;
     if (QFileInfo(alias).isSymLink()) {
@@ -145,7 +126,6 @@ QString resolvePortDevice(int portNumber)
                             .arg(portNumber)
                             .arg(canonical));
     return canonical;
-#endif
 }
 
 } // namespace kvt

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace kvt {
+
+// The CSV every record of the programs is written in (RFC 4180): fields separated by commas, a
+// field that holds a comma, a quote, a CR or an LF quoted and its quotes doubled, and each
+// record ended by CR LF.
+QString csvField(const QString &text);
+// The fields of one record joined, without its line end.
+QString csvRecord(const QStringList &fields);
+// One record as it goes into a file: UTF-8, ended by CR LF.
+QByteArray csvLine(const QStringList &fields);
+
+} // namespace kvt

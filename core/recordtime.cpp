@@ -1,0 +1,11 @@
+#include "core/recordtime.h"
+
+namespace kvt {
+
+QString recordTime(const QDateTime &when)
+{
+    const QDateTime local = when.toLocalTime();
+    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
+} // namespace kvt
