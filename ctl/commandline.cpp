@@ -311,7 +311,8 @@ Commands:
                  scan does, for K rounds, for D (90, 30s, 10m, 2h) or until
                  Ctrl-C; then a summary per unit. LIST: 1-4 or 1,3,7-9.
                  --interval: the pause between two polls (default 2 s; 0 for
-                 back to back). --csv: one record per poll to FILE. On a
+                 back to back). --csv: one record per poll, appended to
+                 FILE. On a
                  terminal a live table, otherwise one line per poll.
   test [--unit ID] [--serial SN] [--operator NAME] [--station NAME]
        [--plan FILE] [--json] [--junit FILE] [--db URL]
@@ -341,14 +342,16 @@ Options of count, calibrate, reset, scan and test:
   --timeout S    The time the whole answer has, from the end of the frame
                  (default 0.5 s, or 0.2 s with --rs485).
   --log FILE     Append every exchange to FILE, in the windows' CSV record
-                 (not for test).
+                 (not for test). --csv appends too, under its own header;
+                 neither may name the other's file, nor a file of another
+                 record.
   -h, --help     This text.
   -v, --version  The version.
 
 Every answer is judged strictly: bytes waiting before a frame goes out are
 discarded and counted as stray; the answer must name the unit and command
-sent, carry four-digit counts and alarm flags 0 or 1 (or the acknowledgement),
-and end with "/06)" CR LF.
+sent, carry four-digit counts with a comma after each and alarm flags 0 or 1
+(or the acknowledgement), and end with "/06)" CR LF.
 
 Exit status:
   0    every exchange answered and decoded (for test: PASS)

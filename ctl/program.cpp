@@ -10,6 +10,7 @@
 #include "ctl/exchange.h"
 #include "ctl/interrupt.h"
 #include "ctl/openport.h"
+#include "ctl/output.h"
 #include "ctl/recordscommand.h"
 #include "ctl/report.h"
 #include "ctl/stationcommandline.h"
@@ -18,7 +19,9 @@
 #include "link/clock.h"
 #include "link/exchangelog.h"
 #include "link/link.h"
+#include "link/logfile.h"
 #include "link/portlist.h"
+#include "link/recordfile.h"
 #include "link/serialport.h"
 
 #include <QDateTime>
@@ -39,9 +42,7 @@ namespace {
 
 void out(const QString &line)
 {
-    std::fputs(qUtf8Printable(line + u'\n'), stdout);
-    if (std::fflush(stdout) != 0 && errno == EPIPE)
-        noteBrokenOutput();
+    standardOutput().writeLine(line);
 }
 
 void err(const QString &line)
@@ -231,8 +232,7 @@ public:
         // What a taller table drawn before left below this one.
         text += QStringLiteral("\x1b[J");
         m_drawn = int(lines.size());
-        std::fputs(qUtf8Printable(text), stdout);
-        std::fflush(stdout);
+        standardOutput().write(text.toUtf8());
     }
 
 private:
@@ -241,15 +241,25 @@ private:
 
 int runScan(const Options &options, ExchangeLog *log, Request &current)
 {
-    std::optional<QFile> csv;
+    // Appended to, as --log is: a run never destroys what the file held.
+    RecordFile csvFile;
+    std::optional<Output> csv;
     if (!options.csvFile.isEmpty()) {
-        csv.emplace(options.csvFile);
-        if (!csv->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            err(QStringLiteral("cannot write %1: %2").arg(options.csvFile, csv->errorString()));
+        switch (csvFile.open(options.csvFile, csvLine(pollCsvHeader()))) {
+        case RecordFile::Opened::Ok:
+            break;
+        case RecordFile::Opened::CannotOpen:
+        case RecordFile::Opened::CannotWrite:
+            err(QStringLiteral("cannot write the CSV %1: %2")
+                    .arg(options.csvFile, logfile::errorText(csvFile.error())));
+            return kExitOutputError;
+        case RecordFile::Opened::OtherRecord:
+            err(QStringLiteral("%1 holds another record (its first line is not the header of "
+                               "kvtctl's scan CSV); give a new file or one that a scan wrote")
+                    .arg(options.csvFile));
             return kExitUsage;
         }
-        csv->write(csvLine(pollCsvHeader()));
-        csv->flush();
+        csv.emplace(csvFile.fd(), QStringLiteral("the CSV %1").arg(options.csvFile));
     }
 
     QList<UnitRecord> records;
@@ -303,16 +313,17 @@ int runScan(const Options &options, ExchangeLog *log, Request &current)
             anyBad = anyBad || verdict.kind == Verdict::Kind::Bad;
             anySilent = anySilent || verdict.kind == Verdict::Kind::Silent;
             const QDateTime when = QDateTime::currentDateTime();
-            if (csv) {
+            if (csv)
                 csv->write(csvLine(pollCsv(recordTime(when), request, verdict, exchanged)));
-                csv->flush();
-            }
             if (terminal)
                 table.draw(
                     liveTable(records, heading(round), now, screen().width, screen().height));
             else
                 out(pollLine(when.toString(QStringLiteral("HH:mm:ss.zzz")), request, verdict,
                              exchanged));
+            // A record that can no longer be kept ends the scan.
+            if (standardOutput().failed() || (csv && csv->failed()))
+                break;
         }
     } catch (const PortError &error) {
         failure = error;
@@ -326,11 +337,30 @@ int runScan(const Options &options, ExchangeLog *log, Request &current)
     out(QString());
     for (const QString &text : summary(records, clock() - start, stopped ? endedBy() : QString()))
         out(text);
+    if (csv)
+        csv->reportLost();
     if (failure)
         return kExitPortError;
+    if (csv && csv->failed())
+        return kExitOutputError;
     if (stopped)
         return interruptStatus();
     return anyBad ? kExitBadAnswer : anySilent ? kExitSilent : kExitOk;
+}
+
+// The status once every output has had its say: an output that could not be written is a
+// failure of its own, after a port error.
+int finished(int status, qint64 lostLogRows = 0)
+{
+    Output &output = standardOutput();
+    output.reportLost();
+    if (status == kExitPortError || status == kExitUsage)
+        return status;
+    if (output.failed() || lostLogRows > 0)
+        return kExitOutputError;
+    if (status == kExitOk && interrupted())
+        return interruptStatus();
+    return status;
 }
 
 // test and records: the test station's commands, with a command line of their own.
@@ -344,16 +374,16 @@ int runStation(const QStringList &arguments)
     }
     switch (parsed.options.action) {
     case StationOptions::Action::Help:
-        std::fputs(qUtf8Printable(helpText()), stdout);
-        return kExitOk;
+        standardOutput().write(helpText().toUtf8());
+        return finished(kExitOk);
     case StationOptions::Action::PrintPlan:
-        return printPlan(parsed.options);
+        return finished(printPlan(parsed.options));
     case StationOptions::Action::Test:
-        return runTest(parsed.options);
+        return finished(runTest(parsed.options));
     case StationOptions::Action::Records:
-        return runRecords(parsed.options);
+        return finished(runRecords(parsed.options));
     case StationOptions::Action::Sync:
-        return runSync(parsed.options);
+        return finished(runSync(parsed.options));
     }
     return kExitUsage;
 }
@@ -373,34 +403,48 @@ int runKvtctl(const QStringList &arguments)
     const Options &options = parsed.options;
     switch (options.action) {
     case Action::Help:
-        std::fputs(qUtf8Printable(helpText()), stdout);
-        return kExitOk;
+        standardOutput().write(helpText().toUtf8());
+        return finished(kExitOk);
     case Action::Version:
         out(QStringLiteral("kvtctl ") + QLatin1String(kVersion));
-        return kExitOk;
+        return finished(kExitOk);
     case Action::Ports:
-        std::fputs(qUtf8Printable(portTable(listPorts())), stdout);
-        return kExitOk;
+        standardOutput().write(portTable(listPorts()).toUtf8());
+        return finished(kExitOk);
     default:
         break;
     }
 
+    // The two records take rows of their own kinds; in one file they would mix.
+    if (!options.csvFile.isEmpty() && !options.logFile.isEmpty() &&
+        logfile::sameFile(options.csvFile, options.logFile)) {
+        err(QStringLiteral("--log and --csv name the same file, %1; give each its own")
+                .arg(options.csvFile));
+        return kExitUsage;
+    }
     Request current = requestOf(options);
     std::unique_ptr<ExchangeLog> log;
     try {
         log = openLog(options, &current);
-    } catch (const std::runtime_error &error) {
+    } catch (const ExchangeLogError &error) {
         err(QString::fromStdString(error.what()));
-        return kExitUsage;
+        return error.otherRecord ? kExitUsage : kExitOutputError;
     }
     watchInterrupts();
+    int status = kExitPortError;
     try {
-        return options.action == Action::Scan ? runScan(options, log.get(), current)
-                                              : runSingle(options, log.get());
+        status = options.action == Action::Scan ? runScan(options, log.get(), current)
+                                                : runSingle(options, log.get());
     } catch (const PortError &error) {
         err(error.message());
-        return kExitPortError;
     }
+    // The log's rows still on their way to a pipe have a moment more, and are then given up.
+    qint64 lostRows = 0;
+    if (log) {
+        log->close();
+        lostRows = log->lostRows();
+    }
+    return finished(status, lostRows);
 }
 
 } // namespace kvt::ctl

@@ -1,5 +1,6 @@
 #include "ctl/recordscommand.h"
 
+#include "core/csvwriter.h"
 #include "ctl/commandline.h"
 #include "ctl/recordkeeping.h"
 #include "ctl/recordoutput.h"
@@ -13,23 +14,6 @@
 namespace kvt::ctl {
 
 namespace {
-
-// The CSV of the records: fields quoted as RFC 4180 asks, records ended by CR LF.
-QString csvField(const QString &text)
-{
-    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') &&
-        !text.contains(u'\r'))
-        return text;
-    return u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"';
-}
-
-QString csvLine(const QStringList &fields)
-{
-    QStringList quoted;
-    for (const QString &field : fields)
-        quoted << csvField(field);
-    return quoted.join(u',') + QStringLiteral("\r\n");
-}
 
 records::DatabaseUrl databaseOf(const StationOptions &options)
 {
@@ -63,9 +47,11 @@ int runRecords(const StationOptions &options)
             array.append(testRecordJson(record));
         text = QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented));
     } else if (options.csv) {
-        text = csvLine(recordCsvHeader());
+        // The one CSV writer of the programs (RFC 4180, CR LF).
+        QByteArray csv = csvLine(recordCsvHeader());
         for (const records::TestRecord &record : found)
-            text += csvLine(recordCsvFields(record));
+            csv += csvLine(recordCsvFields(record));
+        text = QString::fromUtf8(csv);
     } else {
         text = recordTable(found).join(u'\n') + u'\n';
     }

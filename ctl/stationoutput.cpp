@@ -1,24 +1,17 @@
 #include "ctl/stationoutput.h"
 
-#include "ctl/interrupt.h"
+#include "ctl/output.h"
 #include "ctl/terminal.h"
 
 #include <QFile>
 
-#include <cerrno>
 #include <cstdio>
 
 namespace kvt::ctl {
 
 bool writeOut(const QString &text)
 {
-    const QByteArray bytes = text.toUtf8();
-    const bool written =
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size()) &&
-        std::fflush(stdout) == 0;
-    if (!written && errno == EPIPE)
-        noteBrokenOutput();
-    return written;
+    return standardOutput().write(text.toUtf8());
 }
 
 bool writeOutLine(const QString &line)

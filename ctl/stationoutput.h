@@ -5,8 +5,8 @@
 
 namespace kvt::ctl {
 
-// Standard output and error for the station's commands. Every write is checked: false when it
-// could not be written (a reader gone is noted as an interrupt, as for the other commands).
+// Standard output and error for the station's commands. Standard output is kvtctl's one
+// Output (ctl/output.h): every write checked, false when it could not be written.
 bool writeOut(const QString &text);
 bool writeOutLine(const QString &line);
 void writeErrLine(const QString &line); // prefixed "kvtctl: "

@@ -7,10 +7,8 @@
 #include "link/link.h"
 #include "link/logfile.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -26,15 +24,10 @@ QList<ExchangeLog *> &liveLogs()
     return logs;
 }
 
-std::runtime_error failure(const QString &text)
-{
-    return std::runtime_error(text.toStdString());
-}
-
-QString errnoText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
+// How long the rows still waiting for a pipe at the end have, before they are given up.
+constexpr int kEndBoundMs = 1000;
+// How often a write that waits for a pipe's reader looks whether the log is closing.
+constexpr int kStopCheckMs = 100;
 
 } // namespace
 
@@ -45,27 +38,23 @@ ExchangeLog::ExchangeLog(const QString &path, const QString &program, const QStr
     , m_ownColumns(int(ownHeader.size()))
     , m_columns(std::move(columns))
 {
-    m_fd = logfile::openForAppend(path);
-    if (m_fd < 0)
-        throw failure(u"cannot open the log %1: %2."_s.arg(path, errnoText(errno)));
-
-    const QByteArray headerLine = csvLine(header(ownHeader));
-    qint64 size = 0;
-    m_regular = logfile::isRegularFile(m_fd, size);
-    if (m_regular && size > 0) {
-        // Read apart: this descriptor is opened for writing only.
-        const QByteArray first = logfile::firstLine(path);
-        if (first.chopped(first.endsWith('\r') ? 1 : 0) != headerLine.chopped(2)) {
-            logfile::closeFile(m_fd);
-            throw failure(u"the log %1 holds another record (its first line is not the header of "
-                          "%2's log); give a new file or one that %2 wrote."_s.arg(path, program));
-        }
-    } else {
-        if (const int error = writeNow(headerLine); error != 0) {
-            logfile::closeFile(m_fd);
-            throw failure(u"cannot write the log %1: %2."_s.arg(path, errnoText(error)));
-        }
+    switch (m_file.open(path, csvLine(header(ownHeader)))) {
+    case RecordFile::Opened::Ok:
+        break;
+    case RecordFile::Opened::CannotOpen:
+        throw ExchangeLogError(
+            u"cannot open the log %1: %2."_s.arg(path, logfile::errorText(m_file.error())), false);
+    case RecordFile::Opened::CannotWrite:
+        throw ExchangeLogError(
+            u"cannot write the log %1: %2."_s.arg(path, logfile::errorText(m_file.error())), false);
+    case RecordFile::Opened::OtherRecord:
+        throw ExchangeLogError(
+            u"the log %1 holds another record (its first line is not the "
+            "header of %2's log); give a new file or one that %2 wrote."_s.arg(path, program),
+            true);
     }
+    m_fd = m_file.fd();
+    m_regular = m_file.isRegular();
     m_syncDue = m_regular;
     m_writer = std::thread([this] { writeLoop(); });
     const std::lock_guard lock(g_logsMutex);
@@ -74,6 +63,13 @@ ExchangeLog::ExchangeLog(const QString &path, const QString &program, const QStr
 
 ExchangeLog::~ExchangeLog()
 {
+    close();
+}
+
+void ExchangeLog::close()
+{
+    if (!m_writer.joinable())
+        return;
     {
         const std::lock_guard lock(g_logsMutex);
         liveLogs().removeOne(this);
@@ -84,7 +80,10 @@ ExchangeLog::~ExchangeLog()
     }
     m_wake.notify_one();
     m_writer.join();
-    logfile::closeFile(m_fd);
+    if (m_givenUp > 0)
+        std::fprintf(stderr, "%s: %lld rows of the log %s were given up: nothing read them.\n",
+                     qUtf8Printable(m_program), static_cast<long long>(m_givenUp),
+                     qUtf8Printable(m_path));
 }
 
 void ExchangeLog::setColumns(Columns columns)
@@ -133,18 +132,20 @@ void ExchangeLog::record(LogRow::Direction direction, int portNumber, const QStr
     }
     // A write into a file's page cache takes microseconds and survives the program's crash.
     if (m_regular)
-        reportWrite(writeNow(line));
+        reportWrite(logfile::writeAll(m_fd, line).error);
     m_wake.notify_one();
 }
 
 void ExchangeLog::reportWrite(int error)
 {
+    if (error != 0)
+        ++m_lost;
     if (error != 0 && !m_failed)
         std::fprintf(stderr,
                      "%s: cannot write the log %s: %s; exchanges are not recorded while this "
                      "lasts.\n",
                      qUtf8Printable(m_program), qUtf8Printable(m_path),
-                     qUtf8Printable(errnoText(error)));
+                     qUtf8Printable(logfile::errorText(error)));
     m_failed = error != 0;
 }
 
@@ -165,7 +166,7 @@ void ExchangeLog::writeLoop()
             m_queue.pop_front();
             m_writing = true;
             lock.unlock();
-            reportWrite(writeNow(line));
+            writeToPipe(line);
             lock.lock();
         } else if (m_stop) {
             return;
@@ -176,18 +177,28 @@ void ExchangeLog::writeLoop()
     }
 }
 
-int ExchangeLog::writeNow(const QByteArray &line)
+void ExchangeLog::writeToPipe(const QByteArray &line)
 {
-    qsizetype done = 0;
-    while (done < line.size()) {
-        const qint64 wrote = logfile::writeSome(m_fd, line.constData() + done, line.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return wrote < 0 ? errno : ENOSPC;
-        done += wrote;
+    // A reader that does not read holds the row until the log closes, and then for a moment
+    // more; a reader that is gone (EPIPE) is said once.
+    QByteArrayView rest(line);
+    for (;;) {
+        const bool stopping = m_stop.load();
+        if (stopping && !m_endBound)
+            m_endBound = QDeadlineTimer(kEndBoundMs);
+        const logfile::WriteResult wrote =
+            logfile::writeAll(m_fd, rest, stopping ? *m_endBound : QDeadlineTimer(kStopCheckMs));
+        rest = rest.sliced(wrote.written);
+        if (wrote.error != 0 || rest.isEmpty()) {
+            reportWrite(wrote.error);
+            return;
+        }
+        if (stopping && m_endBound->hasExpired()) {
+            ++m_givenUp;
+            ++m_lost;
+            return;
+        }
     }
-    return 0;
 }
 
 void ExchangeLog::flush(int timeoutMs)

@@ -1,17 +1,34 @@
 #pragma once
 
+#include "link/recordfile.h"
+
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QMap>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <thread>
 
 namespace kvt {
+
+// Why a log could not be opened, as a sentence for the user. `otherRecord`: the file holds
+// another kind of record, which is the user's choice of file rather than a fault of the output.
+struct ExchangeLogError : std::runtime_error {
+    ExchangeLogError(const QString &text, bool other)
+        : std::runtime_error(text.toStdString())
+        , otherRecord(other)
+    {
+    }
+    bool otherRecord;
+};
 
 // One row of the exchange log, as a program's own columns see it.
 struct LogRow {
@@ -41,8 +58,11 @@ public:
     // another kind of record (its first line is not this header).
     ExchangeLog(const QString &path, const QString &program, const QStringList &ownHeader,
                 Columns columns = {});
-    // Every row handed over is written first.
+    // Every row handed over is written first (into a pipe that is not read, for a moment at
+    // most; the rest are then given up, and said to be).
     ~ExchangeLog();
+    // As the destructor does: no row is taken after it.
+    void close();
     ExchangeLog(const ExchangeLog &) = delete;
     ExchangeLog &operator=(const ExchangeLog &) = delete;
 
@@ -59,10 +79,12 @@ public:
 
     static QStringList header(const QStringList &ownHeader);
 
+    // Rows that did not reach the file: failed writes, and rows given up at the end.
+    qint64 lostRows() const { return m_lost.load(); }
+
 private:
     void writeLoop();
-    // 0, or the errno of the failed write.
-    int writeNow(const QByteArray &line);
+    void writeToPipe(const QByteArray &line);
     // Says once that the record has a gap; the program goes on.
     void reportWrite(int error);
 
@@ -70,6 +92,7 @@ private:
     QString m_program;
     int m_ownColumns = 0;
     Columns m_columns;
+    RecordFile m_file;
     int m_fd = -1;
     // The program's columns of the frame each reply wait answers, by the depth it was sent at.
     QMap<int, QStringList> m_sentAt;
@@ -81,8 +104,11 @@ private:
     bool m_regular = false;
     bool m_syncDue = false;
     bool m_writing = false;
-    bool m_stop = false;
+    std::atomic<bool> m_stop = false;
     bool m_failed = false;
+    std::atomic<qint64> m_lost = 0;
+    qint64 m_givenUp = 0; // of the writer, read after it has ended
+    std::optional<QDeadlineTimer> m_endBound;
     std::thread m_writer;
 };
 

@@ -1,8 +1,16 @@
 #include "link/logfile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,9 +21,39 @@ int openForAppend(const QString &path)
     // Non-blocking, so that a FIFO without a reader is an error here and not a hang.
     const int fd = ::open(QFile::encodeName(path).constData(),
                           O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
-    if (fd >= 0)
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
+}
+
+void lockFile(int fd)
+{
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+void unlockFile(int fd)
+{
+    ::flock(fd, LOCK_UN);
+}
+
+namespace {
+
+QString spelled(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return QDir(folder.isEmpty() ? info.absolutePath() : folder).filePath(info.fileName());
+}
+
+} // namespace
+
+bool sameFile(const QString &a, const QString &b)
+{
+    struct stat first {};
+    struct stat second {};
+    if (::stat(QFile::encodeName(a).constData(), &first) == 0 &&
+        ::stat(QFile::encodeName(b).constData(), &second) == 0)
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    return spelled(a) == spelled(b);
 }
 
 bool isRegularFile(int fd, qint64 &size)
@@ -57,6 +95,58 @@ QByteArray firstLine(const QString &path)
 qint64 writeSome(int fd, const char *data, qint64 size)
 {
     return ::write(fd, data, size_t(size));
+}
+
+WriteResult writeAll(int fd, QByteArrayView bytes, QDeadlineTimer deadline, int wake)
+{
+    WriteResult result;
+    struct stat st {};
+    const bool pipe = ::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode);
+    while (result.written < bytes.size()) {
+        pollfd fds[2] = {{fd, POLLOUT, 0}, {wake, POLLIN, 0}};
+        const qint64 remaining = deadline.remainingTime();
+        const int timeout = remaining < 0 ? -1 : int(std::min<qint64>(remaining, INT_MAX));
+        const int ready = ::poll(fds, wake >= 0 ? 2 : 1, timeout);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0) {
+            result.error = errno;
+            return result;
+        }
+        if (wake >= 0 && (fds[1].revents & POLLIN) != 0) {
+            result.woken = true;
+            return result;
+        }
+        if (ready == 0) {
+            result.timedOut = true;
+            return result;
+        }
+        if ((fds[0].revents & POLLNVAL) != 0) {
+            result.error = EBADF;
+            return result;
+        }
+        // POLLERR and POLLHUP (a reader gone) are for write() to name: EPIPE, EIO.
+        const size_t left = size_t(bytes.size() - result.written);
+        const size_t chunk = pipe ? std::min<size_t>(left, PIPE_BUF) : left;
+        const ssize_t wrote = ::write(fd, bytes.data() + result.written, chunk);
+        if (wrote < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            continue;
+        if (wrote < 0) {
+            result.error = errno;
+            return result;
+        }
+        if (wrote == 0) {
+            result.error = ENOSPC;
+            return result;
+        }
+        result.written += wrote;
+    }
+    return result;
+}
+
+QString errorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 void syncData(int fd)
