@@ -1,6 +1,6 @@
 // kvt_bench: how close the programs come to what the line allows, what their waits cost, how
 // they start and how they stand a flooded line. Prints one table; asserts nothing.
-//   kvt_bench [--quick] [exchange] [waits] [scan] [startup] [flood] [ports]
+//   kvt_bench [--quick] [exchange] [waits] [scan] [startup] [flood] [ports] [report]
 // Without a section name it runs them all. --quick takes few samples: it only shows that every
 // part works.
 #include "bench/benchoptions.h"
@@ -9,6 +9,7 @@
 #include "bench/exchangebench.h"
 #include "bench/floodbench.h"
 #include "bench/portlistbench.h"
+#include "bench/reportbench.h"
 #include "bench/scanbench.h"
 #include "bench/startupbench.h"
 #include "bench/waitbench.h"
@@ -77,7 +78,8 @@ int main(int argc, char *argv[])
                     {QStringLiteral("ctl"), kvt::bench::runCtlBench},
                     {QStringLiteral("startup"), kvt::bench::runStartupBench},
                     {QStringLiteral("flood"), kvt::bench::runFloodBench},
-                    {QStringLiteral("ports"), kvt::bench::runPortListBench}};
+                    {QStringLiteral("ports"), kvt::bench::runPortListBench},
+                    {QStringLiteral("report"), kvt::bench::runReportBench}};
 
     kvt::bench::BenchOptions options;
     QStringList chosen;
@@ -93,7 +95,7 @@ int main(int argc, char *argv[])
             std::fprintf(
                 stderr,
                 "usage: kvt_bench [--quick] [exchange] [waits] [scan] [ctl] [startup] [flood] "
-                "[ports]\n");
+                "[ports] [report]\n");
             return 2;
         }
         chosen << argument;

@@ -13,6 +13,7 @@
 #include "ctl/output.h"
 #include "ctl/recordscommand.h"
 #include "ctl/report.h"
+#include "ctl/reporthelper.h"
 #include "ctl/stationcommandline.h"
 #include "ctl/terminal.h"
 #include "ctl/testcommand.h"
@@ -411,6 +412,8 @@ int runKvtctl(const QStringList &arguments)
     case Action::Ports:
         standardOutput().write(portTable(listPorts()).toUtf8());
         return finished(kExitOk);
+    case Action::Report:
+        return runReportHelper(options.reportArguments);
     default:
         break;
     }
