@@ -378,7 +378,11 @@ void TestRecordStore::stationRoleMayOnlyInsertAndRead()
           QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1"),
           QStringLiteral("GRANT INSERT ON test_records, test_steps, scan_records, scan_units TO "
                          "%1")})
-        QVERIFY2(database.execute(sql.arg(role, database.url().name), &error), qPrintable(error));
+        QVERIFY2(database.execute(QString(sql)
+                                      .replace(QStringLiteral("%1"), role)
+                                      .replace(QStringLiteral("%2"), database.url().name),
+                                  &error),
+                 qPrintable(error));
 
     // The station reaches it with the password in the URL, escaped as a URL escapes it.
     DatabaseUrl station = database.url();
