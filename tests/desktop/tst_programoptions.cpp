@@ -390,6 +390,10 @@ void ProgramOptionsTest::logAgainstTheSimulator_data()
     QTest::newRow("kvtnet-poll-and-calibrate-two-units")
         << u"kvtnet"_s << u"Command1,Text7=2,Command2"_s
         << QStringList{u"1"_s, u"1"_s, u"2"_s, u"2"_s};
+    // Each command's rows name the unit its frame addressed.
+    QTest::newRow("kvtnet-poll-calibrate-and-reset-two-units")
+        << u"kvtnet"_s << u"Command1,Text7=2,Command2,Command3"_s
+        << QStringList{u"1"_s, u"1"_s, u"2"_s, u"2"_s, u"2"_s, u"2"_s};
 }
 
 // Every frame the simulator saw arrive is a sent row with the same bytes, and every answer it
@@ -426,9 +430,10 @@ void ProgramOptionsTest::logAgainstTheSimulator()
         5000);
     const QStringList in = traceBytes(trace, u"in"_s);
     const QStringList out = traceBytes(trace, u"out"_s);
-    QCOMPARE(in.size(), 2);
+    const qsizetype frames = units.isEmpty() ? 2 : units.size() / 2;
+    QCOMPARE(in.size(), frames);
 
-    QCOMPARE(rows.size(), 1 + 4);
+    QCOMPARE(rows.size(), 1 + 2 * frames);
     const QStringList &header = rows[0];
     QCOMPARE(header.first(8), (QStringList{u"time"_s, u"program"_s, u"port"_s, u"device"_s,
                                            u"direction"_s, u"length"_s, u"bytes"_s, u"hex"_s}));
