@@ -1,6 +1,6 @@
 // kvt_bench: how close the programs come to what the line allows, what their waits cost, how
 // they start and how they stand a flooded line. Prints one table; asserts nothing.
-//   kvt_bench [--quick] [exchange] [waits] [scan] [startup] [flood]
+//   kvt_bench [--quick] [exchange] [waits] [scan] [startup] [flood] [ports] [report]
 // Without a section name it runs them all. --quick takes few samples: it only shows that every
 // part works.
 #include "bench/benchoptions.h"
@@ -8,6 +8,8 @@
 #include "bench/ctlbench.h"
 #include "bench/exchangebench.h"
 #include "bench/floodbench.h"
+#include "bench/portlistbench.h"
+#include "bench/reportbench.h"
 #include "bench/scanbench.h"
 #include "bench/startupbench.h"
 #include "bench/waitbench.h"
@@ -75,7 +77,9 @@ int main(int argc, char *argv[])
                     {QStringLiteral("scan"), kvt::bench::runScanBench},
                     {QStringLiteral("ctl"), kvt::bench::runCtlBench},
                     {QStringLiteral("startup"), kvt::bench::runStartupBench},
-                    {QStringLiteral("flood"), kvt::bench::runFloodBench}};
+                    {QStringLiteral("flood"), kvt::bench::runFloodBench},
+                    {QStringLiteral("ports"), kvt::bench::runPortListBench},
+                    {QStringLiteral("report"), kvt::bench::runReportBench}};
 
     kvt::bench::BenchOptions options;
     QStringList chosen;
@@ -90,7 +94,8 @@ int main(int argc, char *argv[])
         if (!known) {
             std::fprintf(
                 stderr,
-                "usage: kvt_bench [--quick] [exchange] [waits] [scan] [ctl] [startup] [flood]\n");
+                "usage: kvt_bench [--quick] [exchange] [waits] [scan] [ctl] [startup] [flood] "
+                "[ports] [report]\n");
             return 2;
         }
         chosen << argument;

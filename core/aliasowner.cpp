@@ -7,12 +7,16 @@
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace kvt {
 
 namespace {
+
+constexpr qint64 kRecordBytes = 4096;
 
 QByteArray readSmallFile(const QString &path)
 {
@@ -90,6 +94,7 @@ QByteArray ownerRecordText(const AliasOwner &owner)
     text += "start=" + QByteArray::number(owner.startTicks) + '\n';
     text += "boot=" + owner.bootId.toLatin1() + '\n';
     text += "device=" + QFile::encodeName(owner.device) + '\n';
+    text += "link=" + owner.link.toLatin1() + '\n';
     return text;
 }
 
@@ -121,6 +126,8 @@ std::optional<AliasOwner> parseOwnerRecord(const QByteArray &text)
             owner.bootId = QString::fromLatin1(value);
         else if (key == "device")
             owner.device = QFile::decodeName(value);
+        else if (key == "link")
+            owner.link = QString::fromLatin1(value);
     }
     if (!ok || owner.pid <= 0 || owner.device.isEmpty())
         return std::nullopt;
@@ -149,18 +156,57 @@ bool ownerIsRunning(const AliasOwner &owner)
 #endif
 }
 
+std::optional<AliasOwner> readOwnerRecord(const QString &aliasPath)
+{
+#ifdef Q_OS_UNIX
+    // Opening a FIFO for reading waits for a writer, and a device may wait or answer forever.
+    const int fd = ::open(QFile::encodeName(ownerRecordPath(aliasPath)).constData(),
+                          O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    QByteArray text;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kRecordBytes) {
+        text.resize(kRecordBytes);
+        ssize_t n = -1;
+        do {
+            n = ::read(fd, text.data(), size_t(text.size()));
+        } while (n < 0 && errno == EINTR);
+        text.resize(std::max<ssize_t>(n, 0));
+    }
+    ::close(fd);
+    if (text.isEmpty())
+        return std::nullopt;
+    return parseOwnerRecord(text);
+#else
+    Q_UNUSED(aliasPath);
+    return std::nullopt;
+#endif
+}
+
+QString linkIdentity(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return {};
+    return QStringLiteral("%1:%2:%3.%4")
+        .arg(qulonglong(st.st_dev))
+        .arg(qulonglong(st.st_ino))
+        .arg(qlonglong(st.st_mtim.tv_sec))
+        .arg(qlonglong(st.st_mtim.tv_nsec), 9, 10, QLatin1Char('0'));
+#else
+    Q_UNUSED(path);
+    return {};
+#endif
+}
+
 AliasState aliasState(const QString &aliasPath)
 {
-    const QString target = QFileInfo(aliasPath).symLinkTarget();
-    const std::optional<AliasOwner> owner =
-        parseOwnerRecord(readSmallFile(ownerRecordPath(aliasPath)));
-    if (!owner || target.isEmpty())
-        return {};
-    // A bare pid names no device; its simulator only ever linked pseudo-terminals.
-    const bool leadsToOwnersDevice = owner->device.isEmpty()
-                                         ? target.startsWith(QStringLiteral("/dev/pts/"))
-                                         : target == owner->device;
-    if (!leadsToOwnersDevice)
+    const std::optional<AliasOwner> owner = readOwnerRecord(aliasPath);
+    // Only the very link the simulator made is its own; a record that cannot say which link
+    // that was claims none.
+    if (!owner || owner->link.isEmpty() || owner->link != linkIdentity(aliasPath))
         return {};
     return {ownerIsRunning(*owner) ? AliasClaim::Simulator : AliasClaim::EndedOwner, *owner};
 }

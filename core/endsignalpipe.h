@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace kvt {
 
 // SIGINT, SIGTERM and SIGHUP, the signals that ask a program to end, turned into a byte on a
@@ -14,5 +16,7 @@ int endSignalPipe();
 int endSignalNumber();
 // As the handler does for a signal: for an end that comes another way (a reader gone).
 void noteEndSignal(int number);
+// "SIGTERM", for a message.
+QString endSignalName(int number);
 
 } // namespace kvt

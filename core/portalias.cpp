@@ -1,8 +1,12 @@
 #include "core/portalias.h"
 
 #include "core/aliasowner.h"
+#include "core/endsignalpipe.h"
 #include "core/portholder.h"
 #include "core/portresolver.h"
+#include "core/safetext.h"
+
+#include <QDeadlineTimer>
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +14,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <stdexcept>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -18,6 +23,13 @@
 namespace kvt {
 
 namespace {
+
+using namespace std::chrono_literals;
+
+// Another simulator holds the lock for a few file operations; a holder that keeps it longer
+// is stuck, or is someone's own flock, and is named rather than waited for.
+constexpr std::chrono::milliseconds kLockWait = 3s;
+constexpr int kLockPollMs = 20;
 
 std::runtime_error failure(const QString &text)
 {
@@ -29,14 +41,47 @@ std::runtime_error failure(const QString &text)
 // that two of them taking one port never both see it free.
 class DirectoryLock {
 public:
-    explicit DirectoryLock(const QString &directory)
+    enum class Wait { UntilEndSignal, Regardless };
+
+    // Waits at most kLockWait. With Wait::UntilEndSignal an end signal (endsignalpipe.h) that
+    // has come or comes meanwhile ends the wait; problem() then says so.
+    DirectoryLock(const QString &directory, Wait wait)
+        : m_path(QDir(directory).filePath(QStringLiteral(".lock")))
     {
-        const QByteArray path =
-            QFile::encodeName(QDir(directory).filePath(QStringLiteral(".lock")));
-        m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (m_fd < 0)
+        m_fd = ::open(QFile::encodeName(m_path).constData(),
+                      O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+        if (m_fd < 0) {
+            m_problem = QStringLiteral("cannot open the lock file %1").arg(safeText(m_path));
             return;
-        while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        const QDeadlineTimer deadline(kLockWait);
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                m_problem = QStringLiteral("cannot lock %1").arg(safeText(m_path));
+                break;
+            }
+            if (wait == Wait::UntilEndSignal && endSignalNumber() != 0) {
+                m_problem = QStringLiteral("stopped by %1 while waiting for the lock %2")
+                                .arg(endSignalName(endSignalNumber()), safeText(m_path));
+                break;
+            }
+            if (deadline.hasExpired()) {
+                const std::optional<PortHolder> holder = findPortHolder(m_path);
+                m_problem =
+                    QStringLiteral("the lock %1 has been held by %2 for %3 s; kvtsim takes it "
+                                   "only for a moment, so that one is stuck or is not kvtsim")
+                        .arg(safeText(m_path),
+                             holder ? holder->text() : QStringLiteral("another process"))
+                        .arg(std::chrono::duration_cast<std::chrono::seconds>(kLockWait).count());
+                break;
+            }
+            // The signal pipe wakes the wait at once; without one, the short poll still ends.
+            pollfd signal{endSignalPipe(), POLLIN, 0};
+            ::poll(&signal, wait == Wait::UntilEndSignal && signal.fd >= 0 ? 1 : 0, kLockPollMs);
+        }
+        if (!m_problem.isEmpty()) {
+            ::close(m_fd);
+            m_fd = -1;
         }
     }
     ~DirectoryLock()
@@ -48,8 +93,11 @@ public:
     DirectoryLock &operator=(const DirectoryLock &) = delete;
 
     bool held() const { return m_fd >= 0; }
+    const QString &problem() const { return m_problem; }
 
 private:
+    QString m_path;
+    QString m_problem;
     int m_fd = -1;
 };
 
@@ -70,19 +118,34 @@ bool writeRecord(const QString &path, const QByteArray &text)
 }
 
 // Links the alias under a name of its own and renames it over whatever alias is there: the
-// port never stands for nothing, nor for a half-made alias.
-bool placeLink(const QString &device, const QString &aliasPath)
+// port never stands for nothing, nor for a half-made alias. The record, which names the link
+// as the file it is, goes in place first: until the link is renamed into place the record
+// claims no link there, and the alias there is the user's.
+// Returns the link's identity, or an error for the user.
+QString placeLink(const QString &device, const QString &aliasPath, QString *error)
 {
     const QString temporary = aliasPath + QStringLiteral(".new");
     QFile::remove(temporary);
-    if (!QFile::link(device, temporary))
-        return false;
+    if (!QFile::link(device, temporary)) {
+        *error = QStringLiteral("cannot create the alias %1").arg(safeText(aliasPath));
+        return {};
+    }
+    AliasOwner owner = ownerForThisProcess(device);
+    owner.link = linkIdentity(temporary);
+    const QString record = ownerRecordPath(aliasPath);
+    if (owner.link.isEmpty() || !writeRecord(record, ownerRecordText(owner))) {
+        QFile::remove(temporary);
+        *error = QStringLiteral("cannot write %1").arg(safeText(record));
+        return {};
+    }
     if (::rename(QFile::encodeName(temporary).constData(),
                  QFile::encodeName(aliasPath).constData()) != 0) {
         QFile::remove(temporary);
-        return false;
+        QFile::remove(record);
+        *error = QStringLiteral("cannot create the alias %1").arg(safeText(aliasPath));
+        return {};
     }
-    return true;
+    return owner.link;
 }
 
 bool isSymLinkOrMissing(const QString &path, bool *missing)
@@ -105,29 +168,31 @@ PortAlias::PortAlias(int portNumber, const QString &device)
     const QString directory = kvt::aliasDirectory();
     const QByteArray dirBytes = QFile::encodeName(directory);
     if (::mkdir(dirBytes.constData(), 0700) != 0 && errno != EEXIST)
-        throw failure(QStringLiteral("cannot create the alias directory %1").arg(directory));
+        throw failure(
+            QStringLiteral("cannot create the alias directory %1").arg(safeText(directory)));
     const QString problem = kvt::aliasDirectoryProblem(directory);
     if (!problem.isEmpty())
         throw failure(QStringLiteral("the alias directory cannot be used: %1").arg(problem));
 
-    const DirectoryLock lock(directory);
+    const DirectoryLock lock(directory, DirectoryLock::Wait::UntilEndSignal);
     if (!lock.held())
-        throw failure(QStringLiteral("cannot lock the alias directory %1").arg(directory));
+        throw failure(lock.problem());
 
+    const QString shownPath = safeText(m_path);
     bool missing = false;
     if (!isSymLinkOrMissing(m_path, &missing))
         throw failure(QStringLiteral("port %1 is taken: %2 is there and is no alias; kvtsim leaves "
                                      "it alone")
                           .arg(portNumber)
-                          .arg(m_path));
+                          .arg(shownPath));
     if (!missing) {
         const AliasState state = aliasState(m_path);
-        const QString target = QFileInfo(m_path).symLinkTarget();
+        const QString target = safeText(QFileInfo(m_path).symLinkTarget());
         if (state.claim == AliasClaim::Simulator)
-            throw failure(
-                QStringLiteral("port %1 is taken by %2 (%3 leads to %4)")
-                    .arg(portNumber)
-                    .arg(PortHolder{state.owner.pid, state.owner.program}.text(), m_path, target));
+            throw failure(QStringLiteral("port %1 is taken by %2 (%3 leads to %4)")
+                              .arg(portNumber)
+                              .arg(PortHolder{state.owner.pid, state.owner.program}.text(),
+                                   shownPath, target));
         // An alias of the user's is theirs while it leads to a device; one that leads nowhere,
         // like the alias of a simulator that has ended, is replaced.
         if (state.claim == AliasClaim::User && QFileInfo::exists(m_path))
@@ -135,33 +200,27 @@ PortAlias::PortAlias(int portNumber, const QString &device)
                                          "did not make; it is left alone (remove it to offer "
                                          "port %1 here, or choose another --port)")
                               .arg(portNumber)
-                              .arg(m_path, target));
+                              .arg(shownPath, target));
     }
 
-    // The record goes first: until the alias leads to our pty it is void, and the alias the
-    // user's.
-    const QString record = ownerRecordPath(m_path);
-    if (!writeRecord(record, ownerRecordText(ownerForThisProcess(m_device))))
-        throw failure(QStringLiteral("cannot write %1").arg(record));
-    if (!placeLink(m_device, m_path)) {
-        QFile::remove(record);
-        throw failure(QStringLiteral("cannot create the alias %1").arg(m_path));
-    }
+    QString error;
+    m_link = placeLink(m_device, m_path, &error);
+    if (m_link.isEmpty())
+        throw failure(error);
 }
 
 PortAlias::~PortAlias()
 {
-    const DirectoryLock lock(QFileInfo(m_path).path());
-    // Only our own alias goes: once it leads elsewhere, someone else made it.
-    if (QFileInfo(m_path).symLinkTarget() != QFileInfo(m_device).absoluteFilePath())
+    // We are ending: a stuck lock delays that by its bound, and no signal shortens it, so that
+    // the alias never stays behind.
+    const DirectoryLock lock(QFileInfo(m_path).path(), DirectoryLock::Wait::Regardless);
+    // Only our own alias goes: once another link is there, someone else made it.
+    if (linkIdentity(m_path) != m_link)
         return;
     QFile::remove(m_path);
-    const QString record = ownerRecordPath(m_path);
-    QFile file(record);
-    const std::optional<AliasOwner> owner =
-        file.open(QIODevice::ReadOnly) ? parseOwnerRecord(file.read(4096)) : std::nullopt;
+    const std::optional<AliasOwner> owner = readOwnerRecord(m_path);
     if (owner && owner->pid == ::getpid())
-        QFile::remove(record);
+        QFile::remove(ownerRecordPath(m_path));
 }
 
 } // namespace kvt

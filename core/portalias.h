@@ -12,8 +12,9 @@ namespace kvt {
 class PortAlias {
 public:
     // Throws std::runtime_error with a sentence for the user when the alias directory cannot
-    // be trusted, when a running simulator offers port n, or when COM<n> is an alias the user
-    // made to a device that exists.
+    // be trusted, when a running simulator offers port n, when COM<n> is an alias the user
+    // made to a device that exists, or when the directory's lock is not had within a few
+    // seconds or an end signal comes while waiting for it (endsignalpipe.h).
     PortAlias(int portNumber, const QString &device);
     ~PortAlias();
     PortAlias(const PortAlias &) = delete;
@@ -24,6 +25,7 @@ public:
 private:
     QString m_path;
     QString m_device;
+    QString m_link; // linkIdentity() of the alias we made
 };
 
 } // namespace kvt

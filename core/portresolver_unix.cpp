@@ -1,13 +1,16 @@
 #include "core/portresolver.h"
 
 #include "core/aliasowner.h"
+#include "core/portdevice.h"
 #include "core/porterror.h"
+#include "core/safetext.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +29,30 @@ QString shellWord(const QString &path)
     QString quoted = path;
     return u'\'' + quoted.replace(u'\'', QStringLiteral("'\\''")) + u'\'';
 }
+
+#ifdef Q_OS_UNIX
+// What an entry named COM<n> in the alias directory is, when it is not a symlink: empty for a
+// symlink or for no entry at all.
+QString notAnAlias(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISLNK(st.st_mode))
+        return {};
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("a directory");
+    if (S_ISREG(st.st_mode))
+        return QStringLiteral("a regular file");
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("a pipe");
+    return QStringLiteral("a device or a socket");
+}
+
+bool leadsRoundInALoop(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) != 0 && errno == ELOOP;
+}
+#endif
 
 } // namespace
 
@@ -55,16 +82,16 @@ QString aliasDirectoryProblem(const QString &directory)
 {
     struct stat st {};
     if (::lstat(QFile::encodeName(directory).constData(), &st) != 0)
-        return QStringLiteral("%1 does not exist").arg(directory);
+        return QStringLiteral("%1 does not exist").arg(safeText(directory));
     if (!S_ISDIR(st.st_mode))
-        return QStringLiteral("%1 is not a directory").arg(directory);
+        return QStringLiteral("%1 is not a directory").arg(safeText(directory));
     if (st.st_uid != ::getuid())
         return QStringLiteral("%1 belongs to another user (set XDG_RUNTIME_DIR to a directory of "
                               "your own, or have %1 removed)")
-            .arg(directory);
+            .arg(safeText(directory));
     if (st.st_mode & (S_IWGRP | S_IWOTH))
         return QStringLiteral("%1 can be written by other users (chmod 700 %2 fixes that)")
-            .arg(directory, shellWord(directory));
+            .arg(safeText(directory), safeText(shellWord(directory)));
     return {};
 }
 
@@ -85,6 +112,13 @@ QString fixedRuleDevice(int portNumber)
 QString resolvePortDevice(int portNumber)
 {
     const QString alias = aliasPath(portNumber);
+    const QString shownAlias = safeText(alias);
+    if (const QString what = notAnAlias(alias); !what.isEmpty())
+        throw PortError(PortError::Kind::NoSuchPort,
+                        QStringLiteral("Port %1: %2 is %3, not an alias (a symlink to the "
+                                       "device); remove it, or make it one, to use port %1.")
+                            .arg(portNumber)
+                            .arg(shownAlias, what));
     QString device;
     if (QFileInfo(alias).isSymLink()) {
         const QString problem = aliasDirectoryProblem(aliasDirectory());
@@ -92,39 +126,44 @@ QString resolvePortDevice(int portNumber)
             throw PortError(PortError::Kind::UnsafeAliasDirectory,
                             QStringLiteral("Port %1: the alias %2 is not used because %3.")
                                 .arg(portNumber)
-                                .arg(alias, problem));
+                                .arg(shownAlias, problem));
         if (aliasState(alias).claim == AliasClaim::EndedOwner)
             throw PortError(PortError::Kind::NoSuchPort,
                             QStringLiteral("Port %1 was offered by a simulator that has ended; "
                                            "start kvtsim again or remove the alias %2.")
                                 .arg(portNumber)
-                                .arg(alias));
+                                .arg(shownAlias));
         device = alias;
     } else {
         device = fixedRuleDevice(portNumber);
     }
-    const QString canonical = device.isEmpty() ? QString() : QFileInfo(device).canonicalFilePath();
+    const bool loop = device == alias && leadsRoundInALoop(alias);
+    const QString canonical =
+        device.isEmpty() || loop ? QString() : QFileInfo(device).canonicalFilePath();
     if (canonical.isEmpty()) {
         QString why;
         if (device.isEmpty())
             why = portNumber < 1 ? QStringLiteral("a port number is from 1 to 32767")
                                  : QStringLiteral("no device is assigned to that number");
+        else if (loop)
+            why = QStringLiteral("the alias %1 points to %2, which leads round in a loop of links")
+                      .arg(shownAlias, safeText(QFileInfo(alias).symLinkTarget()));
         else if (device == alias)
             why = QStringLiteral("the alias %1 points to %2, which does not exist")
-                      .arg(alias, QFileInfo(alias).symLinkTarget());
+                      .arg(shownAlias, safeText(QFileInfo(alias).symLinkTarget()));
         else
-            why = QStringLiteral("%1 does not exist").arg(device);
+            why = QStringLiteral("%1 does not exist").arg(safeText(device));
         throw PortError(PortError::Kind::NoSuchPort,
                         QStringLiteral("Port %1: no such port (%2).").arg(portNumber).arg(why));
     }
-    // Each open of the multiplexer makes a new pseudo-terminal and hands over its master end:
-    // it opens like a line, and nobody is on it.
-    if (canonical == u"/dev/ptmx" || canonical == u"/dev/pts/ptmx")
+    // Only a terminal device opens like a line; the multiplexer makes a new pseudo-terminal at
+    // each open and hands over its master end, and the user's own terminal and the consoles
+    // would show a unit's frames to a person.
+    if (const QString what = notAPortReason(canonical); !what.isEmpty())
         throw PortError(PortError::Kind::NoSuchPort,
-                        QStringLiteral("Port %1 (%2): not a serial port (the pseudo-terminal "
-                                       "multiplexer, which makes a new terminal at each open).")
+                        QStringLiteral("Port %1 (%2): not a serial port (%3).")
                             .arg(portNumber)
-                            .arg(canonical));
+                            .arg(safeText(canonical), what));
     return canonical;
 }
 

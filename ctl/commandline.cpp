@@ -71,6 +71,8 @@ QString commandWord(Action action)
         return QStringLiteral("reset");
     case Action::Scan:
         return QStringLiteral("scan");
+    case Action::Report:
+        return QStringLiteral("report");
     case Action::Help:
     case Action::Version:
         break;
@@ -209,6 +211,11 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         return arguments.size() == 1 ? parsed
                                      : fail(QStringLiteral("--version takes nothing more"));
     }
+    if (word == u"report") {
+        options.action = Action::Report;
+        options.reportArguments = arguments.mid(1);
+        return parsed;
+    }
     bool found = false;
     for (const Action action : {kPorts, kCount, kCalibrate, kReset, kScan}) {
         if (word == commandWord(action)) {
@@ -219,7 +226,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     if (!found)
         return fail(word.startsWith(u'-')
                         ? QStringLiteral("the command comes first (ports, count, calibrate, "
-                                         "reset or scan), not \"%1\"")
+                                         "reset, scan or report), not \"%1\"")
                               .arg(word)
                         : QStringLiteral("unknown command \"%1\"").arg(word));
 
@@ -314,6 +321,10 @@ Commands:
                  back to back). --csv: one record per poll, appended to
                  FILE. On a
                  terminal a live table, otherwise one line per poll.
+  report SCAN.csv -o FILE | report --record ID [--db URL] -o FILE
+                 A scan's record as a picture with its summary beside it,
+                 or a test record as a certificate; FILE's suffix gives the
+                 format (.svg, .png, .pdf, .html). 'kvtctl report --help'.
 
 Options of count, calibrate, reset and scan:
   --port N       The port number, as in the windows (default 2).

@@ -22,7 +22,7 @@ inline constexpr double kRs485TimeoutSeconds = 0.2;
 // kvtnet's hold between two polls of its auto scan.
 inline constexpr double kDefaultIntervalSeconds = 2.0;
 
-enum class Action { Help, Version, Ports, Count, Calibrate, Reset, Scan };
+enum class Action { Help, Version, Ports, Count, Calibrate, Reset, Scan, Report };
 enum class Format { Table, Json, Csv };
 
 struct Options {
@@ -42,6 +42,8 @@ struct Options {
     int rounds = 0;        // 0: no limit
     double forSeconds = 0; // 0: no limit
     QString csvFile;
+    // report: its arguments, read by the helper that draws it
+    QStringList reportArguments;
 };
 
 struct ParsedCommandLine {

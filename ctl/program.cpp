@@ -12,6 +12,7 @@
 #include "ctl/interrupt.h"
 #include "ctl/output.h"
 #include "ctl/report.h"
+#include "ctl/reporthelper.h"
 #include "ctl/terminal.h"
 #include "link/clock.h"
 #include "link/exchangelog.h"
@@ -425,6 +426,8 @@ int runKvtctl(const QStringList &arguments)
     case Action::Ports:
         standardOutput().write(portTable(listPorts()).toUtf8());
         return finished(kExitOk);
+    case Action::Report:
+        return runReportHelper(options.reportArguments);
     default:
         break;
     }

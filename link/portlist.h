@@ -38,7 +38,8 @@ struct ListedPort {
 struct PortList {
     // The aliases first, then the fixed rule, each in number order.
     QList<ListedPort> ports;
-    // Why some aliases were left out, each a sentence that says what to do about it.
+    // Why the numbers whose alias (or entry named as one) is no port were left out, in number
+    // order: each the sentence that opening the port would end with.
     QStringList notes;
 };
 
@@ -53,8 +54,9 @@ PortList listPorts(const QString &byIdDirectory = QStringLiteral("/dev/serial/by
 QString portTable(const PortList &list);
 
 // The list in one sentence or two for a message: "Ports that exist now: 33 (/dev/ttyUSB0, FT232R
-// USB UART), 40 (/dev/pts/3, alias). To start on one of them: kvt1 --port 33". The example
-// prefers an alias or an adapter to a built-in port.
+// USB UART), 40 (/dev/pts/3, alias). To start on one of them: kvt1 --port 33". A handful of
+// ports are named, then how many more --list-ports shows. The example prefers an alias or an
+// adapter to a built-in port.
 QString portsInBrief(const PortList &list, const QString &program);
 
 } // namespace kvt

@@ -4,16 +4,19 @@
 #include "core/porterror.h"
 #include "core/portholder.h"
 #include "core/portresolver.h"
+#include "core/safetext.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSerialPortInfo>
 
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -63,10 +66,10 @@ QString groupOf(const QString &device)
     return group.isEmpty() ? QString() : u" (group %1)"_s.arg(group);
 }
 
-QString stateOf(const ListedPort &port)
+QString stateOf(const ListedPort &port, const PortHolders &holders)
 {
     const QString &device = port.device;
-    const std::optional<PortHolder> holder = findPortHolder(device);
+    const std::optional<PortHolder> holder = holders.holderOf(device);
     // A simulator keeps its end of the line open: it offers the port, it does not take it.
     if (port.found == ListedPort::Found::Alias) {
         const AliasState alias = aliasState(port.alias);
@@ -95,23 +98,28 @@ QStringList byIdNamesOf(const QString &device, const QString &byIdDirectory)
     return names;
 }
 
-void describe(ListedPort &port, const QList<QSerialPortInfo> &infos, const QString &byIdDirectory)
+// What is known of the machine once per listing: the system's serial devices by canonical path,
+// and who holds what.
+struct Machine {
+    QHash<QString, QSerialPortInfo> infos;
+    PortHolders holders;
+    QString byIdDirectory;
+};
+
+void describe(ListedPort &port, const Machine &machine)
 {
-    for (const QSerialPortInfo &info : infos) {
-        if (canonical(info.systemLocation()) != port.device)
-            continue;
-        port.description = info.description();
-        port.manufacturer = info.manufacturer();
-        port.serialNumber = info.serialNumber();
-        if (info.hasVendorIdentifier())
-            port.vendorId = info.vendorIdentifier();
-        if (info.hasProductIdentifier())
-            port.productId = info.productIdentifier();
-        break;
+    if (const auto info = machine.infos.constFind(port.device); info != machine.infos.cend()) {
+        port.description = info->description();
+        port.manufacturer = info->manufacturer();
+        port.serialNumber = info->serialNumber();
+        if (info->hasVendorIdentifier())
+            port.vendorId = info->vendorIdentifier();
+        if (info->hasProductIdentifier())
+            port.productId = info->productIdentifier();
     }
     if (port.found == ListedPort::Found::FixedRule)
-        port.byIdNames = byIdNamesOf(port.device, byIdDirectory);
-    port.state = stateOf(port);
+        port.byIdNames = byIdNamesOf(port.device, machine.byIdDirectory);
+    port.state = stateOf(port, machine.holders);
 }
 
 } // namespace
@@ -119,16 +127,23 @@ void describe(ListedPort &port, const QList<QSerialPortInfo> &infos, const QStri
 PortList listPorts(const QString &byIdDirectory)
 {
     PortList list;
-    const QList<QSerialPortInfo> infos = QSerialPortInfo::availablePorts();
+    Machine machine;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        machine.infos.insert(canonical(info.systemLocation()), info);
+    machine.holders = PortHolders::read();
+    machine.byIdDirectory = byIdDirectory;
 
     QList<int> aliased;
+    QList<std::pair<int, QString>> notes;
     const QString directory = aliasDirectory();
     const QFileInfoList entries =
         QDir(directory).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
         const std::optional<int> number = aliasNumber(entry.fileName());
-        if (!number || !entry.isSymLink())
+        if (!number)
             continue;
+        // Whatever the entry is, it stands for the number instead of the fixed rule: the list
+        // says what opening the port would.
         aliased.append(*number);
         ListedPort port;
         port.number = *number;
@@ -137,7 +152,7 @@ PortList listPorts(const QString &byIdDirectory)
         try {
             port.device = resolvePortDevice(*number);
         } catch (const PortError &error) {
-            list.notes.append(error.message());
+            notes.append({*number, error.message()});
             continue;
         }
         // What the alias says as written, which is the stable name the user chose.
@@ -146,25 +161,32 @@ PortList listPorts(const QString &byIdDirectory)
         const ssize_t length = ::readlink(raw.constData(), target, sizeof target);
         if (length > 0)
             port.aliasTarget = QFile::decodeName(QByteArray(target, int(length)));
-        describe(port, infos, byIdDirectory);
+        describe(port, machine);
         list.ports.append(port);
     }
     std::sort(list.ports.begin(), list.ports.end(),
               [](const ListedPort &a, const ListedPort &b) { return a.number < b.number; });
-    std::sort(list.notes.begin(), list.notes.end());
+    std::sort(notes.begin(), notes.end());
 
     for (int number = 1; number <= kFixedRuleLast; ++number) {
         if (aliased.contains(number))
             continue; // the alias wins over the rule, whether it leads anywhere or not
-        const QString device = canonical(fixedRuleDevice(number));
-        if (device.isEmpty())
+        if (canonical(fixedRuleDevice(number)).isEmpty())
             continue;
         ListedPort port;
         port.number = number;
-        port.device = device;
-        describe(port, infos, byIdDirectory);
+        try {
+            port.device = resolvePortDevice(number);
+        } catch (const PortError &error) {
+            notes.append({number, error.message()});
+            continue;
+        }
+        describe(port, machine);
         list.ports.append(port);
     }
+    std::sort(notes.begin(), notes.end());
+    for (const auto &[number, note] : notes)
+        list.notes.append(note);
     return list;
 }
 

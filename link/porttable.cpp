@@ -1,5 +1,7 @@
 #include "link/portlist.h"
 
+#include "core/safetext.h"
+
 #include <QFileInfo>
 
 #include <algorithm>
@@ -10,20 +12,19 @@ namespace kvt {
 
 namespace {
 
+// A message names this many ports; --list-ports shows them all.
+constexpr qsizetype kBriefPorts = 5;
+
 QString orDash(const QString &text)
 {
     return text.isEmpty() ? u"-"_s : text;
 }
 
-// A table cell holds one line: a device may call itself anything.
+// A table cell holds one line, and shows a name from outside as safeText() does: a device may
+// call itself anything, and a file may be named anything.
 QString cell(const QString &text)
 {
-    QString out = orDash(text);
-    for (QChar &c : out) {
-        if (c.category() == QChar::Other_Control)
-            c = u'?';
-    }
-    return out;
+    return safeText(orDash(text));
 }
 
 } // namespace
@@ -31,9 +32,9 @@ QString cell(const QString &text)
 QString ListedPort::foundText() const
 {
     if (found == Found::Alias)
-        return u"alias %1 -> %2"_s.arg(QFileInfo(alias).fileName(), aliasTarget);
+        return u"alias %1 -> %2"_s.arg(QFileInfo(alias).fileName(), safeText(aliasTarget));
     if (!byIdNames.isEmpty())
-        return u"by-id %1"_s.arg(byIdNames.join(u", "_s));
+        return u"by-id %1"_s.arg(safeText(byIdNames.join(u", "_s)));
     return u"fixed rule"_s;
 }
 
@@ -80,9 +81,11 @@ QString portsInBrief(const PortList &list, const QString &program)
     if (list.ports.isEmpty())
         return u"No port number names a device now: plug the adapter in, or see %1 --list-ports."_s
             .arg(program);
+    const qsizetype named = std::min(kBriefPorts, list.ports.size());
     QStringList items;
-    for (const ListedPort &port : list.ports) {
-        QString detail = port.device;
+    for (qsizetype i = 0; i < named; ++i) {
+        const ListedPort &port = list.ports.at(i);
+        QString detail = safeText(port.device);
         if (port.found == ListedPort::Found::Alias)
             detail += u", alias"_s;
         if (!port.description.isEmpty())
@@ -91,12 +94,15 @@ QString portsInBrief(const PortList &list, const QString &program)
             detail += u", "_s + port.state;
         items.append(u"%1 (%2)"_s.arg(port.number).arg(detail));
     }
+    if (const qsizetype more = list.ports.size() - named; more > 0)
+        items.append(u"and %1 more (%2 --list-ports shows them all)"_s.arg(more).arg(program));
     // An alias or an adapter is most likely the port the user means; a free one first.
     const auto likely = [](const ListedPort &port) {
         return port.found == ListedPort::Found::Alias || port.number > 32;
     };
     const ListedPort *example = &list.ports.first();
-    for (const ListedPort &port : list.ports) {
+    for (qsizetype i = 0; i < named; ++i) {
+        const ListedPort &port = list.ports.at(i);
         if (likely(port) && (port.state == u"free" || port.state.startsWith(u"offered"))) {
             example = &port;
             break;

@@ -1,6 +1,7 @@
 #include "link/serialport.h"
 
 #include "core/portholder.h"
+#include "core/safetext.h"
 
 namespace kvt {
 
@@ -42,8 +43,9 @@ void SerialPort::setRts(bool on)
 
 QString SerialPort::where() const
 {
-    return m_device.isEmpty() ? QStringLiteral("Port %1").arg(m_number)
-                              : QStringLiteral("Port %1 (%2)").arg(m_number).arg(m_device);
+    return m_device.isEmpty()
+               ? QStringLiteral("Port %1").arg(m_number)
+               : QStringLiteral("Port %1 (%2)").arg(m_number).arg(safeText(m_device));
 }
 
 void SerialPort::fail(PortError::Kind kind, const QString &what) const

@@ -1,4 +1,5 @@
 // kvtsim: a simulated network of KVT units on a pseudo-terminal, offered as a numbered port.
+#include "core/safetext.h"
 #include "core/version.h"
 #include "sim/commandline.h"
 #include "sim/shutdownwatch.h"
@@ -87,9 +88,10 @@ int main(int argc, char *argv[])
             QCoreApplication::quit();
         });
 
-    say(stdout, QStringLiteral("kvtsim: port %1 is %2 (alias %3), units %4")
-                    .arg(line->portNumber())
-                    .arg(line->device(), line->aliasPath(), idsText(options.value.units)));
+    say(stdout,
+        QStringLiteral("kvtsim: port %1 is %2 (alias %3), units %4")
+            .arg(line->portNumber())
+            .arg(line->device(), kvt::safeText(line->aliasPath()), idsText(options.value.units)));
     const int status = app.exec();
     line.reset(); // the alias goes before we say we are done
     if (trace && trace->dropped() > 0)

@@ -1,10 +1,11 @@
 #include "sim/shutdownwatch.h"
 
+#include "core/endsignalpipe.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <stdexcept>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,17 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kWatchedSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-int g_pipe[2] = {-1, -1}; // [0] read by the event loop, [1] written by the handler
-
-void onPosixSignal(int number)
-{
-    const int saved = errno;
-    const auto byte = static_cast<char>(number);
-    [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], &byte, 1);
-    errno = saved;
-}
+bool g_watching = false;
 
 bool inputEndMeansQuit()
 {
@@ -41,38 +32,20 @@ bool inBackgroundOfTerminal()
     return ::isatty(STDIN_FILENO) && ::tcgetpgrp(STDIN_FILENO) != ::getpgrp();
 }
 
-QString signalName(int number)
-{
-    switch (number) {
-    case SIGINT:
-        return QStringLiteral("SIGINT");
-    case SIGTERM:
-        return QStringLiteral("SIGTERM");
-    case SIGHUP:
-        return QStringLiteral("SIGHUP");
-    default:
-        return QStringLiteral("signal %1").arg(number);
-    }
-}
-
 } // namespace
 
 ShutdownWatch::ShutdownWatch(QObject *parent)
     : QObject(parent)
 {
-    if (g_pipe[0] >= 0)
+    if (g_watching)
         throw std::logic_error("one ShutdownWatch at a time");
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_pipe) != 0)
+    // The pipe of core, which the wait for the alias directory's lock watches too, so that a
+    // signal that comes before the event loop runs ends that wait as well.
+    if (!catchEndSignals())
         throw std::runtime_error("cannot create the signal pipe");
-    m_signals = std::make_unique<QSocketNotifier>(g_pipe[0], QSocketNotifier::Read);
+    g_watching = true;
+    m_signals = std::make_unique<QSocketNotifier>(endSignalPipe(), QSocketNotifier::Read);
     connect(m_signals.get(), &QSocketNotifier::activated, this, &ShutdownWatch::onSignal);
-
-    struct sigaction action {};
-    action.sa_handler = onPosixSignal;
-    ::sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int number : kWatchedSignals)
-        ::sigaction(number, &action, nullptr);
     // Trace output into a pipe whose reader went away must not kill us past the clean-up.
     ::signal(SIGPIPE, SIG_IGN);
 
@@ -88,22 +61,22 @@ ShutdownWatch::ShutdownWatch(QObject *parent)
 
 ShutdownWatch::~ShutdownWatch()
 {
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    ::sigemptyset(&action.sa_mask);
-    for (const int number : kWatchedSignals)
-        ::sigaction(number, &action, nullptr);
+    // The handlers stay: a signal after this, as the program unwinds, is one more byte in a
+    // pipe nobody reads, and the program ends all the same.
     m_signals.reset();
-    ::close(g_pipe[0]);
-    ::close(g_pipe[1]);
-    g_pipe[0] = g_pipe[1] = -1;
+    g_watching = false;
 }
 
 void ShutdownWatch::onSignal()
 {
-    char byte = 0;
-    if (::read(g_pipe[0], &byte, 1) == 1)
-        Q_EMIT shutdownRequested(signalName(static_cast<unsigned char>(byte)));
+    char buffer[64];
+    while (::read(endSignalPipe(), buffer, sizeof buffer) > 0) {
+    }
+    // One request is enough; the first signal is the one named.
+    if (m_requested || endSignalNumber() == 0)
+        return;
+    m_requested = true;
+    Q_EMIT shutdownRequested(endSignalName(endSignalNumber()));
 }
 
 void ShutdownWatch::onInput()

@@ -9,10 +9,10 @@
 namespace kvt::sim {
 
 // Turns the ways a user ends a command-line program into one signal in the event loop, so
-// that the program can unwind and remove what it registered: SIGINT, SIGTERM and SIGHUP (by
-// a self-pipe, since a signal handler may do no more than write a byte), and the end of
-// standard input when it is a terminal or a pipe. Standard input that is /dev/null or a file,
-// as under nohup or a service manager, is left alone: its end says nothing. One at a time.
+// that the program can unwind and remove what it registered: SIGINT, SIGTERM and SIGHUP (on
+// the pipe of endsignalpipe.h, since a signal handler may do no more than write a byte), and the
+// end of standard input when it is a terminal or a pipe. Standard input that is /dev/null or a
+// file, as under nohup or a service manager, is left alone: its end says nothing. One at a time.
 class ShutdownWatch : public QObject {
     Q_OBJECT
 public:
@@ -31,6 +31,7 @@ private:
     std::unique_ptr<QSocketNotifier> m_signals;
     std::unique_ptr<QSocketNotifier> m_input;
     QTimer m_inputRetry;
+    bool m_requested = false;
 };
 
 } // namespace kvt::sim

@@ -231,7 +231,9 @@ void PortResolverTest::aliasClaims_data()
     QTest::newRow("running-simulator")
         << u"pty"_s << u"this"_s << u"pty"_s << u"port 8 is taken by"_s;
     QTest::newRow("ended-simulator") << u"pty"_s << u"ended"_s << ended << QString();
-    QTest::newRow("ended-simulator-bare-pid") << u"pty"_s << u"bare-ended"_s << ended << QString();
+    // A bare pid, as earlier versions wrote, cannot say which link was theirs: anyone may have
+    // made this one, so it is the user's.
+    QTest::newRow("bare-pid-claims-no-link") << u"pty"_s << u"bare-ended"_s << u"pty"_s << taken;
     QTest::newRow("pid-reused-by-another-program")
         << u"pty"_s << u"other-program"_s << ended << QString();
     QTest::newRow("pid-reused-by-a-later-process")
@@ -243,6 +245,10 @@ void PortResolverTest::aliasClaims_data()
         << u"device"_s << u"ended"_s << u"device"_s << taken;
     QTest::newRow("hand-made-over-a-running-record")
         << u"device"_s << u"this"_s << u"device"_s << taken;
+    // The kernel gives a killed simulator's pty number to the next pty opened, socat's say, and
+    // the user links it by hand: the same target, but not the simulator's link.
+    QTest::newRow("hand-made-again-to-an-ended-simulators-pty")
+        << u"pty"_s << u"ended-relinked"_s << u"pty"_s << taken;
     QTest::newRow("hand-made-leading-nowhere")
         << u"nowhere"_s << QString() << u"does not exist"_s << QString();
     QTest::newRow("pseudo-terminal-multiplexer")
@@ -271,7 +277,10 @@ void PortResolverTest::aliasClaims()
     QVERIFY(QFile::link(linked, alias));
 
     kvt::AliasOwner owner = kvt::ownerForThisProcess(simulators.slavePath());
-    if (record == u"ended" || record == u"bare-ended")
+    // The record is of the very link made above when that leads to the simulator's pty; a
+    // hand-made link stands where the simulator's link was.
+    owner.link = target == u"pty" ? kvt::linkIdentity(alias) : u"0:0:0.000000000"_s;
+    if (record == u"ended" || record == u"bare-ended" || record == u"ended-relinked")
         owner.pid = endedPid();
     else if (record == u"other-program")
         owner.program = u"kvtsim"_s;
@@ -283,6 +292,12 @@ void PortResolverTest::aliasClaims()
         writeFile(recordPath, QByteArray::number(owner.pid) + '\n');
     else if (!record.isEmpty())
         writeFile(recordPath, kvt::ownerRecordText(owner));
+    if (record == u"ended-relinked") {
+        // As "ln -sf" does it: a new link renamed over the old one.
+        QVERIFY(QFile::link(linked, alias + u".user"_s));
+        QVERIFY(::rename(QFile::encodeName(alias + u".user"_s).constData(),
+                         QFile::encodeName(alias).constData()) == 0);
+    }
 
     QString got;
     try {

@@ -44,6 +44,7 @@ private Q_SLOTS:
     void accepted();
     void refused_data();
     void refused();
+    void reportHandsItsArgumentsOn();
 };
 
 void CtlCommandLineTest::accepted_data()
@@ -112,8 +113,8 @@ void CtlCommandLineTest::refused_data()
     QTest::newRow("unknown-command") << words("poll") << QStringLiteral("unknown command \"poll\"");
     QTest::newRow("option-before-command")
         << words("--port 3 count")
-        << QStringLiteral("the command comes first (ports, count, calibrate, reset or scan), not "
-                          "\"--port\"");
+        << QStringLiteral("the command comes first (ports, count, calibrate, reset, scan or "
+                          "report), not \"--port\"");
     QTest::newRow("reset-names-no-channel")
         << words("reset")
         << QStringLiteral("reset needs --channel 1..8, or --all to reset every channel");
@@ -184,6 +185,17 @@ void CtlCommandLineTest::refused()
     QFETCH(QStringList, arguments);
     QFETCH(QString, error);
     QCOMPARE(kvt::ctl::parseCommandLine(arguments).error, error);
+}
+
+// report's drawing is a helper's: kvtctl reads none of its options, --help included.
+void CtlCommandLineTest::reportHandsItsArgumentsOn()
+{
+    const QStringList rest = words("watch.csv -o watch.svg --stall 2m --help --port 3");
+    const kvt::ctl::ParsedCommandLine parsed =
+        kvt::ctl::parseCommandLine(QStringList{QStringLiteral("report")} + rest);
+    QCOMPARE(parsed.error, QString());
+    QCOMPARE(int(parsed.options.action), int(Action::Report));
+    QCOMPARE(parsed.options.reportArguments, rest);
 }
 
 QTEST_GUILESS_MAIN(CtlCommandLineTest)

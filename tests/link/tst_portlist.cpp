@@ -175,7 +175,7 @@ void PortListTest::table_data()
         << QStringList{
                u"PORT  DEVICE        FOUND AS                                      STATE                      DESCRIPTION      MAKER  SERIAL  USB"_s,
                u"33    /dev/ttyUSB0  by-id usb-FTDI_FT232R_USB_UART_A1-if00-port0  free                       FT232R USB UART  FTDI   A1      0403:6001"_s,
-               u"1     /dev/ttyS0    fixed rule                                    in use by socat, pid 4242  line?break       -      -       -"_s};
+               u"1     /dev/ttyS0    fixed rule                                    in use by socat, pid 4242  line\\x0abreak    -      -       -"_s};
 }
 
 void PortListTest::table()
@@ -211,6 +211,20 @@ void PortListTest::brief_data()
     QTest::newRow("only-built-in")
         << kvt::PortList{{builtIn}, {}}
         << u"Ports that exist now: 1 (/dev/ttyS0). To start on one of them: kvt1 --port 1"_s;
+    // A machine with hundreds of aliases: a message names a handful and says where the rest are.
+    kvt::PortList many;
+    for (int number = 100; number < 2100; ++number)
+        many.ports.append(listed(number, u"/dev/pts/%1"_s.arg(number), u"free"_s));
+    QTest::newRow("handful-of-many")
+        << many
+        << u"Ports that exist now: 100 (/dev/pts/100), 101 (/dev/pts/101), 102 (/dev/pts/102), "
+           "103 (/dev/pts/103), 104 (/dev/pts/104), and 1995 more (kvt1 --list-ports shows them "
+           "all). To start on one of them: kvt1 --port 100"_s;
+    kvt::ListedPort forged = listed(5, u"/tmp/x\x1b[2J\rPort 6: free"_s, u"free"_s);
+    QTest::newRow("outside-names-safe")
+        << kvt::PortList{{forged}, {}}
+        << u"Ports that exist now: 5 (/tmp/x\\x1b[2J\\x0dPort 6: free). To start on one of "
+           "them: kvt1 --port 5"_s;
 }
 
 void PortListTest::brief()

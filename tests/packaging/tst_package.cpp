@@ -141,6 +141,8 @@ void PackageTest::contents_data()
         QTest::addRow("%s-metainfo", id)
             << QStringLiteral("/usr/share/metainfo/%1.metainfo.xml").arg(name) << false;
     }
+    // kvtctl report's drawing, a helper that kvtctl starts and no user runs by its name.
+    QTest::newRow("kvtreport") << "/usr/libexec/kvt/kvtreport" << true;
     QTest::newRow("kvtctl-bash-completion")
         << "/usr/share/bash-completion/completions/kvtctl" << false;
     QTest::newRow("copyright") << "/usr/share/doc/kvt/copyright" << false;
@@ -168,7 +170,8 @@ void PackageTest::dependsOnQt()
 {
     const QString depends = QString::fromLatin1(run(
         QStringLiteral("dpkg-deb"), {QStringLiteral("--field"), m_deb, QStringLiteral("Depends")}));
-    for (const char *library : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6serialport6"})
+    for (const char *library :
+         {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6serialport6", "libqt6svg6"})
         QVERIFY2(depends.contains(QLatin1String(library) + QLatin1String(" (>= ")),
                  qPrintable(depends));
     QVERIFY2(depends.split(QStringLiteral(", ")).contains(QStringLiteral("fonts-liberation2")),

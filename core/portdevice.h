@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace kvt {
+
+// Why the device at a canonical path can be no unit's port, or empty when it may be one: a
+// terminal device, such as a serial line's tty or a pseudo-terminal. Never a port: what is
+// not a character device (a file, a folder, a pipe, a socket), a device that is no terminal
+// (/dev/null, /dev/zero), the controlling terminal (/dev/tty, or the terminal this program
+// runs in under its own name), the console, a virtual console and the pseudo-terminal
+// multiplexer. Looks only at the file and at /sys; nothing is opened.
+// "a directory", "the controlling terminal (/dev/tty), the user's own terminal", ...
+QString notAPortReason(const QString &canonicalPath);
+
+} // namespace kvt

@@ -1,0 +1,179 @@
+#include "report/certificate.h"
+
+#include "report/pagestyle.h"
+#include "report/timeaxis.h"
+
+#include <QPainter>
+
+namespace kvt::report {
+
+namespace {
+
+constexpr qreal kLeft = 56;
+constexpr qreal kRight = kCertificateWidth - 56;
+
+void text(QPainter &painter, const QRectF &box, int flags, const QString &words, qreal points,
+          bool bold = false, const QColor &colour = kInk)
+{
+    painter.setFont(pageFont(points, bold));
+    painter.setPen(colour);
+    painter.drawText(box, flags, words);
+}
+
+QList<std::pair<QString, QString>> fields(const Certificate &certificate)
+{
+    return {
+        {QStringLiteral("Record"), certificate.recordId},
+        {QStringLiteral("Unit"), certificate.unit},
+        {QStringLiteral("Serial number"), certificate.serialNumber},
+        {QStringLiteral("Station"), certificate.station},
+        {QStringLiteral("Operator"), certificate.operatorName},
+        {QStringLiteral("Tested"), certificateTime(certificate.testedAt)},
+        {QStringLiteral("Program version"), certificate.programVersion},
+        {QStringLiteral("Plan hash"), certificate.planHash},
+    };
+}
+
+QString escaped(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
+
+} // namespace
+
+QString certificateTime(const QDateTime &time)
+{
+    if (!time.isValid())
+        return QStringLiteral("-");
+    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + u' ' +
+           offsetText(time.offsetFromUtc());
+}
+
+QString outcomeText(const QString &outcome)
+{
+    return outcome.isEmpty() ? QStringLiteral("NO OUTCOME") : outcome.toUpper();
+}
+
+void paintCertificate(QPainter &painter, const Certificate &certificate)
+{
+    painter.fillRect(QRectF(0, 0, kCertificateWidth, kCertificateHeight), Qt::white);
+    painter.setRenderHint(QPainter::Antialiasing);
+    qreal y = 56;
+    text(painter, QRectF(kLeft, y, kRight - kLeft, 26), Qt::AlignLeft | Qt::AlignTop,
+         QStringLiteral("KVT unit test certificate"), 20, true);
+    y += 34;
+    painter.setPen(QPen(kInk, 1.0));
+    painter.drawLine(QPointF(kLeft, y), QPointF(kRight, y));
+    y += 12;
+
+    for (const auto &[name, value] : fields(certificate)) {
+        text(painter, QRectF(kLeft, y, 120, 14), Qt::AlignLeft | Qt::AlignTop, name, 10, false,
+             kDark);
+        text(painter, QRectF(kLeft + 124, y, kRight - kLeft - 124, 14),
+             Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere,
+             value.isEmpty() ? QStringLiteral("-") : value, 10, true);
+        y += 17;
+    }
+
+    // The outcome in large type, in a frame that reads without colour.
+    y += 10;
+    const QRectF outcome(kLeft, y, kRight - kLeft, 56);
+    painter.setPen(QPen(kInk, certificate.passed() ? 1.5 : 4.0));
+    painter.setBrush(certificate.passed() ? Qt::white : kFaint);
+    painter.drawRect(outcome);
+    text(painter, outcome, Qt::AlignCenter, outcomeText(certificate.outcome), 32, true);
+    y += 56 + 8;
+    if (!certificate.problem.isEmpty()) {
+        text(painter, QRectF(kLeft, y, kRight - kLeft, 28),
+             Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, certificate.problem, 10);
+        y += 28;
+    }
+    y += 12;
+
+    const qreal nameX = kLeft;
+    const qreal measuredX = kLeft + 200;
+    const qreal limitX = kLeft + 310;
+    const qreal verdictX = kRight - 60;
+    const auto row = [&](const QString &step, const QString &measured, const QString &limit,
+                         const QString &verdict, bool bold) {
+        text(painter, QRectF(nameX, y, measuredX - nameX - 6, 13), Qt::AlignLeft | Qt::AlignTop,
+             step, 9, bold);
+        text(painter, QRectF(measuredX, y, limitX - measuredX - 6, 13),
+             Qt::AlignLeft | Qt::AlignTop, measured, 9, bold);
+        text(painter, QRectF(limitX, y, verdictX - limitX - 6, 13), Qt::AlignLeft | Qt::AlignTop,
+             limit, 9, bold);
+        text(painter, QRectF(verdictX, y, kRight - verdictX, 13), Qt::AlignRight | Qt::AlignTop,
+             verdict, 9, true);
+        y += 15;
+    };
+    row(QStringLiteral("Step"), QStringLiteral("Measured"), QStringLiteral("Limit"),
+        QStringLiteral("Verdict"), true);
+    painter.setPen(QPen(kInk, 0.5));
+    painter.drawLine(QPointF(kLeft, y - 1), QPointF(kRight, y - 1));
+    const qreal bottom = kCertificateHeight - 80;
+    qsizetype drawn = 0;
+    for (const Certificate::Step &step : certificate.steps) {
+        if (y > bottom - 15 && drawn + 1 < certificate.steps.size()) {
+            row(QStringLiteral("... %1 more steps, in the record")
+                    .arg(certificate.steps.size() - drawn),
+                {}, {}, {}, false);
+            break;
+        }
+        const bool failed = step.verdict == u"fail";
+        row(step.name, step.measured, step.limit, failed ? step.verdict.toUpper() : step.verdict,
+            failed);
+        ++drawn;
+    }
+    if (certificate.steps.isEmpty())
+        row(QStringLiteral("no steps recorded"), {}, {}, {}, false);
+
+    text(painter, QRectF(kLeft, kCertificateHeight - 60, kRight - kLeft, 12),
+         Qt::AlignLeft | Qt::AlignBottom,
+         QStringLiteral("Made from test record %1 by kvtctl report.").arg(certificate.recordId), 8,
+         false, kDark);
+}
+
+QString certificateHtml(const Certificate &certificate)
+{
+    QString html =
+        QStringLiteral(
+            "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+            "<title>Test certificate %1</title>\n<style>\n"
+            "body{font-family:\"Liberation Sans\",Arimo,Arial,Helvetica,sans-serif;color:#000;"
+            "background:#fff;max-width:48em;margin:2em auto;padding:0 1em}\n"
+            "h1{font-size:1.6em;border-bottom:2px solid #000;padding-bottom:.3em}\n"
+            "table{border-collapse:collapse;width:100%}\n"
+            "th,td{text-align:left;padding:.25em .5em;vertical-align:top}\n"
+            ".fields th{font-weight:normal;color:#555;width:10em}\n"
+            ".steps th{border-bottom:1px solid #000}\n"
+            ".fail{font-weight:bold}\n"
+            ".outcome{font-size:3em;font-weight:bold;text-align:center;border:2px solid #000;"
+            "margin:1em 0;padding:.2em}\n"
+            ".outcome.failed{border-width:6px;background:#ebebeb}\n"
+            "</style>\n</head>\n<body>\n<h1>KVT unit test certificate</h1>\n<table "
+            "class=\"fields\">\n")
+            .arg(escaped(certificate.recordId));
+    for (const auto &[name, value] : fields(certificate))
+        html += QStringLiteral("<tr><th>%1</th><td>%2</td></tr>\n")
+                    .arg(escaped(name), escaped(value.isEmpty() ? QStringLiteral("-") : value));
+    html += QStringLiteral("</table>\n<p class=\"outcome%1\">%2</p>\n")
+                .arg(certificate.passed() ? QString() : QStringLiteral(" failed"),
+                     outcomeText(certificate.outcome));
+    if (!certificate.problem.isEmpty())
+        html += QStringLiteral("<p>%1</p>\n").arg(escaped(certificate.problem));
+    html += QStringLiteral("<table class=\"steps\">\n<tr><th>Step</th><th>Measured</th>"
+                           "<th>Limit</th><th>Verdict</th></tr>\n");
+    for (const Certificate::Step &step : certificate.steps) {
+        const bool failed = step.verdict == u"fail";
+        html += QStringLiteral("<tr%1><td>%2</td><td>%3</td><td>%4</td><td>%5</td></tr>\n")
+                    .arg(failed ? QStringLiteral(" class=\"fail\"") : QString(), escaped(step.name),
+                         escaped(step.measured), escaped(step.limit),
+                         escaped(failed ? step.verdict.toUpper() : step.verdict));
+    }
+    html += QStringLiteral("</table>\n<p>Made from test record %1 by kvtctl report.</p>\n"
+                           "</body>\n</html>\n")
+                .arg(escaped(certificate.recordId));
+    return html;
+}
+
+} // namespace kvt::report

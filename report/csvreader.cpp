@@ -1,0 +1,101 @@
+#include "report/csvreader.h"
+
+#include <QIODevice>
+
+#include <algorithm>
+
+namespace kvt::report {
+
+namespace {
+
+constexpr qint64 kMaxRecordBytes = 1 << 20;
+
+// Whether the text ends inside a quoted field: an odd number of quotes.
+bool insideQuotes(QByteArrayView text)
+{
+    return text.count('"') % 2 == 1;
+}
+
+} // namespace
+
+CsvReader::CsvReader(QIODevice &device)
+    : m_device(device)
+{
+}
+
+bool CsvReader::readLine(bool append)
+{
+    if (!append)
+        m_line.resize(0); // keeps its capacity
+    // Read in pieces into the same buffer, so that a line costs no allocation of its own.
+    constexpr qint64 kPiece = 4096;
+    bool any = false;
+    while (m_line.size() < kMaxRecordBytes) {
+        const qsizetype at = m_line.size();
+        m_line.resize(at + kPiece + 1); // readLine() ends what it read with a 0
+        const qint64 got = m_device.readLine(m_line.data() + at, kPiece + 1);
+        m_line.resize(at + std::max<qint64>(got, 0));
+        if (got <= 0)
+            break;
+        any = true;
+        if (m_line.endsWith('\n'))
+            break;
+    }
+    if (any)
+        ++m_linesRead;
+    return any;
+}
+
+bool CsvReader::next()
+{
+    m_fields.clear();
+    do {
+        if (!readLine(false))
+            return false;
+        m_lineNumber = m_linesRead;
+        while (insideQuotes(m_line) && m_line.size() < kMaxRecordBytes) {
+            if (!readLine(true))
+                break;
+        }
+        while (m_line.endsWith('\n') || m_line.endsWith('\r'))
+            m_line.chop(1);
+    } while (m_line.isEmpty());
+
+    // Fields are unquoted in place: a quoted field's text is never longer than its quotes.
+    char *data = m_line.data();
+    const qsizetype size = m_line.size();
+    qsizetype read = 0;
+    while (true) {
+        const qsizetype start = read;
+        qsizetype write = read;
+        if (read < size && data[read] == '"') {
+            ++read;
+            while (read < size) {
+                if (data[read] == '"') {
+                    if (read + 1 < size && data[read + 1] == '"') {
+                        data[write++] = '"';
+                        read += 2;
+                        continue;
+                    }
+                    ++read;
+                    break;
+                }
+                data[write++] = data[read++];
+            }
+            // Anything between a closing quote and the comma is kept, as most readers do.
+            while (read < size && data[read] != ',')
+                data[write++] = data[read++];
+        } else {
+            while (read < size && data[read] != ',')
+                ++read;
+            write = read;
+        }
+        m_fields.emplace_back(data + start, write - start);
+        if (read >= size)
+            break;
+        ++read; // the comma
+    }
+    return true;
+}
+
+} // namespace kvt::report

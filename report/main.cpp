@@ -1,0 +1,24 @@
+// kvtreport: the pictures of `kvtctl report`, kept out of kvtctl so that its other commands
+// need no Qt Gui. kvtctl starts it with the arguments after "report".
+#include "report/reportcommand.h"
+
+#include <QGuiApplication>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    // A report is drawn off screen: it needs no display, over ssh or in CI.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QStringList arguments = QGuiApplication::arguments();
+    arguments.removeFirst();
+    const kvt::report::ParsedReport parsed = kvt::report::parseReportCommand(arguments);
+    if (!parsed.ok()) {
+        std::fputs(qUtf8Printable(QStringLiteral("kvtctl: ") + parsed.error + u'\n'), stderr);
+        std::fputs("Try 'kvtctl report --help'.\n", stderr);
+        return kvt::report::kReportUsage;
+    }
+    return kvt::report::runReport(parsed.options);
+}

@@ -1,0 +1,139 @@
+#include "report/pageoutput.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QSvgGenerator>
+
+#include <cmath>
+
+namespace kvt::report {
+
+namespace {
+
+constexpr int kPngWidth = 1920;
+constexpr double kMmPerPoint = 25.4 / 72.0;
+constexpr double kInchesPerMetre = 39.3701;
+
+QByteArray svgBytes(const QSizeF &size, const QString &title, const PagePainter &paint)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setTitle(title);
+    svg.setResolution(72);
+    svg.setSize(QSize(int(std::ceil(size.width())), int(std::ceil(size.height()))));
+    svg.setViewBox(QRectF(QPointF(0, 0), size));
+    QPainter painter(&svg);
+    paint(painter);
+    painter.end();
+    return buffer.data();
+}
+
+QByteArray pngBytes(const QSizeF &size, const PagePainter &paint)
+{
+    const double scale = kPngWidth / size.width();
+    QImage image(kPngWidth, int(std::ceil(size.height() * scale)), QImage::Format_RGB32);
+    // Painted at 72 dots an inch, so that a point is a unit before scaling, as on the others.
+    image.setDotsPerMeterX(qRound(72 * kInchesPerMetre));
+    image.setDotsPerMeterY(qRound(72 * kInchesPerMetre));
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.scale(scale, scale);
+        paint(painter);
+    }
+    // What the pixels measure on the page: A4's width at 1920 pixels is about 164 dpi.
+    image.setDotsPerMeterX(qRound(72 * scale * kInchesPerMetre));
+    image.setDotsPerMeterY(qRound(72 * scale * kInchesPerMetre));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return buffer.data();
+}
+
+QByteArray pdfBytes(const QSizeF &size, const QString &title, const PagePainter &paint)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter pdf(&buffer);
+        pdf.setTitle(title);
+        pdf.setCreator(QStringLiteral("kvtctl report"));
+        pdf.setResolution(72);
+        pdf.setPageLayout(
+            QPageLayout(QPageSize(QSizeF(size.width() * kMmPerPoint, size.height() * kMmPerPoint),
+                                  QPageSize::Millimeter),
+                        QPageLayout::Portrait, QMarginsF()));
+        QPainter painter(&pdf);
+        paint(painter);
+    }
+    return buffer.data();
+}
+
+} // namespace
+
+std::optional<PageFormat> pageFormat(const QString &file)
+{
+    const QString suffix = QFileInfo(file).suffix().toLower();
+    if (suffix == u"svg")
+        return PageFormat::Svg;
+    if (suffix == u"png")
+        return PageFormat::Png;
+    if (suffix == u"pdf")
+        return PageFormat::Pdf;
+    if (suffix == u"html" || suffix == u"htm")
+        return PageFormat::Html;
+    return std::nullopt;
+}
+
+QByteArray pageBytes(PageFormat format, const QSizeF &size, const QString &title,
+                     const PagePainter &paint)
+{
+    switch (format) {
+    case PageFormat::Svg:
+        return svgBytes(size, title, paint);
+    case PageFormat::Png:
+        return pngBytes(size, paint);
+    case PageFormat::Pdf:
+        return pdfBytes(size, title, paint);
+    case PageFormat::Html:
+        return inlineSvg(size, title, paint).toUtf8();
+    }
+    return {};
+}
+
+QString inlineSvg(const QSizeF &size, const QString &title, const PagePainter &paint)
+{
+    const QString svg = QString::fromUtf8(svgBytes(size, title, paint));
+    // The element alone, without the XML declaration and document type before it.
+    const qsizetype start = svg.indexOf(QStringLiteral("<svg"));
+    return start < 0 ? svg : svg.mid(start);
+}
+
+QString writeFile(const QString &file, const QByteArray &bytes)
+{
+    // A FIFO or a device (/dev/stdout) is written straight: a file put in its place would
+    // replace it.
+    if (const QFileInfo info(file); info.exists() && !info.isFile()) {
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush())
+            return QStringLiteral("cannot write %1: %2").arg(file, out.errorString());
+        return {};
+    }
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        return QStringLiteral("cannot write %1: %2").arg(file, out.errorString());
+    if (out.write(bytes) != bytes.size() || !out.commit())
+        return QStringLiteral("cannot write %1: %2").arg(file, out.errorString());
+    return {};
+}
+
+} // namespace kvt::report

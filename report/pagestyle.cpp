@@ -1,0 +1,16 @@
+#include "report/pagestyle.h"
+
+#include "font/fontchoice.h"
+
+namespace kvt::report {
+
+QFont pageFont(qreal points, bool bold)
+{
+    QFont font = msSansSerif(points);
+    font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    // Glyph shapes, not screen hinting: the page is scaled to every device.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+} // namespace kvt::report

@@ -1,0 +1,274 @@
+#include "report/reportcommand.h"
+
+#include "report/certificate.h"
+#include "report/pageoutput.h"
+#include "report/pagestyle.h"
+#include "report/recordsource.h"
+#include "report/scanpage.h"
+#include "report/scanreport.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+#include <cstdio>
+
+namespace kvt::report {
+
+namespace {
+
+void err(const QString &line)
+{
+    std::fputs(qUtf8Printable(QStringLiteral("kvtctl: ") + line + u'\n'), stderr);
+    std::fflush(stderr);
+}
+
+// Seconds from "90", "30s", "10m" or "2h"; negative for a text that is none.
+double seconds(const QString &text)
+{
+    QString number = text;
+    double scale = 1;
+    if (text.endsWith(u's')) {
+        number.chop(1);
+    } else if (text.endsWith(u'm')) {
+        number.chop(1);
+        scale = 60;
+    } else if (text.endsWith(u'h')) {
+        number.chop(1);
+        scale = 3600;
+    }
+    for (const QChar c : number) {
+        if ((c < u'0' || c > u'9') && c != u'.')
+            return -1;
+    }
+    bool ok = false;
+    const double value = number.toDouble(&ok);
+    return ok && std::isfinite(value) ? value * scale : -1;
+}
+
+QString htmlPage(const QString &title, const QString &svg, const QStringList &summary)
+{
+    return QStringLiteral("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+                          "<title>%1</title>\n<style>\n"
+                          "body{font-family:\"Liberation Sans\",Arimo,Arial,Helvetica,sans-serif;"
+                          "color:#000;background:#fff;margin:1em}\n"
+                          "main{display:flex;flex-wrap:wrap;gap:1em;align-items:flex-start}\n"
+                          "figure{margin:0;flex:1 1 60em;max-width:100%}\n"
+                          "figure svg{width:100%;height:auto}\n"
+                          "pre{flex:1 1 40em;font-size:.8em;overflow-x:auto}\n"
+                          "</style>\n</head>\n<body>\n<main>\n<figure>\n%2\n</figure>\n"
+                          "<pre>%3</pre>\n</main>\n</body>\n</html>\n")
+        .arg(title.toHtmlEscaped(), svg, summary.join(u'\n').toHtmlEscaped());
+}
+
+int scanReport(const ReportOptions &options)
+{
+    QFile input(options.scanFile);
+    if (!input.open(QIODevice::ReadOnly)) {
+        err(QStringLiteral("cannot read %1: %2").arg(options.scanFile, input.errorString()));
+        return kReportUsage;
+    }
+    ScanReport report(options.stallSeconds);
+    report.title = options.title.isEmpty() ? QFileInfo(options.scanFile).fileName() : options.title;
+    QString error;
+    if (!readScan(input, report, &error)) {
+        err(QStringLiteral("%1: %2").arg(options.scanFile, error));
+        return kReportUsage;
+    }
+    if (input.error() != QFileDevice::NoError) {
+        err(QStringLiteral("cannot read %1: %2").arg(options.scanFile, input.errorString()));
+        return kReportUsage;
+    }
+
+    const QStringList summary = summaryLines(report);
+    const QSizeF size(kPageWidth, scanPageHeight(report));
+    const QString title = QStringLiteral("Scan report: %1").arg(report.title);
+    const auto paint = [&](QPainter &painter) {
+        paintScanPage(painter, report);
+    };
+    const PageFormat format = *pageFormat(options.output);
+    const QByteArray page = format == PageFormat::Html
+                                ? htmlPage(title, inlineSvg(size, title, paint), summary).toUtf8()
+                                : pageBytes(format, size, title, paint);
+    const QString summaryFile = summaryFileFor(options.output);
+    for (const auto &[file, bytes] :
+         {std::pair{options.output, page},
+          std::pair{summaryFile, (summary.join(u'\n') + u'\n').toUtf8()}}) {
+        if (const QString problem = writeFile(file, bytes); !problem.isEmpty()) {
+            err(problem);
+            return kReportOutputError;
+        }
+    }
+    return kReportOk;
+}
+
+int certificateReport(const ReportOptions &options)
+{
+    Certificate certificate;
+    QString error;
+    switch (loadCertificate(options.database, options.recordId, &certificate, &error)) {
+    case Loaded::Found:
+        break;
+    case Loaded::Missing:
+        err(error);
+        return kReportUsage;
+    case Loaded::Failed:
+        err(error);
+        return kReportDatabaseError;
+    }
+    const PageFormat format = *pageFormat(options.output);
+    const QString title = QStringLiteral("Test certificate %1").arg(certificate.recordId);
+    const QByteArray bytes =
+        format == PageFormat::Html
+            ? certificateHtml(certificate).toUtf8()
+            : pageBytes(format, QSizeF(kCertificateWidth, kCertificateHeight), title,
+                        [&](QPainter &painter) { paintCertificate(painter, certificate); });
+    if (const QString problem = writeFile(options.output, bytes); !problem.isEmpty()) {
+        err(problem);
+        return kReportOutputError;
+    }
+    return kReportOk;
+}
+
+} // namespace
+
+QString summaryFileFor(const QString &output)
+{
+    const QFileInfo info(output);
+    const QString base = info.completeBaseName();
+    return info.path() == u"." && !output.startsWith(QStringLiteral("./"))
+               ? base + QStringLiteral(".txt")
+               : info.path() + u'/' + base + QStringLiteral(".txt");
+}
+
+ParsedReport parseReportCommand(const QStringList &arguments)
+{
+    ParsedReport parsed;
+    ReportOptions &options = parsed.options;
+    const auto fail = [&](const QString &error) {
+        parsed.error = error;
+        return parsed;
+    };
+    QStringList given;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == u"--help" || argument == u"-h") {
+            options.help = true;
+            return parsed;
+        }
+        if (!argument.startsWith(u'-') || argument == u"-") {
+            if (!options.scanFile.isEmpty())
+                return fail(
+                    QStringLiteral("report takes one scan record, not also \"%1\"").arg(argument));
+            options.scanFile = argument;
+            continue;
+        }
+        QString name = argument;
+        QString value;
+        bool hasValue = false;
+        if (const qsizetype equals = name.indexOf(u'='); equals >= 0) {
+            value = name.mid(equals + 1);
+            name = name.left(equals);
+            hasValue = true;
+        }
+        if (name == u"-o")
+            name = QStringLiteral("--output");
+        static const QStringList known{QStringLiteral("--output"), QStringLiteral("--record"),
+                                       QStringLiteral("--db"), QStringLiteral("--stall"),
+                                       QStringLiteral("--title")};
+        if (!known.contains(name))
+            return fail(QStringLiteral("report does not take %1").arg(name));
+        if (given.contains(name))
+            return fail(QStringLiteral("%1 is given twice").arg(name));
+        given << name;
+        if (!hasValue) {
+            if (i + 1 >= arguments.size())
+                return fail(QStringLiteral("%1 needs a value").arg(name));
+            value = arguments.at(++i);
+        }
+        if (name == u"--output") {
+            if (!pageFormat(value))
+                return fail(QStringLiteral("-o needs a file ending in .svg, .png, .pdf or .html, "
+                                           "not \"%1\"")
+                                .arg(value));
+            options.output = value;
+        } else if (name == u"--record") {
+            if (value.isEmpty())
+                return fail(QStringLiteral("--record needs a record id"));
+            options.recordId = value;
+        } else if (name == u"--db") {
+            options.database = value;
+        } else if (name == u"--stall") {
+            options.stallSeconds = seconds(value);
+            if (!(options.stallSeconds > 0))
+                return fail(QStringLiteral("--stall needs a duration such as 90, 30s, 10m or 2h, "
+                                           "not \"%1\"")
+                                .arg(value));
+        } else if (name == u"--title") {
+            options.title = value;
+        }
+    }
+    const bool scan = !options.scanFile.isEmpty();
+    const bool record = !options.recordId.isEmpty();
+    if (scan == record)
+        return fail(scan ? QStringLiteral("report takes a scan record or --record, not both")
+                         : QStringLiteral("report needs a scan record (kvtctl scan --csv FILE) or "
+                                          "--record ID"));
+    if (options.output.isEmpty())
+        return fail(QStringLiteral("report needs -o FILE (.svg, .png, .pdf or .html)"));
+    if (scan && (given.contains(QStringLiteral("--db"))))
+        return fail(QStringLiteral("--db goes with --record"));
+    if (record &&
+        (given.contains(QStringLiteral("--stall")) || given.contains(QStringLiteral("--title"))))
+        return fail(QStringLiteral("--stall and --title go with a scan record"));
+    if (record) {
+        const PageFormat format = *pageFormat(options.output);
+        if (format != PageFormat::Pdf && format != PageFormat::Html)
+            return fail(QStringLiteral("a certificate is written as .pdf or .html"));
+    }
+    if (scan && summaryFileFor(options.output) == options.scanFile)
+        return fail(
+            QStringLiteral("the summary would overwrite the scan record %1").arg(options.scanFile));
+    return parsed;
+}
+
+QString reportHelp()
+{
+    return QString::fromUtf8(R"help(Usage: kvtctl report SCAN.csv -o FILE [--stall D] [--title TEXT]
+       kvtctl report --record ID [--db URL] -o FILE
+Pictures of a watch and of a unit's test, drawn without a display.
+
+From a scan's record (kvtctl scan --csv SCAN.csv): one page with a row per
+unit: availability (answers / polls), reply time over time (min to max band,
+median line), silent and bad polls marked beneath, each channel's count with
+its rate (counts/s), alarms shaded; the events beneath: a count unchanged
+for longer than --stall (default 60 s), a count that went back (a wrap past
+9999 or a reset), an alarm raised or cleared. The same numbers as text go
+beside it, FILE with .txt for its suffix. FILE: .svg, .png, .pdf or .html.
+
+From a test record (kvtctl test): a one-page certificate, .pdf or .html.
+--db as for kvtctl test (default: the station's own file).
+
+  -o, --output FILE  The file to write; its suffix chooses the format.
+  --stall D          The time a count may stand still (90, 30s, 10m, 2h).
+  --title TEXT       The page's title (default: the scan record's name).
+
+Exit status: 0 written; 1 the test records cannot be read; 2 usage error, a
+file that cannot be read or is no scan record, no such test record; 5 an
+output that cannot be written.
+)help");
+}
+
+int runReport(const ReportOptions &options)
+{
+    if (options.help) {
+        if (std::fputs(qUtf8Printable(reportHelp()), stdout) < 0 || std::fflush(stdout) != 0) {
+            err(QStringLiteral("cannot write the help to standard output"));
+            return kReportOutputError;
+        }
+        return kReportOk;
+    }
+    return options.scanFile.isEmpty() ? certificateReport(options) : scanReport(options);
+}
+
+} // namespace kvt::report

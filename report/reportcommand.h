@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace kvt::report {
+
+// Exit statuses of `kvtctl report`, as its --help lists them.
+inline constexpr int kReportOk = 0;
+inline constexpr int kReportDatabaseError = 1; // the test records cannot be read
+inline constexpr int kReportUsage = 2;         // also an input that is missing or no record
+inline constexpr int kReportOutputError = 5;   // kvtctl's status for an output not written
+
+inline constexpr double kDefaultStallSeconds = 60;
+
+struct ReportOptions {
+    bool help = false;
+    QString scanFile;
+    QString recordId;
+    QString database;
+    QString output;
+    QString title;
+    double stallSeconds = kDefaultStallSeconds;
+};
+
+struct ParsedReport {
+    ReportOptions options;
+    QString error;
+    bool ok() const { return error.isEmpty(); }
+};
+
+// The arguments after "report".
+ParsedReport parseReportCommand(const QStringList &arguments);
+QString reportHelp();
+
+// Writes the report the options ask for; the exit status, after saying on stderr what failed.
+int runReport(const ReportOptions &options);
+
+// Where the text summary of a scan picture goes: beside it, "watch.svg" -> "watch.txt".
+QString summaryFileFor(const QString &output);
+
+} // namespace kvt::report

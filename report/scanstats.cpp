@@ -1,0 +1,287 @@
+#include "report/scanstats.h"
+
+#include <algorithm>
+
+namespace kvt::report {
+
+double ChannelStats::rate() const
+{
+    const qint64 span = lastMs - firstMs;
+    return span > 0 ? double(advanced) * 1000.0 / double(span) : 0;
+}
+
+int UnitStats::replyMin() const
+{
+    return replyMs.isEmpty() ? -1 : replyMs.firstKey();
+}
+
+int UnitStats::replyMax() const
+{
+    return replyMs.isEmpty() ? -1 : replyMs.lastKey();
+}
+
+qint64 UnitStats::timed() const
+{
+    qint64 total = 0;
+    for (const qint64 n : replyMs)
+        total += n;
+    return total;
+}
+
+double UnitStats::replyMedian() const
+{
+    const qint64 total = timed();
+    if (total == 0)
+        return -1;
+    // The middle one of an odd number, the mean of the two middle ones of an even number.
+    const qint64 low = (total - 1) / 2;
+    const qint64 high = total / 2;
+    qint64 seen = 0;
+    int lowValue = -1;
+    for (auto it = replyMs.cbegin(); it != replyMs.cend(); ++it) {
+        if (lowValue < 0 && seen + it.value() > low)
+            lowValue = it.key();
+        if (seen + it.value() > high)
+            return (lowValue + it.key()) / 2.0;
+        seen += it.value();
+    }
+    return lowValue;
+}
+
+bool inLine(int from, int to, double rate, double seconds)
+{
+    if (rate <= 0)
+        return true;
+    const int forward = (to - from + kCountLimit) % kCountLimit;
+    return forward <= 2.0 * rate * seconds + 10.0;
+}
+
+bool isWrap(int from, int to, double rate, double seconds)
+{
+    const int forward = to + kCountLimit - from;
+    if (rate > 0)
+        return forward <= 2.0 * rate * seconds + 10.0;
+    return forward < from - to;
+}
+
+ScanStats::ScanStats(double stallSeconds)
+    : m_stallMs(qint64(stallSeconds * 1000.0))
+{
+}
+
+void ScanStats::note(const ScanEvent &event)
+{
+    if (m_events.size() < kMaxEvents)
+        m_events.append(event);
+    else
+        ++m_eventsLeftOut;
+}
+
+void ScanStats::add(const ScanRow &row)
+{
+    if (m_rows == 0)
+        m_firstMs = row.utcMs;
+    ++m_rows;
+    m_firstMs = std::min(m_firstMs, row.utcMs);
+    m_lastMs = std::max(m_lastMs, row.utcMs);
+
+    auto found = m_units.find(row.unit);
+    if (found == m_units.end()) {
+        found = m_units.insert(row.unit, UnitStats());
+        found->unit = row.unit;
+        found->firstMs = row.utcMs;
+    }
+    UnitStats &unit = *found;
+    ++unit.polls;
+    unit.lastMs = row.utcMs;
+    switch (row.status) {
+    case ScanRow::Status::Answered:
+        answered(unit, row);
+        break;
+    case ScanRow::Status::Silent:
+        ++unit.silences;
+        break;
+    case ScanRow::Status::Bad:
+        ++unit.bad;
+        break;
+    }
+}
+
+void ScanStats::answered(UnitStats &unit, const ScanRow &row)
+{
+    ++unit.answers;
+    ++unit.replyMs[row.replyMs];
+    const qint64 since = unit.lastAnswerMs >= 0 ? unit.lastAnswerMs : unit.firstMs;
+    unit.longestGapMs = std::max(unit.longestGapMs, row.utcMs - since);
+    unit.lastAnswerMs = row.utcMs;
+
+    for (int k = 0; k < kChannels; ++k)
+        counted(unit, k, row.counts[k], row.alarms[k], row.utcMs);
+}
+
+// The pending answer's alarm flag, judged by the one after it (`next`): a change that the next
+// answer takes back is a flag in one answer only (a bit garbled on the line, or an alarm too
+// short for the polls to see twice), reported as such rather than as raised and cleared.
+void ScanStats::alarmed(UnitStats &unit, int k, bool next)
+{
+    ChannelStats &channel = unit.channels[k];
+    if (channel.pendingAlarm == channel.lastAlarm)
+        return;
+    ScanEvent event;
+    event.atMs = channel.pendingMs;
+    event.unit = unit.unit;
+    event.channel = k + 1;
+    if (next == channel.lastAlarm) {
+        event.kind = ScanEvent::Kind::AlarmOnce;
+        ++channel.alarmOnce;
+    } else {
+        event.kind =
+            channel.pendingAlarm ? ScanEvent::Kind::AlarmRaised : ScanEvent::Kind::AlarmCleared;
+        ++(channel.pendingAlarm ? channel.raised : channel.cleared);
+        channel.lastAlarm = channel.pendingAlarm;
+    }
+    note(event);
+}
+
+// A count is judged one answer late: a single answer whose count is out of line with both the
+// one before and the one after, while those two are in line (a digit garbled on the line that
+// is still a digit), is reported and left out, rather than taken for a reset and a jump.
+void ScanStats::counted(UnitStats &unit, int k, int count, bool alarm, qint64 ms)
+{
+    ChannelStats &channel = unit.channels[k];
+    if (channel.first < 0) {
+        channel.firstAlarm = alarm;
+        channel.lastAlarm = alarm;
+        channel.first = count;
+        channel.firstMs = ms;
+        channel.last = count;
+        channel.lastMs = ms;
+        channel.runSinceMs = ms;
+        channel.runLastMs = ms;
+        return;
+    }
+    if (channel.pending) {
+        alarmed(unit, k, alarm);
+        const double rate = channel.rate();
+        const auto seconds = [](qint64 from, qint64 to) {
+            return double(to - from) / 1000.0;
+        };
+        const bool outOfLine =
+            rate > 0 && inLine(channel.last, count, rate, seconds(channel.lastMs, ms)) &&
+            !(inLine(channel.last, channel.pendingCount, rate,
+                     seconds(channel.lastMs, channel.pendingMs)) &&
+              inLine(channel.pendingCount, count, rate, seconds(channel.pendingMs, ms)));
+        if (outOfLine) {
+            ++channel.outOfLine;
+            ScanEvent event;
+            event.kind = ScanEvent::Kind::OutOfLine;
+            event.atMs = channel.pendingMs;
+            event.unit = unit.unit;
+            event.channel = k + 1;
+            event.from = channel.last;
+            event.to = count;
+            event.read = channel.pendingCount;
+            note(event);
+        } else {
+            accept(unit, k, channel.pendingCount, channel.pendingMs);
+        }
+    }
+    channel.pending = true;
+    channel.pendingCount = count;
+    channel.pendingAlarm = alarm;
+    channel.pendingMs = ms;
+}
+
+void ScanStats::accept(UnitStats &unit, int k, int count, qint64 ms)
+{
+    ChannelStats &channel = unit.channels[k];
+    if (count != channel.last) {
+        closeRun(unit, k, false);
+        channel.runSinceMs = ms;
+        ScanEvent event;
+        event.atMs = ms;
+        event.unit = unit.unit;
+        event.channel = k + 1;
+        event.from = channel.last;
+        event.to = count;
+        if (count > channel.last) {
+            channel.advanced += count - channel.last;
+        } else if (isWrap(channel.last, count, channel.rate(),
+                          double(ms - channel.lastMs) / 1000.0)) {
+            channel.advanced += count + kCountLimit - channel.last;
+            ++channel.wraps;
+            event.kind = ScanEvent::Kind::Wrap;
+            note(event);
+        } else {
+            // Counted up again from 0 since the reset.
+            channel.advanced += count;
+            ++channel.resets;
+            event.kind = ScanEvent::Kind::Reset;
+            note(event);
+        }
+    }
+    channel.last = count;
+    channel.lastMs = ms;
+    channel.runLastMs = ms;
+}
+
+void ScanStats::closeRun(UnitStats &unit, int channel, bool toTheEnd)
+{
+    ChannelStats &stats = unit.channels[channel];
+    if (stats.runLastMs - stats.runSinceMs <= m_stallMs)
+        return;
+    ++stats.stalls;
+    ScanEvent event;
+    event.kind = ScanEvent::Kind::Stall;
+    event.atMs = stats.runSinceMs;
+    event.untilMs = stats.runLastMs;
+    event.toTheEnd = toTheEnd;
+    event.unit = unit.unit;
+    event.channel = channel + 1;
+    event.from = event.to = stats.last;
+    note(event);
+}
+
+void ScanStats::finish()
+{
+    for (UnitStats &unit : m_units) {
+        const qint64 since = unit.lastAnswerMs >= 0 ? unit.lastAnswerMs : unit.firstMs;
+        unit.longestGapMs = std::max(unit.longestGapMs, unit.lastMs - since);
+        for (int k = 0; k < kChannels; ++k) {
+            ChannelStats &channel = unit.channels[k];
+            if (channel.pending) {
+                // The last answer has none after it: an alarm change in it is taken as it
+                // stands, a count out of line with the one before is left out, since nothing
+                // tells a reset from a garbled digit.
+                alarmed(unit, k, channel.pendingAlarm);
+                if (inLine(channel.last, channel.pendingCount, channel.rate(),
+                           double(channel.pendingMs - channel.lastMs) / 1000.0)) {
+                    accept(unit, k, channel.pendingCount, channel.pendingMs);
+                } else {
+                    ++channel.outOfLine;
+                    ScanEvent event;
+                    event.kind = ScanEvent::Kind::OutOfLine;
+                    event.atMs = channel.pendingMs;
+                    event.unit = unit.unit;
+                    event.channel = k + 1;
+                    event.from = channel.last;
+                    event.to = -1;
+                    event.read = channel.pendingCount;
+                    note(event);
+                }
+                channel.pending = false;
+            }
+            if (channel.first >= 0)
+                closeRun(unit, k, true);
+        }
+    }
+    std::stable_sort(m_events.begin(), m_events.end(),
+                     [](const ScanEvent &a, const ScanEvent &b) { return a.atMs < b.atMs; });
+}
+
+QList<UnitStats> ScanStats::units() const
+{
+    return m_units.values();
+}
+
+} // namespace kvt::report

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "report/scanrow.h"
+
+#include <QList>
+#include <QMap>
+
+#include <array>
+
+namespace kvt::report {
+
+// The counter of a channel runs 0000 to 9999 and wraps to 0000 (four digits in the count reply).
+inline constexpr int kCountLimit = 10000;
+
+struct ScanEvent {
+    enum class Kind { Stall, Reset, Wrap, OutOfLine, AlarmRaised, AlarmCleared, AlarmOnce };
+    Kind kind = Kind::Stall;
+    qint64 atMs = 0;       // the answer that showed it; a stall's first answer at its count
+    qint64 untilMs = 0;    // a stall's last answer at its count
+    bool toTheEnd = false; // a stall that lasted until the watch's last answer
+    int unit = 0;
+    int channel = 0; // 1..8
+    int from = 0;    // the counts before and after (a stall: its count)
+    int to = 0;
+    int read = 0; // out of line: the count read between `from` and `to` (-1: the last answer)
+};
+
+struct ChannelStats {
+    int first = -1; // the first and last count answered; -1: none
+    int last = -1;
+    qint64 firstMs = 0;
+    qint64 lastMs = 0;
+    qint64 advanced = 0; // counts gone forward, through wraps, and from 0 after a reset
+    int wraps = 0;
+    int resets = 0;
+    int stalls = 0;
+    int outOfLine = 0; // single answers whose count fits neither neighbour, left out
+    int raised = 0;
+    int cleared = 0;
+    int alarmOnce = 0; // an alarm flag changed in one answer only, as in neither around it
+    bool firstAlarm = false;
+    bool lastAlarm = false;
+    // Counts a second over the time between the first and the last answer; 0 with fewer than two.
+    double rate() const;
+
+    // While reading: the count's current run, since its first answer at that count, and the
+    // latest answer, judged once the next one shows whether it was in line.
+    qint64 runSinceMs = 0;
+    qint64 runLastMs = 0;
+    bool pending = false;
+    int pendingCount = 0;
+    bool pendingAlarm = false;
+    qint64 pendingMs = 0;
+};
+
+struct UnitStats {
+    int unit = 0;
+    qint64 polls = 0;
+    qint64 answers = 0;
+    qint64 silences = 0;
+    qint64 bad = 0;
+    QMap<int, qint64> replyMs; // reply time of a good answer (ms, as recorded) -> answers
+    std::array<ChannelStats, kChannels> channels{};
+    qint64 firstMs = 0; // the unit's first and last poll
+    qint64 lastMs = 0;
+    // The longest time without a good answer: from the last good answer (or the first poll)
+    // to the next good answer (or the last poll).
+    qint64 longestGapMs = 0;
+    qint64 lastAnswerMs = -1;
+
+    double availability() const { return polls > 0 ? double(answers) / double(polls) : 0; }
+    int replyMin() const;
+    int replyMax() const;
+    double replyMedian() const;
+    qint64 timed() const;
+};
+
+// The exact numbers of a scan, from its rows read once in order: per unit the polls, answers,
+// reply times and channels, and the events. Events beyond kMaxEvents are counted, not kept.
+class ScanStats {
+public:
+    static constexpr qsizetype kMaxEvents = 10000;
+
+    explicit ScanStats(double stallSeconds);
+    void add(const ScanRow &row);
+    // Closes what is still open at the end: a stall still running, a silence still lasting.
+    void finish();
+
+    QList<UnitStats> units() const; // by unit I.D.
+    const QList<ScanEvent> &events() const { return m_events; }
+    qint64 eventsLeftOut() const { return m_eventsLeftOut; }
+    qint64 rows() const { return m_rows; }
+    qint64 firstMs() const { return m_firstMs; }
+    qint64 lastMs() const { return m_lastMs; }
+    double stallSeconds() const { return double(m_stallMs) / 1000.0; }
+
+private:
+    void answered(UnitStats &unit, const ScanRow &row);
+    void counted(UnitStats &unit, int channel, int count, bool alarm, qint64 ms);
+    void alarmed(UnitStats &unit, int channel, bool next);
+    void accept(UnitStats &unit, int channel, int count, qint64 ms);
+    void closeRun(UnitStats &unit, int channel, bool toTheEnd);
+    void note(const ScanEvent &event);
+
+    qint64 m_stallMs;
+    QMap<int, UnitStats> m_units;
+    QList<ScanEvent> m_events;
+    qint64 m_eventsLeftOut = 0;
+    qint64 m_rows = 0;
+    qint64 m_firstMs = 0;
+    qint64 m_lastMs = 0;
+};
+
+// Whether a count may have gone from `from` to `to` in `seconds`, forward and through a wrap,
+// at the channel's rate (twice that, and 10 counts to spare); any step while no rate is known.
+bool inLine(int from, int to, double rate, double seconds);
+
+// Whether a count that went from `from` back to `to` wrapped at the counter's limit rather than
+// being reset: going forward through 9999 to 0000 takes no more counts than the channel's rate
+// would give over the time between the two answers (twice that, and 10 counts to spare); where
+// no rate is known yet, when the way forward is the shorter one.
+bool isWrap(int from, int to, double rate, double seconds);
+
+} // namespace kvt::report

@@ -1,0 +1,49 @@
+#include "core/safetext.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// Texts from outside as they are shown: nothing in them can act on a terminal or reorder a line,
+// and everything that only reads is kept as it is.
+class SafeTextTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void shown_data();
+    void shown();
+};
+
+void SafeTextTest::shown_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("plain-path") << u"/dev/serial/by-id/usb-FTDI_FT232R-if00"_s
+                                << u"/dev/serial/by-id/usb-FTDI_FT232R-if00"_s;
+    QTest::newRow("other-scripts-kept")
+        << u"Zähler Ελλάδα 計数 🙂"_s << u"Zähler Ελλάδα 計数 🙂"_s;
+    QTest::newRow("clear-screen-and-colour")
+        << u"/tmp/a\x1b[2J\x1b[31mred"_s << u"/tmp/a\\x1b[2J\\x1b[31mred"_s;
+    QTest::newRow("carriage-return-forges-a-line")
+        << u"x\rPort 5: free"_s << u"x\\x0dPort 5: free"_s;
+    QTest::newRow("newline-and-tab") << u"a\nb\tc"_s << u"a\\x0ab\\x09c"_s;
+    QTest::newRow("delete-and-c1") << u"a\x7f\u009b2J"_s << u"a\\x7f\\x9b2J"_s;
+    QTest::newRow("nul") << QString(QChar(0)) << u"\\x00"_s;
+    QTest::newRow("bidi-override") << u"ttyUSB\u202E0gpj"_s << u"ttyUSB\\u202e0gpj"_s;
+    QTest::newRow("zero-width-and-bom") << u"a\u200Bb\uFEFF"_s << u"a\\u200bb\\ufeff"_s;
+    QTest::newRow("line-separator") << u"a\u2028b"_s << u"a\\u2028b"_s;
+    QTest::newRow("lone-surrogate") << QString(QChar(0xD800)) + u"x"_s << u"\\ud800x"_s;
+    QTest::newRow("tag-character") << u"a\U000E0041"_s << u"a\\U000e0041"_s;
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void SafeTextTest::shown()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(kvt::safeText(text), shown);
+}
+
+QTEST_GUILESS_MAIN(SafeTextTest)
+
+#include "tst_safetext.moc"

@@ -1,0 +1,252 @@
+// kvtctl report run as a technician runs it: each format by its suffix with the summary beside
+// it, without a display; the command line's mistakes, a file that is no scan record, and an
+// output that cannot be written, each with its message and exit status.
+#include "records/recordstore.h"
+#include "tests/support/testdatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct Run {
+    int status = -1;
+    QString err;
+};
+
+Run kvtctl(const QStringList &arguments, const QString &runtimeDir)
+{
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // As over ssh: no display, and no platform asked for.
+    environment.remove(u"DISPLAY"_s);
+    environment.remove(u"WAYLAND_DISPLAY"_s);
+    environment.remove(u"QT_QPA_PLATFORM"_s);
+    environment.insert(u"XDG_RUNTIME_DIR"_s, runtimeDir);
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(KVTCTL_PATH), QStringList{u"report"_s} + arguments);
+    Run run;
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+// A short watch of two units, one of them silent, and a garbled row.
+QByteArray watch()
+{
+    QByteArray csv = "time,unit,status,reply_ms,stray,count1,count2,count3,count4,count5,count6,"
+                     "count7,count8,alarm1,alarm2,alarm3,alarm4,alarm5,alarm6,alarm7,alarm8,"
+                     "problem\n";
+    for (int second = 0; second < 40; ++second) {
+        const QByteArray time =
+            "2026-12-25T10:00:" + QByteArray::number(second).rightJustified(2, '0') + ".000+01:00";
+        QByteArray counts;
+        for (int k = 1; k <= 8; ++k)
+            counts += QByteArray::number(1000 + second * k).rightJustified(4, '0') + ',';
+        csv += time + ",1,answered," + QByteArray::number(60 + second % 5) + ",0," + counts +
+               (second >= 10 && second < 20 ? "1" : "0") + ",0,0,0,0,0,0,0,\n";
+        csv += time + ",2,silent,,0,,,,,,,,,,,,,,,,,\n";
+    }
+    csv += "2026-12-25T10:00:40.000+01:00,1,answ\xc3\xa9red,,0\n";
+    return csv;
+}
+
+} // namespace
+
+class KvtReportTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void formats_data();
+    void formats();
+    void refused_data();
+    void refused();
+    void certificate_data();
+    void certificate();
+    void missingRecord();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_watch;
+};
+
+void KvtReportTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_watch = m_dir.filePath(u"watch.csv"_s);
+    QFile file(m_watch);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write(watch()) > 0);
+    // A disk that is full: every write fails with ENOSPC.
+    QVERIFY(QFile::link(u"/dev/full"_s, m_dir.filePath(u"full.svg"_s)));
+}
+
+void KvtReportTest::formats_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("start");
+
+    QTest::newRow("svg") << u"report.svg"_s << QByteArray("<?xml");
+    QTest::newRow("png") << u"report.png"_s << QByteArray("\x89PNG");
+    QTest::newRow("pdf") << u"report.pdf"_s << QByteArray("%PDF");
+    QTest::newRow("html") << u"report.html"_s << QByteArray("<!DOCTYPE html>");
+    QTest::newRow("suffix-in-capitals") << u"REPORT.PNG"_s << QByteArray("\x89PNG");
+}
+
+void KvtReportTest::formats()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, start);
+    const QString output = m_dir.filePath(name);
+    const Run run = kvtctl({m_watch, u"-o"_s, output}, m_dir.path());
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QFile file(output);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY2(bytes.startsWith(start), bytes.left(40).constData());
+    if (name.endsWith(u".png"_s, Qt::CaseInsensitive)) {
+        const QImage image = QImage::fromData(bytes);
+        QCOMPARE(image.width(), 1920);
+        QVERIFY(image.height() >= 1080);
+    }
+    if (name.endsWith(u".html"_s))
+        QVERIFY(bytes.contains("<svg") && bytes.contains("Unreadable rows, left out: 1"));
+
+    QFile summary(m_dir.filePath(name.section(u'.', 0, 0) + u".txt"_s));
+    QVERIFY(summary.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(summary.readAll());
+    QVERIFY2(text.contains(u"   1       40       40        0        0     100.0%"_s),
+             qPrintable(text));
+    QVERIFY2(text.contains(u"   2       40        0       40        0       0.0%"_s),
+             qPrintable(text));
+    QVERIFY(text.contains(u"unit 1 channel 1: alarm raised"_s));
+    QVERIFY(text.contains(u"Unreadable rows, left out: 1 (line 82: no status)"_s));
+}
+
+void KvtReportTest::refused_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+
+    const QString out = u"%d/never-written.svg"_s;
+    QTest::newRow("no-output") << QStringList{u"%w"_s} << 2 << u"report needs -o FILE"_s;
+    QTest::newRow("unknown-suffix") << QStringList{u"%w"_s, u"-o"_s, u"x.jpg"_s} << 2
+                                    << u"-o needs a file ending in .svg, .png, .pdf or .html"_s;
+    QTest::newRow("nothing-to-draw")
+        << QStringList{u"-o"_s, out} << 2 << u"report needs a scan record"_s;
+    QTest::newRow("scan-and-record")
+        << QStringList{u"%w"_s, u"--record"_s, u"x"_s, u"-o"_s, out} << 2 << u"not both"_s;
+    QTest::newRow("certificate-as-svg") << QStringList{u"--record"_s, u"x"_s, u"-o"_s, out} << 2
+                                        << u"a certificate is written as .pdf or .html"_s;
+    QTest::newRow("bad-stall") << QStringList{u"%w"_s, u"--stall"_s, u"-5"_s, u"-o"_s, out} << 2
+                               << u"--stall needs a duration"_s;
+    QTest::newRow("missing-scan-file")
+        << QStringList{u"%d/none.csv"_s, u"-o"_s, out} << 2 << u"none.csv: No such file"_s;
+    QTest::newRow("no-scan-record")
+        << QStringList{QStringLiteral(KVTCTL_PATH), u"-o"_s, out} << 2 << u"no scan record"_s;
+    QTest::newRow("database-that-cannot-be-opened")
+        << QStringList{u"--record"_s, u"x"_s,       u"--db"_s, u"sqlite:%w/records.sqlite"_s,
+                       u"-o"_s,       u"%d/c.pdf"_s}
+        << 1 << u"records.sqlite"_s;
+    QTest::newRow("full-disk") << QStringList{u"%w"_s, u"-o"_s, u"%d/full.svg"_s} << 5
+                               << u"cannot write"_s;
+    QTest::newRow("no-such-directory")
+        << QStringList{u"%w"_s, u"-o"_s, u"%w/report.png"_s} << 5 << u"cannot write "_s;
+}
+
+void KvtReportTest::refused()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    arguments.replaceInStrings(u"%w"_s, m_watch);
+    arguments.replaceInStrings(u"%d"_s, m_dir.path());
+    const Run run = kvtctl(arguments, m_dir.path());
+    QCOMPARE(run.status, status);
+    QVERIFY2(run.err.startsWith(u"kvtctl: "_s) && run.err.contains(message), qPrintable(run.err));
+}
+
+void KvtReportTest::certificate_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("start");
+    QTest::newRow("html") << u"certificate.html"_s << QByteArray("<!DOCTYPE html>");
+    QTest::newRow("pdf") << u"certificate.pdf"_s << QByteArray("%PDF-");
+}
+
+// The certificate of a test record as kvtctl test stores it, read back from the database.
+void KvtReportTest::certificate()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, start);
+    kvt::test::TestDatabase database;
+    QVERIFY2(database.failure().isEmpty(), qPrintable(database.failure()));
+    kvt::records::TestRecord record;
+    record.id = kvt::records::newRecordId();
+    record.startedAt = QDateTime(QDate(2026, 12, 25), QTime(9, 30), QTimeZone::utc());
+    record.endedAt = record.startedAt.addSecs(12);
+    record.outcome = kvt::records::Outcome::Fail;
+    record.station = u"bench-3"_s;
+    record.operatorName = u"J. Doe"_s;
+    record.serial = u"SN-0042"_s;
+    record.unit = u"7"_s;
+    record.programVersion = u"1.0.0"_s;
+    record.planText = u"{}"_s;
+    record.planHash = u"44136fa355b3678a1146ad16f7e8649e94fb4fc21fe77e8310c060f61caaff8a"_s;
+    record.steps = {
+        {u"count"_s, u"71 ms"_s, u"<= 500 ms"_s, u"pass"_s, {}, {}},
+        {u"reset-all"_s, u"0003"_s, u"0000"_s, u"fail"_s, u"channel 2 kept 0003"_s, {}}};
+    {
+        kvt::records::RecordStore store(database.url());
+        QVERIFY(store.writeTest(record));
+    }
+    const QString output = m_dir.filePath(name);
+    const Run run = kvtctl({u"--record"_s, record.id, u"--db"_s, database.text(), u"-o"_s, output},
+                           m_dir.path());
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QFile file(output);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith(start));
+    if (!name.endsWith(u".html"_s))
+        return;
+    const QString html = QString::fromUtf8(bytes);
+    const QString tested = record.startedAt.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
+    for (const QString &text :
+         {record.id, u"SN-0042"_s, u"bench-3"_s, u"J. Doe"_s, tested, record.planHash,
+          u">FAIL</p>"_s, u"<td>&lt;= 500 ms</td>"_s, u"<tr class=\"fail\"><td>reset-all</td>"_s})
+        QVERIFY2(html.contains(text), qPrintable(text));
+}
+
+void KvtReportTest::missingRecord()
+{
+    kvt::test::TestDatabase database;
+    QVERIFY2(database.failure().isEmpty(), qPrintable(database.failure()));
+    {
+        kvt::records::RecordStore store(database.url());
+    }
+    const Run run = kvtctl({u"--record"_s, u"no-such-id"_s, u"--db"_s, database.text(), u"-o"_s,
+                            m_dir.filePath(u"none.pdf"_s)},
+                           m_dir.path());
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.err.contains(u"kvtctl: no test record no-such-id in the database"_s),
+             qPrintable(run.err));
+    QVERIFY(!QFile::exists(m_dir.filePath(u"none.pdf"_s)));
+}
+
+QTEST_GUILESS_MAIN(KvtReportTest)
+#include "tst_kvtreport.moc"

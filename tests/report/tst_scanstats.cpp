@@ -1,0 +1,403 @@
+// The numbers of a scan report from small hand-made records with known answers: availability,
+// reply times, rates, and the events (a stall, a count gone back by a reset or by a wrap, one
+// answer out of line, an alarm raised and cleared), with a silent unit and unreadable rows.
+#include "report/scanreport.h"
+
+#include <QBuffer>
+#include <QTest>
+#include <QTimeZone>
+
+using namespace kvt::report;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kHeader = QStringLiteral(
+    "time,unit,status,reply_ms,stray,count1,count2,count3,count4,count5,count6,count7,count8,"
+    "alarm1,alarm2,alarm3,alarm4,alarm5,alarm6,alarm7,alarm8,problem");
+
+QString at(int second)
+{
+    return QDateTime(QDate(2026, 12, 25), QTime(10, 0), QTimeZone(3600))
+        .addSecs(second)
+        .toString(Qt::ISODateWithMs);
+}
+
+// An answer at `second` of the watch: channel 1 at `count`, channel k > 1 counting k a second,
+// the alarm flag of channel 1 as given.
+QString answered(int second, int unit, int count, bool alarm = false, int replyMs = 50)
+{
+    QStringList fields{at(second),
+                       QString::number(unit),
+                       QStringLiteral("answered"),
+                       QString::number(replyMs),
+                       QStringLiteral("0"),
+                       QString::number(count).rightJustified(4, u'0')};
+    for (int k = 2; k <= 8; ++k)
+        fields << QString::number(second * k % 10000).rightJustified(4, u'0');
+    fields << QString(alarm ? u'1' : u'0');
+    for (int k = 2; k <= 8; ++k)
+        fields << QStringLiteral("0");
+    return fields.join(u',') + u',';
+}
+
+QString silent(int second, int unit)
+{
+    return at(second) + QStringLiteral(",%1,silent,,0,,,,,,,,,,,,,,,,,").arg(unit);
+}
+
+QString bad(int second, int unit)
+{
+    return at(second) + QStringLiteral(",%1,bad,120,0,,,,,,,,,,,,,,,,,answer too short").arg(unit);
+}
+
+// Channel 1 counting from `first` a count a second, one answer every `step` seconds.
+QStringList steady(int unit, int first, int answers, int step = 1, int from = 0)
+{
+    QStringList rows;
+    for (int i = 0; i < answers; ++i)
+        rows << answered(from + i * step, unit, (first + i * step) % 10000);
+    return rows;
+}
+
+QString withField(const QString &row, int index, const QString &value)
+{
+    QStringList fields = row.split(u',');
+    fields[index] = value;
+    return fields.join(u',');
+}
+
+QString record(const QStringList &rows)
+{
+    return kHeader + u'\n' + rows.join(u'\n') + u'\n';
+}
+
+struct Read {
+    bool ok = false;
+    QString error;
+    std::unique_ptr<ScanReport> report;
+};
+
+Read read(const QString &text, double stallSeconds = 60)
+{
+    QByteArray bytes = text.toUtf8();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    Read result;
+    result.report = std::make_unique<ScanReport>(stallSeconds);
+    result.ok = readScan(buffer, *result.report, &result.error);
+    return result;
+}
+
+QString kindName(ScanEvent::Kind kind)
+{
+    switch (kind) {
+    case ScanEvent::Kind::Stall:
+        return QStringLiteral("stall");
+    case ScanEvent::Kind::Reset:
+        return QStringLiteral("reset");
+    case ScanEvent::Kind::Wrap:
+        return QStringLiteral("wrap");
+    case ScanEvent::Kind::OutOfLine:
+        return QStringLiteral("outofline");
+    case ScanEvent::Kind::AlarmRaised:
+        return QStringLiteral("raised");
+    case ScanEvent::Kind::AlarmCleared:
+        return QStringLiteral("cleared");
+    case ScanEvent::Kind::AlarmOnce:
+        return QStringLiteral("once");
+    }
+    return {};
+}
+
+} // namespace
+
+class ScanStatsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void numbers_data();
+    void numbers();
+    void unreadableRows_data();
+    void unreadableRows();
+    void notAScanRecord_data();
+    void notAScanRecord();
+    void isoTime_data();
+    void isoTime();
+    void boundedDrawing();
+};
+
+void ScanStatsTest::numbers_data()
+{
+    QTest::addColumn<QString>("csv");
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<QList<qint64>>("polls"); // polls, answers, silences, bad
+    QTest::addColumn<double>("rate");         // channel 1, counts a second
+    QTest::addColumn<QString>("marks");       // channel 1: wraps/resets/stalls/out of line
+    QTest::addColumn<QStringList>("events");  // "<kind> <channel> <from>><to>"
+
+    QTest::newRow("steady") << record(steady(1, 100, 11)) << 1 << QList<qint64>{11, 11, 0, 0} << 1.0
+                            << u"0/0/0/0"_s << QStringList();
+    {
+        // Unchanged from second 10 to second 80: longer than the 60 s limit.
+        QStringList rows = steady(1, 100, 11);
+        for (int second = 20; second <= 80; second += 10)
+            rows << answered(second, 1, 110);
+        rows << answered(81, 1, 111);
+        QTest::newRow("stall") << record(rows) << 1 << QList<qint64>{19, 19, 0, 0} << 11.0 / 81.0
+                               << u"0/0/1/0"_s << QStringList{u"stall 1 110>110"_s};
+    }
+    {
+        QStringList rows = steady(1, 100, 11);
+        for (int second = 20; second <= 70; second += 10)
+            rows << answered(second, 1, 110);
+        rows << answered(71, 1, 111);
+        QTest::newRow("still-under-the-limit") << record(rows) << 1 << QList<qint64>{18, 18, 0, 0}
+                                               << 11.0 / 71.0 << u"0/0/0/0"_s << QStringList();
+    }
+    {
+        // Back to 0 at second 10, then counting on: 9 forward, then 0 to 5.
+        QStringList rows = steady(1, 5000, 10);
+        rows << steady(1, 0, 6, 1, 10);
+        QTest::newRow("reset") << record(rows) << 1 << QList<qint64>{16, 16, 0, 0}
+                               << (9.0 + 5.0) / 15.0 << u"0/1/0/0"_s
+                               << QStringList{u"reset 1 5009>0"_s};
+    }
+    QTest::newRow("wrap-at-the-limit")
+        << record(steady(1, 9990, 20)) << 1 << QList<qint64>{20, 20, 0, 0} << 1.0 << u"1/0/0/0"_s
+        << QStringList{u"wrap 1 9999>0"_s};
+    QTest::newRow("wrap-between-sparse-answers")
+        << record(steady(1, 9000, 8, 300)) << 1 << QList<qint64>{8, 8, 0, 0} << 1.0 << u"1/0/0/0"_s
+        << QStringList{u"wrap 1 9900>200"_s};
+    {
+        // 1856 read as 1056: one bit of a digit flipped on the line.
+        QStringList rows = steady(1, 1850, 6);
+        rows << answered(6, 1, 1056) << steady(1, 1857, 5, 1, 7);
+        QTest::newRow("one-answer-out-of-line")
+            << record(rows) << 1 << QList<qint64>{12, 12, 0, 0} << 1.0 << u"0/0/0/1"_s
+            << QStringList{u"outofline 1 1855>1857"_s};
+    }
+    {
+        QStringList rows;
+        for (int second = 0; second < 8; ++second)
+            rows << answered(second, 1, 100 + second, second >= 3 && second < 6);
+        QTest::newRow("alarm-raised-and-cleared")
+            << record(rows) << 1 << QList<qint64>{8, 8, 0, 0} << 1.0 << u"0/0/0/0"_s
+            << QStringList{u"raised 1 0>0"_s, u"cleared 1 0>0"_s};
+    }
+    {
+        QStringList rows;
+        for (int second = 0; second < 8; ++second)
+            rows << answered(second, 1, 100 + second, second == 4);
+        QTest::newRow("alarm-in-one-answer-only")
+            << record(rows) << 1 << QList<qint64>{8, 8, 0, 0} << 1.0 << u"0/0/0/0"_s
+            << QStringList{u"once 1 0>0"_s};
+    }
+    {
+        // Nothing after it tells a garbled digit from a reset: it is left out.
+        QStringList rows = steady(1, 1850, 6);
+        rows << answered(6, 1, 1056);
+        QTest::newRow("last-answer-out-of-line")
+            << record(rows) << 1 << QList<qint64>{7, 7, 0, 0} << 1.0 << u"0/0/0/1"_s
+            << QStringList{u"outofline 1 1855>-1"_s};
+    }
+    {
+        QStringList rows;
+        for (int second = 0; second < 10; ++second)
+            rows << answered(second, 1, 100 + second) << silent(second, 2);
+        QTest::newRow("silent-unit") << record(rows) << 2 << QList<qint64>{10, 0, 10, 0} << 0.0
+                                     << u"0/0/0/0"_s << QStringList();
+        QTest::newRow("answering-unit-beside-a-silent-one")
+            << record(rows) << 1 << QList<qint64>{10, 10, 0, 0} << 1.0 << u"0/0/0/0"_s
+            << QStringList();
+    }
+    {
+        QStringList rows{answered(0, 1, 100), silent(1, 1), bad(2, 1), answered(3, 1, 103)};
+        QTest::newRow("silences-and-bad-answers-are-polls")
+            << record(rows) << 1 << QList<qint64>{4, 2, 1, 1} << 1.0 << u"0/0/0/0"_s
+            << QStringList();
+    }
+    {
+        // As a scan writes it with the offset in its times and the bytes of a bad answer.
+        QString text = record({answered(0, 1, 100), bad(1, 1), answered(2, 1, 102)});
+        text.replace(u",problem"_s, u",problem,answer"_s);
+        text.replace(u"answer too short"_s, u"answer too short,\"<STX>(P12/01C,,\"\"\""_s);
+        QTest::newRow("columns-added-later")
+            << text << 1 << QList<qint64>{3, 2, 0, 1} << 1.0 << u"0/0/0/0"_s << QStringList();
+    }
+}
+
+void ScanStatsTest::numbers()
+{
+    QFETCH(QString, csv);
+    QFETCH(int, unit);
+    QFETCH(QList<qint64>, polls);
+    QFETCH(double, rate);
+    QFETCH(QString, marks);
+    QFETCH(QStringList, events);
+
+    const Read result = read(csv);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(result.report->unreadable, 0);
+    const QList<UnitStats> units = result.report->stats.units();
+    const auto found = std::find_if(units.begin(), units.end(),
+                                    [&](const UnitStats &stats) { return stats.unit == unit; });
+    QVERIFY(found != units.end());
+    QCOMPARE((QList<qint64>{found->polls, found->answers, found->silences, found->bad}), polls);
+    QCOMPARE(found->availability(), double(polls[1]) / double(polls[0]));
+    const ChannelStats &channel = found->channels[0];
+    QVERIFY2(qAbs(channel.rate() - rate) < 1e-9,
+             qPrintable(QStringLiteral("rate %1, not %2").arg(channel.rate()).arg(rate)));
+    QCOMPARE(QStringLiteral("%1/%2/%3/%4")
+                 .arg(channel.wraps)
+                 .arg(channel.resets)
+                 .arg(channel.stalls)
+                 .arg(channel.outOfLine),
+             marks);
+    QStringList seen;
+    for (const ScanEvent &event : result.report->stats.events()) {
+        if (event.unit != unit || event.channel != 1)
+            continue;
+        seen << QStringLiteral("%1 %2 %3>%4")
+                    .arg(kindName(event.kind))
+                    .arg(event.channel)
+                    .arg(event.from)
+                    .arg(event.to);
+    }
+    QCOMPARE(seen, events);
+}
+
+void ScanStatsTest::unreadableRows_data()
+{
+    QTest::addColumn<QString>("csv");
+    QTest::addColumn<qint64>("polls");
+    QTest::addColumn<qint64>("unreadable");
+    QTest::addColumn<QString>("first"); // "line: why"
+
+    const QString good = answered(0, 1, 100);
+    QString letter = answered(1, 1, 101);
+    letter.replace(u",0101,"_s, u",01x1,"_s);
+    QTest::newRow("letter-in-a-count") << record({good, letter, answered(2, 1, 102)}) << qint64(2)
+                                       << qint64(1) << u"3: no count 1"_s;
+    // Cut after channel 1's count.
+    const QString cut = answered(1, 1, 101).left(50);
+    QTest::newRow("cut-off-last-line")
+        << record({good, cut}) << qint64(1) << qint64(1) << u"3: no alarm flag 1"_s;
+    QTest::newRow("no-time") << record({good, u"yesterday,1,silent,,0"_s}) << qint64(1) << qint64(1)
+                             << u"3: no time"_s;
+    QTest::newRow("unknown-status")
+        << record({good, at(1) + u",1,asleep,,0"_s}) << qint64(1) << qint64(1) << u"3: no status"_s;
+    QTest::newRow("alarm-flag-not-a-bit") << record({withField(good, 5 + 8 + 3, u"2"_s)})
+                                          << qint64(0) << qint64(1) << u"2: no alarm flag 4"_s;
+    QTest::newRow("garbage-bytes")
+        << record({good, u"\x01\x02\xff\xfe"_s}) << qint64(1) << qint64(1) << u"3: no time"_s;
+}
+
+void ScanStatsTest::unreadableRows()
+{
+    QFETCH(QString, csv);
+    QFETCH(qint64, polls);
+    QFETCH(qint64, unreadable);
+    QFETCH(QString, first);
+
+    const Read result = read(csv);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(result.report->stats.rows(), polls);
+    QCOMPARE(result.report->unreadable, unreadable);
+    QCOMPARE(QStringLiteral("%1: %2")
+                 .arg(result.report->firstUnreadable.first().line)
+                 .arg(result.report->firstUnreadable.first().why),
+             first);
+    QVERIFY(summaryLines(*result.report)
+                .join(u'\n')
+                .contains(u"Unreadable rows, left out: "_s + QString::number(unreadable)));
+}
+
+void ScanStatsTest::notAScanRecord_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("empty") << QString() << u"no scan record in it"_s;
+    QTest::newRow("exchange-log") << u"time,direction,port,device,bytes\n"_s
+                                  << u"line 1 is no scan record's header: no column unit"_s;
+    QTest::newRow("count-csv") << u"unit,address,status,reply_ms,stray\n"_s
+                               << u"line 1 is no scan record's header: no column time"_s;
+}
+
+void ScanStatsTest::notAScanRecord()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, error);
+    const Read result = read(text);
+    QVERIFY(!result.ok);
+    QVERIFY2(result.error.startsWith(error), qPrintable(result.error));
+}
+
+void ScanStatsTest::isoTime_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<qint64>("utcMs");
+    QTest::addColumn<int>("offset");
+
+    const qint64 noon =
+        QDateTime(QDate(2026, 12, 25), QTime(12, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+    QTest::newRow("utc-z") << u"2026-12-25T12:00:00.000Z"_s << true << noon << 0;
+    QTest::newRow("ahead") << u"2026-12-25T13:00:00.250+01:00"_s << true << noon + 250 << 3600;
+    QTest::newRow("behind-half-hour") << u"2026-12-25T08:30:00-03:30"_s << true << noon << -12600;
+    QTest::newRow("offset-without-colon") << u"2026-12-25T13:00:00+0100"_s << true << noon << 3600;
+    QTest::newRow("tenths") << u"2026-12-25T12:00:00.5Z"_s << true << noon + 500 << 0;
+    QTest::newRow("leap-day")
+        << u"2028-02-29T00:00:00Z"_s << true
+        << QDateTime(QDate(2028, 2, 29), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch() << 0;
+    QTest::newRow("month-13") << u"2026-13-25T12:00:00Z"_s << false << qint64(0) << 0;
+    QTest::newRow("no-seconds") << u"2026-12-25T12:00Z"_s << false << qint64(0) << 0;
+    QTest::newRow("trailing-text") << u"2026-12-25T12:00:00Zulu"_s << false << qint64(0) << 0;
+    QTest::newRow("empty-fraction") << u"2026-12-25T12:00:00.Z"_s << false << qint64(0) << 0;
+}
+
+void ScanStatsTest::isoTime()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    QFETCH(qint64, utcMs);
+    QFETCH(int, offset);
+    const QByteArray bytes = text.toLatin1();
+    qint64 ms = 0;
+    int seconds = 0;
+    bool hasOffset = false;
+    QCOMPARE(parseIsoTime(bytes, &ms, &seconds, &hasOffset), ok);
+    if (!ok)
+        return;
+    QCOMPARE(ms, utcMs);
+    QCOMPARE(seconds, offset);
+    QVERIFY(hasOffset);
+}
+
+// A day of answers every 2 s goes into the same stretches as a minute, and the numbers stay
+// exact.
+void ScanStatsTest::boundedDrawing()
+{
+    QStringList rows;
+    for (int second = 0; second < 86400; second += 2)
+        rows << answered(second, 1, second % 10000, false, 40 + second % 7);
+    const Read result = read(record(rows));
+    QVERIFY(result.ok);
+    const TimeBuckets &buckets = result.report->buckets;
+    QVERIFY(buckets.used() <= TimeBuckets::kBuckets);
+    QVERIFY(buckets.widthMs() * TimeBuckets::kBuckets >= 86400 * 1000);
+    quint64 polls = 0;
+    for (const TimeBuckets::Bucket &bucket : buckets.unit(1))
+        polls += bucket.polls;
+    QCOMPARE(polls, quint64(43200));
+    const UnitStats unit = result.report->stats.units().first();
+    QCOMPARE(unit.answers, qint64(43200));
+    QCOMPARE(unit.replyMin(), 40);
+    QCOMPARE(unit.replyMax(), 46);
+    QCOMPARE(unit.replyMedian(), 43.0);
+    QCOMPARE(unit.channels[0].wraps, 8);
+    QCOMPARE(unit.channels[0].rate(), 1.0);
+}
+
+QTEST_GUILESS_MAIN(ScanStatsTest)
+#include "tst_scanstats.moc"
