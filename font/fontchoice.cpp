@@ -59,7 +59,10 @@ qreal fallbackScale(const QFont &font)
     const qreal line = metrics.lineSpacing() / kPixels;
     if (width <= 0 || line <= 0)
         return 1.0;
-    return std::min({qreal(1.0), kStandInWidthEm / width, kStandInLineEm / line});
+    // Arial's own metric clones measure within rounding of the reference: drawn at their size.
+    constexpr qreal kSameMetrics = 0.999;
+    const qreal scale = std::min({qreal(1.0), kStandInWidthEm / width, kStandInLineEm / line});
+    return scale >= kSameMetrics ? 1.0 : scale;
 }
 
 QFont msSansSerif(qreal points)
@@ -67,11 +70,11 @@ QFont msSansSerif(qreal points)
     static const QString family = msSansSerifFamily(QFontDatabase::families());
     QFont font(family.isEmpty() ? QLatin1String(kMsSansSerif) : family);
     font.setStyleHint(QFont::SansSerif);
-    if (family.isEmpty()) {
-        static const qreal scale = fallbackScale(font);
-        points *= scale;
-    }
-    font.setPointSizeF(points);
+    // A name promises nothing of the face drawn under it: a font configuration may put any face
+    // behind any family (Nimbus Sans runs wider than Arial and draws its lines apart). The face
+    // actually drawn is measured, whichever it is.
+    static const qreal scale = fallbackScale(font);
+    font.setPointSizeF(points * scale);
     font.setWeight(QFont::Normal);
     font.setItalic(false);
     font.setUnderline(false);

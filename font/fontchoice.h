@@ -10,12 +10,13 @@ namespace kvt {
 // The windows were laid out for MS Sans Serif, whose captions just fit their controls. Where it
 // is missing, as on Linux, a sans serif of about its width stands in (Arial or one of its metric
 // clones, e.g. Liberation Sans), rather than the system's default sans, which is wide enough to
-// cut the captions short.
+// cut the captions short. Whatever face is drawn in the end, it is drawn at the size
+// fallbackScale() gives for it.
 QFont msSansSerif(qreal points);
 
-// Where none of the stand-ins is installed, the platform's sans serif is drawn smaller, by the
-// factor this gives for it: at most 1, and such that a text of the windows' captions takes no
-// more width, and a line of the help texts no more height, than in the stand-ins.
+// The factor the drawn face is scaled by: at most 1, and such that a text of the windows'
+// captions takes no more width, and a line of the help texts no more height, than in Arial's
+// metrics (1 for Arial and its metric clones). It measures the face the font resolves to.
 qreal fallbackScale(const QFont &font);
 
 // The family MS Sans Serif is drawn in, given the installed families (as QFontDatabase lists

@@ -3,7 +3,10 @@
 #include "report/pagestyle.h"
 #include "report/timeaxis.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace kvt::report {
 
@@ -69,10 +72,17 @@ void paintCertificate(QPainter &painter, const Certificate &certificate)
     for (const auto &[name, value] : fields(certificate)) {
         text(painter, QRectF(kLeft, y, 120, 14), Qt::AlignLeft | Qt::AlignTop, name, 10, false,
              kDark);
-        text(painter, QRectF(kLeft + 124, y, kRight - kLeft - 124, 14),
-             Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere,
-             value.isEmpty() ? QStringLiteral("-") : value, 10, true);
-        y += 17;
+        // A long value (a station's name, a hash) takes the lines it needs, three at most.
+        const QString shown = value.isEmpty() ? QStringLiteral("-") : value;
+        const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+        const qreal width = kRight - kLeft - 124;
+        const qreal height =
+            std::min<qreal>(QFontMetricsF(pageFont(10, true))
+                                .boundingRect(QRectF(0, 0, width, 1000), flags, shown)
+                                .height(),
+                            42);
+        text(painter, QRectF(kLeft + 124, y, width, height), flags, shown, 10, true);
+        y += std::max<qreal>(height, 14) + 3;
     }
 
     // The outcome in large type, in a frame that reads without colour.

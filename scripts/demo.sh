@@ -14,6 +14,7 @@ case $program in
 kvt1)
     binary=single/kvt1
     # Alarms on two channels, so that the grid shows both colours.
+    # shellcheck disable=SC2054 # the comma belongs to --alarm's list
     simulator_options=(--units 1 --port 2 --alarm 1:2,1:7)
     ;;
 kvtnet)
@@ -62,15 +63,29 @@ fi
 
 source scripts/lib/simulator.sh
 simulator_log=$(mktemp)
+window_manager=
+# shellcheck disable=SC2317 # called by the trap below
 finish() {
     if [ -n "$kvt_simulator_pid" ]; then
         kvt_stop_simulator
         echo "Simulator stopped."
     fi
+    if [ -n "$window_manager" ]; then
+        kill -TERM "$window_manager" 2>/dev/null || true
+        wait "$window_manager" 2>/dev/null || true
+    fi
     rm -f "$simulator_log"
 }
 trap finish EXIT
 trap 'exit 130' INT TERM
+
+# The window opens maximised as a window manager makes it; a bare X server (xvfb-run) has none
+# and shows it at its smallest size with the grid cut off. openbox takes the display only where
+# no window manager runs: on a desktop it finds one and ends at once.
+if [ -n "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && command -v openbox >/dev/null; then
+    openbox >/dev/null 2>&1 &
+    window_manager=$!
+fi
 
 kvt_start_simulator "$simulator" "$simulator_log" "${simulator_options[@]}" || {
     echo "scripts/demo.sh: the simulator did not start." >&2
@@ -110,7 +125,8 @@ What to click:
   Return Count       polls the unit shown (1) and shows its raw answer in Returned Data.
   Auto Scan          type 4 into "Number of Units on Network", click Auto Scan so the box
                      beside it reads On, then Return Count: units 1 to 4 are polled in turn,
-                     2 seconds apart. Click Auto Scan again to stop after the next poll.
+                     about 2.2 seconds apart. Click Auto Scan again to stop after the next
+                     poll.
   Calibrate, Reset Count   go to the unit in "Reset and Cal Unit Number"; the box beside
                      Reset Channel picks the channel (000: all) with each click.
   Exit               ends kvtnet; the simulator stops with it.

@@ -9,10 +9,12 @@
 #include "window/messagebox.h"
 #include "window/portbox.h"
 #include "window/programwindow.h"
+#include "window/quietruntimedir.h"
 
 #include <QApplication>
 
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <variant>
 
@@ -60,7 +62,9 @@ int RunProgram(int argc, char *argv[], const Program &program, const AfterShow &
         }
     }
 
+    std::optional<QuietRuntimeDirWarning> quiet(std::in_place);
     QApplication app(argc, argv);
+    quiet.reset();
     // Lets a Wayland desktop match the window to its desktop entry and icon.
     QGuiApplication::setDesktopFileName(QLatin1String(program.desktopFileName));
     if (!hasFatalPresenter())

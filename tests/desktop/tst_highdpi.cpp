@@ -204,6 +204,26 @@ QString writeFallbackOnlyConfig(const QString &directory)
     return path;
 }
 
+// The system's own font configuration, every font it knows, with the Liberation faces
+// rejected: a desktop without fonts-liberation2, whose sans serif is then whatever else it has
+// (the URW fonts that come with Ghostscript, say, as Nimbus Sans).
+QString writeLiberationRejectedConfig(const QString &directory)
+{
+    const QString path = directory + QStringLiteral("/no-liberation.conf");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(
+        QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+                       "<fontconfig><include>/etc/fonts/fonts.conf</include>"
+                       "<cachedir>%1/cache</cachedir><selectfont><rejectfont>"
+                       "<glob>*Liberation*</glob><glob>*liberation*</glob>"
+                       "</rejectfont></selectfont></fontconfig>\n")
+            .arg(directory)
+            .toUtf8());
+    return path;
+}
+
 Layout layoutAt(const QString &scale, const QString &fontConfig = {})
 {
     QList<QPair<QString, QString>> environment{{"QT_SCALE_FACTOR", scale}};
@@ -250,6 +270,7 @@ private:
     kvt::test::PrivateRuntimeDir m_runtime;
     QTemporaryDir m_fonts;
     QString m_fallbackOnly;
+    QString m_liberationRejected;
     Layout m_unscaled;
 };
 
@@ -263,31 +284,42 @@ void HighDpiTest::initTestCase()
              "DejaVu Sans is missing: apt-get install fonts-dejavu-core");
     m_fallbackOnly = writeFallbackOnlyConfig(m_fonts.path());
     QVERIFY(!m_fallbackOnly.isEmpty());
+    m_liberationRejected = writeLiberationRejectedConfig(m_fonts.path());
+    QVERIFY(!m_liberationRejected.isEmpty());
 }
 
 void HighDpiTest::scaled_data()
 {
     QTest::addColumn<QString>("scale");
-    QTest::addColumn<bool>("fallbackOnly");
+    QTest::addColumn<QString>("fonts"); // "", "dejavu-only" or "no-liberation"
 
-    QTest::newRow("unscaled") << "1" << false;
-    QTest::newRow("one-and-a-half") << "1.5" << false;
-    QTest::newRow("double") << "2" << false;
-    QTest::newRow("no-preferred-font") << "1" << true;
-    QTest::newRow("no-preferred-font-double") << "2" << true;
+    QTest::newRow("unscaled") << "1" << QString();
+    QTest::newRow("one-and-a-half") << "1.5" << QString();
+    QTest::newRow("double") << "2" << QString();
+    QTest::newRow("no-preferred-font") << "1"
+                                       << "dejavu-only";
+    QTest::newRow("no-preferred-font-double") << "2"
+                                              << "dejavu-only";
+    QTest::newRow("system-fonts-without-liberation") << "1"
+                                                     << "no-liberation";
+    QTest::newRow("system-fonts-without-liberation-double") << "2"
+                                                            << "no-liberation";
 }
 
 void HighDpiTest::scaled()
 {
     QFETCH(QString, scale);
-    QFETCH(bool, fallbackOnly);
+    QFETCH(QString, fonts);
 
-    const Layout layout = scale == u"1" && !fallbackOnly
-                              ? m_unscaled
-                              : layoutAt(scale, fallbackOnly ? m_fallbackOnly : QString());
+    const QString config = fonts == u"dejavu-only"     ? m_fallbackOnly
+                           : fonts == u"no-liberation" ? m_liberationRejected
+                                                       : QString();
+    const Layout layout = scale == u"1" && fonts.isEmpty() ? m_unscaled : layoutAt(scale, config);
     QCOMPARE(layout.scale, scale);
-    if (fallbackOnly)
+    if (fonts == u"dejavu-only")
         QCOMPARE(layout.family, QStringLiteral("DejaVu Sans"));
+    if (fonts == u"no-liberation")
+        QVERIFY2(!layout.family.contains(QStringLiteral("Liberation")), qPrintable(layout.family));
     QVERIFY2(layout.clipped.isEmpty(), qPrintable(layout.clipped.join(u'\n')));
     QCOMPARE(layout.places.keys(), m_unscaled.places.keys());
     for (auto control = layout.places.cbegin(); control != layout.places.cend(); ++control)

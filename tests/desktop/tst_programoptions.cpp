@@ -134,6 +134,7 @@ private Q_SLOTS:
     void signalWhileThePortErrorIsShownIsNoSuccess();
     void logReaderThatLeavesEndsNothing_data();
     void logReaderThatLeavesEndsNothing();
+    void cleanStartWithoutRuntimeDirPrintsNothing();
 
 private:
     kvt::test::PrivateRuntimeDir m_runtime;
@@ -475,6 +476,27 @@ void ProgramOptionsTest::logAgainstTheSimulator()
     // kvt1's first reply is the count reply; its counts are in the row.
     if (units.isEmpty())
         QVERIFY(!rows[2][8].isEmpty());
+}
+
+// A session without XDG_RUNTIME_DIR (a root shell, su, sudo): the window comes up, and nothing
+// is printed on the way, Qt's lookup of its own runtime directory included.
+void ProgramOptionsTest::cleanStartWithoutRuntimeDirPrintsNothing()
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(u"XDG_RUNTIME_DIR"_s);
+    process.setProcessEnvironment(env);
+    process.setStandardInputFile(QProcess::nullDevice());
+    // kvtnet opens no port until a command, so its start needs no line.
+    process.start(pathOf(u"kvtnet"_s), {});
+    QVERIFY2(process.waitForStarted(), qPrintable(process.errorString()));
+    // Up, shown and idle: a start that fails has ended by now. (What it printed is read once,
+    // at the end.)
+    QVERIFY(!process.waitForFinished(1000));
+    process.terminate();
+    QVERIFY(process.waitForFinished(5000));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()), QString());
 }
 
 int main(int argc, char *argv[])

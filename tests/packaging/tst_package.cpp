@@ -1,4 +1,5 @@
 #include "core/portresolver.h"
+#include "core/ptypair.h"
 #include "core/version.h"
 #include "tests/support/privateruntimedir.h"
 #include "tests/support/simulatorprocess.h"
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -90,6 +92,9 @@ private Q_SLOTS:
     void simulatorOffersPort();
     void windowsStart_data();
     void windowsStart();
+    void docsSayWhatIsTrue_data();
+    void docsSayWhatIsTrue();
+    void portCompletionAsksTheProgram();
 
 private:
     QString installed(const QString &path) const { return m_root.filePath(path.mid(1)); }
@@ -266,6 +271,79 @@ void PackageTest::windowsStart()
     // Up, shown and idle: a program that fails to start has ended by now.
     QVERIFY2(!process.waitForFinished(1500), process.readAllStandardError().constData());
     QCOMPARE(holdsOpen(pid, device), opensAtStart);
+}
+
+void PackageTest::docsSayWhatIsTrue_data()
+{
+    QTest::addColumn<QString>("file"); // in the source tree
+    QTest::addColumn<QString>("says");
+
+    // The install guide names what the package installs (contents() checks that it does).
+    QTest::newRow("install-guide-kvtctl") << "docs/install.md"
+                                          << "`kvt1`, `kvtnet`, `kvtsim` and `kvtctl` install";
+    QTest::newRow("install-guide-manual-pages") << "docs/install.md"
+                                                << "manual pages for all four";
+    QTest::newRow("install-guide-completion") << "docs/install.md"
+                                              << "bash completion";
+    // kvtnet's scan polls a unit, holds 2 s, and then the next: 2.2 s apart, as its guide says.
+    QTest::newRow("kvtnet-guide-interval") << "docs/kvtnet.md"
+                                           << "About every 2.2 seconds";
+    QTest::newRow("readme-interval") << "README.md"
+                                     << "about 2.2 seconds apart";
+    QTest::newRow("demo-interval") << "scripts/demo.sh"
+                                   << "about 2.2 seconds apart";
+    QTest::newRow("manual-interval") << "packaging/kvtnet.1"
+                                     << "about 2.2 seconds apart";
+}
+
+// What a newcomer reads first agrees with what the package and the programs do.
+void PackageTest::docsSayWhatIsTrue()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, says);
+
+    QFile text(QStringLiteral(KVT_SOURCE_DIR "/") + file);
+    QVERIFY(text.open(QIODevice::ReadOnly));
+    // Line breaks in prose are where a paragraph was wrapped.
+    const QString prose = QString::fromUtf8(text.readAll()).simplified();
+    QVERIFY2(prose.contains(says), qPrintable(says));
+}
+
+// The package's completion of kvtctl --port offers the numbers kvtctl ports lists, whatever
+// rule the port folder follows: not a dangling alias, and the fixed rule's ports too.
+void PackageTest::portCompletionAsksTheProgram()
+{
+    kvt::PtyPair pty;
+    QVERIFY(QDir().mkpath(kvt::aliasDirectory()));
+    QVERIFY(QFile::link(pty.slavePath(), kvt::aliasPath(6)));
+    QVERIFY(QFile::link(QStringLiteral("/dev/kvt-test-unplugged"), kvt::aliasPath(5)));
+    const auto cleanup = qScopeGuard([] {
+        QFile::remove(kvt::aliasPath(5));
+        QFile::remove(kvt::aliasPath(6));
+    });
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), installed(QStringLiteral("/usr/bin")) +
+                                                   QStringLiteral(":") +
+                                                   environment.value(QStringLiteral("PATH")));
+    const auto inPackage = [&](const QString &script) {
+        QProcess shell;
+        shell.setProcessEnvironment(environment);
+        shell.start(QStringLiteral("bash"), {QStringLiteral("-c"), script});
+        shell.waitForFinished(20000);
+        return QString::fromUtf8(shell.readAllStandardOutput()).split(u' ', Qt::SkipEmptyParts);
+    };
+    QStringList offered = inPackage(
+        QStringLiteral("source '%1'; COMP_WORDS=(kvtctl count --port ''); "
+                       "COMP_CWORD=3; _kvtctl; echo -n \"${COMPREPLY[*]}\"")
+            .arg(installed(QStringLiteral("/usr/share/bash-completion/completions/kvtctl"))));
+    QStringList listed =
+        inPackage(QStringLiteral("kvtctl ports | awk '$1 ~ /^[0-9]+$/ { printf \"%s \", $1 }'"));
+    offered.sort();
+    listed.sort();
+    QVERIFY2(listed.contains(QStringLiteral("6")) && !listed.contains(QStringLiteral("5")),
+             qPrintable(listed.join(u' ')));
+    QCOMPARE(offered, listed);
 }
 
 QTEST_GUILESS_MAIN(PackageTest)

@@ -54,6 +54,9 @@ void WindowFontTest::fallbackScale_data()
     QTest::newRow("stand-in") << "Liberation Sans" << 0.999 << 1.0;
     // A plain Debian desktop's sans serif is about 14 % wider.
     QTest::newRow("wider-sans") << "DejaVu Sans" << 0.8 << 0.9;
+    // The URW sans serif that comes with Ghostscript is named as an Arial stand-in, but runs wider
+    // and draws its lines further apart.
+    QTest::newRow("urw-sans") << "Nimbus Sans" << 0.8 << 0.98;
 }
 
 void WindowFontTest::fallbackScale()
@@ -63,7 +66,8 @@ void WindowFontTest::fallbackScale()
     QFETCH(qreal, most);
 
     const QFont font(family);
-    QCOMPARE(QFontInfo(font).family(), family); // installed by scripts/setup.sh
+    // Installed by scripts/setup.sh; "Nimbus Sans [urw]" where two foundries make one family.
+    QVERIFY2(QFontInfo(font).family().startsWith(family), qPrintable(QFontInfo(font).family()));
     const qreal scale = kvt::fallbackScale(font);
     QVERIFY2(least <= scale && scale <= most, qPrintable(QString::number(scale)));
 }
