@@ -4,13 +4,12 @@
 #include <QFileInfo>
 #include <QList>
 
-#ifdef Q_OS_UNIX
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace kvt {
 
@@ -74,9 +73,7 @@ QString ownerRecordPath(const QString &aliasPath)
 AliasOwner ownerForThisProcess(const QString &device)
 {
     AliasOwner owner;
-#ifdef Q_OS_UNIX
     owner.pid = ::getpid();
-#endif
     if (const std::optional<ProcessFacts> facts = processFacts(owner.pid)) {
         owner.program = facts->program;
         owner.startTicks = facts->startTicks;
@@ -136,7 +133,6 @@ std::optional<AliasOwner> parseOwnerRecord(const QByteArray &text)
 
 bool ownerIsRunning(const AliasOwner &owner)
 {
-#ifdef Q_OS_UNIX
     if (owner.pid <= 0)
         return false;
     if (!procAvailable())
@@ -150,15 +146,10 @@ bool ownerIsRunning(const AliasOwner &owner)
         return false; // the pid has been given to a newer process
     // The kernel keeps 15 bytes of a process's name.
     return owner.program.isEmpty() || facts->program == owner.program.left(15);
-#else
-    Q_UNUSED(owner);
-    return false;
-#endif
 }
 
 std::optional<AliasOwner> readOwnerRecord(const QString &aliasPath)
 {
-#ifdef Q_OS_UNIX
     // Opening a FIFO for reading waits for a writer, and a device may wait or answer forever.
     const int fd = ::open(QFile::encodeName(ownerRecordPath(aliasPath)).constData(),
                           O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
@@ -178,15 +169,10 @@ std::optional<AliasOwner> readOwnerRecord(const QString &aliasPath)
     if (text.isEmpty())
         return std::nullopt;
     return parseOwnerRecord(text);
-#else
-    Q_UNUSED(aliasPath);
-    return std::nullopt;
-#endif
 }
 
 QString linkIdentity(const QString &path)
 {
-#ifdef Q_OS_UNIX
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISLNK(st.st_mode))
         return {};
@@ -195,10 +181,6 @@ QString linkIdentity(const QString &path)
         .arg(qulonglong(st.st_ino))
         .arg(qlonglong(st.st_mtim.tv_sec))
         .arg(qlonglong(st.st_mtim.tv_nsec), 9, 10, QLatin1Char('0'));
-#else
-    Q_UNUSED(path);
-    return {};
-#endif
 }
 
 AliasState aliasState(const QString &aliasPath)

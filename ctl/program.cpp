@@ -2,6 +2,7 @@
 
 #include "core/bytenotation.h"
 #include "core/csvwriter.h"
+#include "core/frames.h"
 #include "core/porterror.h"
 #include "core/recordtime.h"
 #include "core/version.h"
@@ -131,18 +132,22 @@ int statusOf(const Verdict &verdict)
 }
 
 // The --log record: the windows' columns, and as kvtctl's own those of kvt1, the counts and
-// alarm flags of a count answer, filled only where the strict judge passed it.
-std::unique_ptr<ExchangeLog> openLog(const Options &options, const Request *current)
+// alarm flags of a count answer, filled only where the strict judge passed it as the answer
+// to the very frame of its exchange (`answered`, set as the exchange tells of it).
+std::unique_ptr<ExchangeLog> openLog(const Options &options,
+                                     const std::shared_ptr<QByteArray> &answered)
 {
     if (options.logFile.isEmpty())
         return {};
     auto log =
         std::make_unique<ExchangeLog>(options.logFile, QStringLiteral("kvtctl"), countHeader());
-    log->setColumns([current](const LogRow &row) {
+    log->setColumns([answered](const LogRow &row) {
         QStringList columns;
-        if (row.direction != LogRow::Direction::Read || current->command != Command::ReturnCount)
+        Request request;
+        request.unitText = frameUnit(*answered);
+        if (row.direction != LogRow::Direction::Read || frame(request) != *answered)
             return columns;
-        const Verdict verdict = judgeAnswer(*current, row.bytes);
+        const Verdict verdict = judgeAnswer(request, row.bytes);
         if (!verdict.good())
             return columns;
         for (const QString &count : verdict.counts)
@@ -154,23 +159,32 @@ std::unique_ptr<ExchangeLog> openLog(const Options &options, const Request *curr
     return log;
 }
 
-void logTo(ExchangeLog *log, StrictExchange &line, SerialPort &port, const Options &options)
+void logTo(ExchangeLog *log, const std::shared_ptr<QByteArray> &answered, StrictExchange &line,
+           SerialPort &port, const Options &options)
 {
     if (log == nullptr)
         return;
-    line.setObserver([log, &port, &options](StrictExchange::Seen seen, const QByteArray &bytes) {
-        log->record(seen == StrictExchange::Seen::Frame ? LogRow::Direction::Sent
-                                                        : LogRow::Direction::Read,
-                    options.port, port.device(), bytes);
-    });
+    line.setObserver(
+        [log, answered, &port, &options](StrictExchange::Seen seen, const QByteArray &bytes) {
+            LogRow::Direction direction = LogRow::Direction::Read;
+            if (seen == StrictExchange::Seen::Frame) {
+                direction = LogRow::Direction::Sent;
+                *answered = bytes;
+            } else if (seen == StrictExchange::Seen::Stray) {
+                direction = LogRow::Direction::Stray;
+            }
+            log->record(direction, options.port, port.device(), bytes);
+        });
 }
 
-int runSingle(const Options &options, ExchangeLog *log)
+using Answered = std::shared_ptr<QByteArray>;
+
+int runSingle(const Options &options, ExchangeLog *log, const Answered &answered)
 {
     const Request request = requestOf(options);
     OpenPort open(options.port);
     StrictExchange line(open.port(), options.rs485);
-    logTo(log, line, open.port(), options);
+    logTo(log, answered, line, open.port(), options);
     const QByteArray sent = frame(request);
     const Exchanged exchanged = line.exchange(sent, options.timeoutSeconds, answerBytes(request));
     const Verdict verdict = judgeAnswer(request, exchanged.answer);
@@ -240,7 +254,7 @@ private:
     int m_drawn = 0;
 };
 
-int runScan(const Options &options, ExchangeLog *log, Request &current)
+int runScan(const Options &options, ExchangeLog *log, const Answered &answered)
 {
     // Appended to, as --log is: a run never destroys what the file held.
     RecordFile csvFile;
@@ -292,7 +306,7 @@ int runScan(const Options &options, ExchangeLog *log, Request &current)
         OpenPort open(options.port);
         opened = true;
         StrictExchange line(open.port(), options.rs485);
-        logTo(log, line, open.port(), options);
+        logTo(log, answered, line, open.port(), options);
         if (terminal)
             table.draw(liveTable(records, heading(1), clock(), screen().width, screen().height));
         // Poll n goes to unit n mod the number of units, in round n / that number + 1.
@@ -304,8 +318,8 @@ int runScan(const Options &options, ExchangeLog *log, Request &current)
                 break;
             UnitRecord &unit = records[qsizetype(n % units)];
             const int round = int(n / units) + 1;
-            current.unitText = QString::number(unit.unit);
-            const Request &request = current;
+            Request request = requestOf(options);
+            request.unitText = QString::number(unit.unit);
             const Exchanged exchanged =
                 line.exchange(frame(request), options.timeoutSeconds, answerBytes(request));
             const Verdict verdict = judgeAnswer(request, exchanged.answer);
@@ -425,10 +439,10 @@ int runKvtctl(const QStringList &arguments)
                 .arg(options.csvFile));
         return kExitUsage;
     }
-    Request current = requestOf(options);
+    const auto answered = std::make_shared<QByteArray>();
     std::unique_ptr<ExchangeLog> log;
     try {
-        log = openLog(options, &current);
+        log = openLog(options, answered);
     } catch (const ExchangeLogError &error) {
         err(QString::fromStdString(error.what()));
         return error.otherRecord ? kExitUsage : kExitOutputError;
@@ -436,8 +450,8 @@ int runKvtctl(const QStringList &arguments)
     watchInterrupts();
     int status = kExitPortError;
     try {
-        status = options.action == Action::Scan ? runScan(options, log.get(), current)
-                                                : runSingle(options, log.get());
+        status = options.action == Action::Scan ? runScan(options, log.get(), answered)
+                                                : runSingle(options, log.get(), answered);
     } catch (const PortError &error) {
         err(error.message());
     }

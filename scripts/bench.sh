@@ -20,6 +20,7 @@ cmake --build --preset default --target kvt_bench
 locks=$(readlink -f /var/lock)
 if [ "${KVT_BENCH_LOCKS:-tmpfs}" = tmpfs ] && [ "$(stat -f -c %T "$locks")" != tmpfs ] &&
     [ "$(id -u)" = 0 ] && command -v unshare >/dev/null; then
+    # shellcheck disable=SC2016 # $1 and $@ are the inner shell's own arguments
     exec unshare --mount --propagation private sh -c \
         'mount -t tmpfs -o mode=1777 kvt-bench-locks "$1" && shift && exec "$@"' \
         sh "$locks" build/default/bench/kvt_bench "$@"

@@ -14,6 +14,7 @@ case $program in
 kvt1)
     binary=single/kvt1
     # Alarms on two channels, so that the grid shows both colours.
+    # shellcheck disable=SC2054 # the comma belongs to --alarm's list
     simulator_options=(--units 1 --port 2 --alarm 1:2,1:7)
     ;;
 kvtnet)
@@ -63,6 +64,7 @@ fi
 source scripts/lib/simulator.sh
 simulator_log=$(mktemp)
 window_manager=
+# shellcheck disable=SC2317 # called by the trap below
 finish() {
     if [ -n "$kvt_simulator_pid" ]; then
         kvt_stop_simulator

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, checks that the C++ sources are as .clang-format
-# lays them out, then builds and runs every test headless, first in the default build, then the
-# same suite under AddressSanitizer + UBSan, then each fuzz target for a short while.
+# lays them out and that shellcheck passes the scripts, then builds and runs every test
+# headless, first in the default build, then the same suite under AddressSanitizer + UBSan,
+# then each fuzz target for a short while.
 #   scripts/test.sh                  all three, as CI runs them
 #   scripts/test.sh asan             only the stages named: default, asan, fuzz
 #   KVT_FUZZ_SECONDS=60 scripts/test.sh   a longer fuzz stage (default 20 s a target)
@@ -28,6 +29,13 @@ mapfile -t sources < <(git ls-files '*.cpp' '*.h')
 if ! report=$(clang-format --dry-run -Werror "${sources[@]}" 2>&1); then
     echo "scripts/test.sh: clang-format would change these files (run clang-format -i on them):" >&2
     sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: error: .*/    \1/p' <<<"$report" | sort -u >&2
+    exit 1
+fi
+
+# Every tracked shell script, and the bash completion, as shellcheck reads them.
+mapfile -t scripts < <(git ls-files '*.sh' 'packaging/*.bash-completion')
+if ! shellcheck -x "${scripts[@]}" >&2; then
+    echo "scripts/test.sh: shellcheck finds the problems above" >&2
     exit 1
 fi
 

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # kvtsim for the scripts that run a program against it; sourced, not run.
 #   kvt_start_simulator BINARY LOG [OPTIONS...]
 #       starts kvtsim with standard input from /dev/null (it then runs until it is told to
