@@ -24,4 +24,9 @@ QString returnCountBody(const QString &unitText);
 QString calibrateBody(const QString &unitText);
 QString resetBody(const QString &unitText, const QString &channelText);
 
+// The unit text that a command frame (STX to LF, as on the line) addresses, as the bodies
+// above take it; empty for bytes that are none of the three commands. A frame carries its unit,
+// so a record of it needs nothing else to name it.
+QString frameUnit(const QByteArray &frame);
+
 } // namespace kvt

@@ -2,6 +2,7 @@
 
 #include "core/bytenotation.h"
 #include "core/csvwriter.h"
+#include "core/frames.h"
 #include "core/porterror.h"
 #include "core/recordtime.h"
 #include "core/version.h"
@@ -9,10 +10,15 @@
 #include "ctl/commandline.h"
 #include "ctl/exchange.h"
 #include "ctl/interrupt.h"
+#include "ctl/openport.h"
 #include "ctl/output.h"
+#include "ctl/recordscommand.h"
 #include "ctl/report.h"
 #include "ctl/reporthelper.h"
+#include "ctl/scankeeping.h"
+#include "ctl/stationcommandline.h"
 #include "ctl/terminal.h"
+#include "ctl/testcommand.h"
 #include "link/clock.h"
 #include "link/exchangelog.h"
 #include "link/link.h"
@@ -64,37 +70,6 @@ QString endedBy()
 {
     return interruptName();
 }
-
-// The port for the whole run: opened once, with RTS off from the moment it opens (a Linux
-// tty raises RTS by itself at open), and left with RTS off and closed at the end, whatever
-// ended the run.
-class OpenPort {
-public:
-    explicit OpenPort(const Options &options)
-    {
-        m_port.setPortNumber(options.port);
-        m_port.setSettings(QString::fromLatin1(kLineSettings));
-        m_port.setInputLength(0);
-        m_port.setRts(false);
-        m_port.open();
-    }
-    ~OpenPort()
-    {
-        try {
-            if (m_port.isOpen())
-                m_port.setRts(false);
-        } catch (const PortError &) {
-        }
-        m_port.close();
-    }
-    OpenPort(const OpenPort &) = delete;
-    OpenPort &operator=(const OpenPort &) = delete;
-
-    SerialPort &port() { return m_port; }
-
-private:
-    SerialPort m_port;
-};
 
 Request requestOf(const Options &options)
 {
@@ -149,18 +124,22 @@ int statusOf(const Verdict &verdict)
 }
 
 // The --log record: the windows' columns, and as kvtctl's own those of kvt1, the counts and
-// alarm flags of a count answer, filled only where the strict judge passed it.
-std::unique_ptr<ExchangeLog> openLog(const Options &options, const Request *current)
+// alarm flags of a count answer, filled only where the strict judge passed it as the answer
+// to the very frame of its exchange (`answered`, set as the exchange tells of it).
+std::unique_ptr<ExchangeLog> openLog(const Options &options,
+                                     const std::shared_ptr<QByteArray> &answered)
 {
     if (options.logFile.isEmpty())
         return {};
     auto log =
         std::make_unique<ExchangeLog>(options.logFile, QStringLiteral("kvtctl"), countHeader());
-    log->setColumns([current](const LogRow &row) {
+    log->setColumns([answered](const LogRow &row) {
         QStringList columns;
-        if (row.direction != LogRow::Direction::Read || current->command != Command::ReturnCount)
+        Request request;
+        request.unitText = frameUnit(*answered);
+        if (row.direction != LogRow::Direction::Read || frame(request) != *answered)
             return columns;
-        const Verdict verdict = judgeAnswer(*current, row.bytes);
+        const Verdict verdict = judgeAnswer(request, row.bytes);
         if (!verdict.good())
             return columns;
         for (const QString &count : verdict.counts)
@@ -172,23 +151,32 @@ std::unique_ptr<ExchangeLog> openLog(const Options &options, const Request *curr
     return log;
 }
 
-void logTo(ExchangeLog *log, StrictExchange &line, SerialPort &port, const Options &options)
+void logTo(ExchangeLog *log, const std::shared_ptr<QByteArray> &answered, StrictExchange &line,
+           SerialPort &port, const Options &options)
 {
     if (log == nullptr)
         return;
-    line.setObserver([log, &port, &options](StrictExchange::Seen seen, const QByteArray &bytes) {
-        log->record(seen == StrictExchange::Seen::Frame ? LogRow::Direction::Sent
-                                                        : LogRow::Direction::Read,
-                    options.port, port.device(), bytes);
-    });
+    line.setObserver(
+        [log, answered, &port, &options](StrictExchange::Seen seen, const QByteArray &bytes) {
+            LogRow::Direction direction = LogRow::Direction::Read;
+            if (seen == StrictExchange::Seen::Frame) {
+                direction = LogRow::Direction::Sent;
+                *answered = bytes;
+            } else if (seen == StrictExchange::Seen::Stray) {
+                direction = LogRow::Direction::Stray;
+            }
+            log->record(direction, options.port, port.device(), bytes);
+        });
 }
 
-int runSingle(const Options &options, ExchangeLog *log)
+using Answered = std::shared_ptr<QByteArray>;
+
+int runSingle(const Options &options, ExchangeLog *log, const Answered &answered)
 {
     const Request request = requestOf(options);
-    OpenPort open(options);
+    OpenPort open(options.port);
     StrictExchange line(open.port(), options.rs485);
-    logTo(log, line, open.port(), options);
+    logTo(log, answered, line, open.port(), options);
     const QByteArray sent = frame(request);
     const Exchanged exchanged = line.exchange(sent, options.timeoutSeconds, answerBytes(request));
     const Verdict verdict = judgeAnswer(request, exchanged.answer);
@@ -258,7 +246,7 @@ private:
     int m_drawn = 0;
 };
 
-int runScan(const Options &options, ExchangeLog *log, Request &current)
+int runScan(const Options &options, ExchangeLog *log, const Answered &answered)
 {
     // Appended to, as --log is: a run never destroys what the file held.
     RecordFile csvFile;
@@ -294,6 +282,10 @@ int runScan(const Options &options, ExchangeLog *log, Request &current)
     bool anySilent = false;
     std::optional<PortError> failure;
     bool opened = false;
+    ScanRun run;
+    run.dbText = options.dbText;
+    run.startedAt = QDateTime::currentDateTimeUtc();
+    run.port = options.port;
 
     const auto heading = [&](int round) {
         return QStringLiteral("kvtctl scan: port %1, units %2, round %3%4; Ctrl-C to stop")
@@ -307,10 +299,11 @@ int runScan(const Options &options, ExchangeLog *log, Request &current)
     };
 
     try {
-        OpenPort open(options);
+        OpenPort open(options.port);
         opened = true;
+        run.device = open.port().device();
         StrictExchange line(open.port(), options.rs485);
-        logTo(log, line, open.port(), options);
+        logTo(log, answered, line, open.port(), options);
         if (terminal)
             table.draw(liveTable(records, heading(1), clock(), screen().width, screen().height));
         // Poll n goes to unit n mod the number of units, in round n / that number + 1.
@@ -322,8 +315,8 @@ int runScan(const Options &options, ExchangeLog *log, Request &current)
                 break;
             UnitRecord &unit = records[qsizetype(n % units)];
             const int round = int(n / units) + 1;
-            current.unitText = QString::number(unit.unit);
-            const Request &request = current;
+            Request request = requestOf(options);
+            request.unitText = QString::number(unit.unit);
             const Exchanged exchanged =
                 line.exchange(frame(request), options.timeoutSeconds, answerBytes(request));
             const Verdict verdict = judgeAnswer(request, exchanged.answer);
@@ -356,11 +349,13 @@ int runScan(const Options &options, ExchangeLog *log, Request &current)
     out(QString());
     for (const QString &text : summary(records, clock() - start, stopped ? endedBy() : QString()))
         out(text);
+    run.interrupted = stopped;
+    const bool kept = options.dbText.isEmpty() || keepScanSummary(run, records);
     if (csv)
         csv->reportLost();
     if (failure)
         return kExitPortError;
-    if (csv && csv->failed())
+    if ((csv && csv->failed()) || !kept)
         return kExitOutputError;
     if (stopped)
         return interruptStatus();
@@ -382,10 +377,37 @@ int finished(int status, qint64 lostLogRows = 0)
     return status;
 }
 
+// test and records: the test station's commands, with a command line of their own.
+int runStation(const QStringList &arguments)
+{
+    const ParsedStation parsed = parseStationCommandLine(arguments);
+    if (!parsed.ok()) {
+        err(parsed.error);
+        std::fputs("Try 'kvtctl --help'.\n", stderr);
+        return kExitUsage;
+    }
+    switch (parsed.options.action) {
+    case StationOptions::Action::Help:
+        standardOutput().write(helpText().toUtf8());
+        return finished(kExitOk);
+    case StationOptions::Action::PrintPlan:
+        return finished(printPlan(parsed.options));
+    case StationOptions::Action::Test:
+        return finished(runTest(parsed.options));
+    case StationOptions::Action::Records:
+        return finished(runRecords(parsed.options));
+    case StationOptions::Action::Sync:
+        return finished(runSync(parsed.options));
+    }
+    return kExitUsage;
+}
+
 } // namespace
 
 int runKvtctl(const QStringList &arguments)
 {
+    if (isStationCommand(arguments))
+        return runStation(arguments);
     const ParsedCommandLine parsed = parseCommandLine(arguments);
     if (!parsed.ok()) {
         err(parsed.error);
@@ -416,10 +438,10 @@ int runKvtctl(const QStringList &arguments)
                 .arg(options.csvFile));
         return kExitUsage;
     }
-    Request current = requestOf(options);
+    const auto answered = std::make_shared<QByteArray>();
     std::unique_ptr<ExchangeLog> log;
     try {
-        log = openLog(options, &current);
+        log = openLog(options, answered);
     } catch (const ExchangeLogError &error) {
         err(QString::fromStdString(error.what()));
         return error.otherRecord ? kExitUsage : kExitOutputError;
@@ -427,8 +449,8 @@ int runKvtctl(const QStringList &arguments)
     watchInterrupts();
     int status = kExitPortError;
     try {
-        status = options.action == Action::Scan ? runScan(options, log.get(), current)
-                                                : runSingle(options, log.get());
+        status = options.action == Action::Scan ? runScan(options, log.get(), answered)
+                                                : runSingle(options, log.get(), answered);
     } catch (const PortError &error) {
         err(error.message());
     }

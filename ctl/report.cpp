@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace kvt::ctl {
 
@@ -203,26 +204,72 @@ QStringList countCsv(const Request &request, const Verdict &verdict, const Excha
 QStringList liveTable(const QList<UnitRecord> &units, const QString &heading, double now, int width,
                       int height)
 {
-    QString header = QStringLiteral("unit  age");
-    for (int channel = 1; channel <= kChannels; ++channel)
-        header += QStringLiteral("ch%1").arg(channel).rightJustified(5);
-    header += QStringLiteral(" alarms      ok none  bad   ms");
-    QStringList lines{cut(heading, width), cut(header, width)};
+    // The columns in the order shown, each with its width and the cell of a unit. A narrow
+    // terminal loses the least needed first: the counts from channel 8 down, the alarm flags,
+    // the age; what a watch needs most (ok, none, bad, ms) goes last of all, beside the unit.
+    struct Column {
+        QString header;
+        int width;
+        int keep; // the higher, the longer it stays
+        std::function<QString(const UnitRecord &, bool seen)> cell;
+    };
+    QList<Column> columns;
+    columns.append({QStringLiteral("unit"), 4, 100, [](const UnitRecord &unit, bool) {
+                        return QString::number(unit.unit);
+                    }});
+    columns.append({QStringLiteral("age"), 5, 20, [now](const UnitRecord &unit, bool seen) {
+                        return seen ? age(now - unit.lastAnswerAt) : QStringLiteral("-");
+                    }});
+    for (int channel = 0; channel < kChannels; ++channel)
+        columns.append({QStringLiteral("ch%1").arg(channel + 1), 5, kChannels - channel,
+                        [channel](const UnitRecord &unit, bool seen) {
+                            return seen ? unit.last.counts[channel] : QStringLiteral("-");
+                        }});
+    columns.append(
+        {QStringLiteral(" alarms"), 9, 10, [](const UnitRecord &unit, bool seen) {
+             return (u' ' + (seen ? alarmFlags(unit.last) : QStringLiteral("-"))).leftJustified(9);
+         }});
+    columns.append({QStringLiteral("ok"), 6, 90, [](const UnitRecord &unit, bool) {
+                        return QString::number(unit.answers);
+                    }});
+    columns.append({QStringLiteral("none"), 5, 80, [](const UnitRecord &unit, bool) {
+                        return QString::number(unit.silences);
+                    }});
+    columns.append({QStringLiteral("bad"), 5, 70, [](const UnitRecord &unit, bool) {
+                        return QString::number(unit.bad);
+                    }});
+    columns.append({QStringLiteral("ms"), 5, 60, [](const UnitRecord &unit, bool seen) {
+                        return seen ? shortTime(unit.replySeconds.last()) : QStringLiteral("-");
+                    }});
+    const auto total = [&columns] {
+        int sum = 0;
+        for (const Column &column : columns)
+            sum += column.width;
+        return sum;
+    };
+    while (columns.size() > 1 && total() > width) {
+        const auto least =
+            std::min_element(columns.begin(), columns.end(),
+                             [](const Column &a, const Column &b) { return a.keep < b.keep; });
+        columns.erase(least);
+    }
+
+    const auto row = [&columns](const auto &text) {
+        QString line;
+        for (const Column &column : columns) {
+            const QString cell = text(column);
+            line += column.header.startsWith(u' ') ? cell.leftJustified(column.width)
+                                                   : cell.rightJustified(column.width);
+        }
+        return line;
+    };
+    QStringList lines{cut(heading, width),
+                      cut(row([](const Column &column) { return column.header; }), width)};
     const qsizetype shown =
         units.size() + 2 <= height ? units.size() : std::max<qsizetype>(height - 3, 0);
     for (const UnitRecord &unit : units.first(shown)) {
         const bool seen = unit.lastAnswerAt >= 0;
-        QString line = QString::number(unit.unit).rightJustified(4);
-        line += (seen ? age(now - unit.lastAnswerAt) : QStringLiteral("-")).rightJustified(5);
-        for (int channel = 0; channel < kChannels; ++channel)
-            line += (seen ? unit.last.counts[channel] : QStringLiteral("-")).rightJustified(5);
-        line += u' ' + (seen ? alarmFlags(unit.last) : QStringLiteral("-")).leftJustified(8);
-        line += QString::number(unit.answers).rightJustified(6);
-        line += QString::number(unit.silences).rightJustified(5);
-        line += QString::number(unit.bad).rightJustified(5);
-        line +=
-            (seen ? shortTime(unit.replySeconds.last()) : QStringLiteral("-")).rightJustified(5);
-        lines << cut(line, width);
+        lines << cut(row([&](const Column &column) { return column.cell(unit, seen); }), width);
     }
     if (shown < units.size())
         lines << cut(

@@ -7,9 +7,9 @@ namespace kvt::ctl {
 // them (Windows 10 and later).
 bool onTerminal();
 
-// The widest line that never wraps (one column short of the terminal, and no more than 79),
-// and the most lines that can be redrawn in place (one short of its height), read at every
-// redraw, so that a resized terminal is followed.
+// The widest line that never wraps (one column short of the terminal, however narrow, and no
+// more than 79), and the most lines that can be redrawn in place (one short of its height),
+// read at every redraw, so that a resized terminal is followed.
 struct Screen {
     int width = 79;
     int height = 23;

@@ -19,7 +19,7 @@ Screen screen()
     Screen screen;
     if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) {
         if (size.ws_col > 0)
-            screen.width = std::max(std::min<int>(size.ws_col, 80) - 1, 20);
+            screen.width = std::max(std::min<int>(size.ws_col, 80) - 1, 1);
         if (size.ws_row > 0)
             screen.height = std::max(size.ws_row - 1, 4);
     }

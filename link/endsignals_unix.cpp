@@ -7,6 +7,8 @@
 #include <QSocketNotifier>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <poll.h>
 #include <unistd.h>
 
@@ -22,6 +24,9 @@ bool g_endsOnSignals = false;
 
 void endOnSignals()
 {
+    // A reader of the log's pipe that goes away is a gap in the record, which the log says;
+    // never a reason to die with the port's RTS up and its lock file left behind.
+    ::signal(SIGPIPE, SIG_IGN);
     if (g_endsOnSignals || !catchEndSignals())
         return;
     g_endsOnSignals = true;
@@ -37,7 +42,8 @@ int endSignalFd()
 
 void endOnSignal()
 {
-    EndProgram(0);
+    // Asked to end while a failure is shown, the program still ends as a failure.
+    EndProgram(failing() ? EXIT_FAILURE : 0);
 }
 
 void sleepUnlessEnded(std::chrono::nanoseconds duration)

@@ -29,6 +29,19 @@ constexpr int kEndBoundMs = 1000;
 // How often a write that waits for a pipe's reader looks whether the log is closing.
 constexpr int kStopCheckMs = 100;
 
+QString directionWord(LogRow::Direction direction)
+{
+    switch (direction) {
+    case LogRow::Direction::Sent:
+        return u"sent"_s;
+    case LogRow::Direction::Read:
+        break;
+    case LogRow::Direction::Stray:
+        return u"stray"_s;
+    }
+    return u"read"_s;
+}
+
 } // namespace
 
 ExchangeLog::ExchangeLog(const QString &path, const QString &program, const QStringList &ownHeader,
@@ -107,21 +120,21 @@ void ExchangeLog::record(LogRow::Direction direction, int portNumber, const QStr
     const int depth = replyWaitDepth();
     if (direction == LogRow::Direction::Read)
         row.answering = m_sentAt.value(depth - 1);
-    QStringList own = m_columns ? m_columns(row) : QStringList();
+    QStringList own =
+        m_columns && direction != LogRow::Direction::Stray ? m_columns(row) : QStringList();
     own.resize(m_ownColumns);
     if (direction == LogRow::Direction::Sent)
         m_sentAt.insert(depth, own);
 
-    const QStringList fields =
-        QStringList{recordTime(),
-                    m_program,
-                    QString::number(portNumber),
-                    device,
-                    direction == LogRow::Direction::Sent ? u"sent"_s : u"read"_s,
-                    QString::number(bytes.size()),
-                    visibleBytes(bytes),
-                    QString::fromLatin1(bytes.toHex(' ').toUpper())} +
-        own;
+    const QStringList fields = QStringList{recordTime(),
+                                           m_program,
+                                           QString::number(portNumber),
+                                           device,
+                                           directionWord(direction),
+                                           QString::number(bytes.size()),
+                                           visibleBytes(bytes),
+                                           QString::fromLatin1(bytes.toHex(' ').toUpper())} +
+                               own;
     const QByteArray line = csvLine(fields);
     {
         const std::lock_guard lock(m_mutex);

@@ -32,7 +32,9 @@ struct ExchangeLogError : std::runtime_error {
 
 // One row of the exchange log, as a program's own columns see it.
 struct LogRow {
-    enum class Direction { Sent, Read };
+    // Stray: bytes that came outside any reply wait and were discarded, no one's answer; their
+    // row has no columns of the program's own.
+    enum class Direction { Sent, Read, Stray };
 
     Direction direction = Direction::Sent;
     QByteArray bytes;

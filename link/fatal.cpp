@@ -23,14 +23,15 @@ FatalAdvice &advice()
     return advise;
 }
 
+bool g_reporting = false;
+
 } // namespace
 
 void fatal(const PortError &error)
 {
-    static bool reporting = false;
-    if (reporting)
+    if (g_reporting)
         EndProgram(EXIT_FAILURE); // a second failure while the first one's message is shown
-    reporting = true;
+    g_reporting = true;
     // The message may wait long for its reader; an RS-485 line must be free meanwhile.
     SerialPort::dropRtsEverywhere();
     QString message = error.message();
@@ -43,6 +44,11 @@ void fatal(const PortError &error)
     if (presenter())
         presenter()(message);
     EndProgram(EXIT_FAILURE);
+}
+
+bool failing()
+{
+    return g_reporting;
 }
 
 void EndProgram(int status)

@@ -13,6 +13,9 @@ class PortError;
 // with a non-zero status. Nothing is resumed.
 [[noreturn]] void fatal(const PortError &error);
 
+// Whether fatal() is showing its message: the program ends as a failure, whatever ends it.
+bool failing();
+
 // Ends the program at once, from whatever depth of nested waits: no handler resumes and no
 // further byte is written. The ports are closed first (SerialPort::closeAll).
 [[noreturn]] void EndProgram(int status);

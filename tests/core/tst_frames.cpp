@@ -10,11 +10,42 @@ private Q_SLOTS:
     void frameBytes_data();
     void frameBytes();
     void lineTextIsOneBytePerCharacter();
+    void frameUnit_data();
+    void frameUnit();
     void visibleBytes_data();
     void visibleBytes();
     void visibleText_data();
     void visibleText();
 };
+
+void FramesTest::frameUnit_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<QString>("unit");
+
+    const auto frame = [](const QString &body) {
+        return kvt::lineBytes(kvt::BuildFrame(body));
+    };
+    QTest::newRow("return-count") << frame(kvt::returnCountBody(u"1"_s)) << u"1"_s;
+    QTest::newRow("return-count-unit-10") << frame(kvt::returnCountBody(u"10"_s)) << u"10"_s;
+    QTest::newRow("calibrate") << frame(kvt::calibrateBody(u"2"_s)) << u"2"_s;
+    QTest::newRow("reset-one-channel") << frame(kvt::resetBody(u"7"_s, u"003"_s)) << u"7"_s;
+    QTest::newRow("reset-all") << frame(kvt::resetBody(u"999"_s, u"000"_s)) << u"999"_s;
+    QTest::newRow("typed-unit-kept") << frame(kvt::returnCountBody(u"02"_s)) << u"02"_s;
+    QTest::newRow("an-answer-is-no-command")
+        << QByteArray("\x02(P12/01C1348,1459,2058,1681,1792,1903,2014,2125,A00000000/06)\r\n")
+        << QString();
+    QTest::newRow("no-line-end") << QByteArray("\x02(P12/01C001/06)") << QString();
+    QTest::newRow("stray-byte-in-front") << QByteArray("\xff\x02(P12/01C001/06)\r\n") << QString();
+    QTest::newRow("empty") << QByteArray() << QString();
+}
+
+void FramesTest::frameUnit()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(QString, unit);
+    QCOMPARE(kvt::frameUnit(frame), unit);
+}
 
 void FramesTest::frameBytes_data()
 {

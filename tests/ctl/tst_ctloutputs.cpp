@@ -77,7 +77,7 @@ public:
     explicit UnreadFifo(const QString &path)
     {
         ::mkfifo(QFile::encodeName(path).constData(), 0600);
-        m_reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+        m_reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         ::fcntl(m_reader, F_SETPIPE_SZ, 4096);
     }
     ~UnreadFifo() { ::close(m_reader); }

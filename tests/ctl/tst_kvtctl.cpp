@@ -2,6 +2,7 @@
 // directory: the output and exit status of each command with a healthy unit and with each
 // fault the simulator plays, a scan checked against the simulator's own trace, Ctrl-C during
 // a scan, and a device that goes away.
+#include "tests/support/csvrows.h"
 #include "tests/support/modemline.h"
 #include "tests/support/privateruntimedir.h"
 #include "tests/support/simulatorprocess.h"
@@ -113,6 +114,8 @@ private Q_SLOTS:
     void rtsOnTheRealPath_data();
     void rtsOnTheRealPath();
     void logRecordsEveryExchange();
+    void logCountsAreEachAnswersOwn();
+    void lateAnswersAreStrayRows();
 
 private:
     kvt::test::PrivateRuntimeDir m_runtime;
@@ -448,6 +451,80 @@ void KvtctlTest::logRecordsEveryExchange()
                      .match(rows.at(i + 1))
                      .hasMatch(),
                  qPrintable(rows.at(i + 1)));
+}
+
+namespace {
+
+QList<QStringList> logRows(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? kvt::test::csvRows(file.readAll())
+                                          : QList<QStringList>();
+}
+
+} // namespace
+
+void KvtctlTest::logCountsAreEachAnswersOwn()
+{
+    // Both units answer, with counts of their own: each read row carries the counts of the
+    // answer in its bytes, judged against the frame of its own exchange.
+    const auto sim = simulator(words("--units 1-3 --alarm 2:5"));
+    QVERIFY2(sim->started(), qPrintable(sim->failure()));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("counts.csv"));
+    const Run run = kvtctl(withPort(
+        QStringList{QStringLiteral("scan"), QStringLiteral("--units"), QStringLiteral("1-3"),
+                    QStringLiteral("--rounds"), QStringLiteral("2"), QStringLiteral("--interval"),
+                    QStringLiteral("0"), QStringLiteral("--log"), path}));
+    QVERIFY2(run.status == 0, qPrintable(shown(run)));
+    const QList<QStringList> rows = logRows(path);
+    QCOMPARE(rows.size(), 1 + 12);
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+        const QStringList &row = rows.at(i);
+        QCOMPARE(row.size(), 8 + 16);
+        const int unit = int((i - 1) / 2 % 3) + 1;
+        const QString name = QStringLiteral("(P12/0%1C").arg(unit);
+        QVERIFY2(row.at(6).startsWith(QStringLiteral("<STX>") + name), qPrintable(row.join(u',')));
+        if (row.at(4) == u"sent") {
+            QCOMPARE(row.sliced(8), QStringList(16, QString()));
+            continue;
+        }
+        QCOMPARE(row.at(4), QStringLiteral("read"));
+        const QByteArray bytes = QByteArray::fromHex(row.at(7).toLatin1());
+        for (int k = 1; k <= 8; ++k) {
+            QCOMPARE(row.at(7 + k), QString::fromLatin1(bytes.mid(5 * k + 4, 4)));
+            QCOMPARE(row.at(15 + k),
+                     unit == 2 && k == 5 ? QStringLiteral("1") : QStringLiteral("0"));
+        }
+    }
+}
+
+void KvtctlTest::lateAnswersAreStrayRows()
+{
+    // Every answer comes after the limit, and is thrown away before the next frame: the log
+    // shows those bytes as stray, and never decodes them.
+    const auto sim = simulator(words("--late 300"));
+    QVERIFY2(sim->started(), qPrintable(sim->failure()));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("late.csv"));
+    const Run run = kvtctl(withPort(
+        QStringList{QStringLiteral("scan"), QStringLiteral("--units"), QStringLiteral("1"),
+                    QStringLiteral("--rounds"), QStringLiteral("3"), QStringLiteral("--interval"),
+                    QStringLiteral("0.4"), QStringLiteral("--timeout"), QStringLiteral("0.2"),
+                    QStringLiteral("--log"), path}));
+    QVERIFY2(run.status == 3, qPrintable(shown(run)));
+    const QList<QStringList> rows = logRows(path);
+    int stray = 0;
+    for (const QStringList &row : rows.sliced(1)) {
+        QCOMPARE(row.sliced(8), QStringList(16, QString()));
+        if (row.at(4) == u"read")
+            QCOMPARE(row.at(5), QStringLiteral("0"));
+        if (row.at(4) == u"stray") {
+            QVERIFY2(row.at(6).startsWith(QStringLiteral("<STX>(P12/01C")), qPrintable(row.at(6)));
+            ++stray;
+        }
+    }
+    QVERIFY2(stray >= 2, qPrintable(QString::number(stray)));
 }
 
 void KvtctlTest::rtsOnTheRealPath_data()

@@ -25,7 +25,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -125,6 +131,9 @@ private Q_SLOTS:
     void listPorts();
     void logAgainstTheSimulator_data();
     void logAgainstTheSimulator();
+    void signalWhileThePortErrorIsShownIsNoSuccess();
+    void logReaderThatLeavesEndsNothing_data();
+    void logReaderThatLeavesEndsNothing();
     void cleanStartWithoutRuntimeDirPrintsNothing();
 
 private:
@@ -303,6 +312,73 @@ void ProgramOptionsTest::listPorts()
         QVERIFY2(line.contains(u" fixed rule ") || line.contains(u" by-id "), qPrintable(line));
 }
 
+// The end signals end a window as Exit does, with 0; but not while a failure is being shown.
+void ProgramOptionsTest::signalWhileThePortErrorIsShownIsNoSuccess()
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    process.setProcessEnvironment(env);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(QStringLiteral(KVT1_PATH), {u"--port"_s, u"99"_s});
+    QVERIFY(process.waitForStarted());
+    // The message goes to standard error before its box is shown.
+    QString err;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (err += QString::fromUtf8(process.readAllStandardError()), err.contains(u"Port 99"_s)),
+        10000);
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    QVERIFY(process.waitForFinished(5000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+}
+
+void ProgramOptionsTest::logReaderThatLeavesEndsNothing_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::newRow("kvt1") << u"kvt1"_s;
+    QTest::newRow("kvtnet") << u"kvtnet"_s;
+}
+
+// A log into a pipe whose reader goes away (head -1 f) is said to have a gap, once; the
+// window goes on, and is not killed by SIGPIPE with its port still locked.
+void ProgramOptionsTest::logReaderThatLeavesEndsNothing()
+{
+    QFETCH(QString, program);
+
+    kvt::test::SimulatorProcess simulator(QStringLiteral(KVTSIM_PATH),
+                                          {u"--port"_s, u"42"_s, u"--units"_s, u"1"_s});
+    QVERIFY2(simulator.started(), qPrintable(simulator.failure()));
+    const QString fifo = QDir(m_dir.path()).filePath(program + u".fifo"_s);
+    QFile::remove(fifo);
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const int reader =
+        ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(reader >= 0);
+    std::thread head([reader] {
+        // Reads the header, written as the log opens, and leaves before the window's first row.
+        char c = 0;
+        for (;;) {
+            pollfd pfd{reader, POLLIN, 0};
+            if (::poll(&pfd, 1, 10000) <= 0 || ::read(reader, &c, 1) == 0 || c == '\n')
+                break;
+        }
+        ::close(reader);
+    });
+    const QString clicks = u"Command1,Command1,Command1,Command1,Command1,Command1"_s;
+    const kvt::test::ChildResult child =
+        kvt::test::runChild(kOptions, {{u"KVT_PROGRAM"_s, program},
+                                       {u"KVT_OPTIONS"_s, u"--port\n42\n--log\n%1"_s.arg(fifo)},
+                                       {u"KVT_CLICKS"_s, clicks}});
+    head.join();
+    QCOMPARE(child.exitStatus, QProcess::NormalExit);
+    QCOMPARE(child.exitCode, 0);
+    QCOMPARE(child.out, u"done\n"_s);
+    const QString gap = u"cannot write the log %1: Broken pipe; exchanges are not recorded "
+                        "while this lasts."_s.arg(fifo);
+    QVERIFY2(child.err.count(gap) == 1, qPrintable(child.err + u"\n---\n"_s + child.out));
+}
+
 void ProgramOptionsTest::logAgainstTheSimulator_data()
 {
     QTest::addColumn<QString>("program");
@@ -315,6 +391,10 @@ void ProgramOptionsTest::logAgainstTheSimulator_data()
     QTest::newRow("kvtnet-poll-and-calibrate-two-units")
         << u"kvtnet"_s << u"Command1,Text7=2,Command2"_s
         << QStringList{u"1"_s, u"1"_s, u"2"_s, u"2"_s};
+    // Each command's rows name the unit its frame addressed.
+    QTest::newRow("kvtnet-poll-calibrate-and-reset-two-units")
+        << u"kvtnet"_s << u"Command1,Text7=2,Command2,Command3"_s
+        << QStringList{u"1"_s, u"1"_s, u"2"_s, u"2"_s, u"2"_s, u"2"_s};
 }
 
 // Every frame the simulator saw arrive is a sent row with the same bytes, and every answer it
@@ -351,9 +431,10 @@ void ProgramOptionsTest::logAgainstTheSimulator()
         5000);
     const QStringList in = traceBytes(trace, u"in"_s);
     const QStringList out = traceBytes(trace, u"out"_s);
-    QCOMPARE(in.size(), 2);
+    const qsizetype frames = units.isEmpty() ? 2 : units.size() / 2;
+    QCOMPARE(in.size(), frames);
 
-    QCOMPARE(rows.size(), 1 + 4);
+    QCOMPARE(rows.size(), 1 + 2 * frames);
     const QStringList &header = rows[0];
     QCOMPARE(header.first(8), (QStringList{u"time"_s, u"program"_s, u"port"_s, u"device"_s,
                                            u"direction"_s, u"length"_s, u"bytes"_s, u"hex"_s}));

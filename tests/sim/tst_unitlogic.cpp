@@ -55,6 +55,7 @@ private Q_SLOTS:
     void resetZeroesTheChannelsNamed_data();
     void resetZeroesTheChannelsNamed();
     void countsAdvanceAsFourDigits();
+    void countWrapsFrom9999ToZero();
     void silentUnitActsWithoutAnswer();
     void unitThatIgnoresReset();
     void noiseNeverAnswered();
@@ -203,6 +204,17 @@ void UnitLogicTest::countsAdvanceAsFourDigits()
     // After weeks of running a count has wrapped and still has four digits.
     for (const int count : unit.counts(std::chrono::hours(24 * 40)))
         QVERIFY(count >= 0 && count <= 9999);
+}
+
+void UnitLogicTest::countWrapsFrom9999ToZero()
+{
+    // Channel 1 counts one a second from its reset: 9999 is the last four-digit count.
+    Unit unit(1);
+    unit.reset(1, 0ms);
+    QCOMPARE(unit.counts(9998s)[0], 9998);
+    QCOMPARE(unit.counts(9999s)[0], 9999);
+    QCOMPARE(unit.counts(10000s)[0], 0);
+    QCOMPARE(unit.counts(10001s)[0], 1);
 }
 
 void UnitLogicTest::silentUnitActsWithoutAnswer()
