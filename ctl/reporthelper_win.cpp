@@ -6,7 +6,7 @@
 
 namespace kvt::ctl {
 
-// The Windows build has no kvtreport: its Qt leaves out Qt SVG, and the records' Qt SQL.
+// The Windows build has no kvtreport: its Qt leaves out Qt SVG.
 int runReportHelper(const QStringList &arguments)
 {
     Q_UNUSED(arguments);

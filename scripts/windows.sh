@@ -89,13 +89,22 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 EOF
 }
 
-# Core, Gui, Widgets and Test for MinGW, with the windows, offscreen and minimal platform
-# plugins; the host tools (moc, rcc, uic) are Debian's own, of the same version.
+# Core, Gui, Widgets, Sql and Test for MinGW, with the windows, offscreen and minimal platform
+# plugins; the host tools (moc, rcc, uic) are Debian's own, of the same version. The stamp
+# holds the options: a toolchain built with others is built again.
+qt_options=(-xplatform win32-g++ -release -shared -nomake examples -nomake tests -qt-host-path /usr
+            -no-opengl -no-dbus -no-icu -no-openssl
+            -qt-zlib -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz -qt-pcre
+            -no-feature-network -no-feature-printsupport -no-feature-concurrent
+            -no-feature-xml -no-feature-vulkan -no-feature-tabletevent
+            -no-sql-psql -no-sql-odbc -no-sql-mysql -no-sql-ibase -no-sql-oci -no-sql-db2
+            -no-sql-sqlite)
 build_qt() {
-    if [ -f "$stamp" ]; then
+    if [ -f "$stamp" ] && grep -qxF "options: ${qt_options[*]}" "$stamp"; then
         echo "Qt $qt_version for MinGW: $qt_prefix (built before)"
         return 0
     fi
+    rm -rf "$qt_prefix"
     ensure_deb_src
     write_toolchain
     local work=$qt_prefix.work
@@ -109,19 +118,15 @@ build_qt() {
     mkdir -p "$work/build"
     (
         cd "$work/build"
-        "$src/configure" -prefix "$qt_prefix" -xplatform win32-g++ -release -shared \
-            -nomake examples -nomake tests -qt-host-path /usr \
-            -no-opengl -no-dbus -no-icu -no-openssl \
-            -qt-zlib -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz -qt-pcre \
-            -no-feature-sql -no-feature-network -no-feature-printsupport -no-feature-concurrent \
-            -no-feature-xml -no-feature-vulkan -no-feature-tabletevent \
+        "$src/configure" -prefix "$qt_prefix" "${qt_options[@]}" \
             -- -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
             -DFEATURE_system_doubleconversion=OFF
         nice -n 10 cmake --build . --parallel "${KVT_QT_JOBS:-8}"
         cmake --install .
     )
     rm -rf "$work"
-    echo "built $(date -u +%FT%TZ) in $((SECONDS - started)) s" >"$stamp"
+    printf 'options: %s\nbuilt %s in %s s\n' "${qt_options[*]}" "$(date -u +%FT%TZ)" \
+        "$((SECONDS - started))" >"$stamp"
     echo "Qt $qt_version for MinGW: $qt_prefix (built in $((SECONDS - started)) s)"
 }
 
@@ -213,7 +218,8 @@ windows_package() {
     rm -rf build/windows/package
     mkdir -p "$stage/platforms" "$stage/styles"
     cp build/windows/kvt1.exe build/windows/kvtnet.exe build/windows/kvtctl.exe "$stage/"
-    cp "$qt_prefix"/bin/Qt6Core.dll "$qt_prefix"/bin/Qt6Gui.dll "$qt_prefix"/bin/Qt6Widgets.dll "$stage/"
+    cp "$qt_prefix"/bin/Qt6Core.dll "$qt_prefix"/bin/Qt6Gui.dll "$qt_prefix"/bin/Qt6Sql.dll \
+        "$qt_prefix"/bin/Qt6Widgets.dll "$stage/"
     cp "$qt_prefix/plugins/platforms/qwindows.dll" "$stage/platforms/"
     cp "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
     cp "$mingw/libgcc_s_seh-1.dll" "$mingw/libstdc++-6.dll" /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$stage/"
