@@ -372,7 +372,7 @@ void TestRecordStore::stationRoleMayOnlyInsertAndRead()
     const QString role = QStringLiteral("kvt_station_") + database.url().name.right(8);
     QString error;
     for (const QString &sql :
-         {QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'p:w@rd/%'"),
+         {QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'p''a:w@rd/%'"),
           QStringLiteral("GRANT CONNECT ON DATABASE %2 TO %1"),
           QStringLiteral("GRANT USAGE ON SCHEMA public TO %1"),
           QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1"),
@@ -388,7 +388,7 @@ void TestRecordStore::stationRoleMayOnlyInsertAndRead()
     DatabaseUrl station = database.url();
     QString why;
     const std::optional<DatabaseUrl> url = parseDatabaseUrl(
-        QStringLiteral("postgresql://") + role + QStringLiteral(":p%3Aw%40rd%2F%25@") +
+        QStringLiteral("postgresql://") + role + QStringLiteral(":p%27a%3Aw%40rd%2F%25@") +
             station.host + u':' + QString::number(station.port) + u'/' + station.name,
         &why);
     QVERIFY2(url, qPrintable(why));
@@ -409,7 +409,7 @@ void TestRecordStore::stationRoleMayOnlyInsertAndRead()
         db.setPort(station.port);
         db.setDatabaseName(station.name);
         db.setUserName(role);
-        db.setPassword(QStringLiteral("p:w@rd/%"));
+        db.setPassword(QStringLiteral("p'a:w@rd/%"));
         QVERIFY2(db.open(), qPrintable(db.lastError().text()));
         QSqlQuery update(db);
         QVERIFY(!update.exec(QStringLiteral("UPDATE test_records SET serial = 'x'")));
