@@ -325,8 +325,26 @@ Commands:
                  A scan's record as a picture with its summary beside it,
                  or a test record as a certificate; FILE's suffix gives the
                  format (.svg, .png, .pdf, .html). 'kvtctl report --help'.
+  test [--unit ID] [--serial SN] [--operator NAME] [--station NAME]
+       [--plan FILE] [--json] [--junit FILE] [--db URL]
+                 The end-of-line test of one unit: runs a plan, shows each step
+                 with its measured value and limit, ends with PASS or FAIL and
+                 records the test. The built-in plan CALIBRATES the unit and
+                 RESETS its counts (a new unit's test); a plan file can leave
+                 them out. --print-plan writes the built-in plan to edit.
+  records [--serial SN] [--since DATE] [--outcome O] [--json | --csv]
+          [--junit FILE] [--db URL]
+                 The test records, oldest first. O: pass, fail, error, aborted.
+  records sync --db URL
+                 Sends the records that wait in the station's own file to URL.
 
-Options of count, calibrate, reset and scan:
+Where records go (--db): the station's own file by default,
+$XDG_DATA_HOME/kvt/records.sqlite; sqlite:PATH for another file;
+postgresql://user@host/dbname for a central server (the password from
+~/.pgpass, PGPASSFILE or PGPASSWORD). When the server cannot be reached the
+record waits in the station's own file for records sync.
+
+Options of count, calibrate, reset, scan and test:
   --port N       The port number, as in the windows (default 2).
   --unit ID      The unit I.D., 1 to 999 (default 1): unit 1 is addressed
                  "01", unit 10 "010".
@@ -334,9 +352,10 @@ Options of count, calibrate, reset and scan:
                  it the line is RS-232 with RTS off.
   --timeout S    The time the whole answer has, from the end of the frame
                  (default 0.5 s, or 0.2 s with --rs485).
-  --log FILE     Append every exchange to FILE, in the windows' CSV record.
-                 --csv appends too, under its own header; neither may name
-                 the other's file, nor a file of another record.
+  --log FILE     Append every exchange to FILE, in the windows' CSV record
+                 (not for test). --csv appends too, under its own header;
+                 neither may name the other's file, nor a file of another
+                 record.
   -h, --help     This text.
   -v, --version  The version.
 
@@ -346,15 +365,18 @@ sent, carry four-digit counts with a comma after each and alarm flags 0 or 1
 (or the acknowledgement), and end with "/06)" CR LF.
 
 Exit status:
-  0    every exchange answered and decoded
-  1    port error
+  0    every exchange answered and decoded (for test: PASS)
+  1    port error (for records: the database cannot be used)
   2    usage error
-  3    a unit gave no answer
-  4    an answer was bad, or for calibrate and reset not the acknowledgement
+  3    a unit gave no answer (for test: it never answered)
+  4    an answer was bad, or for calibrate and reset not the acknowledgement;
+       for test: the unit failed (FAIL)
   5    an output could not be opened or written (standard output, --csv,
-       --log): a full disk, a FIFO nobody reads, an I/O error
+       --log, --junit): a full disk, a FIFO nobody reads, an I/O error; for
+       test also a record that could not be kept
   130  ended by Ctrl-C, after the exchange in progress (RTS dropped, port
-       closed); SIGTERM 143, SIGHUP 129, output closed 141
+       closed; a test is recorded as aborted); SIGTERM 143, SIGHUP 129,
+       output closed 141
 )help");
 }
 

@@ -10,10 +10,14 @@
 #include "ctl/commandline.h"
 #include "ctl/exchange.h"
 #include "ctl/interrupt.h"
+#include "ctl/openport.h"
 #include "ctl/output.h"
+#include "ctl/recordscommand.h"
 #include "ctl/report.h"
 #include "ctl/reporthelper.h"
+#include "ctl/stationcommandline.h"
 #include "ctl/terminal.h"
+#include "ctl/testcommand.h"
 #include "link/clock.h"
 #include "link/exchangelog.h"
 #include "link/link.h"
@@ -74,37 +78,6 @@ QString endedBy()
         return QStringLiteral("Ctrl-C");
     }
 }
-
-// The port for the whole run: opened once, with RTS off from the moment it opens (a Linux
-// tty raises RTS by itself at open), and left with RTS off and closed at the end, whatever
-// ended the run.
-class OpenPort {
-public:
-    explicit OpenPort(const Options &options)
-    {
-        m_port.setPortNumber(options.port);
-        m_port.setSettings(QString::fromLatin1(kLineSettings));
-        m_port.setInputLength(0);
-        m_port.setRts(false);
-        m_port.open();
-    }
-    ~OpenPort()
-    {
-        try {
-            if (m_port.isOpen())
-                m_port.setRts(false);
-        } catch (const PortError &) {
-        }
-        m_port.close();
-    }
-    OpenPort(const OpenPort &) = delete;
-    OpenPort &operator=(const OpenPort &) = delete;
-
-    SerialPort &port() { return m_port; }
-
-private:
-    SerialPort m_port;
-};
 
 Request requestOf(const Options &options)
 {
@@ -209,7 +182,7 @@ using Answered = std::shared_ptr<QByteArray>;
 int runSingle(const Options &options, ExchangeLog *log, const Answered &answered)
 {
     const Request request = requestOf(options);
-    OpenPort open(options);
+    OpenPort open(options.port);
     StrictExchange line(open.port(), options.rs485);
     logTo(log, answered, line, open.port(), options);
     const QByteArray sent = frame(request);
@@ -330,7 +303,7 @@ int runScan(const Options &options, ExchangeLog *log, const Answered &answered)
     };
 
     try {
-        OpenPort open(options);
+        OpenPort open(options.port);
         opened = true;
         StrictExchange line(open.port(), options.rs485);
         logTo(log, answered, line, open.port(), options);
@@ -405,10 +378,37 @@ int finished(int status, qint64 lostLogRows = 0)
     return status;
 }
 
+// test and records: the test station's commands, with a command line of their own.
+int runStation(const QStringList &arguments)
+{
+    const ParsedStation parsed = parseStationCommandLine(arguments);
+    if (!parsed.ok()) {
+        err(parsed.error);
+        std::fputs("Try 'kvtctl --help'.\n", stderr);
+        return kExitUsage;
+    }
+    switch (parsed.options.action) {
+    case StationOptions::Action::Help:
+        standardOutput().write(helpText().toUtf8());
+        return finished(kExitOk);
+    case StationOptions::Action::PrintPlan:
+        return finished(printPlan(parsed.options));
+    case StationOptions::Action::Test:
+        return finished(runTest(parsed.options));
+    case StationOptions::Action::Records:
+        return finished(runRecords(parsed.options));
+    case StationOptions::Action::Sync:
+        return finished(runSync(parsed.options));
+    }
+    return kExitUsage;
+}
+
 } // namespace
 
 int runKvtctl(const QStringList &arguments)
 {
+    if (isStationCommand(arguments))
+        return runStation(arguments);
     const ParsedCommandLine parsed = parseCommandLine(arguments);
     if (!parsed.ok()) {
         err(parsed.error);

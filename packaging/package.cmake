@@ -91,7 +91,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # stand-in that keeps them whole, so it is a dependency: a recommendation is left out by
 # "apt-get install --no-install-recommends", and captions then clip.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-liberation2)
+# kvtctl keeps its test records through Qt SQL, whose drivers are plugins that no library
+# names: SQLite for the station's own file, PostgreSQL for a factory's server.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, libqt6sql6-sqlite, libqt6sql6-psql")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})

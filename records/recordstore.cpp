@@ -137,7 +137,18 @@ void RecordStore::migrate()
             lock.addBindValue(kMigrationLock);
             run(lock);
         }
-        execute(QStringLiteral("CREATE TABLE IF NOT EXISTS kvt_schema (version INTEGER NOT NULL)"));
+        // Asked before it is made: a station's role that may only insert and read may not
+        // create, not even "IF NOT EXISTS" a table that is there.
+        QSqlQuery exists = prepared(
+            m_url.kind == DatabaseUrl::Kind::Postgresql
+                ? QStringLiteral("SELECT to_regclass('kvt_schema') IS NOT NULL")
+                : QStringLiteral("SELECT count(*) > 0 FROM sqlite_master WHERE type = 'table' "
+                                 "AND name = 'kvt_schema'"));
+        run(exists);
+        const bool made = exists.next() && exists.value(0).toBool();
+        exists.finish();
+        if (!made)
+            execute(QStringLiteral("CREATE TABLE kvt_schema (version INTEGER NOT NULL)"));
         QSqlQuery read = prepared(QStringLiteral("SELECT version FROM kvt_schema"));
         run(read);
         const bool known = read.next();

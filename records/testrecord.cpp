@@ -48,7 +48,8 @@ QString newRecordId()
 QString storedTime(const QDateTime &time)
 {
     // The offset stays written out (+00:00, not Z), so that a reader sees it is UTC.
-    return time.toUTC().toOffsetFromUtc(0).toString(Qt::ISODateWithMs);
+    return time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) +
+           QStringLiteral("+00:00");
 }
 
 QDateTime timeFromStored(const QString &text)

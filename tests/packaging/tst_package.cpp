@@ -182,8 +182,9 @@ void PackageTest::dependsOnQt()
          {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6serialport6", "libqt6svg6"})
         QVERIFY2(depends.contains(QLatin1String(library) + QLatin1String(" (>= ")),
                  qPrintable(depends));
-    QVERIFY2(depends.split(QStringLiteral(", ")).contains(QStringLiteral("fonts-liberation2")),
-             qPrintable(depends));
+    for (const char *package : {"fonts-liberation2", "libqt6sql6-sqlite", "libqt6sql6-psql"})
+        QVERIFY2(depends.split(QStringLiteral(", ")).contains(QLatin1String(package)),
+                 qPrintable(depends));
 }
 
 void PackageTest::manPageNamesEveryOption_data()

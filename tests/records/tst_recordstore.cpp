@@ -7,6 +7,9 @@
 #include "records/schema.h"
 #include "tests/support/testdatabase.h"
 
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
 
 #include <thread>
@@ -103,6 +106,7 @@ private slots:
     void scanReadBack();
     void outbox();
     void unreachableServer();
+    void stationRoleMayOnlyInsertAndRead();
     void databaseUrls_data();
     void databaseUrls();
 };
@@ -354,6 +358,68 @@ void TestRecordStore::unreachableServer()
                  qPrintable(failure.message()));
         QVERIFY(!failure.message().contains(QStringLiteral("s3cr")));
     }
+}
+
+void TestRecordStore::stationRoleMayOnlyInsertAndRead()
+{
+    if (!TestDatabase::postgresql())
+        return; // a PostgreSQL matter; SQLite has no roles
+    FRESH_DATABASE(database);
+    {
+        RecordStore owner(database.url());
+    }
+    // The grants of docs/station.md, for a role of this test's own.
+    const QString role = QStringLiteral("kvt_station_") + database.url().name.right(8);
+    QString error;
+    for (const QString &sql :
+         {QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'p:w@rd/%'"),
+          QStringLiteral("GRANT CONNECT ON DATABASE %2 TO %1"),
+          QStringLiteral("GRANT USAGE ON SCHEMA public TO %1"),
+          QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1"),
+          QStringLiteral("GRANT INSERT ON test_records, test_steps, scan_records, scan_units TO "
+                         "%1")})
+        QVERIFY2(database.execute(QString(sql)
+                                      .replace(QStringLiteral("%1"), role)
+                                      .replace(QStringLiteral("%2"), database.url().name),
+                                  &error),
+                 qPrintable(error));
+
+    // The station reaches it with the password in the URL, escaped as a URL escapes it.
+    DatabaseUrl station = database.url();
+    QString why;
+    const std::optional<DatabaseUrl> url = parseDatabaseUrl(
+        QStringLiteral("postgresql://") + role + QStringLiteral(":p%3Aw%40rd%2F%25@") +
+            station.host + u':' + QString::number(station.port) + u'/' + station.name,
+        &why);
+    QVERIFY2(url, qPrintable(why));
+    QVERIFY(!url->shown().contains(QStringLiteral("rd")));
+    try {
+        RecordStore store(*url);
+        const TestRecord record = sampleRecord();
+        QVERIFY(store.writeTest(record));
+        QVERIFY(!store.writeTest(record));
+        compareRecords(*store.loadTest(record.id), record);
+    } catch (const RecordError &failure) {
+        QFAIL(qPrintable(failure.message()));
+    }
+    // A record, once written, cannot be changed by a station.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), role);
+        db.setHostName(station.host);
+        db.setPort(station.port);
+        db.setDatabaseName(station.name);
+        db.setUserName(role);
+        db.setPassword(QStringLiteral("p:w@rd/%"));
+        QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+        QSqlQuery update(db);
+        QVERIFY(!update.exec(QStringLiteral("UPDATE test_records SET serial = 'x'")));
+        QVERIFY2(update.lastError().text().contains(QStringLiteral("permission denied")),
+                 qPrintable(update.lastError().text()));
+        QSqlQuery remove(db);
+        QVERIFY(!remove.exec(QStringLiteral("DELETE FROM test_steps")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(role);
 }
 
 void TestRecordStore::databaseUrls_data()

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "records/databaseurl.h"
+#include "records/testrecord.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace kvt::ctl {
+
+// Where a record went.
+struct Kept {
+    bool stored = false;  // in the database asked for, or waiting in the station's own file
+    bool waiting = false; // the central server could not be reached: it waits locally
+    QString where;        // the database, as DatabaseUrl::shown() writes it
+    QString problem;      // why it waits, or why it could not be kept at all
+};
+
+// Keeps a record in the database given (the station's own file when none): a central server
+// that cannot be reached has the record wait in the station's own file, in its outbox, for
+// `kvtctl records sync`.
+Kept keepTest(const records::TestRecord &record, const std::optional<records::DatabaseUrl> &db);
+Kept keepScan(const records::ScanRecord &record, const std::optional<records::DatabaseUrl> &db);
+
+struct Synced {
+    int sent = 0;    // written to the database
+    int already = 0; // it held them already (sent before, and the outbox not told)
+    int left = 0;    // still waiting when sending failed
+    QString problem;
+};
+
+// Sends the records waiting in the station's own file to a database, once each: a record is
+// taken out of the outbox only once the database holds it.
+Synced syncWaiting(const records::DatabaseUrl &db);
+
+} // namespace kvt::ctl

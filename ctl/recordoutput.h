@@ -1,0 +1,29 @@
+#pragma once
+
+#include "records/testrecord.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace kvt::ctl {
+
+// A test record for programs: every field, and every step with its measured value, limit,
+// verdict, message and answer.
+QJsonObject testRecordJson(const records::TestRecord &record);
+
+// The records as a person reads them: one line each, oldest first.
+QStringList recordTable(const QList<records::TestRecord> &records);
+
+// One CSV record a test, and the header.
+QStringList recordCsvHeader();
+QStringList recordCsvFields(const records::TestRecord &record);
+
+// JUnit XML as CI servers and MES importers read it: a test suite per unit test, a test case
+// per step, a failure with its message for each failed step, a skipped element for a step not
+// run, and an error case for a test that could not run.
+QByteArray junitXml(const QList<records::TestRecord> &records);
+
+} // namespace kvt::ctl

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "records/testrecord.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace kvt::ctl {
+
+// The test station's commands: `test` (and `test --print-plan`), `records` and `records sync`.
+struct StationOptions {
+    enum class Action { Test, PrintPlan, Records, Sync, Help };
+    Action action = Action::Test;
+    // test
+    qint16 port = 2;
+    bool rs485 = false;
+    double timeoutSeconds = 0.5;
+    QString unitText = QStringLiteral("1");
+    QString serial;
+    QString operatorName; // empty: the user
+    QString station;      // empty: the host name
+    QString planFile;     // empty: the built-in plan
+    // test and records
+    bool json = false;
+    QString junitFile;
+    QString dbText; // empty: the station's own file
+    // records
+    bool csv = false;
+    QString serialFilter;
+    QDateTime since;
+    std::optional<records::Outcome> outcome;
+};
+
+struct ParsedStation {
+    StationOptions options;
+    QString error; // empty when the command line is usable
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Whether the first argument names one of the station's commands.
+bool isStationCommand(const QStringList &arguments);
+// The arguments after the program name, the command first.
+ParsedStation parseStationCommandLine(const QStringList &arguments);
+
+// "2026-12-25" (the start of that day here) or a date and time, "2026-12-25T08:00",
+// "2026-12-25T08:00:00+01:00"; invalid for any other text.
+QDateTime parseSince(const QString &text);
+
+} // namespace kvt::ctl

@@ -1,0 +1,49 @@
+#include "ctl/stationoutput.h"
+
+#include "ctl/output.h"
+#include "ctl/terminal.h"
+
+#include <QFile>
+
+#include <cstdio>
+
+namespace kvt::ctl {
+
+bool writeOut(const QString &text)
+{
+    return standardOutput().write(text.toUtf8());
+}
+
+bool writeOutLine(const QString &line)
+{
+    return writeOut(line + u'\n');
+}
+
+void writeErrLine(const QString &line)
+{
+    std::fputs(qUtf8Printable(QStringLiteral("kvtctl: ") + line + u'\n'), stderr);
+    std::fflush(stderr);
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(bytes) != bytes.size() || !file.flush()) {
+        *error = file.errorString();
+        return false;
+    }
+    file.close();
+    if (file.error() != QFileDevice::NoError) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool stdoutIsTerminal()
+{
+    return onTerminal();
+}
+
+} // namespace kvt::ctl

@@ -1,0 +1,255 @@
+#include "ctl/testcommand.h"
+
+#include "core/porterror.h"
+#include "core/version.h"
+#include "ctl/commandline.h"
+#include "ctl/exchange.h"
+#include "ctl/interrupt.h"
+#include "ctl/openport.h"
+#include "ctl/recordkeeping.h"
+#include "ctl/recordoutput.h"
+#include "ctl/stationoutput.h"
+#include "ctl/testplan.h"
+#include "ctl/testrunner.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSysInfo>
+
+#include <csignal>
+#include <optional>
+
+namespace kvt::ctl {
+
+namespace {
+
+using records::Outcome;
+using records::StepRecord;
+using records::TestRecord;
+
+struct LoadedPlan {
+    TestPlan plan;
+    QByteArray text;
+    QString error;
+};
+
+LoadedPlan loadPlan(const QString &file)
+{
+    LoadedPlan loaded;
+    if (file.isEmpty()) {
+        loaded.plan = defaultPlan();
+        loaded.text = planJson(loaded.plan);
+        return loaded;
+    }
+    QFile input(file);
+    // A plan is a few hundred bytes; a bigger file is no plan.
+    constexpr qint64 kMaxPlanBytes = 1 << 20;
+    if (!input.open(QIODevice::ReadOnly)) {
+        loaded.error = QStringLiteral("cannot read the plan %1: %2").arg(file, input.errorString());
+        return loaded;
+    }
+    loaded.text = input.read(kMaxPlanBytes + 1);
+    if (loaded.text.size() > kMaxPlanBytes) {
+        loaded.error = QStringLiteral("%1: a plan file is at most 1 MiB").arg(file);
+        return loaded;
+    }
+    const ParsedPlan parsed = parsePlan(loaded.text);
+    if (!parsed.plan) {
+        loaded.error = QStringLiteral("%1: %2").arg(file, parsed.error);
+        return loaded;
+    }
+    loaded.plan = *parsed.plan;
+    return loaded;
+}
+
+// The login name, as the shell has it (USER on Linux, USERNAME on Windows).
+QString userName()
+{
+    for (const char *name : {"USER", "LOGNAME", "USERNAME"}) {
+        if (const QString user = qEnvironmentVariable(name); !user.isEmpty())
+            return user;
+    }
+    return QStringLiteral("unknown");
+}
+
+int exitStatus(Outcome outcome, bool portFailed, bool neverAnswered)
+{
+    if (portFailed)
+        return kExitPortError;
+    switch (outcome) {
+    case Outcome::Pass:
+        return kExitOk;
+    case Outcome::Fail:
+        return kExitBadAnswer;
+    case Outcome::Aborted:
+        return interruptSignal() == SIGINT || interruptSignal() == 0 ? kExitInterrupted
+                                                                     : 128 + interruptSignal();
+    case Outcome::Error:
+        return neverAnswered ? kExitSilent : kExitPortError;
+    }
+    return kExitPortError;
+}
+
+// A step's line: "  reset-all          pass  0000 0001 ... (acknowledged, then ...)".
+QString stepLine(const StepRecord &step)
+{
+    QString line = QStringLiteral("  %1 %2").arg(step.name, -18).arg(step.verdict, -8);
+    if (step.verdict == u"skipped")
+        return line + step.message;
+    QStringList parts;
+    if (!step.measured.isEmpty())
+        parts << step.measured;
+    if (!step.limit.isEmpty())
+        parts << QStringLiteral("(%1)").arg(step.limit);
+    line += parts.join(u' ');
+    if (!step.message.isEmpty())
+        line += QStringLiteral("\n      ") + step.message;
+    return line;
+}
+
+QString verdictLine(const TestRecord &record, const QStringList &failed)
+{
+    switch (record.outcome) {
+    case Outcome::Pass:
+        return QStringLiteral("PASS");
+    case Outcome::Fail:
+        return QStringLiteral("FAIL: ") + failed.join(QStringLiteral(", "));
+    case Outcome::Error:
+        return QStringLiteral("ERROR: ") + record.problem;
+    case Outcome::Aborted:
+        return QStringLiteral("ABORTED: ") + record.problem;
+    }
+    return {};
+}
+
+} // namespace
+
+int printPlan(const StationOptions &options)
+{
+    const LoadedPlan loaded = loadPlan(options.planFile);
+    if (!loaded.error.isEmpty()) {
+        writeErrLine(loaded.error);
+        return kExitUsage;
+    }
+    return writeOut(QString::fromUtf8(planJson(loaded.plan))) ? kExitOk : kExitOutputError;
+}
+
+int runTest(const StationOptions &options)
+{
+    const LoadedPlan loaded = loadPlan(options.planFile);
+    if (!loaded.error.isEmpty()) {
+        writeErrLine(loaded.error);
+        return kExitUsage;
+    }
+    std::optional<records::DatabaseUrl> db;
+    if (!options.dbText.isEmpty()) {
+        QString error;
+        db = records::parseDatabaseUrl(options.dbText, &error);
+    }
+
+    TestRecord record;
+    record.id = records::newRecordId();
+    record.startedAt = QDateTime::currentDateTimeUtc();
+    record.station = options.station.isEmpty() ? QSysInfo::machineHostName() : options.station;
+    record.operatorName = options.operatorName.isEmpty() ? userName() : options.operatorName;
+    record.serial = options.serial;
+    record.unit = options.unitText;
+    record.port = options.port;
+    record.programVersion = QString::fromLatin1(kVersion);
+    record.planText = QString::fromUtf8(loaded.text);
+    record.planHash = planHash(loaded.text);
+
+    const bool live = !options.json && stdoutIsTerminal();
+    const bool lines = !options.json;
+    bool portFailed = false;
+    watchInterrupts();
+    if (lines)
+        writeOutLine(
+            QStringLiteral("kvtctl test: unit %1 on port %2, plan %3%4")
+                .arg(options.unitText)
+                .arg(options.port)
+                .arg(loaded.plan.name.isEmpty() ? QStringLiteral("(unnamed)") : loaded.plan.name,
+                     options.serial.isEmpty() ? QString()
+                                              : QStringLiteral(", serial ") + options.serial));
+
+    std::optional<TestRunner> runner;
+    std::optional<OpenPort> open;
+    std::optional<StrictExchange> line;
+    try {
+        open.emplace(options.port);
+        record.device = open->port().device();
+        line.emplace(open->port(), options.rs485);
+        runner.emplace(*line, options.unitText, options.timeoutSeconds);
+        runner->setProgress(
+            [live](const QString &name) {
+                if (live)
+                    writeOut(QStringLiteral("  %1 ...").arg(name, -18));
+            },
+            [live, lines](const StepRecord &step) {
+                if (live)
+                    writeOut(QStringLiteral("\r\x1b[K"));
+                if (lines)
+                    writeOutLine(stepLine(step));
+            });
+        runner->run(loaded.plan);
+    } catch (const PortError &error) {
+        portFailed = true;
+        record.problem = error.message();
+        if (live)
+            writeOut(QStringLiteral("\r\x1b[K"));
+    }
+    open.reset();
+    record.endedAt = QDateTime::currentDateTimeUtc();
+
+    QStringList failed;
+    if (runner) {
+        record.steps = runner->steps();
+        failed = runner->failedSteps();
+    }
+    record.outcome = portFailed ? Outcome::Error : runner->outcome();
+    if (record.outcome == Outcome::Error && record.problem.isEmpty())
+        record.problem = QStringLiteral("unit %1 never answered").arg(options.unitText);
+    if (record.outcome == Outcome::Aborted)
+        record.problem = QStringLiteral("stopped by signal %1 before the plan's end")
+                             .arg(interruptSignal() == 0 ? SIGINT : interruptSignal());
+    if (portFailed)
+        writeErrLine(record.problem);
+
+    const Kept kept = keepTest(record, db);
+    int status = exitStatus(record.outcome, portFailed, runner && runner->neverAnswered());
+    bool written = true;
+    if (options.json) {
+        QJsonObject object = testRecordJson(record);
+        object.insert(QStringLiteral("recordKept"), kept.stored);
+        object.insert(QStringLiteral("recordWaiting"), kept.waiting);
+        object.insert(QStringLiteral("database"), kept.where);
+        written =
+            writeOut(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented)));
+    } else {
+        written = writeOutLine(verdictLine(record, failed));
+    }
+    if (!kept.stored) {
+        writeErrLine(QStringLiteral("the record %1 was not kept: %2").arg(record.id, kept.problem));
+        status = kExitOutputError;
+    } else if (kept.waiting) {
+        writeErrLine(QStringLiteral("%1\nkvtctl: the record %2 waits in %3; send it with "
+                                    "kvtctl records sync --db URL")
+                         .arg(kept.problem, record.id, kept.where));
+    } else if (lines) {
+        written =
+            writeOutLine(QStringLiteral("record %1 in %2").arg(record.id, kept.where)) && written;
+    }
+    if (!options.junitFile.isEmpty()) {
+        QString error;
+        if (!writeFile(options.junitFile, junitXml({record}), &error)) {
+            writeErrLine(QStringLiteral("cannot write %1: %2").arg(options.junitFile, error));
+            status = kExitOutputError;
+        }
+    }
+    if (!written && !interrupted())
+        status = kExitOutputError;
+    return status;
+}
+
+} // namespace kvt::ctl

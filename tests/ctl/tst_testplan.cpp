@@ -1,0 +1,137 @@
+// Test plans: the built-in plan written out and read back as it was, plan files read strictly
+// with the place of each fault named, and the test station's command line.
+#include "ctl/stationcommandline.h"
+#include "ctl/testplan.h"
+
+#include <QTest>
+
+using namespace kvt::ctl;
+
+class TestPlanTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void defaultPlanReadsBack();
+    void planFile_data();
+    void planFile();
+    void commandLine_data();
+    void commandLine();
+};
+
+void TestPlanTest::defaultPlanReadsBack()
+{
+    const QByteArray text = planJson(defaultPlan());
+    const ParsedPlan parsed = parsePlan(text);
+    QVERIFY2(parsed.plan, qPrintable(parsed.error));
+    QCOMPARE(planJson(*parsed.plan), text);
+    QStringList kinds;
+    for (const PlanStep &step : parsed.plan->steps)
+        kinds << stepKindName(step.kind);
+    // The end-of-line test calibrates and resets the unit.
+    QCOMPARE(kinds.join(u' '), QStringLiteral("count calibrate reset-all reset-channels alarms"));
+    QCOMPARE(parsed.plan->steps.first().replyLimitMs, 500);
+    QCOMPARE(planHash(text).size(), 64);
+    QVERIFY(planHash(text) != planHash(text + ' '));
+}
+
+void TestPlanTest::planFile_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("error"); // empty: the plan is good
+
+    QTest::newRow("watch-only") << QByteArray(R"({"steps": [{"step": "watch", "seconds": 2,
+        "minPerSecond": 0.5, "maxPerSecond": 9}]})")
+                                << QString();
+    QTest::newRow("no-changes") << QByteArray(R"({"plan": "look only", "steps": [
+        {"step": "count", "replyLimitMs": 200}, {"step": "alarms", "expect": "00100001"}]})")
+                                << QString();
+    QTest::newRow("not-json-place")
+        << QByteArray("{\"steps\": [\n    {\"step\": \"count\"}\n    {\"step\": \"alarms\"}]}")
+        << QStringLiteral("line 3, column ");
+    QTest::newRow("not-an-object")
+        << QByteArray("[]") << QStringLiteral("a plan is one JSON object");
+    QTest::newRow("unknown-top-key") << QByteArray(R"({"step": []})")
+                                     << QStringLiteral("step: a plan takes \"plan\" and \"steps\"");
+    QTest::newRow("no-steps") << QByteArray(R"({"steps": []})")
+                              << QStringLiteral("steps: must be a list of one step or more");
+    QTest::newRow("unknown-step")
+        << QByteArray(R"({"steps": [{"step": "count"}, {"step": "reboot"}]})")
+        << QStringLiteral("steps[1].step: \"step\" must be one of count,");
+    QTest::newRow("step-missing") << QByteArray(R"({"steps": [{"maxCount": 3}]})")
+                                  << QStringLiteral("steps[0].step: every step needs \"step\"");
+    QTest::newRow("misspelt-limit")
+        << QByteArray(R"({"steps": [{"step": "count", "replylimitms": 100}]})")
+        << QStringLiteral("steps[0].replylimitms: a count step takes \"replyLimitMs\"");
+    QTest::newRow("key-of-another-step")
+        << QByteArray(R"({"steps": [{"step": "calibrate", "maxCount": 1}]})")
+        << QStringLiteral("steps[0].maxCount: a calibrate step takes no \"maxCount\"");
+    QTest::newRow("limit-fraction")
+        << QByteArray(R"({"steps": [{"step": "reset-all", "maxCount": 2.5}]})")
+        << QStringLiteral("steps[0].maxCount: must be a whole count from 0 to 9999");
+    QTest::newRow("limit-text")
+        << QByteArray(R"({"steps": [{"step": "count", "replyLimitMs": "500"}]})")
+        << QStringLiteral("steps[0].replyLimitMs: must be whole milliseconds");
+    QTest::newRow("flags-short") << QByteArray(
+                                        R"({"steps": [{"step": "alarms", "expect": "0010"}]})")
+                                 << QStringLiteral("steps[0].expect: must be eight alarm flags");
+    QTest::newRow("rates-crossed")
+        << QByteArray(R"({"steps": [{"step": "watch", "minPerSecond": 5, "maxPerSecond": 1}]})")
+        << QStringLiteral("steps[0]: minPerSecond is above maxPerSecond");
+}
+
+void TestPlanTest::planFile()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, error);
+    const ParsedPlan parsed = parsePlan(json);
+    QCOMPARE(bool(parsed.plan), error.isEmpty());
+    if (!error.isEmpty())
+        QVERIFY2(parsed.error.startsWith(error), qPrintable(parsed.error));
+}
+
+void TestPlanTest::commandLine_data()
+{
+    QTest::addColumn<QString>("arguments");
+    QTest::addColumn<QString>("error"); // empty: usable
+
+    QTest::newRow("test") << QStringLiteral("test --port 3 --unit 10 --serial S1 --json")
+                          << QString();
+    QTest::newRow("print-plan") << QStringLiteral("test --print-plan") << QString();
+    QTest::newRow("print-plan-and-port") << QStringLiteral("test --print-plan --port 3")
+                                         << QStringLiteral("--print-plan takes only");
+    QTest::newRow("records") << QStringLiteral("records --since 2026-12-01 --outcome fail --csv")
+                             << QString();
+    QTest::newRow("records-bad-outcome") << QStringLiteral("records --outcome broken")
+                                         << QStringLiteral("--outcome needs pass, fail, error");
+    QTest::newRow("records-bad-since")
+        << QStringLiteral("records --since yesterday") << QStringLiteral("--since needs a date");
+    QTest::newRow("records-json-csv") << QStringLiteral("records --json --csv")
+                                      << QStringLiteral("--json and --csv exclude each other");
+    QTest::newRow("records-no-port")
+        << QStringLiteral("records --port 3") << QStringLiteral("records does not take --port");
+    QTest::newRow("sync-needs-db")
+        << QStringLiteral("records sync") << QStringLiteral("records sync needs --db");
+    QTest::newRow("sync-only-db") << QStringLiteral("records sync --db sqlite:x --json")
+                                  << QStringLiteral("records sync does not take --json");
+    QTest::newRow("unit-range") << QStringLiteral("test --unit 1000")
+                                << QStringLiteral("--unit needs a unit I.D. from 1 to 999");
+    QTest::newRow("twice") << QStringLiteral("test --serial a --serial b")
+                           << QStringLiteral("--serial is given twice");
+    QTest::newRow("password-not-echoed") << QStringLiteral("test --db postgresql://u:pw@h/")
+                                         << QStringLiteral("--db: the PostgreSQL URL needs");
+}
+
+void TestPlanTest::commandLine()
+{
+    QFETCH(QString, arguments);
+    QFETCH(QString, error);
+    const ParsedStation parsed = parseStationCommandLine(arguments.split(u' '));
+    QCOMPARE(parsed.ok(), error.isEmpty());
+    if (!error.isEmpty()) {
+        QVERIFY2(parsed.error.startsWith(error), qPrintable(parsed.error));
+        QVERIFY(!parsed.error.contains(QStringLiteral("pw")));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestPlanTest)
+#include "tst_testplan.moc"
