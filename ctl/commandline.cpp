@@ -3,6 +3,7 @@
 #include "core/boxnumbers.h"
 #include "core/porterror.h"
 #include "core/unitlist.h"
+#include "records/databaseurl.h"
 
 #include <QSet>
 
@@ -41,6 +42,7 @@ const Known kKnown[] = {
     {"interval", true, {kScan}},
     {"rounds", true, {kScan}},
     {"for", true, {kScan}},
+    {"db", true, {kScan}},
 };
 
 const Known *findOption(const QString &name, Action action, bool *knownElsewhere)
@@ -165,6 +167,11 @@ QString take(const QString &name, const QString &value, Options &options)
         if (value.isEmpty())
             return QStringLiteral("--csv needs a file name");
         options.csvFile = value;
+    } else if (name == u"db") {
+        QString error;
+        if (!records::parseDatabaseUrl(value, &error))
+            return QStringLiteral("--db: ") + error;
+        options.dbText = value;
     }
     return {};
 }
@@ -314,6 +321,7 @@ Commands:
   reset [--unit ID] (--channel 1..8 | --all)
                  One Reset of one channel, or of every channel with --all.
   scan --units LIST [--interval S] [--rounds K | --for D] [--csv FILE]
+       [--db URL]
                  Polls the units in turn with Return Count, as kvtnet's auto
                  scan does, for K rounds, for D (90, 30s, 10m, 2h) or until
                  Ctrl-C; then a summary per unit. LIST: 1-4 or 1,3,7-9.

@@ -42,6 +42,7 @@ struct Options {
     int rounds = 0;        // 0: no limit
     double forSeconds = 0; // 0: no limit
     QString csvFile;
+    QString dbText; // scan --db: where the scan's summary is recorded
     // report: its arguments, read by the helper that draws it
     QStringList reportArguments;
 };

@@ -15,6 +15,7 @@
 #include "ctl/recordscommand.h"
 #include "ctl/report.h"
 #include "ctl/reporthelper.h"
+#include "ctl/scankeeping.h"
 #include "ctl/stationcommandline.h"
 #include "ctl/terminal.h"
 #include "ctl/testcommand.h"
@@ -290,6 +291,10 @@ int runScan(const Options &options, ExchangeLog *log, const Answered &answered)
     bool anySilent = false;
     std::optional<PortError> failure;
     bool opened = false;
+    ScanRun run;
+    run.dbText = options.dbText;
+    run.startedAt = QDateTime::currentDateTimeUtc();
+    run.port = options.port;
 
     const auto heading = [&](int round) {
         return QStringLiteral("kvtctl scan: port %1, units %2, round %3%4; Ctrl-C to stop")
@@ -305,6 +310,7 @@ int runScan(const Options &options, ExchangeLog *log, const Answered &answered)
     try {
         OpenPort open(options.port);
         opened = true;
+        run.device = open.port().device();
         StrictExchange line(open.port(), options.rs485);
         logTo(log, answered, line, open.port(), options);
         if (terminal)
@@ -352,11 +358,13 @@ int runScan(const Options &options, ExchangeLog *log, const Answered &answered)
     out(QString());
     for (const QString &text : summary(records, clock() - start, stopped ? endedBy() : QString()))
         out(text);
+    run.interrupted = stopped;
+    const bool kept = options.dbText.isEmpty() || keepScanSummary(run, records);
     if (csv)
         csv->reportLost();
     if (failure)
         return kExitPortError;
-    if (csv && csv->failed())
+    if ((csv && csv->failed()) || !kept)
         return kExitOutputError;
     if (stopped)
         return interruptStatus();

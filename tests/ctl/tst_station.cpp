@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -102,6 +103,7 @@ private Q_SLOTS:
     void twoStationsAtOnce();
     void serverAwayRecordWaitsAndIsSentOnce();
     void ctrlCAbortsAndRecords();
+    void scanRecordsItsSummary();
     void plansAndUsage_data();
     void plansAndUsage();
 
@@ -398,6 +400,38 @@ void StationTest::ctrlCAbortsAndRecords()
     QCOMPARE(records.first().steps.size(), 3);
     QCOMPARE(records.first().steps.at(0).verdict, QStringLiteral("pass"));
     QCOMPARE(records.first().steps.at(1).verdict, QStringLiteral("skipped"));
+}
+
+void StationTest::scanRecordsItsSummary()
+{
+    FRESH_DATABASE(database);
+    const auto sim = simulator(words("--units 1-2 --silent 2"));
+    QVERIFY2(sim->started(), qPrintable(sim->failure()));
+    const Run run = kvtctl(words("scan --port 7 --units 1-2 --interval 0 --rounds 3 --db") +
+                           QStringList{database.text()});
+    QVERIFY2(run.status == 3, qPrintable(shown(run)));
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("the scan's record (\\S+) is in ")).match(run.err);
+    QVERIFY2(match.hasMatch(), qPrintable(shown(run)));
+    const std::optional<kvt::records::ScanRecord> scan =
+        kvt::records::loadScanRecord(database.text(), match.captured(1));
+    QVERIFY(scan);
+    QCOMPARE(scan->port, kPort);
+    QCOMPARE(scan->device, sim->device());
+    QCOMPARE(scan->interrupted, false);
+    QCOMPARE(scan->units.size(), 2);
+    const kvt::records::ScanUnitRecord &answering = scan->units.at(0);
+    QCOMPARE(answering.unit, 1);
+    QCOMPARE(answering.polls, 3);
+    QCOMPARE(answering.answers, 3);
+    QVERIFY(answering.replyMinMs > 0);
+    QVERIFY(answering.replyMinMs <= answering.replyMedianMs);
+    QVERIFY(answering.replyMedianMs <= answering.replyMaxMs);
+    const kvt::records::ScanUnitRecord &silent = scan->units.at(1);
+    QCOMPARE(silent.unit, 2);
+    QCOMPARE(silent.silences, 3);
+    QCOMPARE(silent.answers, 0);
+    QCOMPARE(silent.replyMedianMs, -1.0);
 }
 
 void StationTest::plansAndUsage_data()

@@ -1,0 +1,59 @@
+#include "ctl/scankeeping.h"
+
+#include "core/version.h"
+#include "ctl/recordkeeping.h"
+#include "ctl/stationoutput.h"
+
+#include <QSysInfo>
+
+#include <algorithm>
+
+namespace kvt::ctl {
+
+bool keepScanSummary(const ScanRun &run, const QList<UnitRecord> &units)
+{
+    QString error;
+    const std::optional<records::DatabaseUrl> db = records::parseDatabaseUrl(run.dbText, &error);
+    records::ScanRecord record;
+    record.id = records::newRecordId();
+    record.startedAt = run.startedAt;
+    record.endedAt = QDateTime::currentDateTimeUtc();
+    record.interrupted = run.interrupted;
+    record.station = QSysInfo::machineHostName();
+    record.operatorName = qEnvironmentVariable("USER", qEnvironmentVariable("USERNAME"));
+    record.port = run.port;
+    record.device = run.device;
+    record.programVersion = QString::fromLatin1(kVersion);
+    for (const UnitRecord &unit : units) {
+        records::ScanUnitRecord kept;
+        kept.unit = unit.unit;
+        kept.polls = unit.polls;
+        kept.answers = unit.answers;
+        kept.silences = unit.silences;
+        kept.bad = unit.bad;
+        kept.stray = unit.stray;
+        if (!unit.replySeconds.isEmpty()) {
+            const auto [low, high] =
+                std::minmax_element(unit.replySeconds.begin(), unit.replySeconds.end());
+            kept.replyMinMs = *low * 1000.0;
+            kept.replyMaxMs = *high * 1000.0;
+            kept.replyMedianMs = median(unit.replySeconds) * 1000.0;
+        }
+        record.units.append(kept);
+    }
+    const Kept kept = keepScan(record, db);
+    if (!kept.stored) {
+        writeErrLine(
+            QStringLiteral("the scan's record %1 was not kept: %2").arg(record.id, kept.problem));
+        return false;
+    }
+    if (kept.waiting)
+        writeErrLine(QStringLiteral("%1\nkvtctl: the scan's record %2 waits in %3; send it with "
+                                    "kvtctl records sync --db URL")
+                         .arg(kept.problem, record.id, kept.where));
+    else
+        writeErrLine(QStringLiteral("the scan's record %1 is in %2").arg(record.id, kept.where));
+    return true;
+}
+
+} // namespace kvt::ctl
