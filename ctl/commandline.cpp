@@ -168,9 +168,8 @@ QString take(const QString &name, const QString &value, Options &options)
             return QStringLiteral("--csv needs a file name");
         options.csvFile = value;
     } else if (name == u"db") {
-        QString error;
-        if (!records::parseDatabaseUrl(value, &error))
-            return QStringLiteral("--db: ") + error;
+        if (const Parsed<records::DatabaseUrl> url = records::parseDatabaseUrl(value); !url.ok())
+            return QStringLiteral("--db: ") + url.error;
         options.dbText = value;
     }
     return {};

@@ -16,17 +16,6 @@
 
 namespace kvt::ctl {
 
-namespace {
-
-// Rounded up, so that a timer armed for them does not wake the wait just before its limit.
-int msecondsUntilPast(double end, double now)
-{
-    const double ms = std::ceil((end - now) * 1000.0) + 1.0;
-    return static_cast<int>(std::clamp(ms, 1.0, double(std::numeric_limits<int>::max())));
-}
-
-} // namespace
-
 StrictExchange::StrictExchange(Port &port, bool rs485)
     : m_port(port)
     , m_rs485(rs485)

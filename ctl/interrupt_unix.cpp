@@ -16,6 +16,9 @@ void watchInterrupts()
 {
     catchEndSignals();
     ::signal(SIGPIPE, SIG_IGN);
+    // A file grown past the size limit (ulimit -f) is a write that fails, said as such, not
+    // the end of the program with RTS up.
+    ::signal(SIGXFSZ, SIG_IGN);
 }
 
 void noteBrokenOutput()

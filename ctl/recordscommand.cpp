@@ -19,8 +19,7 @@ records::DatabaseUrl databaseOf(const StationOptions &options)
 {
     if (options.dbText.isEmpty())
         return records::localDatabase();
-    QString error;
-    return *records::parseDatabaseUrl(options.dbText, &error);
+    return records::parseDatabaseUrl(options.dbText).value;
 }
 
 } // namespace

@@ -12,8 +12,7 @@ namespace kvt::ctl {
 
 bool keepScanSummary(const ScanRun &run, const QList<UnitRecord> &units)
 {
-    QString error;
-    const std::optional<records::DatabaseUrl> db = records::parseDatabaseUrl(run.dbText, &error);
+    const std::optional<records::DatabaseUrl> db = records::parseDatabaseUrl(run.dbText).value;
     records::ScanRecord record;
     record.id = records::newRecordId();
     record.startedAt = run.startedAt;

@@ -84,9 +84,8 @@ QString take(const QString &name, const QString &value, StationOptions &options)
             return QStringLiteral("--%1 needs a file name").arg(name);
         (name == u"plan" ? options.planFile : options.junitFile) = value;
     } else if (name == u"db") {
-        QString error;
-        if (!records::parseDatabaseUrl(value, &error))
-            return QStringLiteral("--db: ") + error;
+        if (const Parsed<records::DatabaseUrl> url = records::parseDatabaseUrl(value); !url.ok())
+            return QStringLiteral("--db: ") + url.error;
         options.dbText = value;
     } else if (name == u"since") {
         options.since = parseSince(value);

@@ -54,12 +54,12 @@ LoadedPlan loadPlan(const QString &file)
         loaded.error = QStringLiteral("%1: a plan file is at most 1 MiB").arg(file);
         return loaded;
     }
-    const ParsedPlan parsed = parsePlan(loaded.text);
-    if (!parsed.plan) {
+    const Parsed<TestPlan> parsed = parsePlan(loaded.text);
+    if (!parsed.ok()) {
         loaded.error = QStringLiteral("%1: %2").arg(file, parsed.error);
         return loaded;
     }
-    loaded.plan = *parsed.plan;
+    loaded.plan = parsed.value;
     return loaded;
 }
 
@@ -144,8 +144,7 @@ int runTest(const StationOptions &options)
     }
     std::optional<records::DatabaseUrl> db;
     if (!options.dbText.isEmpty()) {
-        QString error;
-        db = records::parseDatabaseUrl(options.dbText, &error);
+        db = records::parseDatabaseUrl(options.dbText).value;
     }
 
     TestRecord record;

@@ -212,9 +212,9 @@ QByteArray planJson(const TestPlan &plan)
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
-ParsedPlan parsePlan(const QByteArray &json)
+Parsed<TestPlan> parsePlan(const QByteArray &json)
 {
-    ParsedPlan parsed;
+    Parsed<TestPlan> parsed;
     const auto fail = [&](const QString &place, const QString &why) {
         parsed.error = place.isEmpty() ? why : place + QStringLiteral(": ") + why;
         return parsed;
@@ -250,7 +250,7 @@ ParsedPlan parsePlan(const QByteArray &json)
             return fail(key.isEmpty() ? place : place + u'.' + key, why);
         plan.steps.append(step);
     }
-    parsed.plan = plan;
+    parsed.value = plan;
     return parsed;
 }
 

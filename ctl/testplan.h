@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/parsed.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
-
-#include <optional>
 
 namespace kvt::ctl {
 
@@ -45,11 +45,7 @@ QByteArray planJson(const TestPlan &plan);
 // A plan file's text. Unknown keys, steps and values out of range are errors, so that a typing
 // mistake never loosens a test; the error names the place: "line 4, column 7: ..." for text
 // that is no JSON, "steps[2].maxCount: ..." for a value.
-struct ParsedPlan {
-    std::optional<TestPlan> plan;
-    QString error;
-};
-ParsedPlan parsePlan(const QByteArray &json);
+Parsed<TestPlan> parsePlan(const QByteArray &json);
 
 // The SHA-256 of a plan's text, in hex: what a record keeps beside the text.
 QString planHash(const QByteArray &text);

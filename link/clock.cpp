@@ -1,6 +1,9 @@
 #include "link/clock.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <limits>
 
 namespace kvt {
 
@@ -21,6 +24,12 @@ double clock()
     using Seconds = std::chrono::duration<double>;
     return std::chrono::duration_cast<Seconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+int msecondsUntilPast(double end, double now)
+{
+    const double ms = std::ceil((end - now) * 1000.0) + 1.0;
+    return static_cast<int>(std::clamp(ms, 1.0, double(std::numeric_limits<int>::max())));
 }
 
 ClockOverride::ClockOverride(std::function<double()> clock)

@@ -8,6 +8,10 @@ namespace kvt {
 // midnight, so a wait begun just before midnight still ends on time.
 double clock();
 
+// Milliseconds until the clock has passed `end`, rounded up so that a timer armed for them
+// does not wake the wait a moment before its limit; at least 1.
+int msecondsUntilPast(double end, double now);
+
 // Replaces the clock while it lives, so a test can place readings exactly at a limit.
 class ClockOverride {
 public:

@@ -27,6 +27,8 @@ void endOnSignals()
     // A reader of the log's pipe that goes away is a gap in the record, which the log says;
     // never a reason to die with the port's RTS up and its lock file left behind.
     ::signal(SIGPIPE, SIG_IGN);
+    // So is a log grown past the size limit (ulimit -f).
+    ::signal(SIGXFSZ, SIG_IGN);
     if (g_endsOnSignals || !catchEndSignals())
         return;
     g_endsOnSignals = true;

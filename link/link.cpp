@@ -49,14 +49,6 @@ qint16 waitingCount(Port &port)
         std::clamp<qint64>(port.bytesWaiting(), 0, std::numeric_limits<qint16>::max()));
 }
 
-// Milliseconds until the clock has passed `end`, rounded up so that a timer armed for them
-// does not wake the wait a moment before its limit.
-int msecondsUntilPast(double end, double now)
-{
-    const double ms = std::ceil((end - now) * 1000.0) + 1.0;
-    return static_cast<int>(std::clamp(ms, 1.0, double(std::numeric_limits<int>::max())));
-}
-
 class DepthGuard {
 public:
     DepthGuard() { ++g_replyWaitDepth; }

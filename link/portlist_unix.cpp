@@ -5,6 +5,7 @@
 #include "core/portholder.h"
 #include "core/portresolver.h"
 #include "core/safetext.h"
+#include "link/deviceaccess.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,13 +52,6 @@ bool hasNoUart(const QString &device)
         return false;
     QFile type(u"/sys/class/tty/%1/type"_s.arg(QFileInfo(device).fileName()));
     return type.open(QIODevice::ReadOnly) && type.readAll().trimmed() == "0";
-}
-
-bool mayNotOpen(const QString &device)
-{
-    return ::faccessat(AT_FDCWD, QFile::encodeName(device).constData(), R_OK | W_OK, AT_EACCESS) !=
-               0 &&
-           errno == EACCES;
 }
 
 QString groupOf(const QString &device)

@@ -1,6 +1,7 @@
 #include "link/serialport.h"
 
 #include "core/portresolver.h"
+#include "link/deviceaccess.h"
 #include "link/endsignals.h"
 #include "link/exchangelog.h"
 
@@ -31,15 +32,6 @@ bool deviceHasModemLines(int fd)
 {
     int lines = 0;
     return ::ioctl(fd, TIOCMGET, &lines) == 0;
-}
-
-// Qt reports a port held by another program (its lock file, or TIOCEXCL: EBUSY) and a device
-// that we may not open (EACCES) both as PermissionError; only our own check tells them apart.
-bool mayNotOpen(const QString &device)
-{
-    return ::faccessat(AT_FDCWD, QFile::encodeName(device).constData(), R_OK | W_OK, AT_EACCESS) !=
-               0 &&
-           errno == EACCES;
 }
 
 // What a device that failed to open as a terminal is instead, for the message: empty when it

@@ -37,11 +37,10 @@ DatabaseUrl localDatabase()
     return url;
 }
 
-std::optional<DatabaseUrl> parseDatabaseUrl(const QString &text, QString *error)
+Parsed<DatabaseUrl> parseDatabaseUrl(const QString &text)
 {
-    const auto fail = [&](const QString &why) {
-        *error = why;
-        return std::optional<DatabaseUrl>();
+    const auto fail = [](const QString &why) {
+        return Parsed<DatabaseUrl>{{}, why};
     };
     DatabaseUrl database;
     if (text.startsWith(kSqlitePrefix)) {
@@ -49,7 +48,7 @@ std::optional<DatabaseUrl> parseDatabaseUrl(const QString &text, QString *error)
         if (database.path.isEmpty())
             return fail(
                 QStringLiteral("sqlite: needs a file, as in sqlite:/var/lib/kvt/records.sqlite"));
-        return database;
+        return {database, {}};
     }
     // The URL itself is never repeated in a message: it may carry a password.
     const QUrl url(text, QUrl::StrictMode);
@@ -80,7 +79,7 @@ std::optional<DatabaseUrl> parseDatabaseUrl(const QString &text, QString *error)
                 QStringLiteral("sslmode must be one of %1").arg(modes.join(QStringLiteral(", "))));
         database.sslmode = value;
     }
-    return database;
+    return {database, {}};
 }
 
 } // namespace kvt::records

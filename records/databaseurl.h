@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "core/parsed.h"
 
-#include <optional>
+#include <QString>
 
 namespace kvt::records {
 
@@ -30,7 +30,8 @@ struct DatabaseUrl {
 // The station's own file: $XDG_DATA_HOME/kvt/records.sqlite (~/.local/share/kvt/...).
 DatabaseUrl localDatabase();
 
-// A --db text; nothing, with the reason in *error, for a text that names no database.
-std::optional<DatabaseUrl> parseDatabaseUrl(const QString &text, QString *error);
+// A --db text; for a text that names no database, why (without the text, which may hold a
+// password).
+Parsed<DatabaseUrl> parseDatabaseUrl(const QString &text);
 
 } // namespace kvt::records

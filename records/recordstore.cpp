@@ -432,11 +432,10 @@ namespace {
 
 DatabaseUrl urlOf(const QString &databaseText)
 {
-    QString error;
-    const std::optional<DatabaseUrl> url = parseDatabaseUrl(databaseText, &error);
-    if (!url)
-        throw RecordError(error);
-    return *url;
+    const Parsed<DatabaseUrl> url = parseDatabaseUrl(databaseText);
+    if (!url.ok())
+        throw RecordError(url.error);
+    return url.value;
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,6 +106,7 @@ private Q_SLOTS:
     void initTestCase();
     void outputThatCannotBeWritten_data();
     void outputThatCannotBeWritten();
+    void fileThatFailsMidRun();
     void fifoWithoutReaderIsAnError();
     void unreadOutputGivesWayToTheEndSignals_data();
     void unreadOutputGivesWayToTheEndSignals();
@@ -166,6 +168,30 @@ void CtlOutputsTest::outputThatCannotBeWritten()
     const Run run = kvtctl(words(arguments), output);
     QVERIFY2(run.status == 5, qPrintable(shown(run)));
     QVERIFY2(run.err.contains(err), qPrintable(shown(run)));
+}
+
+void CtlOutputsTest::fileThatFailsMidRun()
+{
+    // The CSV reaches the file size limit after a few dozen rows, as a full disk would stop it.
+    const QString csv = path(u"limited.csv"_s);
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setChildProcessModifier([] {
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    process.start(QStringLiteral(KVTCTL_PATH),
+                  {u"scan"_s, u"--port"_s, QString::number(kPort), u"--units"_s, u"1-3"_s,
+                   u"--rounds"_s, u"40"_s, u"--interval"_s, u"0"_s, u"--csv"_s, csv});
+    QVERIFY(process.waitForFinished(kRunMs));
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 5);
+    QVERIFY2(err.contains(u"cannot write the CSV %1: File too large"_s.arg(csv)), qPrintable(err));
+    // The scan ended at the failed row, with its summary.
+    QVERIFY2(out.contains(u"Summary: "_s) && !out.contains(u"Summary: 120 polls"_s),
+             qPrintable(out));
 }
 
 void CtlOutputsTest::fifoWithoutReaderIsAnError()

@@ -21,15 +21,15 @@ private Q_SLOTS:
 void TestPlanTest::defaultPlanReadsBack()
 {
     const QByteArray text = planJson(defaultPlan());
-    const ParsedPlan parsed = parsePlan(text);
-    QVERIFY2(parsed.plan, qPrintable(parsed.error));
-    QCOMPARE(planJson(*parsed.plan), text);
+    const kvt::Parsed<TestPlan> parsed = parsePlan(text);
+    QVERIFY2(parsed.ok(), qPrintable(parsed.error));
+    QCOMPARE(planJson(parsed.value), text);
     QStringList kinds;
-    for (const PlanStep &step : parsed.plan->steps)
+    for (const PlanStep &step : parsed.value.steps)
         kinds << stepKindName(step.kind);
     // The end-of-line test calibrates and resets the unit.
     QCOMPARE(kinds.join(u' '), QStringLiteral("count calibrate reset-all reset-channels alarms"));
-    QCOMPARE(parsed.plan->steps.first().replyLimitMs, 500);
+    QCOMPARE(parsed.value.steps.first().replyLimitMs, 500);
     QCOMPARE(planHash(text).size(), 64);
     QVERIFY(planHash(text) != planHash(text + ' '));
 }
@@ -83,8 +83,8 @@ void TestPlanTest::planFile()
 {
     QFETCH(QByteArray, json);
     QFETCH(QString, error);
-    const ParsedPlan parsed = parsePlan(json);
-    QCOMPARE(bool(parsed.plan), error.isEmpty());
+    const kvt::Parsed<TestPlan> parsed = parsePlan(json);
+    QCOMPARE(parsed.ok(), error.isEmpty());
     if (!error.isEmpty())
         QVERIFY2(parsed.error.startsWith(error), qPrintable(parsed.error));
 }

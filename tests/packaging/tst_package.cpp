@@ -33,7 +33,8 @@ QByteArray run(const QString &program, const QStringList &arguments)
 QSet<QString> longOptions(QString text)
 {
     text.replace(QLatin1String("\\-"), QLatin1String("-"));
-    static const QRegularExpression option(QStringLiteral("(?<![\\w-])--([a-z][a-z-]*[a-z])"));
+    static const QRegularExpression option(
+        QStringLiteral("(?<![\\w-])--([a-z][a-z0-9-]*[a-z0-9])"));
     QSet<QString> names;
     for (const QRegularExpressionMatch &match : option.globalMatch(text))
         names.insert(match.captured(1));
@@ -89,6 +90,7 @@ private Q_SLOTS:
     void dependsOnQt();
     void manPageNamesEveryOption_data();
     void manPageNamesEveryOption();
+    void completionNamesEveryOption();
     void simulatorOffersPort();
     void windowsStart_data();
     void windowsStart();
@@ -100,6 +102,7 @@ private:
     QString installed(const QString &path) const { return m_root.filePath(path.mid(1)); }
     // Whether the package's kvtsim offers its pseudo-terminal as the port, as it says it does.
     bool offersPort(const kvt::test::SimulatorProcess &simulator, int port) const;
+    QString helpOf(const QString &program) const;
 
     kvt::test::PrivateRuntimeDir m_runtime;
     QTemporaryDir m_root;
@@ -190,20 +193,43 @@ void PackageTest::manPageNamesEveryOption_data()
     QTest::newRow("kvtsim") << QStringLiteral("kvtsim");
     QTest::newRow("kvt1") << QStringLiteral("kvt1");
     QTest::newRow("kvtnet") << QStringLiteral("kvtnet");
+    QTest::newRow("kvtctl") << QStringLiteral("kvtctl");
+}
+
+QString PackageTest::helpOf(const QString &program) const
+{
+    const QString path = installed(QStringLiteral("/usr/bin/") + program);
+    QString help = QString::fromLocal8Bit(run(path, {QStringLiteral("--help")}));
+    // kvtctl's report has a usage of its own.
+    if (program == u"kvtctl")
+        help +=
+            QString::fromLocal8Bit(run(path, {QStringLiteral("report"), QStringLiteral("--help")}));
+    return help;
 }
 
 // The manual page and the program's --help name the same options.
 void PackageTest::manPageNamesEveryOption()
 {
     QFETCH(QString, program);
-    const QString help = QString::fromLocal8Bit(
-        run(installed(QStringLiteral("/usr/bin/") + program), {QStringLiteral("--help")}));
+    const QString help = helpOf(program);
     const QString page = QString::fromUtf8(
         run(QStringLiteral("gzip"),
             {QStringLiteral("-dc"),
              installed(QStringLiteral("/usr/share/man/man1/%1.1.gz").arg(program))}));
     QVERIFY(longOptions(help).contains(QStringLiteral("port")));
     QCOMPARE(longOptions(page), longOptions(help));
+}
+
+// The completion of kvtctl offers the options that its --help names; the help's "--list-ports"
+// is the windows' option, named for what "ports" shows.
+void PackageTest::completionNamesEveryOption()
+{
+    QFile completion(installed(QStringLiteral("/usr/share/bash-completion/completions/kvtctl")));
+    QVERIFY(completion.open(QIODevice::ReadOnly));
+    QSet<QString> help = longOptions(helpOf(QStringLiteral("kvtctl")));
+    QVERIFY(help.contains(QStringLiteral("rs485")));
+    help.remove(QStringLiteral("list-ports"));
+    QCOMPARE(longOptions(QString::fromUtf8(completion.readAll())), help);
 }
 
 bool PackageTest::offersPort(const kvt::test::SimulatorProcess &simulator, int port) const

@@ -345,12 +345,11 @@ void TestRecordStore::outbox()
 void TestRecordStore::unreachableServer()
 {
     // Nothing listens on port 1; the password given must not show in the message.
-    QString error;
-    const std::optional<DatabaseUrl> url =
-        parseDatabaseUrl(QStringLiteral("postgresql://kvt:s3cr%27et@127.0.0.1:1/kvt"), &error);
-    QVERIFY(url);
+    const kvt::Parsed<DatabaseUrl> url =
+        parseDatabaseUrl(QStringLiteral("postgresql://kvt:s3cr%27et@127.0.0.1:1/kvt"));
+    QVERIFY(url.ok());
     try {
-        RecordStore store(*url);
+        RecordStore store(url.value);
         QFAIL("a server that is not there was opened");
     } catch (const RecordError &failure) {
         QVERIFY2(failure.message().startsWith(QStringLiteral(
@@ -372,7 +371,7 @@ void TestRecordStore::stationRoleMayOnlyInsertAndRead()
     const QString role = QStringLiteral("kvt_station_") + database.url().name.right(8);
     QString error;
     for (const QString &sql :
-         {QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'p:w@rd/%'"),
+         {QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'p''a:w@rd/%'"),
           QStringLiteral("GRANT CONNECT ON DATABASE %2 TO %1"),
           QStringLiteral("GRANT USAGE ON SCHEMA public TO %1"),
           QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1"),
@@ -386,15 +385,13 @@ void TestRecordStore::stationRoleMayOnlyInsertAndRead()
 
     // The station reaches it with the password in the URL, escaped as a URL escapes it.
     DatabaseUrl station = database.url();
-    QString why;
-    const std::optional<DatabaseUrl> url = parseDatabaseUrl(
-        QStringLiteral("postgresql://") + role + QStringLiteral(":p%3Aw%40rd%2F%25@") +
-            station.host + u':' + QString::number(station.port) + u'/' + station.name,
-        &why);
-    QVERIFY2(url, qPrintable(why));
-    QVERIFY(!url->shown().contains(QStringLiteral("rd")));
+    const kvt::Parsed<DatabaseUrl> url = parseDatabaseUrl(
+        QStringLiteral("postgresql://") + role + QStringLiteral(":p%27a%3Aw%40rd%2F%25@") +
+        station.host + u':' + QString::number(station.port) + u'/' + station.name);
+    QVERIFY2(url.ok(), qPrintable(url.error));
+    QVERIFY(!url.value.shown().contains(QStringLiteral("w@rd")));
     try {
-        RecordStore store(*url);
+        RecordStore store(url.value);
         const TestRecord record = sampleRecord();
         QVERIFY(store.writeTest(record));
         QVERIFY(!store.writeTest(record));
@@ -409,7 +406,7 @@ void TestRecordStore::stationRoleMayOnlyInsertAndRead()
         db.setPort(station.port);
         db.setDatabaseName(station.name);
         db.setUserName(role);
-        db.setPassword(QStringLiteral("p:w@rd/%"));
+        db.setPassword(QStringLiteral("p'a:w@rd/%"));
         QVERIFY2(db.open(), qPrintable(db.lastError().text()));
         QSqlQuery update(db);
         QVERIFY(!update.exec(QStringLiteral("UPDATE test_records SET serial = 'x'")));
@@ -458,14 +455,13 @@ void TestRecordStore::databaseUrls()
     QFETCH(QString, text);
     QFETCH(QString, shown);
     QFETCH(QString, error);
-    QString why;
-    const std::optional<DatabaseUrl> url = parseDatabaseUrl(text, &why);
-    QCOMPARE(bool(url), !shown.isEmpty());
-    if (url) {
-        QCOMPARE(url->shown(), shown);
+    const kvt::Parsed<DatabaseUrl> url = parseDatabaseUrl(text);
+    QCOMPARE(url.ok(), !shown.isEmpty());
+    if (url.ok()) {
+        QCOMPARE(url.value.shown(), shown);
     } else {
-        QVERIFY2(why.contains(error), qPrintable(why));
-        QVERIFY(!why.contains(QStringLiteral("hunter2")));
+        QVERIFY2(url.error.contains(error), qPrintable(url.error));
+        QVERIFY(!url.error.contains(QStringLiteral("hunter2")));
     }
 }
 
