@@ -9,6 +9,7 @@
 // Both windows' classes are Form1, declared in a form1.h of their own.
 #include "network/form1.h"
 #include "single/form1.h"
+#include "tests/support/ptyport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -130,11 +131,10 @@ void PortBoxTest::followsTextAndAliases()
     QCOMPARE(hoverTip(box),
              QStringLiteral("Port 64: no such port (/dev/ttyUSB31 does not exist)."));
 
-    kvt::PtyPair pty;
-    const kvt::PortAlias alias(64, pty.slavePath());
+    kvt::test::PtyPort line(64);
     QCOMPARE(hoverTip(box),
              QStringLiteral("Port 64 is %1, through the alias %2.")
-                 .arg(QFileInfo(pty.slavePath()).canonicalFilePath(), kvt::aliasPath(64)));
+                 .arg(QFileInfo(line.slavePath()).canonicalFilePath(), kvt::aliasPath(64)));
 }
 
 void PortBoxTest::windowsPortBoxes_data()
@@ -159,12 +159,11 @@ void PortBoxTest::windowsPortBoxes()
     QLineEdit *box = kvt::test::box(window, program == u"kvt1" ? "Text3" : "Text4");
     window.show();
 
-    kvt::PtyPair pty;
-    const kvt::PortAlias alias(port, pty.slavePath());
+    kvt::test::PtyPort line(port);
     QCOMPARE(hoverTip(*box),
              QStringLiteral("Port %1 is %2, through the alias %3.")
                  .arg(port)
-                 .arg(QFileInfo(pty.slavePath()).canonicalFilePath(), kvt::aliasPath(port)));
+                 .arg(QFileInfo(line.slavePath()).canonicalFilePath(), kvt::aliasPath(port)));
 }
 
 QTEST_MAIN(PortBoxTest)

@@ -5,6 +5,7 @@
 #include "tests/single/singlescenarios.h"
 #include "tests/support/privateruntimedir.h"
 #include "tests/support/ptyio.h"
+#include "tests/support/ptyport.h"
 #include "tests/support/simulatorprocess.h"
 
 #include <QApplication>
@@ -81,8 +82,7 @@ void SingleProcessTest::endDuringWait()
     QFETCH(QString, command);
     QFETCH(QByteArray, frame);
 
-    kvt::PtyPair pty;
-    const kvt::PortAlias alias(2, pty.slavePath());
+    kvt::test::PtyPort line(2);
     const ChildResult child =
         runChild(kvt::test::kEndDuringWait, {{"KVT_END", end}, {"KVT_COMMAND", command}});
 
@@ -90,7 +90,7 @@ void SingleProcessTest::endDuringWait()
     QCOMPARE(child.exitCode, 0);
     QVERIFY2(!child.out.contains(QLatin1String(kvt::test::kHandlerReturned)),
              qPrintable(child.out));
-    QCOMPARE(kvt::test::readAvailable(pty.masterFd()), frame);
+    QCOMPARE(kvt::test::readAvailable(line.masterFd()), frame);
 }
 
 void SingleProcessTest::unusablePort_data()
