@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # kvtctl.exe end to end under Wine, each case against a kvtsim of its own on port PORT:
 #   kvtctl.sh KVTCTL.exe PORT
-# Counts, a scan, a silent and a garbling unit, a port without a device, a usage error.
+# Counts, a scan, a silent and a garbling unit, a port without a device, a usage error, Ctrl-C.
 set -uo pipefail
 kvtctl=$1
 port=$2
@@ -33,6 +33,30 @@ expect 3 'no answer' "--silent 1" count --port "$port"
 expect 4 '.' "--garble 1" count --port "$port"
 expect 1 "Port $((port + 40)) \(COM$((port + 40))\): no such port\." "" count --port $((port + 40))
 expect 2 'kvtctl --help' "" count --port x
+
+# Ctrl-C (Wine turns SIGINT into the console's Ctrl-C event) during a scan's pause between
+# polls: the pause ends at once, the summary says so, status 130.
+ctrl_c() {
+    local status=0 pid=
+    KVT_SIM="$port --units 1-2" KVT_SIM_MODEM=1 "$run" "$kvtctl" scan --port "$port" \
+        --units 1-2 --for 60 >"$out" 2>&1 &
+    local runner=$!
+    for _ in $(seq 100); do
+        grep -q '^.* unit 1 answered' "$out" 2>/dev/null && break
+        sleep 0.1
+    done
+    pid=$(pgrep -f "kvtctl.exe scan --port $port " | tail -n 1)
+    [ -z "$pid" ] || kill -INT "$pid"
+    wait "$runner" || status=$?
+    if [ "$status" -ne 130 ] || ! grep -q 'ended by Ctrl-C' "$out"; then
+        echo "FAIL: Ctrl-C during kvtctl scan: status $status, wanted 130 and 'ended by Ctrl-C':"
+        sed 's/^/    /' "$out"
+        failures=$((failures + 1))
+    else
+        echo "PASS: Ctrl-C during kvtctl scan: status $status"
+    fi
+}
+ctrl_c
 
 [ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }
 echo "all passed"
