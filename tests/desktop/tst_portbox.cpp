@@ -4,15 +4,15 @@
 #include "tests/support/fakeport.h"
 #include "tests/support/formcontrols.h"
 #include "tests/support/privateruntimedir.h"
+#include "tests/support/ptyport.h"
 #include "window/portbox.h"
 
 // Both windows' classes are Form1, declared in a form1.h of their own.
 #include "network/form1.h"
 #include "single/form1.h"
-#include "tests/support/ptyport.h"
 
 #include <QApplication>
-#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QTest>
@@ -28,13 +28,6 @@ QString hoverTip(QWidget &box)
     QHelpEvent hover(QEvent::ToolTip, inside, box.mapToGlobal(inside));
     QApplication::sendEvent(&box, &hover);
     return box.toolTip();
-}
-
-void makeAliasDirectory()
-{
-    QDir().mkpath(kvt::aliasDirectory());
-    QFile::setPermissions(kvt::aliasDirectory(),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 } // namespace
@@ -103,7 +96,7 @@ void PortBoxTest::tip()
     if (alias == u"pty") {
         ptyAlias.emplace(2, pty.slavePath());
     } else if (alias == u"dangling") {
-        makeAliasDirectory();
+        kvt::test::makeAliasDirectory();
         QVERIFY(QFile::link(QStringLiteral("/nonexistent/kvt-device"), kvt::aliasPath(2)));
     }
 

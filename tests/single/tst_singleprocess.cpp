@@ -9,7 +9,7 @@
 #include "tests/support/simulatorprocess.h"
 
 #include <QApplication>
-#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
@@ -28,13 +28,6 @@ QString reported(const ChildResult &child, const QString &key)
             return line.mid(key.size() + 1);
     }
     return QStringLiteral("<no %1 line>").arg(key);
-}
-
-void makeAliasDirectory()
-{
-    QDir().mkpath(kvt::aliasDirectory());
-    QFile::setPermissions(kvt::aliasDirectory(),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 } // namespace
@@ -118,7 +111,7 @@ void SingleProcessTest::unusablePort()
     kvt::PtyPair pty;
     std::optional<kvt::PortAlias> alias;
     if (deviceGone) {
-        makeAliasDirectory();
+        kvt::test::makeAliasDirectory();
         QVERIFY(QFile::link(QStringLiteral("/nonexistent/kvt-device"), kvt::aliasPath(2)));
     } else {
         alias.emplace(2, pty.slavePath());
