@@ -43,24 +43,24 @@ int finished(int status, qint64 lostLogRows = 0)
 // test and records: the test station's commands, with a command line of their own.
 int runStation(const QStringList &arguments)
 {
-    const ParsedStation parsed = parseStationCommandLine(arguments);
+    const Parsed<StationOptions> parsed = parseStationCommandLine(arguments);
     if (!parsed.ok()) {
         writeErrLine(parsed.error);
         std::fputs("Try 'kvtctl --help'.\n", stderr);
         return kExitUsage;
     }
-    switch (parsed.options.action) {
+    switch (parsed.value.action) {
     case StationOptions::Action::Help:
         standardOutput().write(helpText().toUtf8());
         return finished(kExitOk);
     case StationOptions::Action::PrintPlan:
-        return finished(printPlan(parsed.options));
+        return finished(printPlan(parsed.value));
     case StationOptions::Action::Test:
-        return finished(runTest(parsed.options));
+        return finished(runTest(parsed.value));
     case StationOptions::Action::Records:
-        return finished(runRecords(parsed.options));
+        return finished(runRecords(parsed.value));
     case StationOptions::Action::Sync:
-        return finished(runSync(parsed.options));
+        return finished(runSync(parsed.value));
     }
     return kExitUsage;
 }
@@ -71,13 +71,13 @@ int runKvtctl(const QStringList &arguments)
 {
     if (isStationCommand(arguments))
         return runStation(arguments);
-    const ParsedCommandLine parsed = parseCommandLine(arguments);
+    const Parsed<Options> parsed = parseCommandLine(arguments);
     if (!parsed.ok()) {
         writeErrLine(parsed.error);
         std::fputs("Try 'kvtctl --help'.\n", stderr);
         return kExitUsage;
     }
-    const Options &options = parsed.options;
+    const Options &options = parsed.value;
     switch (options.action) {
     case Action::Help:
         standardOutput().write(helpText().toUtf8());
