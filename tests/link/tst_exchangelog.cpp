@@ -1,6 +1,6 @@
 #include "link/exchangelog.h"
 #include "link/link.h"
-#include "tests/single/countreplies.h"
+#include "tests/support/countreplies.h"
 #include "tests/support/csvrows.h"
 #include "tests/support/fakeport.h"
 
