@@ -10,6 +10,7 @@
 #include "tests/support/csvrows.h"
 #include "tests/support/formcontrols.h"
 #include "tests/support/privateruntimedir.h"
+#include "tests/support/programrun.h"
 #include "tests/support/ptyport.h"
 #include "tests/support/simulatorprocess.h"
 
@@ -39,11 +40,7 @@ namespace {
 
 constexpr char kOptions[] = "options";
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Run = kvt::test::ProgramRun;
 
 QString pathOf(const QString &program)
 {
@@ -65,13 +62,7 @@ Run runProgram(const QString &program, const QStringList &arguments,
     process.setProcessEnvironment(env);
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(pathOf(program), arguments);
-    if (!process.waitForFinished(20000)) {
-        process.kill();
-        process.waitForFinished();
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return kvt::test::finishProgram(process, 20000);
 }
 
 // The child: the program started through RunProgram with the options in KVT_OPTIONS, as its
@@ -223,7 +214,7 @@ void ProgramOptionsTest::endsAtOnce()
     const Run run = runProgram(program, arguments, environment);
     QVERIFY2(QRegularExpression(out).match(run.out).hasMatch(), qPrintable(run.out));
     QVERIFY2(QRegularExpression(err).match(run.err).hasMatch(), qPrintable(run.err));
-    QCOMPARE(run.exitCode, status);
+    QCOMPARE(run.status, status);
 }
 
 // kvt1 opens its port at load: the number given on the command line is the port it holds.
@@ -286,7 +277,7 @@ void ProgramOptionsTest::listPorts()
     const auto removeAlias = qScopeGuard([] { QFile::remove(kvt::aliasPath(7)); });
 
     const Run run = runProgram(program, {u"--list-ports"_s}, {{u"DISPLAY"_s, u"-"_s}});
-    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.status, 0);
     QCOMPARE(run.err, QString());
     const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
     QVERIFY2(lines.size() >= 3, qPrintable(run.out));
