@@ -20,6 +20,7 @@
 #include "ctl/terminal.h"
 #include "ctl/testcommand.h"
 #include "link/clock.h"
+#include "link/countcolumns.h"
 #include "link/exchangelog.h"
 #include "link/link.h"
 #include "link/logfile.h"

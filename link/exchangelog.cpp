@@ -1,7 +1,6 @@
 #include "link/exchangelog.h"
 
 #include "core/bytenotation.h"
-#include "core/countreply.h"
 #include "core/csvwriter.h"
 #include "core/recordtime.h"
 #include "link/link.h"
@@ -226,29 +225,6 @@ void ExchangeLog::flushAll()
     const std::lock_guard lock(g_logsMutex);
     for (ExchangeLog *log : liveLogs())
         log->flush();
-}
-
-QStringList countHeader()
-{
-    QStringList header;
-    for (int k = 1; k <= kChannels; ++k)
-        header.append(u"count %1"_s.arg(k));
-    for (int k = 1; k <= kChannels; ++k)
-        header.append(u"alarm %1"_s.arg(k));
-    return header;
-}
-
-QStringList countColumns(const LogRow &row)
-{
-    const QString reply = lineText(row.bytes);
-    if (row.direction != LogRow::Direction::Read || !isCountReply(reply))
-        return {};
-    QStringList columns;
-    for (int k = 1; k <= kChannels; ++k)
-        columns.append(channelCount(reply, k));
-    for (int k = 1; k <= kChannels; ++k)
-        columns.append(channelAlarm(reply, k) ? u"1"_s : u"0"_s);
-    return columns;
 }
 
 } // namespace kvt

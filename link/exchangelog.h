@@ -114,9 +114,4 @@ private:
     std::thread m_writer;
 };
 
-// kvt1's own columns: the eight counts and the eight alarm states (1 for an alarm) of a reply
-// that passes the marker test, empty otherwise.
-QStringList countHeader();
-QStringList countColumns(const LogRow &row);
-
 } // namespace kvt

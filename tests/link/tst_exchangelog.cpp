@@ -1,3 +1,4 @@
+#include "link/countcolumns.h"
 #include "link/exchangelog.h"
 #include "link/link.h"
 #include "tests/single/countreplies.h"
