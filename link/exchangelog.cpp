@@ -3,7 +3,6 @@
 #include "core/bytenotation.h"
 #include "core/csvwriter.h"
 #include "core/recordtime.h"
-#include "link/link.h"
 #include "link/logfile.h"
 
 #include <chrono>
@@ -111,19 +110,16 @@ QStringList ExchangeLog::header(const QStringList &ownHeader)
 }
 
 void ExchangeLog::record(LogRow::Direction direction, int portNumber, const QString &device,
-                         const QByteArray &bytes)
+                         const QByteArray &bytes, int waitDepth)
 {
     LogRow row{direction, bytes, {}};
-    // A frame is sent by a command at the depth of waits it runs in; its reply is read by that
-    // command's own wait, one deeper.
-    const int depth = replyWaitDepth();
     if (direction == LogRow::Direction::Read)
-        row.answering = m_sentAt.value(depth - 1);
+        row.answering = m_sentAt.value(waitDepth - 1);
     QStringList own =
         m_columns && direction != LogRow::Direction::Stray ? m_columns(row) : QStringList();
     own.resize(m_ownColumns);
     if (direction == LogRow::Direction::Sent)
-        m_sentAt.insert(depth, own);
+        m_sentAt.insert(waitDepth, own);
 
     const QStringList fields = QStringList{recordTime(),
                                            m_program,

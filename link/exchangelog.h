@@ -71,8 +71,11 @@ public:
     // The program's columns may need its window, which is made after the log has been opened.
     void setColumns(Columns columns);
 
+    // waitDepth: how many reply waits run inside one another as the row is made (link.h), 0
+    // outside any. A frame is sent by a command at the depth of waits it runs in; its reply is
+    // read by that command's own wait, one deeper, which pairs the two.
     void record(LogRow::Direction direction, int portNumber, const QString &device,
-                const QByteArray &bytes);
+                const QByteArray &bytes, int waitDepth = 0);
 
     // Waits, at most timeoutMs, until every row handed over so far is in the file.
     void flush(int timeoutMs = 2000);

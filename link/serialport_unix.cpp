@@ -4,6 +4,7 @@
 #include "link/deviceaccess.h"
 #include "link/endsignals.h"
 #include "link/exchangelog.h"
+#include "link/link.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -211,7 +212,7 @@ void SerialPort::write(const QByteArray &bytes)
             failIo(QStringLiteral("the write did not drain"), errno);
     }
     if (m_log)
-        m_log->record(LogRow::Direction::Sent, m_number, m_device, bytes);
+        m_log->record(LogRow::Direction::Sent, m_number, m_device, bytes, replyWaitDepth());
 }
 
 bool SerialPort::Native::waitWritable(const QDeadlineTimer &stalled)
@@ -287,7 +288,7 @@ QByteArray SerialPort::readAll()
             break;
     }
     if (m_log)
-        m_log->record(LogRow::Direction::Read, m_number, m_device, bytes);
+        m_log->record(LogRow::Direction::Read, m_number, m_device, bytes, replyWaitDepth());
     return bytes;
 }
 
