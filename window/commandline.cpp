@@ -1,7 +1,6 @@
 #include "window/commandline.h"
 
 #include "core/boxnumbers.h"
-#include "core/porterror.h"
 #include "core/version.h"
 
 #include <QCommandLineParser>
@@ -123,13 +122,12 @@ Parsed<StartOptions> readCommandLine(const QStringList &arguments, const Program
     if (parser.isSet(known.port)) {
         // The box takes any text, but one that can never open a port is better said now.
         const QString text = parser.value(known.port);
-        try {
-            if (portNumber(text) < 1)
-                return failed(u"--port: a port number is from 1 to 32767, not "
-                              "%1."_s.arg(text.trimmed()));
-        } catch (const PortError &error) {
-            return failed(u"--port: %1"_s.arg(error.message()));
-        }
+        const Parsed<qint16> number = parsePortNumber(text);
+        if (!number.ok())
+            return failed(u"--port: %1"_s.arg(number.error));
+        if (number.value < 1)
+            return failed(
+                u"--port: a port number is from 1 to 32767, not %1."_s.arg(text.trimmed()));
         options.portText = text;
     }
     if (parser.isSet(known.log)) {
