@@ -3,7 +3,7 @@
 # Debian 12; run as root, or as a user who may use sudo.
 set -euo pipefail
 
-packages=(cmake ninja-build gcc g++ pkg-config qt6-base-dev qt6-serialport-dev qt6-svg-dev
+packages=(cmake ninja-build ccache gcc g++ pkg-config qt6-base-dev qt6-serialport-dev qt6-svg-dev
           qt6-qpa-plugins xvfb xauth openbox x11-apps imagemagick xdotool
           fonts-liberation2 fonts-dejavu-core fonts-urw-base35 dpkg-dev file clang libclang-rt-14-dev clang-format shellcheck tmux
           libqt6sql6-sqlite libqt6sql6-psql postgresql postgresql-common libxml2-utils)

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+#include <span>
+
+namespace kvt::ctl {
+
+// The commands of kvtctl that take options, as flags of an option's row.
+namespace takes {
+inline constexpr unsigned kCount = 1u << 0;
+inline constexpr unsigned kCalibrate = 1u << 1;
+inline constexpr unsigned kReset = 1u << 2;
+inline constexpr unsigned kScan = 1u << 3;
+inline constexpr unsigned kTest = 1u << 4;
+inline constexpr unsigned kRecords = 1u << 5;
+inline constexpr unsigned kSync = 1u << 6;
+inline constexpr unsigned kPorts = 1u << 7; // takes none
+// The commands of one parser: an option of the other's is unknown to it.
+inline constexpr unsigned kUnitAndScan = kPorts | kCount | kCalibrate | kReset | kScan;
+inline constexpr unsigned kStation = kTest | kRecords | kSync;
+} // namespace takes
+
+// One option of kvtctl, for every command that takes it: the parsers look it up here and
+// --help lists it from here. A name has two rows where it means two things ("--csv" is a
+// switch for count and records and names a file for scan).
+struct OptionRow {
+    const char *name;     // without the "--"
+    const char *argument; // its value as --help names it; nullptr for a switch
+    unsigned commands;    // the commands that take it (takes::)
+    const char *help;     // its lines under "Options of ...", or nullptr where only the
+                          // command's own line names it
+};
+
+std::span<const OptionRow> optionTable();
+
+struct FoundOption {
+    const OptionRow *row = nullptr; // nullptr when `command` does not take the option
+    bool elsewhere = false;         // whether another command of its parser takes it
+};
+
+// The row of --`name` for `command`, one of the takes:: flags, among the commands of
+// `parser` (takes::kUnitAndScan or takes::kStation).
+FoundOption findOption(const QString &name, unsigned command, unsigned parser);
+
+// The "Options of ..." lines of --help: each option with a help text, "  --port N" and its
+// help beside it from column 17.
+QString optionHelp();
+
+} // namespace kvt::ctl
