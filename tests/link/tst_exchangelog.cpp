@@ -1,7 +1,7 @@
 #include "link/countcolumns.h"
 #include "link/exchangelog.h"
 #include "link/link.h"
-#include "tests/single/countreplies.h"
+#include "tests/support/countreplies.h"
 #include "tests/support/csvrows.h"
 #include "tests/support/fakeport.h"
 

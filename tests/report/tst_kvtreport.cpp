@@ -2,6 +2,7 @@
 // it, without a display; the command line's mistakes, a file that is no scan record, and an
 // output that cannot be written, each with its message and exit status.
 #include "records/recordstore.h"
+#include "tests/support/programrun.h"
 #include "tests/support/testdatabase.h"
 
 #include <QDir>
@@ -16,10 +17,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-struct Run {
-    int status = -1;
-    QString err;
-};
+using Run = kvt::test::ProgramRun;
 
 Run kvtctl(const QStringList &arguments, const QString &runtimeDir)
 {
@@ -33,15 +31,7 @@ Run kvtctl(const QStringList &arguments, const QString &runtimeDir)
     environment.insert(u"XDG_RUNTIME_DIR"_s, runtimeDir);
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(KVTCTL_PATH), QStringList{u"report"_s} + arguments);
-    Run run;
-    if (!process.waitForFinished(30000)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return kvt::test::finishProgram(process, 30000);
 }
 
 // A short watch of two units, one of them silent, and a garbled row.
