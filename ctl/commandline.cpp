@@ -76,25 +76,18 @@ std::optional<double> readDecimal(const QString &text)
     return value;
 }
 
-// A whole number from `low` to `high`, or none.
-std::optional<int> readWhole(const QString &text, int low, int high)
-{
-    if (text.isEmpty() || text.size() > 9)
-        return {};
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9')
-            return {};
-    }
-    const int value = text.toInt();
-    if (value < low || value > high)
-        return {};
-    return value;
-}
-
 // Reads one option's value into the options; an error text when it is unusable.
 QString take(const QString &name, const QString &value, Options &options)
 {
-    if (name == u"port") {
+    if (name == u"rs485") {
+        options.rs485 = true;
+    } else if (name == u"json") {
+        options.format = Format::Json;
+    } else if (name == u"csv" && options.action == Action::Count) {
+        options.format = Format::Csv;
+    } else if (name == u"all") {
+        options.channelText = QStringLiteral("000");
+    } else if (name == u"port") {
         // The port box takes any number, but one below 1 can never open a port: as for kvt1's
         // --port, that is a usage error rather than a port error.
         try {
@@ -116,14 +109,14 @@ QString take(const QString &name, const QString &value, Options &options)
             return QStringLiteral("--log needs a file name");
         options.logFile = value;
     } else if (name == u"unit") {
-        const std::optional<int> unit = readWhole(value, 1, kMaxUnitId);
+        const std::optional<int> unit = readWhole(value, 1, kMaxUnitId, 9);
         if (!unit)
             return QStringLiteral("--unit needs a unit I.D. from 1 to %1, not \"%2\"")
                 .arg(kMaxUnitId)
                 .arg(value);
         options.unitText = QString::number(*unit);
     } else if (name == u"channel") {
-        const std::optional<int> channel = readWhole(value, 1, 8);
+        const std::optional<int> channel = readWhole(value, 1, 8, 9);
         if (!channel)
             return QStringLiteral("--channel needs a channel from 1 to 8, not \"%1\"").arg(value);
         options.channelText = QStringLiteral("00%1").arg(*channel);
@@ -138,7 +131,7 @@ QString take(const QString &name, const QString &value, Options &options)
             return QStringLiteral("--interval needs seconds, 0 or more, not \"%1\"").arg(value);
         options.intervalSeconds = *seconds;
     } else if (name == u"rounds") {
-        const std::optional<int> rounds = readWhole(value, 1, 100000000);
+        const std::optional<int> rounds = readWhole(value, 1, 100000000, 9);
         if (!rounds)
             return QStringLiteral("--rounds needs a whole number of 1 or more, not \"%1\"")
                 .arg(value);
@@ -225,53 +218,16 @@ Parsed<Options> parseCommandLine(const QStringList &arguments)
                               .arg(word)
                         : QStringLiteral("unknown command \"%1\"").arg(word));
 
-    QSet<QString> given;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString &argument = arguments.at(i);
-        if (argument == u"--help" || argument == u"-h") {
-            options.action = Action::Help;
-            return parsed;
-        }
-        if (!argument.startsWith(QStringLiteral("--")) || argument.size() == 2)
-            return fail(QStringLiteral("unexpected argument \"%1\"").arg(argument));
-        QString name = argument.mid(2);
-        QString value;
-        bool hasValue = false;
-        if (const qsizetype equals = name.indexOf(u'='); equals >= 0) {
-            value = name.mid(equals + 1);
-            name = name.left(equals);
-            hasValue = true;
-        }
-        const FoundOption option = findOption(name, takesFlag(options.action), takes::kUnitAndScan);
-        const OptionRow *known = option.row;
-        if (known == nullptr)
-            return fail(
-                option.elsewhere
-                    ? QStringLiteral("%1 does not take --%2").arg(commandWord(options.action), name)
-                    : QStringLiteral("unknown option --%1").arg(name));
-        if (given.contains(name))
-            return fail(QStringLiteral("--%1 is given twice").arg(name));
-        given.insert(name);
-        const bool takesValue = known->argument != nullptr;
-        if (takesValue && !hasValue) {
-            if (i + 1 >= arguments.size())
-                return fail(QStringLiteral("--%1 needs a value").arg(name));
-            value = arguments.at(++i);
-        } else if (!takesValue && hasValue) {
-            return fail(QStringLiteral("--%1 takes no value").arg(name));
-        }
-        if (name == u"rs485") {
-            options.rs485 = true;
-        } else if (name == u"json") {
-            options.format = Format::Json;
-        } else if (name == u"csv" && options.action == Action::Count) {
-            options.format = Format::Csv;
-        } else if (name == u"all") {
-            options.channelText = QStringLiteral("000");
-        } else if (const QString error = take(name, value, options); !error.isEmpty()) {
-            return fail(error);
-        }
+    const Parsed<ReadOptions> read = readOptions(
+        arguments, 1, takesFlag(options.action), takes::kUnitAndScan, commandWord(options.action),
+        [&](const QString &name, const QString &value) { return take(name, value, options); });
+    if (!read.ok())
+        return fail(read.error);
+    if (read.value.help) {
+        options.action = Action::Help;
+        return parsed;
     }
+    const QSet<QString> &given = read.value.given;
 
     if (given.contains(QStringLiteral("json")) && given.contains(QStringLiteral("csv")) &&
         options.action == Action::Count)

@@ -73,6 +73,68 @@ FoundOption findOption(const QString &name, unsigned command, unsigned parser)
     return found;
 }
 
+Parsed<ReadOptions>
+readOptions(const QStringList &arguments, qsizetype first, unsigned command, unsigned parser,
+            const QString &commandWord,
+            const std::function<QString(const QString &name, const QString &value)> &take)
+{
+    Parsed<ReadOptions> parsed;
+    const auto fail = [&](const QString &error) {
+        parsed.error = error;
+        return parsed;
+    };
+    for (qsizetype i = first; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == u"--help" || argument == u"-h") {
+            parsed.value.help = true;
+            return parsed;
+        }
+        if (!argument.startsWith(QStringLiteral("--")) || argument.size() == 2)
+            return fail(QStringLiteral("unexpected argument \"%1\"").arg(argument));
+        QString name = argument.mid(2);
+        QString value;
+        bool hasValue = false;
+        if (const qsizetype equals = name.indexOf(u'='); equals >= 0) {
+            value = name.mid(equals + 1);
+            name = name.left(equals);
+            hasValue = true;
+        }
+        const FoundOption option = findOption(name, command, parser);
+        if (option.row == nullptr)
+            return fail(option.elsewhere
+                            ? QStringLiteral("%1 does not take --%2").arg(commandWord, name)
+                            : QStringLiteral("unknown option --%1").arg(name));
+        if (parsed.value.given.contains(name))
+            return fail(QStringLiteral("--%1 is given twice").arg(name));
+        parsed.value.given.insert(name);
+        const bool takesValue = option.row->argument != nullptr;
+        if (takesValue && !hasValue) {
+            if (i + 1 >= arguments.size())
+                return fail(QStringLiteral("--%1 needs a value").arg(name));
+            value = arguments.at(++i);
+        } else if (!takesValue && hasValue) {
+            return fail(QStringLiteral("--%1 takes no value").arg(name));
+        }
+        if (const QString error = take(name, value); !error.isEmpty())
+            return fail(error);
+    }
+    return parsed;
+}
+
+std::optional<int> readWhole(const QString &text, int low, int high, qsizetype digits)
+{
+    if (text.isEmpty() || text.size() > digits)
+        return {};
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return {};
+    }
+    const int value = text.toInt();
+    if (value < low || value > high)
+        return {};
+    return value;
+}
+
 QString optionHelp()
 {
     QString text;

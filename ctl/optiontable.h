@@ -1,6 +1,13 @@
 #pragma once
 
+#include "core/parsed.h"
+
+#include <QSet>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
 
 #include <span>
 
@@ -42,6 +49,23 @@ struct FoundOption {
 // The row of --`name` for `command`, one of the takes:: flags, among the commands of
 // `parser` (takes::kUnitAndScan or takes::kStation).
 FoundOption findOption(const QString &name, unsigned command, unsigned parser);
+
+struct ReadOptions {
+    bool help = false;   // --help or -h came before any error: the rest is not read
+    QSet<QString> given; // the names of the options given
+};
+
+// Reads arguments[first] on as the options of `command`: each known to the table for it,
+// given once, with a value where its row has one ("--name value" or "--name=value"); `take`
+// reads each option's value in turn and returns an error text for an unusable one.
+// `commandWord` names the command in "count does not take --units".
+Parsed<ReadOptions>
+readOptions(const QStringList &arguments, qsizetype first, unsigned command, unsigned parser,
+            const QString &commandWord,
+            const std::function<QString(const QString &name, const QString &value)> &take);
+
+// A whole number of up to `digits` digits from `low` to `high`, or none: no sign or space.
+std::optional<int> readWhole(const QString &text, int low, int high, qsizetype digits);
 
 // The "Options of ..." lines of --help: each option with a help text, "  --port N" and its
 // help beside it from column 17.

@@ -17,24 +17,18 @@ namespace {
 
 using Station = StationOptions::Action;
 
-// A whole number of up to four digits from `low` to `high`, or none.
-std::optional<int> wholeIn(const QString &text, int low, int high)
-{
-    if (text.isEmpty() || text.size() > 4)
-        return {};
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9')
-            return {};
-    }
-    const int value = text.toInt();
-    if (value < low || value > high)
-        return {};
-    return value;
-}
-
+// Reads one option's value into the options; an error text when it is unusable.
 QString take(const QString &name, const QString &value, StationOptions &options)
 {
-    if (name == u"port") {
+    if (name == u"rs485") {
+        options.rs485 = true;
+    } else if (name == u"json") {
+        options.json = true;
+    } else if (name == u"csv") {
+        options.csv = true;
+    } else if (name == u"print-plan") {
+        options.action = Station::PrintPlan;
+    } else if (name == u"port") {
         try {
             options.port = portNumber(value);
         } catch (const PortError &) {
@@ -48,7 +42,7 @@ QString take(const QString &name, const QString &value, StationOptions &options)
                 .arg(value);
         options.timeoutSeconds = seconds;
     } else if (name == u"unit") {
-        const std::optional<int> unit = wholeIn(value, 1, kMaxUnitId);
+        const std::optional<int> unit = readWhole(value, 1, kMaxUnitId, 4);
         if (!unit)
             return QStringLiteral("--unit needs a unit I.D. from 1 to %1, not \"%2\"")
                 .arg(kMaxUnitId)
@@ -129,53 +123,19 @@ Parsed<StationOptions> parseStationCommandLine(const QStringList &arguments)
     const QString command =
         options.action == Station::Sync ? QStringLiteral("records sync") : arguments.value(0);
 
-    QSet<QString> given;
-    for (qsizetype i = first; i < arguments.size(); ++i) {
-        const QString &argument = arguments.at(i);
-        if (argument == u"--help" || argument == u"-h") {
-            options.action = Station::Help;
-            return parsed;
-        }
-        if (!argument.startsWith(QStringLiteral("--")) || argument.size() == 2)
-            return fail(QStringLiteral("unexpected argument \"%1\"").arg(argument));
-        QString name = argument.mid(2);
-        QString value;
-        bool hasValue = false;
-        if (const qsizetype equals = name.indexOf(u'='); equals >= 0) {
-            value = name.mid(equals + 1);
-            name = name.left(equals);
-            hasValue = true;
-        }
-        const unsigned flag = options.action == Station::Sync ? takes::kSync
-                              : test                          ? takes::kTest
-                                                              : takes::kRecords;
-        const FoundOption found = findOption(name, flag, takes::kStation);
-        const OptionRow *known = found.row;
-        if (known == nullptr)
-            return fail(found.elsewhere ? QStringLiteral("%1 does not take --%2").arg(command, name)
-                                        : QStringLiteral("unknown option --%1").arg(name));
-        if (given.contains(name))
-            return fail(QStringLiteral("--%1 is given twice").arg(name));
-        given.insert(name);
-        const bool takesValue = known->argument != nullptr;
-        if (takesValue && !hasValue) {
-            if (i + 1 >= arguments.size())
-                return fail(QStringLiteral("--%1 needs a value").arg(name));
-            value = arguments.at(++i);
-        } else if (!takesValue && hasValue) {
-            return fail(QStringLiteral("--%1 takes no value").arg(name));
-        }
-        if (name == u"rs485")
-            options.rs485 = true;
-        else if (name == u"json")
-            options.json = true;
-        else if (name == u"csv")
-            options.csv = true;
-        else if (name == u"print-plan")
-            options.action = Station::PrintPlan;
-        else if (const QString error = take(name, value, options); !error.isEmpty())
-            return fail(error);
+    const unsigned flag = options.action == Station::Sync ? takes::kSync
+                          : test                          ? takes::kTest
+                                                          : takes::kRecords;
+    const Parsed<ReadOptions> read = readOptions(
+        arguments, first, flag, takes::kStation, command,
+        [&](const QString &name, const QString &value) { return take(name, value, options); });
+    if (!read.ok())
+        return fail(read.error);
+    if (read.value.help) {
+        options.action = Station::Help;
+        return parsed;
     }
+    const QSet<QString> &given = read.value.given;
 
     if (options.action == Station::PrintPlan && given.size() > 1 &&
         !(given.size() == 2 && given.contains(QStringLiteral("plan"))))
