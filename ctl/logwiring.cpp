@@ -4,6 +4,7 @@
 #include "ctl/answerjudge.h"
 #include "ctl/commandline.h"
 #include "ctl/exchange.h"
+#include "link/countcolumns.h"
 #include "link/exchangelog.h"
 #include "link/serialport.h"
 

@@ -2,6 +2,7 @@
 
 #include "core/portresolver.h"
 #include "link/exchangelog.h"
+#include "link/link.h"
 
 #include <QTimer>
 #include <QWinEventNotifier>
@@ -428,7 +429,7 @@ void SerialPort::write(const QByteArray &bytes)
     if (!::FlushFileBuffers(m_native->handle))
         failIo(QStringLiteral("the write did not drain"), int(::GetLastError()));
     if (m_log)
-        m_log->record(LogRow::Direction::Sent, m_number, m_device, bytes);
+        m_log->record(LogRow::Direction::Sent, m_number, m_device, bytes, replyWaitDepth());
 }
 
 void SerialPort::failIo(const QString &what, int error)
@@ -485,7 +486,7 @@ QByteArray SerialPort::readAll()
     }
     m_native->armRead();
     if (m_log)
-        m_log->record(LogRow::Direction::Read, m_number, m_device, bytes);
+        m_log->record(LogRow::Direction::Read, m_number, m_device, bytes, replyWaitDepth());
     return bytes;
 }
 
