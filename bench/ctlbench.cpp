@@ -43,7 +43,7 @@ ScanRun scan(const QStringList &limit)
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
     const double cpuBefore = childrenCpuSeconds();
-    process.start(QStringLiteral(KVT_BENCH_KVTCTL),
+    process.start(QStringLiteral(KVTCTL_PATH),
                   QStringList{QStringLiteral("scan"), QStringLiteral("--port"),
                               QString::number(kPort), QStringLiteral("--units"),
                               QStringLiteral("1-3"), QStringLiteral("--interval"),
@@ -77,7 +77,7 @@ void runCtlBench(BenchTable &table, const BenchOptions &options)
     const QString measure = QStringLiteral("scan: kvtctl --interval 0, 3 units");
     // The simulator as a user starts it: it hears the frame at the line's rate and answers
     // after its default turnaround, kTurnaroundMs.
-    test::SimulatorProcess simulator(QStringLiteral(KVT_BENCH_KVTSIM),
+    test::SimulatorProcess simulator(QStringLiteral(KVTSIM_PATH),
                                      {QStringLiteral("--port"), QString::number(kPort),
                                       QStringLiteral("--units"), QStringLiteral("1-3")});
     if (!simulator.started()) {

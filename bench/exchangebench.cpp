@@ -31,7 +31,7 @@ void runExchangeBench(BenchTable &table, const BenchOptions &options)
 {
     // The simulator as a user starts it: it hears the frame at the line's rate and answers
     // after its default turnaround, kTurnaroundMs.
-    test::SimulatorProcess simulator(QStringLiteral(KVT_BENCH_KVTSIM),
+    test::SimulatorProcess simulator(QStringLiteral(KVTSIM_PATH),
                                      {QStringLiteral("--port"), QStringLiteral("2"),
                                       QStringLiteral("--units"), QStringLiteral("1")});
     if (!simulator.started()) {

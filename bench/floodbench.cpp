@@ -64,7 +64,7 @@ private:
 
 void runFloodBench(BenchTable &table, const BenchOptions &options)
 {
-    test::SimulatorProcess simulator(QStringLiteral(KVT_BENCH_KVTSIM),
+    test::SimulatorProcess simulator(QStringLiteral(KVTSIM_PATH),
                                      {QStringLiteral("--port"), QStringLiteral("2"),
                                       QStringLiteral("--units"), QStringLiteral("1"),
                                       QStringLiteral("--flood")});

@@ -145,7 +145,7 @@ void runReportBench(BenchTable &table, const BenchOptions &options)
                    .arg(double(file.size()) / 1e6, 0, 'f', 0)});
 
     // The whole program, to a picture, as kvtctl starts it.
-    const Spawned png = spawn({QStringLiteral(KVT_BENCH_KVTREPORT), watch, QStringLiteral("-o"),
+    const Spawned png = spawn({QStringLiteral(KVTREPORT_PATH), watch, QStringLiteral("-o"),
                                dir.filePath(QStringLiteral("watch.png"))});
     table.add({QStringLiteral("report: kvtctl report to PNG, whole program (%1)").arg(span),
                ms(png.seconds, 0),

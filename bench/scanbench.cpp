@@ -68,7 +68,7 @@ Share spinningScanShare(double seconds)
 
 void runScanBench(BenchTable &table, const BenchOptions &options)
 {
-    test::SimulatorProcess simulator(QStringLiteral(KVT_BENCH_KVTSIM),
+    test::SimulatorProcess simulator(QStringLiteral(KVTSIM_PATH),
                                      {QStringLiteral("--port"), QStringLiteral("3"),
                                       QStringLiteral("--units"), QStringLiteral("1-3")});
     if (!simulator.started()) {

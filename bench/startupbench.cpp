@@ -89,9 +89,10 @@ void startOnce(Program &program, const Platform &platform)
 void measure(BenchTable &table, const BenchOptions &options, const Platform &platform,
              bool simulatorOk)
 {
-    std::array<Program, 3> programs = {Program{"floor", QStringLiteral(KVT_BENCH_FLOOR), {}, {}},
-                                       Program{"kvt1", QStringLiteral(KVT_BENCH_KVT1), {}, {}},
-                                       Program{"kvtnet", QStringLiteral(KVT_BENCH_KVTNET), {}, {}}};
+    std::array<Program, 3> programs = {
+        Program{"floor", QStringLiteral(KVT_BENCH_FLOOR_PATH), {}, {}},
+        Program{"kvt1", QStringLiteral(KVT1_PATH), {}, {}},
+        Program{"kvtnet", QStringLiteral(KVTNET_PATH), {}, {}}};
     // One start of each that is not counted (the files come into the page cache), then rounds
     // of the three in turn.
     const int starts = scaled(options, 60, 1);
@@ -143,7 +144,7 @@ void measure(BenchTable &table, const BenchOptions &options, const Platform &pla
 void runStartupBench(BenchTable &table, const BenchOptions &options)
 {
     // kvt1 opens its port as it loads.
-    test::SimulatorProcess simulator(QStringLiteral(KVT_BENCH_KVTSIM),
+    test::SimulatorProcess simulator(QStringLiteral(KVTSIM_PATH),
                                      {QStringLiteral("--port"), QStringLiteral("2")});
     {
         // A user waits for a window on a display; the start-up target is judged there.

@@ -41,14 +41,28 @@ function(kvt_add_program name)
     endforeach()
 endfunction()
 
-# kvt_add_test(<name> [SOURCES <files...>] [LIBS <targets...>] [NEEDS_KVTSIM]
+# kvt_give_programs(<target> <programs...>)
+# Builds each program before <target> and gives <target> its path as <NAME>_PATH, the target's
+# name in capitals (kvtsim: KVTSIM_PATH, kvt_bench_floor: KVT_BENCH_FLOOR_PATH).
+function(kvt_give_programs target)
+    foreach(program ${ARGN})
+        if(NOT TARGET ${program})
+            message(FATAL_ERROR "${target} needs ${program}, which this build has not")
+        endif()
+        string(TOUPPER ${program} macro)
+        add_dependencies(${target} ${program})
+        target_compile_definitions(${target} PRIVATE ${macro}_PATH="$<TARGET_FILE:${program}>")
+    endforeach()
+endfunction()
+
+# kvt_add_test(<name> [SOURCES <files...>] [LIBS <targets...>] [PROGRAMS <targets...>]
 #              [TIMEOUT <s>] [LABELS <labels...>])
 # One QtTest executable from <name>.cpp (and any further SOURCES), registered with CTest. Every
 # test runs headless: window tests on the offscreen platform, and with a private alias
-# directory so they never meet a simulator or a test running beside them. NEEDS_KVTSIM builds
-# kvtsim first and gives the test its path as KVTSIM_PATH.
+# directory so they never meet a simulator or a test running beside them. Each of PROGRAMS is
+# built first, its path given to the test as <NAME>_PATH (kvt_give_programs).
 function(kvt_add_test name)
-    cmake_parse_arguments(ARG "NEEDS_KVTSIM" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;PROGRAMS;LABELS" ${ARGN})
     if(ARG_UNPARSED_ARGUMENTS)
         message(FATAL_ERROR "kvt_add_test(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
     endif()
@@ -57,10 +71,7 @@ function(kvt_add_test name)
     qt_add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE Qt6::Test kvt_warnings ${ARG_LIBS})
     set_target_properties(${name} PROPERTIES MACOSX_BUNDLE OFF)
-    if(ARG_NEEDS_KVTSIM)
-        add_dependencies(${name} kvtsim)
-        target_compile_definitions(${name} PRIVATE KVTSIM_PATH="$<TARGET_FILE:kvtsim>")
-    endif()
+    kvt_give_programs(${name} ${ARG_PROGRAMS})
     add_test(NAME ${name} COMMAND ${name})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)

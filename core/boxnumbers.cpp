@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <variant>
 
 namespace kvt {
 
@@ -39,6 +40,28 @@ QString quoted(const QString &text)
     if (text.size() <= kShown)
         return u'"' + shown + u'"';
     return QStringLiteral("\"%1\u2026\" (%2 characters)").arg(shown).arg(text.size());
+}
+
+// The port number of a text, or the port error it is for the port operations.
+std::variant<qint16, PortError> readPortNumber(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    qsizetype i = 0;
+    if (i < trimmed.size() && (trimmed[i] == u'+' || trimmed[i] == u'-'))
+        ++i;
+    if (i == trimmed.size() || skipDigits(trimmed, i) != trimmed.size())
+        return PortError(PortError::Kind::NotANumber,
+                         QStringLiteral("The port %1 is not a whole number.").arg(quoted(text)));
+    bool ok = false;
+    const qlonglong value = trimmed.toLongLong(&ok);
+    if (!ok || value < std::numeric_limits<qint16>::min() ||
+        value > std::numeric_limits<qint16>::max())
+        return PortError(
+            PortError::Kind::OutOfRange,
+            QStringLiteral("The port %1 is out of range: a port number is from 1 to %2.")
+                .arg(quoted(text))
+                .arg(std::numeric_limits<qint16>::max()));
+    return static_cast<qint16>(value);
 }
 
 } // namespace
@@ -88,25 +111,20 @@ QString wholeNumberText(double value)
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
+Parsed<qint16> parsePortNumber(const QString &text)
+{
+    const std::variant<qint16, PortError> read = readPortNumber(text);
+    if (const PortError *error = std::get_if<PortError>(&read))
+        return {{}, error->message()};
+    return {std::get<qint16>(read), {}};
+}
+
 qint16 portNumber(const QString &text)
 {
-    const QString trimmed = text.trimmed();
-    qsizetype i = 0;
-    if (i < trimmed.size() && (trimmed[i] == u'+' || trimmed[i] == u'-'))
-        ++i;
-    if (i == trimmed.size() || skipDigits(trimmed, i) != trimmed.size())
-        throw PortError(PortError::Kind::NotANumber,
-                        QStringLiteral("The port %1 is not a whole number.").arg(quoted(text)));
-    bool ok = false;
-    const qlonglong value = trimmed.toLongLong(&ok);
-    if (!ok || value < std::numeric_limits<qint16>::min() ||
-        value > std::numeric_limits<qint16>::max())
-        throw PortError(
-            PortError::Kind::OutOfRange,
-            QStringLiteral("The port %1 is out of range: a port number is from 1 to %2.")
-                .arg(quoted(text))
-                .arg(std::numeric_limits<qint16>::max()));
-    return static_cast<qint16>(value);
+    std::variant<qint16, PortError> read = readPortNumber(text);
+    if (PortError *error = std::get_if<PortError>(&read))
+        throw std::move(*error);
+    return std::get<qint16>(read);
 }
 
 } // namespace kvt

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/parsed.h"
+
 #include <QString>
 
 namespace kvt {
@@ -16,8 +18,11 @@ double boxNumber(const QString &text);
 QString wholeNumberText(double value);
 
 // The strict conversion of a port box text to a 16-bit port number: blanks around it are
-// allowed, then an optional sign and decimal digits only. Throws PortError with the kind
-// NotANumber (also for "2.5" or "") or OutOfRange (outside -32768..32767).
+// allowed, then an optional sign and decimal digits only; "2.5", "" and a number outside
+// -32768..32767 are none.
+Parsed<qint16> parsePortNumber(const QString &text);
+// The same for the port operations, whose failures are port errors: throws PortError with the
+// kind NotANumber or OutOfRange, and the same sentence.
 qint16 portNumber(const QString &text);
 
 } // namespace kvt

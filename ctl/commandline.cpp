@@ -3,22 +3,17 @@
 #include "core/boxnumbers.h"
 #include "core/porterror.h"
 #include "core/unitlist.h"
+#include "ctl/optiontable.h"
 #include "records/databaseurl.h"
 
 #include <QSet>
 
 #include <cmath>
-#include <initializer_list>
+#include <optional>
 
 namespace kvt::ctl {
 
 namespace {
-
-struct Known {
-    const char *name;
-    bool takesValue;
-    std::initializer_list<Action> actions;
-};
 
 constexpr Action kCount = Action::Count;
 constexpr Action kCalibrate = Action::Calibrate;
@@ -26,38 +21,21 @@ constexpr Action kReset = Action::Reset;
 constexpr Action kScan = Action::Scan;
 constexpr Action kPorts = Action::Ports;
 
-// Which command takes which option. "--csv" is a switch for count and names a file for scan.
-const Known kKnown[] = {
-    {"port", true, {kCount, kCalibrate, kReset, kScan}},
-    {"rs485", false, {kCount, kCalibrate, kReset, kScan}},
-    {"timeout", true, {kCount, kCalibrate, kReset, kScan}},
-    {"log", true, {kCount, kCalibrate, kReset, kScan}},
-    {"unit", true, {kCount, kCalibrate, kReset}},
-    {"json", false, {kCount}},
-    {"csv", false, {kCount}},
-    {"csv", true, {kScan}},
-    {"channel", true, {kReset}},
-    {"all", false, {kReset}},
-    {"units", true, {kScan}},
-    {"interval", true, {kScan}},
-    {"rounds", true, {kScan}},
-    {"for", true, {kScan}},
-    {"db", true, {kScan}},
-};
-
-const Known *findOption(const QString &name, Action action, bool *knownElsewhere)
+// The command's flag in the option table.
+unsigned takesFlag(Action action)
 {
-    *knownElsewhere = false;
-    for (const Known &known : kKnown) {
-        if (name != QLatin1String(known.name))
-            continue;
-        for (const Action allowed : known.actions) {
-            if (allowed == action)
-                return &known;
-        }
-        *knownElsewhere = true;
+    switch (action) {
+    case Action::Count:
+        return takes::kCount;
+    case Action::Calibrate:
+        return takes::kCalibrate;
+    case Action::Reset:
+        return takes::kReset;
+    case Action::Scan:
+        return takes::kScan;
+    default:
+        return takes::kPorts;
     }
-    return nullptr;
 }
 
 QString commandWord(Action action)
@@ -82,36 +60,34 @@ QString commandWord(Action action)
     return {};
 }
 
-bool readDecimal(const QString &text, double *value)
+// A number of digits and one point, or none: no sign, exponent, "inf" or "nan".
+std::optional<double> readDecimal(const QString &text)
 {
-    bool ok = false;
-    // Digits and one point only: no sign, exponent, "inf" or "nan".
     for (const QChar c : text) {
         if (!c.isDigit() && c != u'.')
-            return false;
+            return {};
         if (c.unicode() > 127)
-            return false;
+            return {};
     }
-    *value = text.toDouble(&ok);
-    return ok && std::isfinite(*value);
-}
-
-bool readWhole(const QString &text, int low, int high, int *value)
-{
-    if (text.isEmpty() || text.size() > 9)
-        return false;
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9')
-            return false;
-    }
-    *value = text.toInt();
-    return *value >= low && *value <= high;
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return {};
+    return value;
 }
 
 // Reads one option's value into the options; an error text when it is unusable.
 QString take(const QString &name, const QString &value, Options &options)
 {
-    if (name == u"port") {
+    if (name == u"rs485") {
+        options.rs485 = true;
+    } else if (name == u"json") {
+        options.format = Format::Json;
+    } else if (name == u"csv" && options.action == Action::Count) {
+        options.format = Format::Csv;
+    } else if (name == u"all") {
+        options.channelText = QStringLiteral("000");
+    } else if (name == u"port") {
         // The port box takes any number, but one below 1 can never open a port: as for kvt1's
         // --port, that is a usage error rather than a port error.
         try {
@@ -123,46 +99,48 @@ QString take(const QString &name, const QString &value, Options &options)
             return QStringLiteral("--port needs a port number from 1 to 32767, not \"%1\"")
                 .arg(value);
     } else if (name == u"timeout") {
-        double seconds = 0;
-        if (!readDecimal(value, &seconds) || seconds <= 0 || seconds > 60)
+        const std::optional<double> seconds = readDecimal(value);
+        if (!seconds || *seconds <= 0 || *seconds > 60)
             return QStringLiteral("--timeout needs seconds above 0 and up to 60, not \"%1\"")
                 .arg(value);
-        options.timeoutSeconds = seconds;
+        options.timeoutSeconds = *seconds;
     } else if (name == u"log") {
         if (value.isEmpty())
             return QStringLiteral("--log needs a file name");
         options.logFile = value;
     } else if (name == u"unit") {
-        int unit = 0;
-        if (!readWhole(value, 1, kMaxUnitId, &unit))
+        const std::optional<int> unit = readWhole(value, 1, kMaxUnitId, 9);
+        if (!unit)
             return QStringLiteral("--unit needs a unit I.D. from 1 to %1, not \"%2\"")
                 .arg(kMaxUnitId)
                 .arg(value);
-        options.unitText = QString::number(unit);
+        options.unitText = QString::number(*unit);
     } else if (name == u"channel") {
-        int channel = 0;
-        if (!readWhole(value, 1, 8, &channel))
+        const std::optional<int> channel = readWhole(value, 1, 8, 9);
+        if (!channel)
             return QStringLiteral("--channel needs a channel from 1 to 8, not \"%1\"").arg(value);
-        options.channelText = QStringLiteral("00%1").arg(channel);
+        options.channelText = QStringLiteral("00%1").arg(*channel);
     } else if (name == u"units") {
         const Parsed<QList<int>> units = parseUnitList(value);
         if (!units.ok())
             return QStringLiteral("--units: %1").arg(units.error);
         options.units = units.value;
     } else if (name == u"interval") {
-        double seconds = 0;
-        if (!readDecimal(value, &seconds) || seconds > 86400)
+        const std::optional<double> seconds = readDecimal(value);
+        if (!seconds || *seconds > 86400)
             return QStringLiteral("--interval needs seconds, 0 or more, not \"%1\"").arg(value);
-        options.intervalSeconds = seconds;
+        options.intervalSeconds = *seconds;
     } else if (name == u"rounds") {
-        if (!readWhole(value, 1, 100000000, &options.rounds))
+        const std::optional<int> rounds = readWhole(value, 1, 100000000, 9);
+        if (!rounds)
             return QStringLiteral("--rounds needs a whole number of 1 or more, not \"%1\"")
                 .arg(value);
+        options.rounds = *rounds;
     } else if (name == u"for") {
-        options.forSeconds = parseDuration(value);
-        if (!(options.forSeconds > 0))
-            return QStringLiteral("--for needs a duration such as 90, 30s, 10m or 2h, not \"%1\"")
-                .arg(value);
+        const Parsed<double> duration = parseDuration(value);
+        if (!duration.ok())
+            return QStringLiteral("--for ") + duration.error;
+        options.forSeconds = duration.value;
     } else if (name == u"csv") {
         if (value.isEmpty())
             return QStringLiteral("--csv needs a file name");
@@ -177,8 +155,9 @@ QString take(const QString &name, const QString &value, Options &options)
 
 } // namespace
 
-double parseDuration(const QString &text)
+Parsed<double> parseDuration(const QString &text)
 {
+    Parsed<double> parsed;
     double scale = 1;
     QString number = text;
     if (text.endsWith(u's')) {
@@ -190,16 +169,19 @@ double parseDuration(const QString &text)
         number.chop(1);
         scale = 3600;
     }
-    double value = 0;
-    if (number.isEmpty() || !readDecimal(number, &value))
-        return -1;
-    return value * scale;
+    const std::optional<double> value = number.isEmpty() ? std::nullopt : readDecimal(number);
+    if (value && *value > 0)
+        parsed.value = *value * scale;
+    else
+        parsed.error =
+            QStringLiteral("needs a duration such as 90, 30s, 10m or 2h, not \"%1\"").arg(text);
+    return parsed;
 }
 
-ParsedCommandLine parseCommandLine(const QStringList &arguments)
+Parsed<Options> parseCommandLine(const QStringList &arguments)
 {
-    ParsedCommandLine parsed;
-    Options &options = parsed.options;
+    Parsed<Options> parsed;
+    Options &options = parsed.value;
     const auto fail = [&](const QString &error) {
         parsed.error = error;
         return parsed;
@@ -236,52 +218,16 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
                               .arg(word)
                         : QStringLiteral("unknown command \"%1\"").arg(word));
 
-    QSet<QString> given;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString &argument = arguments.at(i);
-        if (argument == u"--help" || argument == u"-h") {
-            options.action = Action::Help;
-            return parsed;
-        }
-        if (!argument.startsWith(QStringLiteral("--")) || argument.size() == 2)
-            return fail(QStringLiteral("unexpected argument \"%1\"").arg(argument));
-        QString name = argument.mid(2);
-        QString value;
-        bool hasValue = false;
-        if (const qsizetype equals = name.indexOf(u'='); equals >= 0) {
-            value = name.mid(equals + 1);
-            name = name.left(equals);
-            hasValue = true;
-        }
-        bool knownElsewhere = false;
-        const Known *known = findOption(name, options.action, &knownElsewhere);
-        if (known == nullptr)
-            return fail(
-                knownElsewhere
-                    ? QStringLiteral("%1 does not take --%2").arg(commandWord(options.action), name)
-                    : QStringLiteral("unknown option --%1").arg(name));
-        if (given.contains(name))
-            return fail(QStringLiteral("--%1 is given twice").arg(name));
-        given.insert(name);
-        if (known->takesValue && !hasValue) {
-            if (i + 1 >= arguments.size())
-                return fail(QStringLiteral("--%1 needs a value").arg(name));
-            value = arguments.at(++i);
-        } else if (!known->takesValue && hasValue) {
-            return fail(QStringLiteral("--%1 takes no value").arg(name));
-        }
-        if (name == u"rs485") {
-            options.rs485 = true;
-        } else if (name == u"json") {
-            options.format = Format::Json;
-        } else if (name == u"csv" && options.action == Action::Count) {
-            options.format = Format::Csv;
-        } else if (name == u"all") {
-            options.channelText = QStringLiteral("000");
-        } else if (const QString error = take(name, value, options); !error.isEmpty()) {
-            return fail(error);
-        }
+    const Parsed<ReadOptions> read = readOptions(
+        arguments, 1, takesFlag(options.action), takes::kUnitAndScan, commandWord(options.action),
+        [&](const QString &name, const QString &value) { return take(name, value, options); });
+    if (!read.ok())
+        return fail(read.error);
+    if (read.value.help) {
+        options.action = Action::Help;
+        return parsed;
     }
+    const QSet<QString> &given = read.value.given;
 
     if (given.contains(QStringLiteral("json")) && given.contains(QStringLiteral("csv")) &&
         options.action == Action::Count)
@@ -352,18 +298,8 @@ postgresql://user@host/dbname for a central server (the password from
 record waits in the station's own file for records sync.
 
 Options of count, calibrate, reset, scan and test:
-  --port N       The port number, as in the windows (default 2).
-  --unit ID      The unit I.D., 1 to 999 (default 1): unit 1 is addressed
-                 "01", unit 10 "010".
-  --rs485        Key RTS only while a frame is sent, as kvtnet does; without
-                 it the line is RS-232 with RTS off.
-  --timeout S    The time the whole answer has, from the end of the frame
-                 (default 0.5 s, or 0.2 s with --rs485).
-  --log FILE     Append every exchange to FILE, in the windows' CSV record
-                 (not for test). --csv appends too, under its own header;
-                 neither may name the other's file, nor a file of another
-                 record.
-  -h, --help     This text.
+)help") + optionHelp() +
+           QString::fromUtf8(R"help(  -h, --help     This text.
   -v, --version  The version.
 
 Every answer is judged strictly: bytes waiting before a frame goes out are

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/parsed.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -47,19 +49,13 @@ struct Options {
     QStringList reportArguments;
 };
 
-struct ParsedCommandLine {
-    Options options;
-    QString error; // empty when the command line is usable
-
-    bool ok() const { return error.isEmpty(); }
-};
-
 // The arguments after the program name.
-ParsedCommandLine parseCommandLine(const QStringList &arguments);
+Parsed<Options> parseCommandLine(const QStringList &arguments);
 
 QString helpText();
 
-// Seconds from "90", "1.5s", "10m" or "2h"; a negative value for a text that is none.
-double parseDuration(const QString &text);
+// Seconds above 0 from "90", "1.5s", "10m" or "2h"; the error follows the option's name
+// ("needs a duration such as ...").
+Parsed<double> parseDuration(const QString &text);
 
 } // namespace kvt::ctl

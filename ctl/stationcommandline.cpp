@@ -4,9 +4,12 @@
 #include "core/porterror.h"
 #include "core/unitlist.h"
 #include "ctl/commandline.h"
+#include "ctl/optiontable.h"
 #include "records/databaseurl.h"
 
 #include <QSet>
+
+#include <optional>
 
 namespace kvt::ctl {
 
@@ -14,39 +17,18 @@ namespace {
 
 using Station = StationOptions::Action;
 
-struct Known {
-    const char *name;
-    bool takesValue;
-    bool test;
-    bool records;
-};
-
-const Known kKnown[] = {
-    {"port", true, true, false},        {"rs485", false, true, false},
-    {"timeout", true, true, false},     {"unit", true, true, false},
-    {"serial", true, true, true},       {"operator", true, true, false},
-    {"station", true, true, false},     {"plan", true, true, false},
-    {"print-plan", false, true, false}, {"json", false, true, true},
-    {"junit", true, true, true},        {"db", true, true, true},
-    {"csv", false, false, true},        {"since", true, false, true},
-    {"outcome", true, false, true},
-};
-
-bool wholeIn(const QString &text, int low, int high, int *value)
-{
-    if (text.isEmpty() || text.size() > 4)
-        return false;
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9')
-            return false;
-    }
-    *value = text.toInt();
-    return *value >= low && *value <= high;
-}
-
+// Reads one option's value into the options; an error text when it is unusable.
 QString take(const QString &name, const QString &value, StationOptions &options)
 {
-    if (name == u"port") {
+    if (name == u"rs485") {
+        options.rs485 = true;
+    } else if (name == u"json") {
+        options.json = true;
+    } else if (name == u"csv") {
+        options.csv = true;
+    } else if (name == u"print-plan") {
+        options.action = Station::PrintPlan;
+    } else if (name == u"port") {
         try {
             options.port = portNumber(value);
         } catch (const PortError &) {
@@ -60,12 +42,12 @@ QString take(const QString &name, const QString &value, StationOptions &options)
                 .arg(value);
         options.timeoutSeconds = seconds;
     } else if (name == u"unit") {
-        int unit = 0;
-        if (!wholeIn(value, 1, kMaxUnitId, &unit))
+        const std::optional<int> unit = readWhole(value, 1, kMaxUnitId, 4);
+        if (!unit)
             return QStringLiteral("--unit needs a unit I.D. from 1 to %1, not \"%2\"")
                 .arg(kMaxUnitId)
                 .arg(value);
-        options.unitText = QString::number(unit);
+        options.unitText = QString::number(*unit);
     } else if (name == u"serial") {
         if (value.isEmpty())
             return QStringLiteral("--serial needs the unit's serial number");
@@ -88,11 +70,10 @@ QString take(const QString &name, const QString &value, StationOptions &options)
             return QStringLiteral("--db: ") + url.error;
         options.dbText = value;
     } else if (name == u"since") {
-        options.since = parseSince(value);
-        if (!options.since.isValid())
-            return QStringLiteral("--since needs a date such as 2026-12-25 or 2026-12-25T08:00, "
-                                  "not \"%1\"")
-                .arg(value);
+        const Parsed<QDateTime> since = parseSince(value);
+        if (!since.ok())
+            return QStringLiteral("--since ") + since.error;
+        options.since = since.value;
     } else if (name == u"outcome") {
         records::Outcome outcome{};
         if (!records::outcomeFromName(value, &outcome))
@@ -111,18 +92,23 @@ bool isStationCommand(const QStringList &arguments)
            (arguments.first() == u"test" || arguments.first() == u"records");
 }
 
-QDateTime parseSince(const QString &text)
+Parsed<QDateTime> parseSince(const QString &text)
 {
+    Parsed<QDateTime> parsed;
     const QDate date = QDate::fromString(text, Qt::ISODate);
-    if (date.isValid() && text.size() == 10)
-        return date.startOfDay();
-    return QDateTime::fromString(text, Qt::ISODate);
+    parsed.value = date.isValid() && text.size() == 10 ? date.startOfDay()
+                                                       : QDateTime::fromString(text, Qt::ISODate);
+    if (!parsed.value.isValid())
+        parsed.error = QStringLiteral("needs a date such as 2026-12-25 or 2026-12-25T08:00, "
+                                      "not \"%1\"")
+                           .arg(text);
+    return parsed;
 }
 
-ParsedStation parseStationCommandLine(const QStringList &arguments)
+Parsed<StationOptions> parseStationCommandLine(const QStringList &arguments)
 {
-    ParsedStation parsed;
-    StationOptions &options = parsed.options;
+    Parsed<StationOptions> parsed;
+    StationOptions &options = parsed.value;
     const auto fail = [&](const QString &error) {
         parsed.error = error;
         return parsed;
@@ -137,56 +123,19 @@ ParsedStation parseStationCommandLine(const QStringList &arguments)
     const QString command =
         options.action == Station::Sync ? QStringLiteral("records sync") : arguments.value(0);
 
-    QSet<QString> given;
-    for (qsizetype i = first; i < arguments.size(); ++i) {
-        const QString &argument = arguments.at(i);
-        if (argument == u"--help" || argument == u"-h") {
-            options.action = Station::Help;
-            return parsed;
-        }
-        if (!argument.startsWith(QStringLiteral("--")) || argument.size() == 2)
-            return fail(QStringLiteral("unexpected argument \"%1\"").arg(argument));
-        QString name = argument.mid(2);
-        QString value;
-        bool hasValue = false;
-        if (const qsizetype equals = name.indexOf(u'='); equals >= 0) {
-            value = name.mid(equals + 1);
-            name = name.left(equals);
-            hasValue = true;
-        }
-        const Known *known = nullptr;
-        for (const Known &k : kKnown) {
-            if (name == QLatin1String(k.name))
-                known = &k;
-        }
-        const bool allowed = known != nullptr && (options.action == Station::Sync ? name == u"db"
-                                                  : test                          ? known->test
-                                                                                  : known->records);
-        if (!allowed)
-            return fail(known != nullptr
-                            ? QStringLiteral("%1 does not take --%2").arg(command, name)
-                            : QStringLiteral("unknown option --%1").arg(name));
-        if (given.contains(name))
-            return fail(QStringLiteral("--%1 is given twice").arg(name));
-        given.insert(name);
-        if (known->takesValue && !hasValue) {
-            if (i + 1 >= arguments.size())
-                return fail(QStringLiteral("--%1 needs a value").arg(name));
-            value = arguments.at(++i);
-        } else if (!known->takesValue && hasValue) {
-            return fail(QStringLiteral("--%1 takes no value").arg(name));
-        }
-        if (name == u"rs485")
-            options.rs485 = true;
-        else if (name == u"json")
-            options.json = true;
-        else if (name == u"csv")
-            options.csv = true;
-        else if (name == u"print-plan")
-            options.action = Station::PrintPlan;
-        else if (const QString error = take(name, value, options); !error.isEmpty())
-            return fail(error);
+    const unsigned flag = options.action == Station::Sync ? takes::kSync
+                          : test                          ? takes::kTest
+                                                          : takes::kRecords;
+    const Parsed<ReadOptions> read = readOptions(
+        arguments, first, flag, takes::kStation, command,
+        [&](const QString &name, const QString &value) { return take(name, value, options); });
+    if (!read.ok())
+        return fail(read.error);
+    if (read.value.help) {
+        options.action = Station::Help;
+        return parsed;
     }
+    const QSet<QString> &given = read.value.given;
 
     if (options.action == Station::PrintPlan && given.size() > 1 &&
         !(given.size() == 2 && given.contains(QStringLiteral("plan"))))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/parsed.h"
 #include "records/testrecord.h"
 
 #include <QDateTime>
@@ -34,19 +35,13 @@ struct StationOptions {
     std::optional<records::Outcome> outcome;
 };
 
-struct ParsedStation {
-    StationOptions options;
-    QString error; // empty when the command line is usable
-    bool ok() const { return error.isEmpty(); }
-};
-
 // Whether the first argument names one of the station's commands.
 bool isStationCommand(const QStringList &arguments);
 // The arguments after the program name, the command first.
-ParsedStation parseStationCommandLine(const QStringList &arguments);
+Parsed<StationOptions> parseStationCommandLine(const QStringList &arguments);
 
 // "2026-12-25" (the start of that day here) or a date and time, "2026-12-25T08:00",
-// "2026-12-25T08:00:00+01:00"; invalid for any other text.
-QDateTime parseSince(const QString &text);
+// "2026-12-25T08:00:00+01:00"; the error follows the option's name ("needs a date ...").
+Parsed<QDateTime> parseSince(const QString &text);
 
 } // namespace kvt::ctl

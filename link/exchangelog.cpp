@@ -1,10 +1,8 @@
 #include "link/exchangelog.h"
 
 #include "core/bytenotation.h"
-#include "core/countreply.h"
 #include "core/csvwriter.h"
 #include "core/recordtime.h"
-#include "link/link.h"
 #include "link/logfile.h"
 
 #include <chrono>
@@ -112,19 +110,16 @@ QStringList ExchangeLog::header(const QStringList &ownHeader)
 }
 
 void ExchangeLog::record(LogRow::Direction direction, int portNumber, const QString &device,
-                         const QByteArray &bytes)
+                         const QByteArray &bytes, int waitDepth)
 {
     LogRow row{direction, bytes, {}};
-    // A frame is sent by a command at the depth of waits it runs in; its reply is read by that
-    // command's own wait, one deeper.
-    const int depth = replyWaitDepth();
     if (direction == LogRow::Direction::Read)
-        row.answering = m_sentAt.value(depth - 1);
+        row.answering = m_sentAt.value(waitDepth - 1);
     QStringList own =
         m_columns && direction != LogRow::Direction::Stray ? m_columns(row) : QStringList();
     own.resize(m_ownColumns);
     if (direction == LogRow::Direction::Sent)
-        m_sentAt.insert(depth, own);
+        m_sentAt.insert(waitDepth, own);
 
     const QStringList fields = QStringList{recordTime(),
                                            m_program,
@@ -226,29 +221,6 @@ void ExchangeLog::flushAll()
     const std::lock_guard lock(g_logsMutex);
     for (ExchangeLog *log : liveLogs())
         log->flush();
-}
-
-QStringList countHeader()
-{
-    QStringList header;
-    for (int k = 1; k <= kChannels; ++k)
-        header.append(u"count %1"_s.arg(k));
-    for (int k = 1; k <= kChannels; ++k)
-        header.append(u"alarm %1"_s.arg(k));
-    return header;
-}
-
-QStringList countColumns(const LogRow &row)
-{
-    const QString reply = lineText(row.bytes);
-    if (row.direction != LogRow::Direction::Read || !isCountReply(reply))
-        return {};
-    QStringList columns;
-    for (int k = 1; k <= kChannels; ++k)
-        columns.append(channelCount(reply, k));
-    for (int k = 1; k <= kChannels; ++k)
-        columns.append(channelAlarm(reply, k) ? u"1"_s : u"0"_s);
-    return columns;
 }
 
 } // namespace kvt

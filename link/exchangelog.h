@@ -71,8 +71,11 @@ public:
     // The program's columns may need its window, which is made after the log has been opened.
     void setColumns(Columns columns);
 
+    // waitDepth: how many reply waits run inside one another as the row is made (link.h), 0
+    // outside any. A frame is sent by a command at the depth of waits it runs in; its reply is
+    // read by that command's own wait, one deeper, which pairs the two.
     void record(LogRow::Direction direction, int portNumber, const QString &device,
-                const QByteArray &bytes);
+                const QByteArray &bytes, int waitDepth = 0);
 
     // Waits, at most timeoutMs, until every row handed over so far is in the file.
     void flush(int timeoutMs = 2000);
@@ -113,10 +116,5 @@ private:
     std::optional<QDeadlineTimer> m_endBound;
     std::thread m_writer;
 };
-
-// kvt1's own columns: the eight counts and the eight alarm states (1 for an alarm) of a reply
-// that passes the marker test, empty otherwise.
-QStringList countHeader();
-QStringList countColumns(const LogRow &row);
 
 } // namespace kvt

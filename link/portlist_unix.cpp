@@ -56,7 +56,7 @@ bool hasNoUart(const QString &device)
 
 QString groupOf(const QString &device)
 {
-    const QString group = QFileInfo(device).group();
+    const QString group = deviceGroup(device);
     return group.isEmpty() ? QString() : u" (group %1)"_s.arg(group);
 }
 

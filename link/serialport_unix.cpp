@@ -4,6 +4,7 @@
 #include "link/deviceaccess.h"
 #include "link/endsignals.h"
 #include "link/exchangelog.h"
+#include "link/link.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -11,12 +12,9 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -32,62 +30,6 @@ bool deviceHasModemLines(int fd)
 {
     int lines = 0;
     return ::ioctl(fd, TIOCMGET, &lines) == 0;
-}
-
-// What a device that failed to open as a terminal is instead, for the message: empty when it
-// may well be a serial port that failed for another reason. A regular file, a directory, a
-// pipe or a socket never is; a character device is none when the terminal calls fail on it
-// (ENOTTY, which Qt reports as an unsupported operation), as on /dev/null.
-QString notATerminal(const QString &device, QSerialPort::SerialPortError error)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(device).constData(), &st) != 0)
-        return {};
-    if (S_ISREG(st.st_mode))
-        return QStringLiteral("a regular file");
-    if (S_ISDIR(st.st_mode))
-        return QStringLiteral("a directory");
-    if (S_ISFIFO(st.st_mode))
-        return QStringLiteral("a pipe");
-    if (S_ISSOCK(st.st_mode))
-        return QStringLiteral("a socket");
-    if (S_ISCHR(st.st_mode) && error == QSerialPort::UnsupportedOperationError)
-        return QStringLiteral("a device that is no terminal");
-    return {};
-}
-
-QString owningGroup(const QString &device)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(device).constData(), &st) != 0)
-        return {};
-    char buffer[1024];
-    group entry{};
-    group *found = nullptr;
-    if (::getgrgid_r(st.st_gid, &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr)
-        return {};
-    return QString::fromLocal8Bit(found->gr_name);
-}
-
-QString userName()
-{
-    char buffer[1024];
-    passwd entry{};
-    passwd *found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr)
-        return QStringLiteral("$USER");
-    return QString::fromLocal8Bit(found->pw_name);
-}
-
-QString permissionAdvice(const QString &device)
-{
-    const QString group = owningGroup(device);
-    if (!group.isEmpty() && group != u"root")
-        return QStringLiteral("permission denied. Ask to be made a member of the group \"%1\", "
-                              "which owns the device (sudo adduser %2 %1), then log in again.")
-            .arg(group, userName());
-    return QStringLiteral("permission denied. Ask to be made a member of the group that owns "
-                          "the device, on Debian \"dialout\", then log in again.");
 }
 
 } // namespace
@@ -198,7 +140,9 @@ void SerialPort::failOpen()
             fail(PortError::Kind::PermissionDenied, permissionAdvice(m_device));
         failInUse();
     default:
-        if (const QString what = notATerminal(m_device, error); !what.isEmpty())
+        if (const QString what =
+                notATerminal(m_device, error == QSerialPort::UnsupportedOperationError);
+            !what.isEmpty())
             fail(PortError::Kind::NoSuchPort, QStringLiteral("not a serial port (%1).").arg(what));
         fail(PortError::Kind::Other, QStringLiteral("cannot open the port: %1.").arg(detail));
     }
@@ -268,7 +212,7 @@ void SerialPort::write(const QByteArray &bytes)
             failIo(QStringLiteral("the write did not drain"), errno);
     }
     if (m_log)
-        m_log->record(LogRow::Direction::Sent, m_number, m_device, bytes);
+        m_log->record(LogRow::Direction::Sent, m_number, m_device, bytes, replyWaitDepth());
 }
 
 bool SerialPort::Native::waitWritable(const QDeadlineTimer &stalled)
@@ -344,7 +288,7 @@ QByteArray SerialPort::readAll()
             break;
     }
     if (m_log)
-        m_log->record(LogRow::Direction::Read, m_number, m_device, bytes);
+        m_log->record(LogRow::Direction::Read, m_number, m_device, bytes, replyWaitDepth());
     return bytes;
 }
 

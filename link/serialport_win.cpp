@@ -2,11 +2,13 @@
 
 #include "core/portresolver.h"
 #include "link/exchangelog.h"
+#include "link/link.h"
 
 #include <QTimer>
 #include <QWinEventNotifier>
 
 #include <algorithm>
+#include <utility>
 #include <windows.h>
 
 namespace kvt {
@@ -68,42 +70,54 @@ BYTE stopBitsOf(LineSettings::StopBits stopBits)
 
 } // namespace
 
-// The handle is opened for overlapped I/O: one WaitCommEvent(EV_RXCHAR) is always pending
-// while the port is open, and its event object, watched by the event loop, wakes a reply wait
-// at each byte that arrives. A wait costs no CPU between bytes. Reads and writes use an event
-// of their own and complete at once (reads) or within the write timeout.
+// The handle is opened for overlapped I/O, and one overlapped ReadFile is always pending while
+// the port is open: the timeouts make it end at the first byte that arrives, and its event
+// object, watched by the event loop, wakes a reply wait. A wait costs no CPU between bytes (a
+// pending WaitCommEvent would do the same on Windows, but Wine serves one by looking at the
+// device hundreds of times a second). The read is of one byte: Wine ends a read with these
+// timeouts only when its buffer is full. What the pending read takes from the driver belongs to
+// the port from then on: it is kept in `held`, counted as waiting and handed out first.
 struct SerialPort::Native {
     explicit Native(SerialPort &owner)
         : self(owner)
-        , waitEvent(::CreateEventW(nullptr, TRUE, FALSE, nullptr))
+        , readEvent(::CreateEventW(nullptr, TRUE, FALSE, nullptr))
         , ioEvent(::CreateEventW(nullptr, TRUE, FALSE, nullptr))
     {
     }
     ~Native()
     {
         closeHandle();
-        ::CloseHandle(waitEvent);
+        ::CloseHandle(readEvent);
         ::CloseHandle(ioEvent);
     }
     Native(const Native &) = delete;
     Native &operator=(const Native &) = delete;
 
     bool isOpen() const { return handle != INVALID_HANDLE_VALUE; }
-    void armWait();
-    void onWaitEnded();
-    // The wait failed on a device that is still there: see armWait().
-    void waitFailed(DWORD error);
+    // Starts the pending read, unless one is pending or the port holds all it may.
+    void armRead();
+    // Ends the pending read now, keeping what it got; the error it ended with, if any.
+    DWORD cancelRead();
+    // Ends the pending read as cancelRead() does, and handles its failure.
+    void settleRead();
+    // Takes the pending read's bytes if it has ended; the error it ended with, if any.
+    DWORD collectRead();
+    void onReadEvent();
+    // The pending read failed on a device that is still there: see onReadEvent().
+    void readFailed(DWORD error);
     void closeHandle();
     // Runs an overlapped ReadFile or WriteFile to its end: the bytes done, or the error.
     DWORD finish(BOOL started, DWORD &done, OVERLAPPED &overlapped);
 
     SerialPort &self;
     HANDLE handle = INVALID_HANDLE_VALUE;
-    HANDLE waitEvent;
+    HANDLE readEvent;
     HANDLE ioEvent;
-    OVERLAPPED wait{};
-    DWORD waitMask = 0;
-    bool waitPending = false;
+    OVERLAPPED pending{};
+    bool readPending = false;
+    char pendingByte = 0;
+    // Received and taken from the driver, not yet read by the program.
+    QByteArray held;
     DWORD openError = ERROR_SUCCESS;
     std::unique_ptr<QWinEventNotifier> notifier;
     std::unique_ptr<QTimer> looker;
@@ -111,27 +125,65 @@ struct SerialPort::Native {
     HANDLE claim = nullptr;
 };
 
-void SerialPort::Native::armWait()
+void SerialPort::Native::armRead()
 {
-    wait = OVERLAPPED{};
-    wait.hEvent = waitEvent;
-    waitMask = 0;
-    if (::WaitCommEvent(handle, &waitMask, &wait)) {
-        // Done at once: the event is set, and the notifier arms the next wait.
-        waitPending = false;
-        ::SetEvent(waitEvent);
+    if (readPending || looker || held.size() >= kReadBufferBytes)
+        return;
+    pending = OVERLAPPED{};
+    pending.hEvent = readEvent;
+    DWORD done = 0;
+    readPending = true;
+    if (::ReadFile(handle, &pendingByte, 1, &done, &pending)) {
+        // Done at once: the event is set, and collectRead() takes the bytes.
         return;
     }
     const DWORD error = ::GetLastError();
-    waitPending = error == ERROR_IO_PENDING;
-    if (!waitPending)
-        waitFailed(error);
+    if (error == ERROR_IO_PENDING)
+        return;
+    readPending = false;
+    readFailed(error);
 }
 
-// Wine fails the wait on a device without modem lines (a pseudo-terminal), whose state its wait
-// includes; the device itself works. A reply wait then looks every few milliseconds instead of
-// sleeping until a byte comes. Any other failure of a device that no longer answers is its loss.
-void SerialPort::Native::waitFailed(DWORD error)
+DWORD SerialPort::Native::collectRead()
+{
+    if (!readPending)
+        return ERROR_SUCCESS;
+    DWORD done = 0;
+    DWORD error = ERROR_SUCCESS;
+    if (!::GetOverlappedResult(handle, &pending, &done, FALSE)) {
+        error = ::GetLastError();
+        if (error == ERROR_IO_INCOMPLETE)
+            return ERROR_SUCCESS;
+    }
+    readPending = false;
+    if (done == 1)
+        held.append(pendingByte);
+    // A read that the timeouts ended with nothing, or that a cancel ended, is no fault.
+    return error == ERROR_OPERATION_ABORTED || error == ERROR_SEM_TIMEOUT ? ERROR_SUCCESS : error;
+}
+
+DWORD SerialPort::Native::cancelRead()
+{
+    if (!readPending)
+        return ERROR_SUCCESS;
+    if (!HasOverlappedIoCompleted(&pending)) {
+        ::CancelIoEx(handle, &pending);
+        DWORD done = 0;
+        ::GetOverlappedResult(handle, &pending, &done, TRUE);
+    }
+    return collectRead();
+}
+
+void SerialPort::Native::settleRead()
+{
+    if (const DWORD error = cancelRead(); error != ERROR_SUCCESS)
+        readFailed(error);
+}
+
+// Wine cannot keep a read pending on some devices; a reply wait then looks every few
+// milliseconds instead of sleeping until a byte comes. Any other failure of a device that no
+// longer answers is its loss.
+void SerialPort::Native::readFailed(DWORD error)
 {
     DWORD errors = 0;
     COMSTAT status{};
@@ -147,24 +199,16 @@ void SerialPort::Native::waitFailed(DWORD error)
     looker->start(5);
 }
 
-void SerialPort::Native::onWaitEnded()
+void SerialPort::Native::onReadEvent()
 {
-    if (!isOpen())
+    if (!isOpen() || !readPending)
         return;
-    if (waitPending) {
-        DWORD unused = 0;
-        if (!::GetOverlappedResult(handle, &wait, &unused, FALSE)) {
-            const DWORD error = ::GetLastError();
-            if (error == ERROR_IO_INCOMPLETE)
-                return;
-            waitPending = false;
-            waitFailed(error);
-            return;
-        }
-        waitPending = false;
+    if (const DWORD error = collectRead(); error != ERROR_SUCCESS) {
+        readFailed(error);
+        return;
     }
-    ::ResetEvent(waitEvent);
-    armWait();
+    if (!readPending)
+        armRead();
 }
 
 void SerialPort::Native::closeHandle()
@@ -177,14 +221,9 @@ void SerialPort::Native::closeHandle()
         notifier.release()->deleteLater();
     }
     looker.reset();
-    if (waitPending) {
-        // The pending wait ends when its handle's mask changes; it must end before its
-        // OVERLAPPED goes.
-        ::SetCommMask(handle, 0);
-        DWORD unused = 0;
-        ::GetOverlappedResult(handle, &wait, &unused, TRUE);
-        waitPending = false;
-    }
+    // The pending read must end before its OVERLAPPED and buffer go.
+    cancelRead();
+    held.clear();
     ::CloseHandle(handle);
     handle = INVALID_HANDLE_VALUE;
     if (claim != nullptr) {
@@ -264,11 +303,10 @@ void SerialPort::open()
         m_native->closeHandle();
         throw;
     }
-    ::SetCommMask(m_native->handle, EV_RXCHAR);
-    m_native->notifier = std::make_unique<QWinEventNotifier>(m_native->waitEvent);
+    m_native->notifier = std::make_unique<QWinEventNotifier>(m_native->readEvent);
     connect(m_native->notifier.get(), &QWinEventNotifier::activated, this,
-            [this] { m_native->onWaitEnded(); });
-    m_native->armWait();
+            [this] { m_native->onReadEvent(); });
+    m_native->armRead();
 }
 
 void SerialPort::configure()
@@ -303,9 +341,13 @@ void SerialPort::configure()
             refused = "line settings";
         }
     }
-    // Reads return at once with what is there; a write gives up after the timeout.
+    // A read returns at once with what is there, or with the first bytes to arrive (the
+    // pending read ends empty after a minute and is started again); a write gives up after
+    // the timeout.
     COMMTIMEOUTS timeouts{};
     timeouts.ReadIntervalTimeout = MAXDWORD;
+    timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
+    timeouts.ReadTotalTimeoutConstant = 60000;
     timeouts.WriteTotalTimeoutConstant = kWriteTimeoutMs;
     if (refused == nullptr && !::SetCommTimeouts(m_native->handle, &timeouts)) {
         error = ::GetLastError();
@@ -387,7 +429,7 @@ void SerialPort::write(const QByteArray &bytes)
     if (!::FlushFileBuffers(m_native->handle))
         failIo(QStringLiteral("the write did not drain"), int(::GetLastError()));
     if (m_log)
-        m_log->record(LogRow::Direction::Sent, m_number, m_device, bytes);
+        m_log->record(LogRow::Direction::Sent, m_number, m_device, bytes, replyWaitDepth());
 }
 
 void SerialPort::failIo(const QString &what, int error)
@@ -399,33 +441,52 @@ void SerialPort::failIo(const QString &what, int error)
     fail(PortError::Kind::Other, QStringLiteral("%1: %2.").arg(what, qt_error_string(error)));
 }
 
+// What the pending read got counts as waiting. The read is not ended for a count: its end
+// sets the event that wakes a reply wait, which would count again at once, and so on. A byte
+// that the read is taking at this very moment is counted as soon as the read ends, which wakes
+// the wait.
 qint64 SerialPort::bytesWaiting()
 {
     requireOpen();
+    if (const DWORD error = m_native->collectRead(); error != ERROR_SUCCESS)
+        m_native->readFailed(error);
+    if (m_lost)
+        throw *m_lost;
     DWORD errors = 0;
     COMSTAT status{};
     if (!::ClearCommError(m_native->handle, &errors, &status))
         failIo(QStringLiteral("cannot count the bytes received"), int(::GetLastError()));
-    return std::min<qint64>(status.cbInQue, kReadBufferBytes);
+    m_native->armRead();
+    return std::min<qint64>(m_native->held.size() + qint64(status.cbInQue), kReadBufferBytes);
 }
 
 QByteArray SerialPort::readAll()
 {
-    const qint64 waiting = bytesWaiting();
-    QByteArray bytes;
-    if (waiting > 0) {
-        bytes.resize(waiting);
+    requireOpen();
+    m_native->settleRead();
+    if (m_lost)
+        throw *m_lost;
+    DWORD errors = 0;
+    COMSTAT status{};
+    if (!::ClearCommError(m_native->handle, &errors, &status))
+        failIo(QStringLiteral("cannot count the bytes received"), int(::GetLastError()));
+    QByteArray bytes = std::exchange(m_native->held, {});
+    const qint64 queued = std::min<qint64>(status.cbInQue, kReadBufferBytes - bytes.size());
+    if (queued > 0) {
+        const qsizetype before = bytes.size();
+        bytes.resize(before + queued);
         OVERLAPPED overlapped{};
         overlapped.hEvent = m_native->ioEvent;
         DWORD done = 0;
         const BOOL started =
-            ::ReadFile(m_native->handle, bytes.data(), DWORD(waiting), &done, &overlapped);
+            ::ReadFile(m_native->handle, bytes.data() + before, DWORD(queued), &done, &overlapped);
         if (const DWORD error = m_native->finish(started, done, overlapped); error != 0)
             failIo(QStringLiteral("read failed"), int(error));
-        bytes.resize(done);
+        bytes.resize(before + qsizetype(done));
     }
+    m_native->armRead();
     if (m_log)
-        m_log->record(LogRow::Direction::Read, m_number, m_device, bytes);
+        m_log->record(LogRow::Direction::Read, m_number, m_device, bytes, replyWaitDepth());
     return bytes;
 }
 

@@ -430,8 +430,11 @@ void RecordStore::sent(const QString &id)
 
 namespace {
 
+// No --db: the station's own file, where kvtctl test keeps its records.
 DatabaseUrl urlOf(const QString &databaseText)
 {
+    if (databaseText.isEmpty())
+        return localDatabase();
     const Parsed<DatabaseUrl> url = parseDatabaseUrl(databaseText);
     if (!url.ok())
         throw RecordError(url.error);

@@ -73,7 +73,8 @@ private:
     QString m_connection;
 };
 
-// One test record by id from a --db text, or nothing when the database holds none by that id.
+// One test record by id from a --db text (empty: the station's own file), or nothing when the
+// database holds none by that id.
 std::optional<TestRecord> loadTestRecord(const QString &databaseText, const QString &id);
 std::optional<ScanRecord> loadScanRecord(const QString &databaseText, const QString &id);
 

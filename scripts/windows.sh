@@ -38,7 +38,7 @@ install_missing() {
     scripts/setup.sh
     local packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
                     wine64 nsis zip dpkg-dev xz-utils perl python3 imagemagick xvfb xauth
-                    xdotool librsvg2-bin)
+                    xdotool librsvg2-bin tcl ninja-build)
     local missing=() p
     for p in "${packages[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -87,6 +87,59 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 EOF
+}
+
+# Qt's SQLite driver for MinGW (plugins/sqldrivers/qsqlite.dll in the Qt prefix), built against
+# SQLite from Debian's own sqlite3 source, linked in statically: Debian's qt6-base tarball has no
+# SQLite of its own. Its stamp is its own, so an existing toolchain only gains the plugin.
+build_sqlite_driver() {
+    local driver_stamp=$qt_prefix/.kvt-sqlite-built
+    if [ -f "$driver_stamp" ] && [ -f "$qt_prefix/plugins/sqldrivers/qsqlite.dll" ]; then
+        echo "Qt SQLite driver for MinGW: $qt_prefix/plugins/sqldrivers (built before)"
+        return 0
+    fi
+    ensure_deb_src
+    local work=$qt_prefix.sqlite-work started=$SECONDS
+    rm -rf "$work"
+    mkdir -p "$work/src" "$work/sqlite-build" "$work/sqlite/include" "$work/sqlite/lib"
+    (cd "$work/src" && apt-get source --download-only -qq qt6-base sqlite3)
+    # Only the driver folder of Qt's source is needed.
+    tar -xJf "$work"/src/qt6-base_*.orig.tar.xz -C "$work/src" --wildcards '*/src/plugins/sqldrivers/*'
+    tar -xJf "$work"/src/sqlite3_*.orig.tar.xz -C "$work/src"
+    local sqlite_src drivers_src
+    sqlite_src=$(find "$work/src" -mindepth 1 -maxdepth 1 -type d -name 'sqlite3-*' | head -n 1)
+    drivers_src=$(find "$work/src" -mindepth 4 -maxdepth 4 -type d -path '*/src/plugins/sqldrivers' | head -n 1)
+    if [ -z "$sqlite_src" ] || [ -z "$drivers_src" ]; then
+        echo "scripts/windows.sh: apt-get source gave no SQLite or Qt driver source" >&2
+        exit 1
+    fi
+    # The one-file SQLite is generated on this machine (it needs tclsh), then cross-compiled.
+    (
+        cd "$work/sqlite-build"
+        "$sqlite_src/configure" --disable-tcl >/dev/null
+        make -j"${KVT_QT_JOBS:-8}" sqlite3.c >/dev/null
+        nice -n 10 x86_64-w64-mingw32-gcc-posix -O2 -DSQLITE_THREADSAFE=1 \
+            -DSQLITE_ENABLE_COLUMN_METADATA -DSQLITE_OMIT_LOAD_EXTENSION -c sqlite3.c -o sqlite3.o
+        x86_64-w64-mingw32-ar rcs "$work/sqlite/lib/libsqlite3.a" sqlite3.o
+        cp sqlite3.h "$work/sqlite/include/"
+    )
+    local off=() driver
+    for driver in psql odbc mysql ibase oci db2; do off+=("-DFEATURE_sql_$driver=OFF"); done
+    cmake -S "$drivers_src" -B "$work/drivers-build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$qt_prefix" \
+        -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+        -DFEATURE_sql_sqlite=ON -DFEATURE_system_sqlite=ON "${off[@]}" \
+        -DSQLite3_INCLUDE_DIR="$work/sqlite/include" \
+        -DSQLite3_LIBRARY="$work/sqlite/lib/libsqlite3.a" >/dev/null
+    nice -n 10 cmake --build "$work/drivers-build" --parallel "${KVT_QT_JOBS:-8}" >/dev/null
+    cmake --install "$work/drivers-build" >/dev/null
+    [ -f "$qt_prefix/plugins/sqldrivers/qsqlite.dll" ] ||
+        { echo "scripts/windows.sh: the SQLite driver was not installed" >&2; exit 1; }
+    printf 'sqlite %s\nbuilt %s in %s s\n' "${sqlite_src##*/sqlite3-}" "$(date -u +%FT%TZ)" \
+        "$((SECONDS - started))" >"$driver_stamp"
+    rm -rf "$work"
+    echo "Qt SQLite driver for MinGW: SQLite ${sqlite_src##*/sqlite3-} (built in $((SECONDS - started)) s)"
 }
 
 # Core, Gui, Widgets, Sql and Test for MinGW, with the windows, offscreen and minimal platform
@@ -216,12 +269,13 @@ windows_package() {
     local name=kvt-$ver-windows-x64
     stage=build/windows/package/$name
     rm -rf build/windows/package
-    mkdir -p "$stage/platforms" "$stage/styles"
+    mkdir -p "$stage/platforms" "$stage/styles" "$stage/sqldrivers"
     cp build/windows/kvt1.exe build/windows/kvtnet.exe build/windows/kvtctl.exe "$stage/"
     cp "$qt_prefix"/bin/Qt6Core.dll "$qt_prefix"/bin/Qt6Gui.dll "$qt_prefix"/bin/Qt6Sql.dll \
         "$qt_prefix"/bin/Qt6Widgets.dll "$stage/"
     cp "$qt_prefix/plugins/platforms/qwindows.dll" "$stage/platforms/"
     cp "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
+    cp "$qt_prefix/plugins/sqldrivers/qsqlite.dll" "$stage/sqldrivers/"
     cp "$mingw/libgcc_s_seh-1.dll" "$mingw/libstdc++-6.dll" /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$stage/"
     x86_64-w64-mingw32-strip "$stage"/*.exe
     local program
@@ -258,7 +312,8 @@ check_installer() {
     local shown
     shown=$(env -u WINEPATH wine "$target/kvtctl.exe" --version 2>/dev/null | tr -d '\r') || true
     [ "$shown" = "kvtctl $ver" ] || { echo "installed kvtctl says \"$shown\"" >&2; exit 1; }
-    if [ ! -f "$target/platforms/qwindows.dll" ] || [ ! -f "$target/uninstall.exe" ]; then
+    if [ ! -f "$target/platforms/qwindows.dll" ] || [ ! -f "$target/sqldrivers/qsqlite.dll" ] ||
+        [ ! -f "$target/uninstall.exe" ]; then
         echo "the installer left out files" >&2
         exit 1
     fi
@@ -273,7 +328,7 @@ install_missing
 started=$SECONDS
 for step in "${steps[@]}"; do
     case $step in
-    qt) build_qt ;;
+    qt) build_qt && build_sqlite_driver ;;
     build) windows_build ;;
     test) windows_test ;;
     screenshot) windows_screenshot ;;

@@ -11,9 +11,6 @@ class QCommandLineParser;
 
 namespace kvt::sim {
 
-using kvt::kMaxUnitId;
-using kvt::Parsed;
-
 // "1:3,2:8": unit 1 channel 3 and unit 2 channel 8 in alarm.
 Parsed<QList<AlarmFlag>> parseAlarmList(const QString &text);
 

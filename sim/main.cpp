@@ -58,7 +58,7 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     kvt::sim::describeOptions(parser);
     parser.process(app); // --help, --version and unknown options end here
-    const kvt::sim::Parsed<kvt::sim::LineOptions> options = kvt::sim::readOptions(parser);
+    const kvt::Parsed<kvt::sim::LineOptions> options = kvt::sim::readOptions(parser);
     if (!options.ok()) {
         say(stderr, QStringLiteral("kvtsim: %1 (see --help)").arg(options.error));
         return kUsageError;

@@ -2,6 +2,7 @@
 
 #include "single/form1.h"
 
+#include "link/countcolumns.h"
 #include "link/exchangelog.h"
 #include "link/serialport.h"
 

@@ -1,13 +1,9 @@
 #include "window/commandline.h"
 
 #include "core/boxnumbers.h"
-#include "core/porterror.h"
 #include "core/version.h"
-#include "link/portlist.h"
 
 #include <QCommandLineParser>
-
-#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -68,81 +64,95 @@ QStringList withoutQtOptions(const QStringList &arguments, QString &platform)
     return ours;
 }
 
-void print(FILE *stream, const QString &text)
-{
-    std::fputs(qUtf8Printable(text), stream);
-    std::fflush(stream);
-}
+// The options of a window program, as the parser and --help both read them.
+struct WindowOptions {
+    explicit WindowOptions(const ProgramName &program)
+    {
+        parser.setApplicationDescription(program.description);
+        parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+        parser.addOptions({port, listPorts, log, help, version});
+    }
 
-int usageError(const ProgramName &program, const QString &what)
+    QCommandLineParser parser;
+    const QCommandLineOption port{
+        u"port"_s, u"Start with N in the port box instead of the window's own number."_s, u"N"_s};
+    const QCommandLineOption listPorts{
+        u"list-ports"_s,
+        u"List the port numbers that name a device now, with what each device is and whether it "
+        "is free, and end."_s};
+    const QCommandLineOption log{
+        u"log"_s,
+        u"Append every frame sent and every reply read to FILE, as CSV with a header line."_s,
+        u"FILE"_s};
+    const QCommandLineOption help{{u"h"_s, u"help"_s}, u"Show this help and end."_s};
+    const QCommandLineOption version{{u"v"_s, u"version"_s}, u"Show the version and end."_s};
+};
+
+Parsed<StartOptions> failed(const QString &error)
 {
-    print(stderr, u"%1: %2\nUsage: %1 [--port N] [--log FILE] [--list-ports] [--help] "
-                  "[--version]\n"_s.arg(program.name, what));
-    return 2;
+    return {{}, error};
 }
 
 } // namespace
 
-std::variant<StartOptions, int> readCommandLine(const QStringList &arguments,
-                                                const ProgramName &program)
+Parsed<StartOptions> readCommandLine(const QStringList &arguments, const ProgramName &program)
 {
-    StartOptions options;
+    Parsed<StartOptions> read;
+    StartOptions &options = read.value;
     const QStringList ours = withoutQtOptions(arguments, options.platform);
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(program.description);
-    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
-    const QCommandLineOption port(
-        u"port"_s, u"Start with N in the port box instead of the window's own number."_s, u"N"_s);
-    const QCommandLineOption listPorts(
-        u"list-ports"_s,
-        u"List the port numbers that name a device now, with what each device is and whether it "
-        "is free, and end."_s);
-    const QCommandLineOption log(
-        u"log"_s,
-        u"Append every frame sent and every reply read to FILE, as CSV with a header line."_s,
-        u"FILE"_s);
-    const QCommandLineOption help({u"h"_s, u"help"_s}, u"Show this help and end."_s);
-    const QCommandLineOption version({u"v"_s, u"version"_s}, u"Show the version and end."_s);
-    parser.addOptions({port, listPorts, log, help, version});
-
+    WindowOptions known(program);
+    QCommandLineParser &parser = known.parser;
     if (!parser.parse(ours))
-        return usageError(program, parser.errorText());
-    if (parser.isSet(help)) {
-        print(stdout, parser.helpText().replace(u"<executable_name>"_s, program.name) +
-                          u"\nThe options that every Qt program takes, such as -platform, apply "
-                          "as well.\n"_s);
-        return 0;
+        return failed(parser.errorText());
+    if (parser.isSet(known.help)) {
+        options.action = StartOptions::Action::Help;
+        return read;
     }
-    if (parser.isSet(version)) {
-        print(stdout, u"%1 %2\n"_s.arg(program.name, QLatin1String(kVersion)));
-        return 0;
+    if (parser.isSet(known.version)) {
+        options.action = StartOptions::Action::Version;
+        return read;
     }
     if (!parser.positionalArguments().isEmpty())
-        return usageError(program,
-                          u"Unexpected argument '%1'."_s.arg(parser.positionalArguments().first()));
-    if (parser.isSet(listPorts)) {
-        print(stdout, portTable(kvt::listPorts()));
-        return 0;
+        return failed(u"Unexpected argument '%1'."_s.arg(parser.positionalArguments().first()));
+    if (parser.isSet(known.listPorts)) {
+        options.action = StartOptions::Action::ListPorts;
+        return read;
     }
-    if (parser.isSet(port)) {
+    if (parser.isSet(known.port)) {
         // The box takes any text, but one that can never open a port is better said now.
-        const QString text = parser.value(port);
-        try {
-            if (portNumber(text) < 1)
-                return usageError(program, u"--port: a port number is from 1 to 32767, not "
-                                           "%1."_s.arg(text.trimmed()));
-        } catch (const PortError &error) {
-            return usageError(program, u"--port: %1"_s.arg(error.message()));
-        }
+        const QString text = parser.value(known.port);
+        const Parsed<qint16> number = parsePortNumber(text);
+        if (!number.ok())
+            return failed(u"--port: %1"_s.arg(number.error));
+        if (number.value < 1)
+            return failed(
+                u"--port: a port number is from 1 to 32767, not %1."_s.arg(text.trimmed()));
         options.portText = text;
     }
-    if (parser.isSet(log)) {
-        options.logPath = parser.value(log);
+    if (parser.isSet(known.log)) {
+        options.logPath = parser.value(known.log);
         if (options.logPath.isEmpty())
-            return usageError(program, u"--log needs a file name."_s);
+            return failed(u"--log needs a file name."_s);
     }
-    return options;
+    return read;
+}
+
+QString helpText(const ProgramName &program)
+{
+    return WindowOptions(program).parser.helpText().replace(u"<executable_name>"_s, program.name) +
+           u"\nThe options that every Qt program takes, such as -platform, apply as well.\n"_s;
+}
+
+QString versionText(const ProgramName &program)
+{
+    return u"%1 %2\n"_s.arg(program.name, QLatin1String(kVersion));
+}
+
+QString usageError(const ProgramName &program, const QString &error)
+{
+    return u"%1: %2\nUsage: %1 [--port N] [--log FILE] [--list-ports] [--help] "
+           "[--version]\n"_s.arg(program.name, error);
 }
 
 QString missingDisplay(const QString &program, const QString &platformOption)

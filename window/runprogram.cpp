@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
-#include <variant>
 
 namespace kvt {
 
@@ -29,6 +28,30 @@ QStringList argumentsOf(int argc, char *argv[])
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
     return arguments;
+}
+
+void print(FILE *stream, const QString &text)
+{
+    std::fputs(qUtf8Printable(text), stream);
+    std::fflush(stream);
+}
+
+// What the command line asks for in place of the window.
+void printInstead(StartOptions::Action action, const ProgramName &program)
+{
+    switch (action) {
+    case StartOptions::Action::Help:
+        print(stdout, helpText(program));
+        break;
+    case StartOptions::Action::Version:
+        print(stdout, versionText(program));
+        break;
+    case StartOptions::Action::ListPorts:
+        print(stdout, portTable(listPorts()));
+        break;
+    case StartOptions::Action::ShowWindow:
+        break;
+    }
 }
 
 void printError(const QString &program, const QString &text)
@@ -43,11 +66,17 @@ int RunProgram(int argc, char *argv[], const Program &program, const AfterShow &
 {
     attachParentConsole();
     const QString name = QLatin1String(program.name);
-    const auto read =
-        readCommandLine(argumentsOf(argc, argv), {name, QLatin1String(program.description)});
-    if (const int *status = std::get_if<int>(&read))
-        return *status;
-    const StartOptions &options = std::get<StartOptions>(read);
+    const ProgramName programName{name, QLatin1String(program.description)};
+    const Parsed<StartOptions> read = readCommandLine(argumentsOf(argc, argv), programName);
+    if (!read.ok()) {
+        print(stderr, usageError(programName, read.error));
+        return 2;
+    }
+    const StartOptions &options = read.value;
+    if (options.action != StartOptions::Action::ShowWindow) {
+        printInstead(options.action, programName);
+        return 0;
+    }
     // Qt would abort with a hint to reinstall the program.
     if (const QString missing = missingDisplay(name, options.platform); !missing.isEmpty()) {
         std::fprintf(stderr, "%s\n", qUtf8Printable(missing));

@@ -103,6 +103,9 @@ void BoxNumbersTest::portNumber()
     QFETCH(QString, text);
     QFETCH(int, number);
     QCOMPARE(int(kvt::portNumber(text)), number);
+    const kvt::Parsed<qint16> parsed = kvt::parsePortNumber(text);
+    QVERIFY2(parsed.ok(), qPrintable(parsed.error));
+    QCOMPARE(int(parsed.value), number);
 }
 
 void BoxNumbersTest::portNumberErrors_data()
@@ -137,6 +140,8 @@ void BoxNumbersTest::portNumberErrors()
         QCOMPARE(error.kind(), kind);
         QVERIFY2(error.message().contains(message), qPrintable(error.message()));
         QVERIFY2(error.message().contains(u'"' + text + u'"'), qPrintable(error.message()));
+        // A parser of a user's text says the same, without the exception.
+        QCOMPARE(kvt::parsePortNumber(text).error, error.message());
     }
 }
 

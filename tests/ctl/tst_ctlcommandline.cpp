@@ -1,5 +1,7 @@
 // kvtctl's command line: what each command accepts, and what is a usage error.
 #include "ctl/commandline.h"
+#include "ctl/optiontable.h"
+#include "ctl/stationcommandline.h"
 
 #include <QTest>
 
@@ -45,6 +47,9 @@ private Q_SLOTS:
     void refused_data();
     void refused();
     void reportHandsItsArgumentsOn();
+    void optionTableIsWhatTheParsersRead_data();
+    void optionTableIsWhatTheParsersRead();
+    void helpListsTheTablesOptions();
 };
 
 void CtlCommandLineTest::accepted_data()
@@ -98,10 +103,10 @@ void CtlCommandLineTest::accepted()
     QFETCH(int, action);
     QFETCH(QString, options);
 
-    const kvt::ctl::ParsedCommandLine parsed = kvt::ctl::parseCommandLine(arguments);
+    const kvt::Parsed<kvt::ctl::Options> parsed = kvt::ctl::parseCommandLine(arguments);
     QCOMPARE(parsed.error, QString());
-    QCOMPARE(int(parsed.options.action), action);
-    QCOMPARE(described(parsed.options), options);
+    QCOMPARE(int(parsed.value.action), action);
+    QCOMPARE(described(parsed.value), options);
 }
 
 void CtlCommandLineTest::refused_data()
@@ -191,11 +196,78 @@ void CtlCommandLineTest::refused()
 void CtlCommandLineTest::reportHandsItsArgumentsOn()
 {
     const QStringList rest = words("watch.csv -o watch.svg --stall 2m --help --port 3");
-    const kvt::ctl::ParsedCommandLine parsed =
+    const kvt::Parsed<kvt::ctl::Options> parsed =
         kvt::ctl::parseCommandLine(QStringList{QStringLiteral("report")} + rest);
     QCOMPARE(parsed.error, QString());
-    QCOMPARE(int(parsed.options.action), int(Action::Report));
-    QCOMPARE(parsed.options.reportArguments, rest);
+    QCOMPARE(int(parsed.value.action), int(Action::Report));
+    QCOMPARE(parsed.value.reportArguments, rest);
+}
+
+// The error either parser gives for the arguments, as kvtctl picks the parser.
+QString errorOf(const QStringList &arguments)
+{
+    if (kvt::ctl::isStationCommand(arguments))
+        return kvt::ctl::parseStationCommandLine(arguments).error;
+    return kvt::ctl::parseCommandLine(arguments).error;
+}
+
+void CtlCommandLineTest::optionTableIsWhatTheParsersRead_data()
+{
+    namespace takes = kvt::ctl::takes;
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<unsigned>("flag");
+    const std::pair<const char *, unsigned> commands[] = {
+        {"ports", takes::kPorts},         {"count", takes::kCount},
+        {"calibrate", takes::kCalibrate}, {"reset", takes::kReset},
+        {"scan", takes::kScan},           {"test", takes::kTest},
+        {"records", takes::kRecords},     {"records sync", takes::kSync},
+    };
+    for (const auto &[command, flag] : commands)
+        QTest::newRow(command) << words(command) << flag;
+}
+
+// Every option of the table, given to every command: taken where its row says so, with or
+// without a value as its row says, and refused elsewhere as the parser's own kind of error.
+void CtlCommandLineTest::optionTableIsWhatTheParsersRead()
+{
+    QFETCH(QStringList, command);
+    QFETCH(unsigned, flag);
+    const QString word = command.join(u' ');
+    for (const kvt::ctl::OptionRow &row : kvt::ctl::optionTable()) {
+        const QString option = QStringLiteral("--") + QLatin1String(row.name);
+        const kvt::ctl::FoundOption found =
+            kvt::ctl::findOption(QLatin1String(row.name), flag,
+                                 flag & kvt::ctl::takes::kStation ? kvt::ctl::takes::kStation
+                                                                  : kvt::ctl::takes::kUnitAndScan);
+        const QString bare = errorOf(command + QStringList{option});
+        const QString refusedHere = QStringLiteral("%1 does not take %2").arg(word, option);
+        const QString unknown = QStringLiteral("unknown option %1").arg(option);
+        if (found.row == nullptr) {
+            QCOMPARE(bare, found.elsewhere ? refusedHere : unknown);
+            continue;
+        }
+        if (found.row != &row)
+            continue; // the command reads the name by its other row
+        QVERIFY2(bare != refusedHere && bare != unknown, qPrintable(option));
+        const QString empty = errorOf(command + QStringList{option + u'='});
+        const QString noValue = option + QStringLiteral(" takes no value");
+        if (row.argument == nullptr)
+            QCOMPARE(empty, noValue);
+        else
+            QVERIFY2(empty != noValue, qPrintable(option));
+    }
+}
+
+void CtlCommandLineTest::helpListsTheTablesOptions()
+{
+    const QString help = kvt::ctl::helpText();
+    for (const kvt::ctl::OptionRow &row : kvt::ctl::optionTable()) {
+        const QString option = QStringLiteral("--") + QLatin1String(row.name);
+        if (row.help != nullptr)
+            QVERIFY2(help.contains(QStringLiteral("\n  ") + option + u' '), qPrintable(option));
+        else
+            QVERIFY2(help.contains(option), qPrintable(option));
+    }
 }
 
 QTEST_GUILESS_MAIN(CtlCommandLineTest)

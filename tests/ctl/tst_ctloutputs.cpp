@@ -4,6 +4,7 @@
 // as success.
 #include "tests/support/csvrows.h"
 #include "tests/support/privateruntimedir.h"
+#include "tests/support/programrun.h"
 #include "tests/support/simulatorprocess.h"
 
 #include <QElapsedTimer>
@@ -28,11 +29,7 @@ namespace {
 constexpr int kPort = 7;
 constexpr int kRunMs = 20000;
 
-struct Run {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using Run = kvt::test::ProgramRun;
 
 QStringList words(const QString &text)
 {
@@ -47,17 +44,7 @@ Run kvtctl(const QStringList &arguments, const QString &outputFile = {})
     if (!outputFile.isEmpty())
         process.setStandardOutputFile(outputFile);
     process.start(QStringLiteral(KVTCTL_PATH), arguments);
-    Run run;
-    if (!process.waitForFinished(kRunMs)) {
-        process.kill();
-        process.waitForFinished();
-        run.err = u"kvtctl did not end within %1 ms"_s.arg(kRunMs);
-        return run;
-    }
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return kvt::test::finishProgram(process, kRunMs);
 }
 
 QString shown(const Run &run)

@@ -5,6 +5,7 @@
 #include "tests/support/csvrows.h"
 #include "tests/support/modemline.h"
 #include "tests/support/privateruntimedir.h"
+#include "tests/support/programrun.h"
 #include "tests/support/simulatorprocess.h"
 
 #include <QElapsedTimer>
@@ -22,12 +23,7 @@ namespace {
 constexpr int kPort = 6;
 constexpr int kRunMs = 20000;
 
-struct Run {
-    int status = -1;
-    QString out;
-    QString err;
-    qint64 ms = 0;
-};
+using Run = kvt::test::ProgramRun;
 
 QStringList withPort(QStringList arguments)
 {
@@ -46,17 +42,9 @@ Run kvtctl(const QStringList &arguments, const QList<QPair<QString, QString>> &e
     QElapsedTimer clock;
     clock.start();
     process.start(QStringLiteral(KVTCTL_PATH), arguments);
-    Run run;
-    if (!process.waitForFinished(kRunMs)) {
-        process.kill();
-        process.waitForFinished();
-        run.err = QStringLiteral("kvtctl did not end within %1 ms").arg(kRunMs);
-        return run;
-    }
-    run.ms = clock.elapsed();
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
+    Run run = kvt::test::finishProgram(process, kRunMs);
+    if (run.ended)
+        run.ms = clock.elapsed();
     return run;
 }
 

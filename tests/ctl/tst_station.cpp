@@ -6,6 +6,7 @@
 // server that is away (the record waits and is sent once); Ctrl-C; and a password never shown.
 #include "records/recordstore.h"
 #include "tests/support/privateruntimedir.h"
+#include "tests/support/programrun.h"
 #include "tests/support/simulatorprocess.h"
 #include "tests/support/testdatabase.h"
 
@@ -28,11 +29,7 @@ namespace {
 constexpr int kPort = 7;
 constexpr int kRunMs = 60000;
 
-struct Run {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using Run = kvt::test::ProgramRun;
 
 QString shown(const Run &run)
 {
@@ -64,17 +61,7 @@ void start(QProcess &process, const QStringList &arguments, const QString &dataH
 
 Run finish(QProcess &process)
 {
-    Run run;
-    if (!process.waitForFinished(kRunMs)) {
-        process.kill();
-        process.waitForFinished();
-        run.err = QStringLiteral("kvtctl did not end");
-        return run;
-    }
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return kvt::test::finishProgram(process, kRunMs);
 }
 
 QJsonObject stepNamed(const QJsonObject &record, const QString &name)

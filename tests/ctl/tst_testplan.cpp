@@ -125,7 +125,7 @@ void TestPlanTest::commandLine()
 {
     QFETCH(QString, arguments);
     QFETCH(QString, error);
-    const ParsedStation parsed = parseStationCommandLine(arguments.split(u' '));
+    const kvt::Parsed<StationOptions> parsed = parseStationCommandLine(arguments.split(u' '));
     QCOMPARE(parsed.ok(), error.isEmpty());
     if (!error.isEmpty()) {
         QVERIFY2(parsed.error.startsWith(error), qPrintable(parsed.error));

@@ -4,6 +4,7 @@
 #include "tests/support/fakeport.h"
 #include "tests/support/formcontrols.h"
 #include "tests/support/privateruntimedir.h"
+#include "tests/support/ptyport.h"
 #include "window/portbox.h"
 
 // Both windows' classes are Form1, declared in a form1.h of their own.
@@ -11,7 +12,7 @@
 #include "single/form1.h"
 
 #include <QApplication>
-#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QTest>
@@ -27,13 +28,6 @@ QString hoverTip(QWidget &box)
     QHelpEvent hover(QEvent::ToolTip, inside, box.mapToGlobal(inside));
     QApplication::sendEvent(&box, &hover);
     return box.toolTip();
-}
-
-void makeAliasDirectory()
-{
-    QDir().mkpath(kvt::aliasDirectory());
-    QFile::setPermissions(kvt::aliasDirectory(),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 } // namespace
@@ -102,7 +96,7 @@ void PortBoxTest::tip()
     if (alias == u"pty") {
         ptyAlias.emplace(2, pty.slavePath());
     } else if (alias == u"dangling") {
-        makeAliasDirectory();
+        kvt::test::makeAliasDirectory();
         QVERIFY(QFile::link(QStringLiteral("/nonexistent/kvt-device"), kvt::aliasPath(2)));
     }
 
@@ -130,11 +124,10 @@ void PortBoxTest::followsTextAndAliases()
     QCOMPARE(hoverTip(box),
              QStringLiteral("Port 64: no such port (/dev/ttyUSB31 does not exist)."));
 
-    kvt::PtyPair pty;
-    const kvt::PortAlias alias(64, pty.slavePath());
+    kvt::test::PtyPort line(64);
     QCOMPARE(hoverTip(box),
              QStringLiteral("Port 64 is %1, through the alias %2.")
-                 .arg(QFileInfo(pty.slavePath()).canonicalFilePath(), kvt::aliasPath(64)));
+                 .arg(QFileInfo(line.slavePath()).canonicalFilePath(), kvt::aliasPath(64)));
 }
 
 void PortBoxTest::windowsPortBoxes_data()
@@ -159,12 +152,11 @@ void PortBoxTest::windowsPortBoxes()
     QLineEdit *box = kvt::test::box(window, program == u"kvt1" ? "Text3" : "Text4");
     window.show();
 
-    kvt::PtyPair pty;
-    const kvt::PortAlias alias(port, pty.slavePath());
+    kvt::test::PtyPort line(port);
     QCOMPARE(hoverTip(*box),
              QStringLiteral("Port %1 is %2, through the alias %3.")
                  .arg(port)
-                 .arg(QFileInfo(pty.slavePath()).canonicalFilePath(), kvt::aliasPath(port)));
+                 .arg(QFileInfo(line.slavePath()).canonicalFilePath(), kvt::aliasPath(port)));
 }
 
 QTEST_MAIN(PortBoxTest)

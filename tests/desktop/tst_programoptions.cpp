@@ -1,6 +1,5 @@
 #include "core/countreply.h"
 #include "core/frames.h"
-#include "core/portalias.h"
 #include "core/portholder.h"
 #include "core/portresolver.h"
 #include "core/ptypair.h"
@@ -11,6 +10,8 @@
 #include "tests/support/csvrows.h"
 #include "tests/support/formcontrols.h"
 #include "tests/support/privateruntimedir.h"
+#include "tests/support/programrun.h"
+#include "tests/support/ptyport.h"
 #include "tests/support/simulatorprocess.h"
 
 #include <QApplication>
@@ -39,11 +40,7 @@ namespace {
 
 constexpr char kOptions[] = "options";
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Run = kvt::test::ProgramRun;
 
 QString pathOf(const QString &program)
 {
@@ -65,13 +62,7 @@ Run runProgram(const QString &program, const QStringList &arguments,
     process.setProcessEnvironment(env);
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(pathOf(program), arguments);
-    if (!process.waitForFinished(20000)) {
-        process.kill();
-        process.waitForFinished();
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return kvt::test::finishProgram(process, 20000);
 }
 
 // The child: the program started through RunProgram with the options in KVT_OPTIONS, as its
@@ -223,20 +214,19 @@ void ProgramOptionsTest::endsAtOnce()
     const Run run = runProgram(program, arguments, environment);
     QVERIFY2(QRegularExpression(out).match(run.out).hasMatch(), qPrintable(run.out));
     QVERIFY2(QRegularExpression(err).match(run.err).hasMatch(), qPrintable(run.err));
-    QCOMPARE(run.exitCode, status);
+    QCOMPARE(run.status, status);
 }
 
 // kvt1 opens its port at load: the number given on the command line is the port it holds.
 void ProgramOptionsTest::portOpenedAtLoad()
 {
-    kvt::PtyPair pty;
-    const kvt::PortAlias alias(40, pty.slavePath());
+    kvt::test::PtyPort line(40);
     QProcess kvt1;
     kvt1.setStandardInputFile(QProcess::nullDevice());
     kvt1.start(pathOf(u"kvt1"_s), {u"--port"_s, u"40"_s});
     QVERIFY(kvt1.waitForStarted());
-    const auto holder = [&pty] {
-        const std::optional<kvt::PortHolder> found = kvt::findPortHolder(pty.slavePath());
+    const auto holder = [&line] {
+        const std::optional<kvt::PortHolder> found = kvt::findPortHolder(line.slavePath());
         return found ? found->pid : 0;
     };
     QTRY_COMPARE_WITH_TIMEOUT(holder(), kvt1.processId(), 15000);
@@ -247,8 +237,7 @@ void ProgramOptionsTest::portOpenedAtLoad()
 // numbers do, and how to start on one.
 void ProgramOptionsTest::missingPortAtLoadListsThoseThatExist()
 {
-    kvt::PtyPair pty;
-    const kvt::PortAlias alias(41, pty.slavePath());
+    kvt::test::PtyPort line(41);
     const kvt::test::ChildResult child = kvt::test::runChild(
         kOptions, {{u"KVT_PROGRAM"_s, u"kvt1"_s}, {u"KVT_OPTIONS"_s, u"--port\n99"_s}});
     QCOMPARE(child.exitCode, 1);
@@ -257,7 +246,7 @@ void ProgramOptionsTest::missingPortAtLoadListsThoseThatExist()
     QCOMPARE(lines.value(0), u"Port 99: no such port (no device is assigned to that number)."_s);
     const QString brief = lines.value(1);
     QVERIFY2(brief.startsWith(u"Ports that exist now: 41 (%1, alias, "_s.arg(
-                 QFileInfo(pty.slavePath()).canonicalFilePath())),
+                 QFileInfo(line.slavePath()).canonicalFilePath())),
              qPrintable(brief));
     QVERIFY2(brief.endsWith(u". To start on one of them: kvt1 --port 41"_s), qPrintable(brief));
 }
@@ -288,7 +277,7 @@ void ProgramOptionsTest::listPorts()
     const auto removeAlias = qScopeGuard([] { QFile::remove(kvt::aliasPath(7)); });
 
     const Run run = runProgram(program, {u"--list-ports"_s}, {{u"DISPLAY"_s, u"-"_s}});
-    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.status, 0);
     QCOMPARE(run.err, QString());
     const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
     QVERIFY2(lines.size() >= 3, qPrintable(run.out));

@@ -1,6 +1,7 @@
+#include "link/countcolumns.h"
 #include "link/exchangelog.h"
 #include "link/link.h"
-#include "tests/single/countreplies.h"
+#include "tests/support/countreplies.h"
 #include "tests/support/csvrows.h"
 #include "tests/support/fakeport.h"
 
@@ -37,12 +38,12 @@ public:
     void write(const QByteArray &bytes) override
     {
         FakePort::write(bytes);
-        m_log.record(Direction::Sent, 5, u"/dev/ttyUSB0"_s, bytes);
+        m_log.record(Direction::Sent, 5, u"/dev/ttyUSB0"_s, bytes, kvt::replyWaitDepth());
     }
     QByteArray readAll() override
     {
         const QByteArray bytes = FakePort::readAll();
-        m_log.record(Direction::Read, 5, u"/dev/ttyUSB0"_s, bytes);
+        m_log.record(Direction::Read, 5, u"/dev/ttyUSB0"_s, bytes, kvt::replyWaitDepth());
         return bytes;
     }
 

@@ -5,6 +5,7 @@
 #include "link/serialport.h"
 #include "tests/support/childprocess.h"
 #include "tests/support/privateruntimedir.h"
+#include "tests/support/ptyport.h"
 #include "window/messagebox.h"
 
 #include <QApplication>
@@ -55,10 +56,9 @@ int errorPath(int argc, char **argv)
         kvt::OpenPortIfClosed(port, argument);
         std::puts("opened");
     } else if (mode == u"lost") {
-        kvt::PtyPair pty;
-        const kvt::PortAlias alias(5, pty.slavePath());
+        kvt::test::PtyPort line(5);
         kvt::OpenPortIfClosed(port, u"5"_s);
-        QTimer::singleShot(100, &app, [&pty] { pty.closeMaster(); });
+        QTimer::singleShot(100, &app, [&line] { line.pty().closeMaster(); });
         kvt::CollectReply(port, 10.0, 63);
         std::puts("wait returned");
     } else if (mode == u"denied") {

@@ -1,6 +1,4 @@
 #include "core/frames.h"
-#include "core/portalias.h"
-#include "core/ptypair.h"
 #include "link/fatal.h"
 #include "link/link.h"
 #include "link/serialport.h"
@@ -8,6 +6,7 @@
 #include "tests/support/modemline.h"
 #include "tests/support/privateruntimedir.h"
 #include "tests/support/ptyio.h"
+#include "tests/support/ptyport.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -105,13 +104,12 @@ void ModemLinesTest::keying()
     QFETCH(QString, scenario);
     QFETCH(QStringList, entries);
 
-    kvt::PtyPair pty;
-    const kvt::PortAlias alias(kPort, pty.slavePath());
-    const kvt::test::ModemLine line(pty.slavePath());
+    kvt::test::PtyPort device(kPort);
+    const kvt::test::ModemLine line(device.slavePath());
     kvt::test::RunningChild child(qPrintable(scenario), line.environment());
     if (scenario == u"fails-while-keyed") {
         QVERIFY(child.waitForLine(u"keyed"_s));
-        pty.closeMaster();
+        device.pty().closeMaster();
         child.send(u"go"_s);
     }
     const kvt::test::ChildResult result = child.finish();

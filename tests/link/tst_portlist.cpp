@@ -3,6 +3,7 @@
 #include "core/ptypair.h"
 #include "link/portlist.h"
 #include "tests/support/privateruntimedir.h"
+#include "tests/support/ptyport.h"
 
 #include <QDir>
 #include <QFile>
@@ -102,10 +103,9 @@ void PortListTest::aliasesFirstInNumberOrder()
 
 void PortListTest::holderNamed()
 {
-    kvt::PtyPair pty;
-    const kvt::PortAlias alias(7, pty.slavePath());
+    kvt::test::PtyPort line(7);
     QProcess holder;
-    holder.setStandardInputFile(pty.slavePath());
+    holder.setStandardInputFile(line.slavePath());
     holder.start(u"sleep"_s, {u"30"_s});
     QVERIFY2(holder.waitForStarted(), qPrintable(holder.errorString()));
     const auto stop = qScopeGuard([&holder] {

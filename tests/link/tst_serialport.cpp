@@ -8,6 +8,7 @@
 #include "link/serialport.h"
 #include "tests/support/privateruntimedir.h"
 #include "tests/support/ptyio.h"
+#include "tests/support/ptyport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -81,23 +82,22 @@ private:
 
 void SerialPortTest::bytesArriveWholeAndInOrder()
 {
-    kvt::PtyPair pty;
-    const kvt::PortAlias alias(kPort, pty.slavePath());
+    kvt::test::PtyPort unit(kPort);
     kvt::SerialPort port;
     kvt::OpenPortIfClosed(port, QString::number(kPort));
-    QCOMPARE(port.device(), canonical(pty.slavePath()));
+    QCOMPARE(port.device(), canonical(unit.slavePath()));
 
     const QString frame = kvt::BuildFrame(kvt::returnCountBody(u"1"_s));
     kvt::SendFrame(port, frame);
-    QCOMPARE(kvt::test::readMaster(pty.masterFd(), 18), kvt::lineBytes(frame));
+    QCOMPARE(kvt::test::readMaster(unit.masterFd(), 18), kvt::lineBytes(frame));
 
     // Raw both ways: no byte is translated, dropped or taken as a line control.
     QByteArray every;
     for (int byte = 0; byte < 256; ++byte)
         every.append(char(byte));
     kvt::SendFrame(port, kvt::lineText(every));
-    QCOMPARE(kvt::test::readMaster(pty.masterFd(), every.size()), every);
-    kvt::test::writeMaster(pty.masterFd(), every);
+    QCOMPARE(kvt::test::readMaster(unit.masterFd(), every.size()), every);
+    kvt::test::writeMaster(unit.masterFd(), every);
     QCOMPARE(kvt::lineBytes(kvt::CollectReply(port, 5.0, 255)), every);
 }
 
@@ -125,8 +125,7 @@ void SerialPortTest::replyWait()
     QFETCH(double, limit);
     QFETCH(bool, waitsOutLimit);
 
-    kvt::PtyPair pty;
-    const kvt::PortAlias alias(kPort, pty.slavePath());
+    kvt::test::PtyPort line(kPort);
     kvt::SerialPort port;
     kvt::OpenPortIfClosed(port, QString::number(kPort));
 
@@ -134,10 +133,10 @@ void SerialPortTest::replyWait()
     for (qsizetype i = 0; i < reply.size(); ++i)
         reply[i] = char('0' + i % 10);
     if (sendAfterMs == 0)
-        kvt::test::writeMaster(pty.masterFd(), reply);
+        kvt::test::writeMaster(line.masterFd(), reply);
     else
         QTimer::singleShot(sendAfterMs, &port,
-                           [&pty, reply] { kvt::test::writeMaster(pty.masterFd(), reply); });
+                           [&line, reply] { kvt::test::writeMaster(line.masterFd(), reply); });
 
     QElapsedTimer elapsed;
     elapsed.start();
@@ -152,11 +151,10 @@ void SerialPortTest::replyWait()
 
 void SerialPortTest::eventsProcessedWhenEnoughBytesWait()
 {
-    kvt::PtyPair pty;
-    const kvt::PortAlias alias(kPort, pty.slavePath());
+    kvt::test::PtyPort line(kPort);
     kvt::SerialPort port;
     kvt::OpenPortIfClosed(port, QString::number(kPort));
-    kvt::test::writeMaster(pty.masterFd(), QByteArray(64, 'x'));
+    kvt::test::writeMaster(line.masterFd(), QByteArray(64, 'x'));
     QTRY_COMPARE(port.bytesWaiting(), 64);
 
     bool clicked = false;
@@ -181,14 +179,13 @@ void SerialPortTest::secondOpenRefused()
     QFETCH(int, secondPort);
     QFETCH(bool, throughSymlink);
 
-    kvt::PtyPair pty;
-    const kvt::PortAlias alias(kPort, pty.slavePath());
+    kvt::test::PtyPort line(kPort);
     const QString link = QDir(m_runtime.path()).filePath(u"by-id-device"_s);
     QFile::remove(link);
-    QVERIFY(QFile::link(pty.slavePath(), link));
+    QVERIFY(QFile::link(line.slavePath(), link));
     std::optional<kvt::PortAlias> other;
     if (secondPort != kPort)
-        other.emplace(secondPort, throughSymlink ? link : pty.slavePath());
+        other.emplace(secondPort, throughSymlink ? link : line.slavePath());
 
     kvt::SerialPort first;
     kvt::OpenPortIfClosed(first, QString::number(kPort));
@@ -199,7 +196,7 @@ void SerialPortTest::secondOpenRefused()
     QCOMPARE(error->kind(), Kind::InUse);
     QCOMPARE(error->message(),
              u"Port %1 (%2): the port is in use by another program."_s.arg(secondPort)
-                 .arg(canonical(pty.slavePath())));
+                 .arg(canonical(line.slavePath())));
     QVERIFY(!second.isOpen());
 
     // The lock goes with the first port's close.
@@ -259,18 +256,17 @@ void SerialPortTest::openErrors()
 
 void SerialPortTest::peerGoneEndsInDeviceLost()
 {
-    kvt::PtyPair pty;
-    const kvt::PortAlias alias(kPort, pty.slavePath());
+    kvt::test::PtyPort line(kPort);
     kvt::SerialPort port;
     kvt::OpenPortIfClosed(port, QString::number(kPort));
     const QString expected =
         u"Port 5 (%1): the device went away (unplugged, or its other end closed)."_s.arg(
-            canonical(pty.slavePath()));
+            canonical(line.slavePath()));
     QStringList lost;
     connect(&port, &kvt::SerialPort::deviceLost, this,
             [&lost](const kvt::PortError &error) { lost << error.message(); });
 
-    pty.closeMaster();
+    line.pty().closeMaster();
     QTRY_COMPARE(lost.size(), 1);
     QVERIFY(!port.isOpen());
     // Qt would repeat its read error on every pass of the event loop: it is heard once.
@@ -295,8 +291,7 @@ void SerialPortTest::peerGoneEndsInDeviceLost()
 
 void SerialPortTest::rtsOnPseudoTerminalIsRecorded()
 {
-    kvt::PtyPair pty;
-    const kvt::PortAlias alias(kPort, pty.slavePath());
+    kvt::test::PtyPort line(kPort);
     kvt::SerialPort port;
     QVERIFY(!port.rts());
     kvt::ReopenPort(port, QString::number(kPort), true);
@@ -331,14 +326,13 @@ void SerialPortTest::settingsReachTheLine()
     QFETCH(int, parity);
     QFETCH(bool, twoStopBits);
 
-    kvt::PtyPair pty;
-    const kvt::PortAlias alias(kPort, pty.slavePath());
+    kvt::test::PtyPort line(kPort);
     kvt::SerialPort port;
     port.setPortNumber(kPort);
     port.setSettings(settings);
     port.open();
     termios tio{};
-    QCOMPARE(::tcgetattr(pty.masterFd(), &tio), 0);
+    QCOMPARE(::tcgetattr(line.masterFd(), &tio), 0);
     QCOMPARE(int(::cfgetospeed(&tio)), speed);
     QCOMPARE(int(tio.c_cflag & CSIZE), size);
     QCOMPARE(int(tio.c_cflag & (PARENB | PARODD)), parity);
@@ -348,8 +342,7 @@ void SerialPortTest::settingsReachTheLine()
 
 void SerialPortTest::readBufferIsBounded()
 {
-    kvt::PtyPair pty;
-    const kvt::PortAlias alias(kPort, pty.slavePath());
+    kvt::test::PtyPort line(kPort);
     kvt::SerialPort port;
     kvt::OpenPortIfClosed(port, QString::number(kPort));
 
@@ -360,7 +353,7 @@ void SerialPortTest::readBufferIsBounded()
     connect(&writer, &QTimer::timeout, &port, [&] {
         const qsizetype chunk = std::min<qsizetype>(1024, flood - sent);
         const ssize_t n =
-            ::write(pty.masterFd(), QByteArray(chunk, 'f').constData(), size_t(chunk));
+            ::write(line.masterFd(), QByteArray(chunk, 'f').constData(), size_t(chunk));
         if (n > 0)
             sent += n;
         QVERIFY(port.bytesWaiting() <= kvt::SerialPort::kReadBufferBytes);
@@ -403,18 +396,17 @@ void SerialPortTest::bytesArrivingInAHoldAreSeen()
     QFETCH(int, beforeHold);
     QFETCH(int, inHold);
 
-    kvt::PtyPair pty;
-    const kvt::PortAlias alias(kPort, pty.slavePath());
+    kvt::test::PtyPort line(kPort);
     kvt::SerialPort port;
     kvt::OpenPortIfClosed(port, QString::number(kPort));
     const QByteArray first(beforeHold, 'a');
     const QByteArray second(inHold, 'b');
     if (beforeHold > 0) {
-        kvt::test::writeMaster(pty.masterFd(), first);
+        kvt::test::writeMaster(line.masterFd(), first);
         QTRY_COMPARE(port.bytesWaiting(), beforeHold);
     }
 
-    const int master = pty.masterFd();
+    const int master = line.masterFd();
     std::thread unit;
     QMetaObject::invokeMethod(
         &port,
@@ -436,8 +428,7 @@ void SerialPortTest::bytesArrivingInAHoldAreSeen()
 // frame written then still goes out, and the write reports success.
 void SerialPortTest::writeWithAFullReadBuffer()
 {
-    kvt::PtyPair pty;
-    const kvt::PortAlias alias(kPort, pty.slavePath());
+    kvt::test::PtyPort line(kPort);
     kvt::SerialPort port;
     kvt::OpenPortIfClosed(port, QString::number(kPort));
     const qsizetype flood = kvt::SerialPort::kReadBufferBytes + 3000;
@@ -445,7 +436,7 @@ void SerialPortTest::writeWithAFullReadBuffer()
     while (sent < flood) {
         const qsizetype chunk = std::min<qsizetype>(1024, flood - sent);
         const ssize_t n =
-            ::write(pty.masterFd(), QByteArray(chunk, 'f').constData(), size_t(chunk));
+            ::write(line.masterFd(), QByteArray(chunk, 'f').constData(), size_t(chunk));
         if (n > 0)
             sent += n;
         QTest::qWait(1);
@@ -455,7 +446,7 @@ void SerialPortTest::writeWithAFullReadBuffer()
     const QString frame = kvt::BuildFrame(kvt::calibrateBody(u"1"_s));
     const auto error = errorOf([&] { port.write(kvt::lineBytes(frame)); });
     QVERIFY2(!error, error ? qPrintable(error->message()) : "");
-    QCOMPARE(kvt::test::readMaster(pty.masterFd(), 18), kvt::lineBytes(frame));
+    QCOMPARE(kvt::test::readMaster(line.masterFd(), 18), kvt::lineBytes(frame));
     QCOMPARE(port.bytesWaiting(), kvt::SerialPort::kReadBufferBytes);
 }
 
@@ -463,18 +454,17 @@ void SerialPortTest::writeWithAFullReadBuffer()
 // the message names it.
 void SerialPortTest::advisoryLockMeansInUse()
 {
-    kvt::PtyPair pty;
-    const kvt::PortAlias alias(kPort, pty.slavePath());
+    kvt::test::PtyPort line(kPort);
     QProcess holder;
     // --close: sleep does not share the lock, which goes with flock.
     holder.start(u"flock"_s,
-                 {u"--exclusive"_s, u"--close"_s, pty.slavePath(), u"sleep"_s, u"30"_s});
+                 {u"--exclusive"_s, u"--close"_s, line.slavePath(), u"sleep"_s, u"30"_s});
     QVERIFY(holder.waitForStarted());
     const auto stop = qScopeGuard([&holder] {
         holder.kill();
         holder.waitForFinished();
     });
-    QTRY_VERIFY(kvt::findPortHolder(pty.slavePath()).has_value());
+    QTRY_VERIFY(kvt::findPortHolder(line.slavePath()).has_value());
 
     kvt::SerialPort port;
     port.setPortNumber(kPort);
@@ -482,7 +472,7 @@ void SerialPortTest::advisoryLockMeansInUse()
     QVERIFY(error);
     QCOMPARE(error->kind(), Kind::InUse);
     QCOMPARE(error->message(), u"Port %1 (%2): the port is in use by flock, pid %3."_s.arg(kPort)
-                                   .arg(canonical(pty.slavePath()))
+                                   .arg(canonical(line.slavePath()))
                                    .arg(holder.processId()));
     QVERIFY(!port.isOpen());
 
@@ -500,24 +490,23 @@ void SerialPortTest::advisoryLockMeansInUse()
 // had read it or it waited in the driver; without a reopen it is still there.
 void SerialPortTest::reopenStartsOnACleanBuffer()
 {
-    kvt::PtyPair pty;
-    const kvt::PortAlias alias(kPort, pty.slavePath());
+    kvt::test::PtyPort line(kPort);
     kvt::SerialPort port;
     kvt::OpenPortIfClosed(port, QString::number(kPort));
 
-    kvt::test::writeMaster(pty.masterFd(), "late answer");
+    kvt::test::writeMaster(line.masterFd(), "late answer");
     QTRY_COMPARE(port.bytesWaiting(), 11);
     kvt::ReopenPort(port, QString::number(kPort), false);
     QCOMPARE(port.bytesWaiting(), 0);
 
     // Arrived while the port was closed: the device kept it, the open drops it.
     port.close();
-    kvt::test::writeMaster(pty.masterFd(), "while closed");
+    kvt::test::writeMaster(line.masterFd(), "while closed");
     QTest::qWait(50);
     port.open();
     QCOMPARE(port.bytesWaiting(), 0);
 
-    kvt::test::writeMaster(pty.masterFd(), "kept");
+    kvt::test::writeMaster(line.masterFd(), "kept");
     QTRY_COMPARE(port.bytesWaiting(), 4);
     QCOMPARE(port.readAll(), QByteArray("kept"));
 }

@@ -1,8 +1,6 @@
-#include "core/portalias.h"
-#include "core/ptypair.h"
 #include "tests/network/networkscenarios.h"
 #include "tests/network/scriptedunits.h"
-#include "tests/support/privateruntimedir.h"
+#include "tests/support/ptyport.h"
 
 #include <QApplication>
 #include <QTest>
@@ -27,16 +25,14 @@ private Q_SLOTS:
     void unusablePort();
 
 private:
-    kvt::test::PrivateRuntimeDir m_runtime;
-    kvt::PtyPair m_pty;
-    std::unique_ptr<kvt::PortAlias> m_alias;
+    kvt::test::PortFixture m_line;
     std::unique_ptr<kvt::test::ScriptedUnits> m_units;
 };
 
 void NetworkProcessTest::initTestCase()
 {
-    m_alias = std::make_unique<kvt::PortAlias>(3, m_pty.slavePath());
-    m_units = std::make_unique<kvt::test::ScriptedUnits>(m_pty.masterFd());
+    m_line.offer({3});
+    m_units = std::make_unique<kvt::test::ScriptedUnits>(m_line.masterFd());
 }
 
 void NetworkProcessTest::init()

@@ -1,12 +1,10 @@
 #include "core/frames.h"
-#include "core/portalias.h"
-#include "core/ptypair.h"
 #include "link/serialport.h"
 #include "network/form1.h"
 #include "tests/network/paintlog.h"
 #include "tests/network/scriptedunits.h"
 #include "tests/support/formcontrols.h"
-#include "tests/support/privateruntimedir.h"
+#include "tests/support/ptyport.h"
 
 #include <QTest>
 #include <fcntl.h>
@@ -67,9 +65,7 @@ private:
     void clickLater(const char *name);
     void startScan(const char *units);
 
-    kvt::test::PrivateRuntimeDir m_runtime;
-    kvt::PtyPair m_pty;
-    std::unique_ptr<kvt::PortAlias> m_alias;
+    kvt::test::PortFixture m_line;
     std::unique_ptr<ScriptedUnits> m_units;
     std::unique_ptr<kvt::SerialPort> m_port;
     std::unique_ptr<kvt::network::Form1> m_form;
@@ -78,14 +74,14 @@ private:
 
 void NetworkScanTest::initTestCase()
 {
-    m_alias = std::make_unique<kvt::PortAlias>(3, m_pty.slavePath());
-    m_units = std::make_unique<ScriptedUnits>(m_pty.masterFd());
+    m_line.offer({3});
+    m_units = std::make_unique<ScriptedUnits>(m_line.masterFd());
 }
 
 void NetworkScanTest::init()
 {
     // Bytes an earlier case left on the line must not start this one's first reply.
-    const int slave = ::open(qPrintable(m_pty.slavePath()), O_RDWR | O_NOCTTY);
+    const int slave = ::open(qPrintable(m_line.slavePath()), O_RDWR | O_NOCTTY);
     ::tcflush(slave, TCIOFLUSH);
     ::close(slave);
     m_units->reset();

@@ -1,9 +1,7 @@
-#include "core/portalias.h"
-#include "core/ptypair.h"
 #include "tests/network/scriptedunits.h"
 #include "tests/reliability/badinputs.h"
 #include "tests/reliability/scenarios.h"
-#include "tests/support/privateruntimedir.h"
+#include "tests/support/ptyport.h"
 
 #include <QApplication>
 #include <QTest>
@@ -32,18 +30,14 @@ private Q_SLOTS:
 private:
     void portBox(const QString &program, const QString &box);
 
-    kvt::test::PrivateRuntimeDir m_runtime;
-    kvt::PtyPair m_pty;
-    std::unique_ptr<kvt::PortAlias> m_port2;
-    std::unique_ptr<kvt::PortAlias> m_port3;
+    kvt::test::PortFixture m_line;
     std::unique_ptr<kvt::test::ScriptedUnits> m_units;
 };
 
 void BadPortTest::initTestCase()
 {
-    m_port2 = std::make_unique<kvt::PortAlias>(2, m_pty.slavePath());
-    m_port3 = std::make_unique<kvt::PortAlias>(3, m_pty.slavePath());
-    m_units = std::make_unique<kvt::test::ScriptedUnits>(m_pty.masterFd());
+    m_line.offer({2, 3});
+    m_units = std::make_unique<kvt::test::ScriptedUnits>(m_line.masterFd());
 }
 
 void BadPortTest::init()

@@ -6,6 +6,7 @@
 #include "tests/reliability/scenarios.h"
 #include "tests/support/privateruntimedir.h"
 #include "tests/support/ptyio.h"
+#include "tests/support/ptyport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -135,9 +136,8 @@ void FaultsTest::portHeldByAnotherCopy()
     QFETCH(QString, program);
     QFETCH(QStringList, clicks);
 
-    kvt::PtyPair pty;
-    const OfferedAsPorts ports(pty.slavePath());
-    kvt::test::ScriptedUnits units(pty.masterFd());
+    kvt::test::PtyPort line({2, 3});
+    kvt::test::ScriptedUnits units(line.masterFd());
     RunningChild first(kReliability, childSetting(holder, holderClicks, {}, 20000));
     QVERIFY(first.waitForLine(QStringLiteral("idle")));
     const int framesBefore = units.frameCount();
@@ -174,9 +174,8 @@ void FaultsTest::deviceGone()
     QFETCH(QStringList, clicks);
     QFETCH(int, cutAtFrame);
 
-    kvt::PtyPair pty;
-    const OfferedAsPorts ports(pty.slavePath());
-    kvt::test::LineCutter cutter(pty, cutAtFrame);
+    kvt::test::PtyPort line({2, 3});
+    kvt::test::LineCutter cutter(line.pty(), cutAtFrame);
     RunningChild child(kReliability, childSetting(program, clicks, typed, 20000));
     const ChildResult result = child.finish();
     QVERIFY(cutter.cut());
@@ -276,11 +275,10 @@ void FaultsTest::endBySignal()
     QFETCH(int, signal);
     QFETCH(int, afterFrames);
 
-    kvt::PtyPair pty;
-    const OfferedAsPorts ports(pty.slavePath());
-    if (const QString stale = lockFileOf(pty.slavePath()); !stale.isEmpty())
+    kvt::test::PtyPort line({2, 3});
+    if (const QString stale = lockFileOf(line.slavePath()); !stale.isEmpty())
         QFile::remove(stale);
-    kvt::test::ScriptedUnits units(pty.masterFd()); // silent
+    kvt::test::ScriptedUnits units(line.masterFd()); // silent
     RunningChild child(kReliability, childSetting(program, clicks, typed, 20000));
     if (afterFrames == 0) {
         QVERIFY(child.waitForLine(QStringLiteral("idle")));
@@ -288,13 +286,13 @@ void FaultsTest::endBySignal()
         QTRY_COMPARE_WITH_TIMEOUT(units.frameCount(), afterFrames, 20000);
     }
     const qint64 pid = child.processId();
-    QVERIFY(!lockFileOf(pty.slavePath(), pid).isEmpty());
+    QVERIFY(!lockFileOf(line.slavePath(), pid).isEmpty());
     QCOMPARE(::kill(pid_t(pid), signal), 0);
     const ChildResult result = child.finish();
 
     QCOMPARE(result.exitStatus, QProcess::NormalExit);
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(lockFileOf(pty.slavePath(), pid), QString());
+    QCOMPARE(lockFileOf(line.slavePath(), pid), QString());
     QCOMPARE(settledBodies(units).size(), afterFrames);
     QVERIFY2(!result.out.contains(QStringLiteral("returned")) || afterFrames == 0,
              qPrintable(result.out));
@@ -316,16 +314,15 @@ void FaultsTest::permissionDenied()
     QFETCH(QString, program);
     QFETCH(QStringList, clicks);
 
-    kvt::PtyPair pty;
-    const OfferedAsPorts ports(pty.slavePath());
-    kvt::test::ScriptedUnits units(pty.masterFd());
+    kvt::test::PtyPort line({2, 3});
+    kvt::test::ScriptedUnits units(line.masterFd());
     QList<QPair<QString, QString>> environment = childSetting(program, clicks);
     std::optional<kvt::test::NobodysRuntime> nobodys;
     if (::getuid() == 0) {
-        nobodys.emplace(pty.slavePath());
+        nobodys.emplace(line.slavePath());
         QVERIFY(nobodys->isValid());
         environment.append({QStringLiteral("KVT_NOBODY"), nobodys->path()});
-    } else if (::chmod(QFile::encodeName(pty.slavePath()).constData(), 0) != 0) {
+    } else if (::chmod(QFile::encodeName(line.slavePath()).constData(), 0) != 0) {
         QSKIP("the device's permissions cannot be changed here");
     }
 
@@ -415,28 +412,27 @@ void FaultsTest::portReleasedAtTheEnd()
     QFETCH(QStringList, clicks);
     QFETCH(int, cutAtFrame);
 
-    kvt::PtyPair pty;
-    const OfferedAsPorts ports(pty.slavePath());
+    kvt::test::PtyPort line({2, 3});
     // A lock left by an earlier holder of this pseudo-terminal's number, long gone.
-    if (const QString stale = lockFileOf(pty.slavePath()); !stale.isEmpty())
+    if (const QString stale = lockFileOf(line.slavePath()); !stale.isEmpty())
         QFile::remove(stale);
     std::optional<kvt::test::LineCutter> cutter;
     std::optional<kvt::test::ScriptedUnits> units;
     if (cutAtFrame > 0)
-        cutter.emplace(pty, cutAtFrame);
+        cutter.emplace(line.pty(), cutAtFrame);
     else
-        units.emplace(pty.masterFd());
+        units.emplace(line.masterFd());
 
     QList<QPair<QString, QString>> environment = childSetting(QStringLiteral("kvt1"), clicks);
     environment.append({QStringLiteral("KVT_START_MS"), QStringLiteral("300")});
     RunningChild child(kReliability, environment);
     QVERIFY(child.waitForLine(QStringLiteral("running")));
     const qint64 pid = child.processId();
-    QVERIFY(!lockFileOf(pty.slavePath(), pid).isEmpty()); // open, and marked as in use
+    QVERIFY(!lockFileOf(line.slavePath(), pid).isEmpty()); // open, and marked as in use
     const ChildResult result = child.finish();
     QCOMPARE(result.exitStatus, QProcess::NormalExit);
     QCOMPARE(result.exitCode, cutAtFrame > 0 ? EXIT_FAILURE : 0);
-    QCOMPARE(lockFileOf(pty.slavePath(), pid), QString());
+    QCOMPARE(lockFileOf(line.slavePath(), pid), QString());
 }
 
 void FaultsTest::exitFromTenLevelsDeep_data()
@@ -471,9 +467,8 @@ void FaultsTest::exitFromTenLevelsDeep()
     QFETCH(QStringList, clicks);
     QFETCH(QStringList, bodies);
 
-    kvt::PtyPair pty;
-    const OfferedAsPorts ports(pty.slavePath());
-    kvt::test::ScriptedUnits units(pty.masterFd()); // silent: every wait runs to its limit
+    kvt::test::PtyPort line({2, 3});
+    kvt::test::ScriptedUnits units(line.masterFd()); // silent: every wait runs to its limit
     const ChildResult child = runChild(kReliability, childSetting(program, clicks));
     QCOMPARE(child.exitStatus, QProcess::NormalExit);
     QCOMPARE(child.exitCode, 0);

@@ -2,6 +2,7 @@
 // it, without a display; the command line's mistakes, a file that is no scan record, and an
 // output that cannot be written, each with its message and exit status.
 #include "records/recordstore.h"
+#include "tests/support/programrun.h"
 #include "tests/support/testdatabase.h"
 
 #include <QDir>
@@ -16,12 +17,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-struct Run {
-    int status = -1;
-    QString err;
-};
+using Run = kvt::test::ProgramRun;
 
-Run kvtctl(const QStringList &arguments, const QString &runtimeDir)
+Run kvtctl(const QStringList &arguments, const QString &runtimeDir, const QString &dataHome = {})
 {
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
@@ -31,17 +29,11 @@ Run kvtctl(const QStringList &arguments, const QString &runtimeDir)
     environment.remove(u"WAYLAND_DISPLAY"_s);
     environment.remove(u"QT_QPA_PLATFORM"_s);
     environment.insert(u"XDG_RUNTIME_DIR"_s, runtimeDir);
+    // Never the user's own records.
+    environment.insert(u"XDG_DATA_HOME"_s, dataHome.isEmpty() ? runtimeDir + u"/data"_s : dataHome);
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(KVTCTL_PATH), QStringList{u"report"_s} + arguments);
-    Run run;
-    if (!process.waitForFinished(30000)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return kvt::test::finishProgram(process, 30000);
 }
 
 // A short watch of two units, one of them silent, and a garbled row.
@@ -77,6 +69,7 @@ private Q_SLOTS:
     void certificate_data();
     void certificate();
     void missingRecord();
+    void stationsOwnFileByDefault();
 
 private:
     QTemporaryDir m_dir;
@@ -246,6 +239,30 @@ void KvtReportTest::missingRecord()
     QVERIFY2(run.err.contains(u"kvtctl: no test record no-such-id in the database"_s),
              qPrintable(run.err));
     QVERIFY(!QFile::exists(m_dir.filePath(u"none.pdf"_s)));
+}
+
+// Without --db the record is read where kvtctl test keeps it: the station's own file.
+void KvtReportTest::stationsOwnFileByDefault()
+{
+    const QString dataHome = m_dir.filePath(u"station-data"_s);
+    QVERIFY(QDir().mkpath(dataHome + u"/kvt"_s));
+    kvt::records::DatabaseUrl local;
+    local.path = dataHome + u"/kvt/records.sqlite"_s;
+    kvt::records::TestRecord record;
+    record.id = kvt::records::newRecordId();
+    record.startedAt = QDateTime(QDate(2026, 12, 25), QTime(9, 30), QTimeZone::utc());
+    record.endedAt = record.startedAt.addSecs(12);
+    record.outcome = kvt::records::Outcome::Pass;
+    record.unit = u"1"_s;
+    record.planText = u"{}"_s;
+    {
+        kvt::records::RecordStore store(local);
+        QVERIFY(store.writeTest(record));
+    }
+    const QString output = m_dir.filePath(u"own.html"_s);
+    const Run run = kvtctl({u"--record"_s, record.id, u"-o"_s, output}, m_dir.path(), dataHome);
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QVERIFY(QFile::exists(output));
 }
 
 QTEST_GUILESS_MAIN(KvtReportTest)

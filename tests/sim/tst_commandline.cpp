@@ -4,9 +4,9 @@
 #include <QCommandLineParser>
 #include <QTest>
 
+using kvt::Parsed;
 using kvt::sim::AlarmFlag;
 using kvt::sim::LineOptions;
-using kvt::sim::Parsed;
 using namespace std::chrono_literals;
 
 class CommandLineTest : public QObject {

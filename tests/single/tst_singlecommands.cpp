@@ -1,6 +1,6 @@
 #include "core/frames.h"
 #include "single/form1.h"
-#include "tests/single/countreplies.h"
+#include "tests/support/countreplies.h"
 #include "tests/support/fakeport.h"
 #include "tests/support/formcontrols.h"
 

@@ -1,13 +1,11 @@
 #include "core/frames.h"
-#include "core/portalias.h"
-#include "core/ptypair.h"
 #include "link/serialport.h"
 #include "single/form1.h"
-#include "tests/single/countreplies.h"
 #include "tests/single/ptyresponder.h"
+#include "tests/support/countreplies.h"
 #include "tests/support/formcontrols.h"
-#include "tests/support/privateruntimedir.h"
 #include "tests/support/ptyio.h"
+#include "tests/support/ptyport.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -46,9 +44,7 @@ private:
     QStringList counts();
     qint64 timedClick(const char *name);
 
-    kvt::test::PrivateRuntimeDir m_runtime;
-    kvt::PtyPair m_pty;
-    std::unique_ptr<kvt::PortAlias> m_alias;
+    kvt::test::PortFixture m_line;
     std::unique_ptr<PtyResponder> m_unit;
     std::unique_ptr<kvt::SerialPort> m_port;
     std::unique_ptr<kvt::single::Form1> m_form;
@@ -56,13 +52,13 @@ private:
 
 void SingleLineTest::initTestCase()
 {
-    m_alias = std::make_unique<kvt::PortAlias>(2, m_pty.slavePath());
+    m_line.offer({2});
 }
 
 void SingleLineTest::init()
 {
-    kvt::test::readAvailable(m_pty.masterFd());
-    m_unit = std::make_unique<PtyResponder>(m_pty.masterFd());
+    kvt::test::readAvailable(m_line.masterFd());
+    m_unit = std::make_unique<PtyResponder>(m_line.masterFd());
     m_port = std::make_unique<kvt::SerialPort>();
     m_form = std::make_unique<kvt::single::Form1>(*m_port);
     m_form->Form_Load();

@@ -5,10 +5,11 @@
 #include "tests/single/singlescenarios.h"
 #include "tests/support/privateruntimedir.h"
 #include "tests/support/ptyio.h"
+#include "tests/support/ptyport.h"
 #include "tests/support/simulatorprocess.h"
 
 #include <QApplication>
-#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
@@ -27,13 +28,6 @@ QString reported(const ChildResult &child, const QString &key)
             return line.mid(key.size() + 1);
     }
     return QStringLiteral("<no %1 line>").arg(key);
-}
-
-void makeAliasDirectory()
-{
-    QDir().mkpath(kvt::aliasDirectory());
-    QFile::setPermissions(kvt::aliasDirectory(),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 } // namespace
@@ -81,8 +75,7 @@ void SingleProcessTest::endDuringWait()
     QFETCH(QString, command);
     QFETCH(QByteArray, frame);
 
-    kvt::PtyPair pty;
-    const kvt::PortAlias alias(2, pty.slavePath());
+    kvt::test::PtyPort line(2);
     const ChildResult child =
         runChild(kvt::test::kEndDuringWait, {{"KVT_END", end}, {"KVT_COMMAND", command}});
 
@@ -90,7 +83,7 @@ void SingleProcessTest::endDuringWait()
     QCOMPARE(child.exitCode, 0);
     QVERIFY2(!child.out.contains(QLatin1String(kvt::test::kHandlerReturned)),
              qPrintable(child.out));
-    QCOMPARE(kvt::test::readAvailable(pty.masterFd()), frame);
+    QCOMPARE(kvt::test::readAvailable(line.masterFd()), frame);
 }
 
 void SingleProcessTest::unusablePort_data()
@@ -118,7 +111,7 @@ void SingleProcessTest::unusablePort()
     kvt::PtyPair pty;
     std::optional<kvt::PortAlias> alias;
     if (deviceGone) {
-        makeAliasDirectory();
+        kvt::test::makeAliasDirectory();
         QVERIFY(QFile::link(QStringLiteral("/nonexistent/kvt-device"), kvt::aliasPath(2)));
     } else {
         alias.emplace(2, pty.slavePath());

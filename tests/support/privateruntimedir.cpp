@@ -1,5 +1,8 @@
 #include "tests/support/privateruntimedir.h"
 
+#include "core/portresolver.h"
+
+#include <QDir>
 #include <QFile>
 
 namespace kvt::test {
@@ -11,6 +14,13 @@ PrivateRuntimeDir::PrivateRuntimeDir()
         qFatal("no temporary directory: %s", qPrintable(m_dir.errorString()));
     QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_path));
+}
+
+void makeAliasDirectory()
+{
+    QDir().mkpath(kvt::aliasDirectory());
+    QFile::setPermissions(kvt::aliasDirectory(),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 } // namespace kvt::test

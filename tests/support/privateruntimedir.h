@@ -17,4 +17,8 @@ private:
     QString m_path;
 };
 
+// The alias directory as PortAlias makes it (mode 0700), for a test that puts an entry of its
+// own there.
+void makeAliasDirectory();
+
 } // namespace kvt::test

@@ -14,14 +14,15 @@ namespace {
 
 std::atomic<int> g_serial{0};
 
-// SQL on the server's own "postgres" database, for making and dropping test databases.
-bool onServer(const QString &sql, QString *error)
+// One statement on a connection of its own, named name, to the database given by driver and
+// databaseName; the connection is removed again before this returns.
+bool executeOnce(const QString &name, const QString &driver, const QString &databaseName,
+                 const QString &sql, QString *error)
 {
-    const QString name = QStringLiteral("kvt-test-admin-%1").arg(g_serial++);
     bool ok = false;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setDatabaseName(QStringLiteral("postgres"));
+        QSqlDatabase db = QSqlDatabase::addDatabase(driver, name);
+        db.setDatabaseName(databaseName);
         if (db.open()) {
             QSqlQuery query(db);
             ok = query.exec(sql);
@@ -34,6 +35,13 @@ bool onServer(const QString &sql, QString *error)
     }
     QSqlDatabase::removeDatabase(name);
     return ok;
+}
+
+// SQL on the server's own "postgres" database, for making and dropping test databases.
+bool onServer(const QString &sql, QString *error)
+{
+    return executeOnce(QStringLiteral("kvt-test-admin-%1").arg(g_serial++), QStringLiteral("QPSQL"),
+                       QStringLiteral("postgres"), sql, error);
 }
 
 bool cluster(const QString &action)
@@ -86,28 +94,9 @@ TestDatabase::~TestDatabase()
 bool TestDatabase::execute(const QString &sql, QString *error)
 {
     const QString name = QStringLiteral("kvt-test-setup-%1").arg(g_serial++);
-    bool ok = false;
-    {
-        QSqlDatabase db;
-        if (m_url.remote()) {
-            db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-            db.setDatabaseName(m_url.name);
-        } else {
-            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(m_url.path);
-        }
-        if (db.open()) {
-            QSqlQuery query(db);
-            ok = query.exec(sql);
-            if (!ok && error != nullptr)
-                *error = query.lastError().text();
-        } else if (error != nullptr) {
-            *error = db.lastError().text();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
+    if (m_url.remote())
+        return executeOnce(name, QStringLiteral("QPSQL"), m_url.name, sql, error);
+    return executeOnce(name, QStringLiteral("QSQLITE"), m_url.path, sql, error);
 }
 
 bool TestDatabase::stopServer()

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # kvtctl.exe end to end under Wine, each case against a kvtsim of its own on port PORT:
 #   kvtctl.sh KVTCTL.exe PORT
-# Counts, a scan, a silent and a garbling unit, a port without a device, a usage error, Ctrl-C.
+# Counts, a scan, a silent and a garbling unit, a port without a device, a usage error, a test
+# recorded to an SQLite file and read back, Ctrl-C.
 set -uo pipefail
 kvtctl=$1
 port=$2
 run=$(dirname "$0")/../../scripts/lib/wine-run.sh
 failures=0
 out=$(mktemp)
-trap 'rm -f "$out"' EXIT
+scratch=$(mktemp -d)
+trap 'rm -f "$out"; rm -rf "$scratch"' EXIT
 
 # expect STATUS PATTERN "SIM OPTIONS" ARGS...: kvtctl's status and a line of its output.
 expect() {
@@ -33,6 +35,12 @@ expect 3 'no answer' "--silent 1" count --port "$port"
 expect 4 '.' "--garble 1" count --port "$port"
 expect 1 "Port $((port + 40)) \(COM$((port + 40))\): no such port\." "" count --port $((port + 40))
 expect 2 'kvtctl --help' "" count --port x
+
+# The end-of-line test records to an SQLite file (Qt's SQLite driver shipped beside the
+# programs), and records reads it back.
+db="sqlite:Z:${scratch//\//\\}\\records.sqlite"
+expect 0 '^record [-0-9a-f]+ in sqlite:' "" test --port "$port" --unit 1 --serial SN-WINE-1 --station wine --db "$db"
+expect 0 '"serial": "SN-WINE-1"' "" records --json --serial SN-WINE-1 --db "$db"
 
 # Ctrl-C (Wine turns SIGINT into the console's Ctrl-C event) during a scan's pause between
 # polls: the pause ends at once, the summary says so, status 130.

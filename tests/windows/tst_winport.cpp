@@ -87,7 +87,7 @@ void WinPortTest::exchangeOfCount()
     QCOMPARE(m_port->bytesWaiting(), 0);
 }
 
-// The wait wakes at the bytes (the pending WaitCommEvent's event), not at its limit.
+// The wait wakes at the bytes (the pending read's event), not at its limit.
 void WinPortTest::waitEndsAtTheReply()
 {
     QElapsedTimer timer;

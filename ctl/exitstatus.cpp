@@ -1,0 +1,29 @@
+#include "ctl/exitstatus.h"
+
+#include "ctl/commandline.h"
+#include "ctl/interrupt.h"
+
+#include <csignal>
+
+namespace kvt::ctl {
+
+int interruptStatus()
+{
+    return interruptSignal() == SIGINT || interruptSignal() == 0 ? kExitInterrupted
+                                                                 : 128 + interruptSignal();
+}
+
+int statusOf(const Verdict &verdict)
+{
+    switch (verdict.kind) {
+    case Verdict::Kind::Good:
+        return kExitOk;
+    case Verdict::Kind::Silent:
+        return kExitSilent;
+    case Verdict::Kind::Bad:
+        return kExitBadAnswer;
+    }
+    return kExitBadAnswer;
+}
+
+} // namespace kvt::ctl

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <memory>
+
+namespace kvt {
+class ExchangeLog;
+class SerialPort;
+} // namespace kvt
+
+namespace kvt::ctl {
+
+struct Options;
+class StrictExchange;
+
+// The frame last sent, as the exchange tells of it: the log decodes only the answer to it.
+using Answered = std::shared_ptr<QByteArray>;
+
+// The --log record: the windows' columns, and as kvtctl's own those of kvt1, the counts and
+// alarm flags of a count answer, filled only where the strict judge passed it as the answer
+// to the very frame of its exchange (`answered`). None without --log; throws
+// ExchangeLogError when the file cannot be used.
+std::unique_ptr<ExchangeLog> openLog(const Options &options, const Answered &answered);
+
+// Has every byte the exchange sends, reads or discards recorded in `log`, if there is one.
+void logTo(ExchangeLog *log, const Answered &answered, StrictExchange &line, SerialPort &port,
+           const Options &options);
+
+} // namespace kvt::ctl

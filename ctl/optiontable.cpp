@@ -1,0 +1,155 @@
+#include "ctl/optiontable.h"
+
+#include <QStringList>
+
+namespace kvt::ctl {
+
+namespace {
+
+using namespace takes;
+
+constexpr unsigned kUnitCommands = kCount | kCalibrate | kReset;
+constexpr unsigned kLineCommands = kUnitCommands | kScan | kTest;
+
+// The options with a help text come first, in the order --help lists them.
+constexpr OptionRow kOptions[] = {
+    {"port", "N", kLineCommands, "The port number, as in the windows (default 2)."},
+    {"unit", "ID", kUnitCommands | kTest,
+     "The unit I.D., 1 to 999 (default 1): unit 1 is addressed\n"
+     "\"01\", unit 10 \"010\"."},
+    {"rs485", nullptr, kLineCommands,
+     "Key RTS only while a frame is sent, as kvtnet does; without\n"
+     "it the line is RS-232 with RTS off."},
+    {"timeout", "S", kLineCommands,
+     "The time the whole answer has, from the end of the frame\n"
+     "(default 0.5 s, or 0.2 s with --rs485)."},
+    {"log", "FILE", kUnitCommands | kScan,
+     "Append every exchange to FILE, in the windows' CSV record\n"
+     "(not for test). --csv appends too, under its own header;\n"
+     "neither may name the other's file, nor a file of another\n"
+     "record."},
+    {"json", nullptr, kCount | kTest | kRecords, nullptr},
+    {"csv", nullptr, kCount | kRecords, nullptr},
+    {"csv", "FILE", kScan, nullptr},
+    {"channel", "1..8", kReset, nullptr},
+    {"all", nullptr, kReset, nullptr},
+    {"units", "LIST", kScan, nullptr},
+    {"interval", "S", kScan, nullptr},
+    {"rounds", "K", kScan, nullptr},
+    {"for", "D", kScan, nullptr},
+    {"db", "URL", kScan | kTest | kRecords | kSync, nullptr},
+    {"serial", "SN", kTest | kRecords, nullptr},
+    {"operator", "NAME", kTest, nullptr},
+    {"station", "NAME", kTest, nullptr},
+    {"plan", "FILE", kTest, nullptr},
+    {"print-plan", nullptr, kTest, nullptr},
+    {"junit", "FILE", kTest | kRecords, nullptr},
+    {"since", "DATE", kRecords, nullptr},
+    {"outcome", "O", kRecords, nullptr},
+};
+
+// Where a help text starts on its line.
+constexpr qsizetype kHelpColumn = 17;
+
+} // namespace
+
+std::span<const OptionRow> optionTable()
+{
+    return kOptions;
+}
+
+FoundOption findOption(const QString &name, unsigned command, unsigned parser)
+{
+    FoundOption found;
+    for (const OptionRow &row : kOptions) {
+        if (name != QLatin1String(row.name))
+            continue;
+        if ((row.commands & command) != 0) {
+            found.row = &row;
+            return found;
+        }
+        found.elsewhere = found.elsewhere || (row.commands & parser) != 0;
+    }
+    return found;
+}
+
+Parsed<ReadOptions>
+readOptions(const QStringList &arguments, qsizetype first, unsigned command, unsigned parser,
+            const QString &commandWord,
+            const std::function<QString(const QString &name, const QString &value)> &take)
+{
+    Parsed<ReadOptions> parsed;
+    const auto fail = [&](const QString &error) {
+        parsed.error = error;
+        return parsed;
+    };
+    for (qsizetype i = first; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == u"--help" || argument == u"-h") {
+            parsed.value.help = true;
+            return parsed;
+        }
+        if (!argument.startsWith(QStringLiteral("--")) || argument.size() == 2)
+            return fail(QStringLiteral("unexpected argument \"%1\"").arg(argument));
+        QString name = argument.mid(2);
+        QString value;
+        bool hasValue = false;
+        if (const qsizetype equals = name.indexOf(u'='); equals >= 0) {
+            value = name.mid(equals + 1);
+            name = name.left(equals);
+            hasValue = true;
+        }
+        const FoundOption option = findOption(name, command, parser);
+        if (option.row == nullptr)
+            return fail(option.elsewhere
+                            ? QStringLiteral("%1 does not take --%2").arg(commandWord, name)
+                            : QStringLiteral("unknown option --%1").arg(name));
+        if (parsed.value.given.contains(name))
+            return fail(QStringLiteral("--%1 is given twice").arg(name));
+        parsed.value.given.insert(name);
+        const bool takesValue = option.row->argument != nullptr;
+        if (takesValue && !hasValue) {
+            if (i + 1 >= arguments.size())
+                return fail(QStringLiteral("--%1 needs a value").arg(name));
+            value = arguments.at(++i);
+        } else if (!takesValue && hasValue) {
+            return fail(QStringLiteral("--%1 takes no value").arg(name));
+        }
+        if (const QString error = take(name, value); !error.isEmpty())
+            return fail(error);
+    }
+    return parsed;
+}
+
+std::optional<int> readWhole(const QString &text, int low, int high, qsizetype digits)
+{
+    if (text.isEmpty() || text.size() > digits)
+        return {};
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return {};
+    }
+    const int value = text.toInt();
+    if (value < low || value > high)
+        return {};
+    return value;
+}
+
+QString optionHelp()
+{
+    QString text;
+    for (const OptionRow &row : kOptions) {
+        if (row.help == nullptr)
+            continue;
+        QString label = QStringLiteral("  --") + QLatin1String(row.name);
+        if (row.argument != nullptr)
+            label += u' ' + QLatin1String(row.argument);
+        const QStringList lines = QString::fromUtf8(row.help).split(u'\n');
+        text += label.leftJustified(kHelpColumn - 1) + u' ' + lines.first() + u'\n';
+        for (qsizetype i = 1; i < lines.size(); ++i)
+            text += QString(kHelpColumn, u' ') + lines.at(i) + u'\n';
+    }
+    return text;
+}
+
+} // namespace kvt::ctl

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/parsed.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+#include <span>
+
+namespace kvt::ctl {
+
+// The commands of kvtctl that take options, as flags of an option's row.
+namespace takes {
+inline constexpr unsigned kCount = 1u << 0;
+inline constexpr unsigned kCalibrate = 1u << 1;
+inline constexpr unsigned kReset = 1u << 2;
+inline constexpr unsigned kScan = 1u << 3;
+inline constexpr unsigned kTest = 1u << 4;
+inline constexpr unsigned kRecords = 1u << 5;
+inline constexpr unsigned kSync = 1u << 6;
+inline constexpr unsigned kPorts = 1u << 7; // takes none
+// The commands of one parser: an option of the other's is unknown to it.
+inline constexpr unsigned kUnitAndScan = kPorts | kCount | kCalibrate | kReset | kScan;
+inline constexpr unsigned kStation = kTest | kRecords | kSync;
+} // namespace takes
+
+// One option of kvtctl, for every command that takes it: the parsers look it up here and
+// --help lists it from here. A name has two rows where it means two things ("--csv" is a
+// switch for count and records and names a file for scan).
+struct OptionRow {
+    const char *name;     // without the "--"
+    const char *argument; // its value as --help names it; nullptr for a switch
+    unsigned commands;    // the commands that take it (takes::)
+    const char *help;     // its lines under "Options of ...", or nullptr where only the
+                          // command's own line names it
+};
+
+std::span<const OptionRow> optionTable();
+
+struct FoundOption {
+    const OptionRow *row = nullptr; // nullptr when `command` does not take the option
+    bool elsewhere = false;         // whether another command of its parser takes it
+};
+
+// The row of --`name` for `command`, one of the takes:: flags, among the commands of
+// `parser` (takes::kUnitAndScan or takes::kStation).
+FoundOption findOption(const QString &name, unsigned command, unsigned parser);
+
+struct ReadOptions {
+    bool help = false;   // --help or -h came before any error: the rest is not read
+    QSet<QString> given; // the names of the options given
+};
+
+// Reads arguments[first] on as the options of `command`: each known to the table for it,
+// given once, with a value where its row has one ("--name value" or "--name=value"); `take`
+// reads each option's value in turn and returns an error text for an unusable one.
+// `commandWord` names the command in "count does not take --units".
+Parsed<ReadOptions>
+readOptions(const QStringList &arguments, qsizetype first, unsigned command, unsigned parser,
+            const QString &commandWord,
+            const std::function<QString(const QString &name, const QString &value)> &take);
+
+// A whole number of up to `digits` digits from `low` to `high`, or none: no sign or space.
+std::optional<int> readWhole(const QString &text, int low, int high, qsizetype digits);
+
+// The "Options of ..." lines of --help: each option with a help text, "  --port N" and its
+// help beside it from column 17.
+QString optionHelp();
+
+} // namespace kvt::ctl

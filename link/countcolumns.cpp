@@ -1,0 +1,33 @@
+#include "link/countcolumns.h"
+
+#include "core/bytenotation.h"
+#include "core/countreply.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kvt {
+
+QStringList countHeader()
+{
+    QStringList header;
+    for (int k = 1; k <= kChannels; ++k)
+        header.append(u"count %1"_s.arg(k));
+    for (int k = 1; k <= kChannels; ++k)
+        header.append(u"alarm %1"_s.arg(k));
+    return header;
+}
+
+QStringList countColumns(const LogRow &row)
+{
+    const QString reply = lineText(row.bytes);
+    if (row.direction != LogRow::Direction::Read || !isCountReply(reply))
+        return {};
+    QStringList columns;
+    for (int k = 1; k <= kChannels; ++k)
+        columns.append(channelCount(reply, k));
+    for (int k = 1; k <= kChannels; ++k)
+        columns.append(channelAlarm(reply, k) ? u"1"_s : u"0"_s);
+    return columns;
+}
+
+} // namespace kvt
