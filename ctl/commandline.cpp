@@ -1,7 +1,6 @@
 #include "ctl/commandline.h"
 
 #include "core/boxnumbers.h"
-#include "core/porterror.h"
 #include "core/unitlist.h"
 #include "ctl/optiontable.h"
 #include "records/databaseurl.h"
@@ -60,22 +59,6 @@ QString commandWord(Action action)
     return {};
 }
 
-// A number of digits and one point, or none: no sign, exponent, "inf" or "nan".
-std::optional<double> readDecimal(const QString &text)
-{
-    for (const QChar c : text) {
-        if (!c.isDigit() && c != u'.')
-            return {};
-        if (c.unicode() > 127)
-            return {};
-    }
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return {};
-    return value;
-}
-
 // Reads one option's value into the options; an error text when it is unusable.
 QString take(const QString &name, const QString &value, Options &options)
 {
@@ -88,22 +71,15 @@ QString take(const QString &name, const QString &value, Options &options)
     } else if (name == u"all") {
         options.channelText = QStringLiteral("000");
     } else if (name == u"port") {
-        // The port box takes any number, but one below 1 can never open a port: as for kvt1's
-        // --port, that is a usage error rather than a port error.
-        try {
-            options.port = portNumber(value);
-        } catch (const PortError &) {
-            return QStringLiteral("--port needs a port number, not \"%1\"").arg(value);
-        }
-        if (options.port < 1)
-            return QStringLiteral("--port needs a port number from 1 to 32767, not \"%1\"")
-                .arg(value);
+        const Parsed<qint16> port = readPortOption(value);
+        if (!port.ok())
+            return port.error;
+        options.port = port.value;
     } else if (name == u"timeout") {
-        const std::optional<double> seconds = readDecimal(value);
-        if (!seconds || *seconds <= 0 || *seconds > 60)
-            return QStringLiteral("--timeout needs seconds above 0 and up to 60, not \"%1\"")
-                .arg(value);
-        options.timeoutSeconds = *seconds;
+        const Parsed<double> seconds = readTimeoutOption(value);
+        if (!seconds.ok())
+            return seconds.error;
+        options.timeoutSeconds = seconds.value;
     } else if (name == u"log") {
         if (value.isEmpty())
             return QStringLiteral("--log needs a file name");

@@ -1,6 +1,10 @@
 #include "ctl/optiontable.h"
 
+#include "core/boxnumbers.h"
+
 #include <QStringList>
+
+#include <cmath>
 
 namespace kvt::ctl {
 
@@ -133,6 +137,46 @@ std::optional<int> readWhole(const QString &text, int low, int high, qsizetype d
     if (value < low || value > high)
         return {};
     return value;
+}
+
+// A number of digits and one point, or none: no sign, exponent, "inf" or "nan".
+std::optional<double> readDecimal(const QString &text)
+{
+    for (const QChar c : text) {
+        if (!c.isDigit() && c != u'.')
+            return {};
+        if (c.unicode() > 127)
+            return {};
+    }
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return {};
+    return value;
+}
+
+Parsed<qint16> readPortOption(const QString &value)
+{
+    // The port box takes any number, but one below 1 can never open a port: as for kvt1's
+    // --port, that is a usage error rather than a port error.
+    const Parsed<qint16> port = parsePortNumber(value);
+    if (!port.ok())
+        return {{}, QStringLiteral("--port needs a port number, not \"%1\"").arg(value)};
+    if (port.value < 1)
+        return {
+            {},
+            QStringLiteral("--port needs a port number from 1 to 32767, not \"%1\"").arg(value)};
+    return port;
+}
+
+Parsed<double> readTimeoutOption(const QString &value)
+{
+    const std::optional<double> seconds = readDecimal(value);
+    if (!seconds || *seconds <= 0 || *seconds > 60)
+        return {
+            {},
+            QStringLiteral("--timeout needs seconds above 0 and up to 60, not \"%1\"").arg(value)};
+    return {*seconds, {}};
 }
 
 QString optionHelp()

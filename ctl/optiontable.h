@@ -67,6 +67,13 @@ readOptions(const QStringList &arguments, qsizetype first, unsigned command, uns
 // A whole number of up to `digits` digits from `low` to `high`, or none: no sign or space.
 std::optional<int> readWhole(const QString &text, int low, int high, qsizetype digits);
 
+// A number of digits and one point, or none: no sign, exponent, "inf" or "nan".
+std::optional<double> readDecimal(const QString &text);
+
+// The values of the options every command on a line takes, read alike by both parsers.
+Parsed<qint16> readPortOption(const QString &value);
+Parsed<double> readTimeoutOption(const QString &value);
+
 // The "Options of ..." lines of --help: each option with a help text, "  --port N" and its
 // help beside it from column 17.
 QString optionHelp();

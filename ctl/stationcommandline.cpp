@@ -1,7 +1,6 @@
 #include "ctl/stationcommandline.h"
 
 #include "core/boxnumbers.h"
-#include "core/porterror.h"
 #include "core/unitlist.h"
 #include "ctl/commandline.h"
 #include "ctl/optiontable.h"
@@ -29,18 +28,15 @@ QString take(const QString &name, const QString &value, StationOptions &options)
     } else if (name == u"print-plan") {
         options.action = Station::PrintPlan;
     } else if (name == u"port") {
-        try {
-            options.port = portNumber(value);
-        } catch (const PortError &) {
-            return QStringLiteral("--port needs a port number, not \"%1\"").arg(value);
-        }
+        const Parsed<qint16> port = readPortOption(value);
+        if (!port.ok())
+            return port.error;
+        options.port = port.value;
     } else if (name == u"timeout") {
-        bool ok = false;
-        const double seconds = value.toDouble(&ok);
-        if (!ok || !(seconds > 0 && seconds <= 60) || value.contains(u'e') || value.contains(u'E'))
-            return QStringLiteral("--timeout needs seconds above 0 and up to 60, not \"%1\"")
-                .arg(value);
-        options.timeoutSeconds = seconds;
+        const Parsed<double> seconds = readTimeoutOption(value);
+        if (!seconds.ok())
+            return seconds.error;
+        options.timeoutSeconds = seconds.value;
     } else if (name == u"unit") {
         const std::optional<int> unit = readWhole(value, 1, kMaxUnitId, 4);
         if (!unit)

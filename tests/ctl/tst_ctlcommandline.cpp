@@ -8,12 +8,18 @@
 using kvt::ctl::Action;
 using kvt::ctl::Format;
 using kvt::ctl::Options;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+QStringList words(const QString &text)
+{
+    return text.split(u' ', Qt::SkipEmptyParts);
+}
+
 QStringList words(const char *text)
 {
-    return QString::fromLatin1(text).split(u' ', Qt::SkipEmptyParts);
+    return words(QString::fromLatin1(text));
 }
 
 // The options that a row is about, in one line.
@@ -47,6 +53,8 @@ private Q_SLOTS:
     void refused_data();
     void refused();
     void reportHandsItsArgumentsOn();
+    void sharedOptionsReadAlike_data();
+    void sharedOptionsReadAlike();
     void optionTableIsWhatTheParsersRead_data();
     void optionTableIsWhatTheParsersRead();
     void helpListsTheTablesOptions();
@@ -209,6 +217,32 @@ QString errorOf(const QStringList &arguments)
     if (kvt::ctl::isStationCommand(arguments))
         return kvt::ctl::parseStationCommandLine(arguments).error;
     return kvt::ctl::parseCommandLine(arguments).error;
+}
+
+void CtlCommandLineTest::sharedOptionsReadAlike_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("port-zero") << u"--port 0"_s
+                               << u"--port needs a port number from 1 to 32767, not \"0\""_s;
+    QTest::newRow("port-negative")
+        << u"--port -1"_s << u"--port needs a port number from 1 to 32767, not \"-1\""_s;
+    QTest::newRow("port-no-number")
+        << u"--port abc"_s << u"--port needs a port number, not \"abc\""_s;
+    QTest::newRow("timeout-signed")
+        << u"--timeout +5"_s << u"--timeout needs seconds above 0 and up to 60, not \"+5\""_s;
+    QTest::newRow("timeout-exponent")
+        << u"--timeout 1e1"_s << u"--timeout needs seconds above 0 and up to 60, not \"1e1\""_s;
+    QTest::newRow("timeout-fine") << u"--timeout 0.25 --port 3"_s << QString();
+}
+
+// --port and --timeout mean the same to a unit command and to the station's test.
+void CtlCommandLineTest::sharedOptionsReadAlike()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, error);
+    QCOMPARE(errorOf(words(u"count "_s + option)), error);
+    QCOMPARE(errorOf(words(u"test --unit 1 "_s + option)), error);
 }
 
 void CtlCommandLineTest::optionTableIsWhatTheParsersRead_data()
