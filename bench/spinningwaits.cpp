@@ -39,9 +39,9 @@ int spinningScan(Port &port, const QString &portText, int units, double seconds)
     const double end = clock() + seconds;
     for (int unit = 1;; unit = unit % units + 1) {
         ReopenPort(port, portText, false);
-        RaiseRts(port);
+        raiseRts(port);
         SendFrame(port, BuildFrame(returnCountBody(QString::number(unit))));
-        DropRts(port);
+        dropRts(port);
         spinningCollectReply(port, 0.2, 78);
         ++polls;
         if (!(clock() < end))

@@ -4,7 +4,7 @@
 
 namespace kvt {
 
-// SIGTERM, SIGHUP and SIGINT end the program as Exit does (EndProgram(0)): RTS dropped, the
+// SIGTERM, SIGHUP and SIGINT end the program as Exit does (endProgram(0)): RTS dropped, the
 // ports closed and their locks released, status 0 (1 while a failure is being shown). SIGPIPE
 // is ignored: a write into a pipe whose reader went away fails, and is said, instead. The end comes
 // at once wherever the program is: in the event loop, in a reply wait, in a hold or in a write that

@@ -45,7 +45,7 @@ int endSignalFd()
 void endOnSignal()
 {
     // Asked to end while a failure is shown, the program still ends as a failure.
-    EndProgram(failing() ? EXIT_FAILURE : 0);
+    endProgram(failing() ? EXIT_FAILURE : 0);
 }
 
 void sleepUnlessEnded(std::chrono::nanoseconds duration)

@@ -37,7 +37,7 @@ int endSignalFd()
 
 void endOnSignal()
 {
-    EndProgram(0);
+    endProgram(0);
 }
 
 void sleepUnlessEnded(std::chrono::nanoseconds duration)

@@ -30,7 +30,7 @@ bool g_reporting = false;
 void fatal(const PortError &error)
 {
     if (g_reporting)
-        EndProgram(EXIT_FAILURE); // a second failure while the first one's message is shown
+        endProgram(EXIT_FAILURE); // a second failure while the first one's message is shown
     g_reporting = true;
     // The message may wait long for its reader; an RS-485 line must be free meanwhile.
     SerialPort::dropRtsEverywhere();
@@ -43,7 +43,7 @@ void fatal(const PortError &error)
     std::fflush(stderr);
     if (presenter())
         presenter()(message);
-    EndProgram(EXIT_FAILURE);
+    endProgram(EXIT_FAILURE);
 }
 
 bool failing()
@@ -51,7 +51,7 @@ bool failing()
     return g_reporting;
 }
 
-void EndProgram(int status)
+void endProgram(int status)
 {
     // Left open, a port would keep its lock file, and the next program to open it would have
     // to clear that stale lock first.

@@ -18,7 +18,7 @@ bool failing();
 
 // Ends the program at once, from whatever depth of nested waits: no handler resumes and no
 // further byte is written. The ports are closed first (SerialPort::closeAll).
-[[noreturn]] void EndProgram(int status);
+[[noreturn]] void endProgram(int status);
 
 // Shows the message to the user before the program ends; standard error is always written.
 // Without a presenter the message goes to standard error only.

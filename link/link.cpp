@@ -82,12 +82,12 @@ void SendFrame(Port &port, const QString &frame)
     guarded([&] { port.write(lineBytes(frame)); });
 }
 
-void RaiseRts(Port &port)
+void raiseRts(Port &port)
 {
     guarded([&] { port.setRts(true); });
 }
 
-void DropRts(Port &port)
+void dropRts(Port &port)
 {
     guarded([&] { port.setRts(false); });
 }

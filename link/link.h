@@ -19,8 +19,8 @@ void OpenPortIfClosed(Port &port, const QString &portText);
 void ReopenPort(Port &port, const QString &portText, bool rtsAtOpen);
 // One write of the whole frame; returns once the frame has left the port.
 void SendFrame(Port &port, const QString &frame);
-void RaiseRts(Port &port);
-void DropRts(Port &port);
+void raiseRts(Port &port);
+void dropRts(Port &port);
 
 // The reply wait: processes the window's pending events (a click runs its handler here, to
 // its end), until more than moreThanBytes bytes are waiting or more than limitSeconds have

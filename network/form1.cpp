@@ -121,11 +121,11 @@ void Form1::Command1_Click()
     for (;;) {
         m_Text2->setText(QString());
         ReopenPort(m_port, m_Text4->text(), false);
-        RaiseRts(m_port);
+        raiseRts(m_port);
         const QString frame = BuildFrame(returnCountBody(m_Text6->text()));
         m_Text2->setText(frame);
         SendFrame(m_port, frame);
-        DropRts(m_port);
+        dropRts(m_port);
         const QString LastReply = CollectReply(m_port, kReplyLimitSeconds, kCountMoreThanBytes);
         m_Text3->setText(LastReply);
         if (scanEnds())
@@ -163,7 +163,7 @@ void Form1::sendServiceFrame(const QString &frame)
 {
     m_Text2->setText(frame);
     SendFrame(m_port, frame);
-    DropRts(m_port);
+    dropRts(m_port);
     m_Text3->setText(QString());
     const QString LastReply = CollectReply(m_port, kReplyLimitSeconds, kServiceMoreThanBytes);
     m_Text3->setText(LastReply);
@@ -178,7 +178,7 @@ void Form1::Command4_Click()
 // Exit ends the program there and then, also from inside a waiting command.
 void Form1::Command5_Click()
 {
-    EndProgram(0);
+    endProgram(0);
 }
 
 // Clear Data empties the returned data box only.

@@ -254,7 +254,7 @@ void Form1::Command2_Click()
 // Exit ends the program there and then, also from inside a waiting command.
 void Form1::Command3_Click()
 {
-    EndProgram(0);
+    endProgram(0);
 }
 
 void Form1::Text21_Click()

@@ -3,5 +3,5 @@
 
 int main(int argc, char *argv[])
 {
-    return kvt::RunProgram(argc, argv, kvt::single::program());
+    return kvt::runProgram(argc, argv, kvt::single::program());
 }

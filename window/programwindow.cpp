@@ -23,7 +23,7 @@ void ProgramWindow::showAsProgramWindow()
 void ProgramWindow::closeEvent(QCloseEvent *event)
 {
     event->accept();
-    EndProgram(0);
+    endProgram(0);
 }
 
 } // namespace kvt

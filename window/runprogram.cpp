@@ -62,7 +62,7 @@ void printError(const QString &program, const QString &text)
 
 } // namespace
 
-int RunProgram(int argc, char *argv[], const Program &program, const AfterShow &afterShow)
+int runProgram(int argc, char *argv[], const Program &program, const AfterShow &afterShow)
 {
     attachParentConsole();
     const QString name = QLatin1String(program.name);

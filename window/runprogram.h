@@ -34,6 +34,6 @@ using AfterShow = std::function<int(ProgramWindow &window)>;
 // Options that end the program at once (--help, --version, --list-ports, a bad one) and a
 // missing display need no window system. The error path shows its message in a message box
 // unless a presenter has been set before.
-int RunProgram(int argc, char *argv[], const Program &program, const AfterShow &afterShow = {});
+int runProgram(int argc, char *argv[], const Program &program, const AfterShow &afterShow = {});
 
 } // namespace kvt

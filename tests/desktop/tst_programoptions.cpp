@@ -65,7 +65,7 @@ Run runProgram(const QString &program, const QStringList &arguments,
     return kvt::test::finishProgram(process, 20000);
 }
 
-// The child: the program started through RunProgram with the options in KVT_OPTIONS, as its
+// The child: the program started through runProgram with the options in KVT_OPTIONS, as its
 // main() starts it; then each of KVT_CLICKS, "Command1" a click and "Text7=2" a text typed.
 int optionsChild(int, char *[])
 {

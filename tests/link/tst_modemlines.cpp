@@ -32,13 +32,13 @@ int keyedSend(int argc, char **argv)
     const QString frame = kvt::BuildFrame(kvt::returnCountBody(u"1"_s));
     if (scenario == u"poll") { // kvtnet's Return Count
         kvt::ReopenPort(port, QString::number(kPort), false);
-        kvt::RaiseRts(port);
+        kvt::raiseRts(port);
         kvt::SendFrame(port, frame);
-        kvt::DropRts(port);
+        kvt::dropRts(port);
     } else if (scenario == u"service") { // kvtnet's Calibrate and Reset Count
         kvt::ReopenPort(port, QString::number(kPort), true);
         kvt::SendFrame(port, frame);
-        kvt::DropRts(port);
+        kvt::dropRts(port);
     } else if (scenario == u"fails-while-keyed") {
         kvt::ReopenPort(port, QString::number(kPort), true);
         std::puts("keyed");
@@ -52,10 +52,10 @@ int keyedSend(int argc, char **argv)
         kvt::SendFrame(port, frame);
     } else if (scenario == u"ends-while-keyed") {
         kvt::ReopenPort(port, QString::number(kPort), true);
-        kvt::EndProgram(0);
+        kvt::endProgram(0);
     }
     kvt::test::ModemLine::note(u"returned"_s);
-    kvt::EndProgram(0);
+    kvt::endProgram(0);
 }
 
 } // namespace

@@ -75,9 +75,9 @@ void PortPoliciesTest::sequence()
     } else if (operation == u"ReopenPortWithRts") {
         kvt::ReopenPort(port, text, true);
     } else if (operation == u"KeyedSend") {
-        kvt::RaiseRts(port);
+        kvt::raiseRts(port);
         kvt::SendFrame(port, kvt::BuildFrame(text));
-        kvt::DropRts(port);
+        kvt::dropRts(port);
     } else if (operation == u"SendFrame") {
         kvt::SendFrame(port, kvt::BuildFrame(text));
     } else {

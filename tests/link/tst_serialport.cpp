@@ -297,9 +297,9 @@ void SerialPortTest::rtsOnPseudoTerminalIsRecorded()
     kvt::ReopenPort(port, QString::number(kPort), true);
     QVERIFY(!port.hasModemLines());
     QVERIFY(port.rts());
-    kvt::DropRts(port);
+    kvt::dropRts(port);
     QVERIFY(!port.rts());
-    kvt::RaiseRts(port);
+    kvt::raiseRts(port);
     QVERIFY(port.rts());
     QVERIFY(port.isOpen());
 }

@@ -131,7 +131,7 @@ int runReliabilityChild(int argc, char *argv[])
         readMessageBoxes(*qApp);
         showErrorBox(message);
     });
-    return RunProgram(argc, argv, program, [](ProgramWindow &window) { return drive(window); });
+    return runProgram(argc, argv, program, [](ProgramWindow &window) { return drive(window); });
 }
 
 } // namespace

@@ -61,7 +61,7 @@ std::function<int(int argc, char *argv[])> drivingProgram(const Program &program
 {
     return [&program, drive = std::move(drive)](int argc, char *argv[]) {
         setFatalPresenter([](const QString &) {});
-        return RunProgram(argc, argv, program, drive);
+        return runProgram(argc, argv, program, drive);
     };
 }
 

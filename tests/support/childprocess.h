@@ -48,7 +48,7 @@ int testMain(int argc, char *argv[], const Scenarios &scenarios)
     return QTest::qExec(&test, argc, argv);
 }
 
-// A scenario that starts the program through RunProgram, as its main() does, and then drives
+// A scenario that starts the program through runProgram, as its main() does, and then drives
 // its window. A failure's message goes to standard error only: no message box waits for a
 // person.
 std::function<int(int argc, char *argv[])> drivingProgram(const Program &program, AfterShow drive);
