@@ -14,7 +14,9 @@
 
 #include <QApplication>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 
@@ -30,28 +32,27 @@ QStringList argumentsOf(int argc, char *argv[])
     return arguments;
 }
 
-void print(FILE *stream, const QString &text)
+// Whether the whole text reached the stream.
+bool print(FILE *stream, const QString &text)
 {
-    std::fputs(qUtf8Printable(text), stream);
-    std::fflush(stream);
+    const bool written = std::fputs(qUtf8Printable(text), stream) >= 0;
+    return std::fflush(stream) == 0 && written;
 }
 
 // What the command line asks for in place of the window.
-void printInstead(StartOptions::Action action, const ProgramName &program)
+QString textInstead(StartOptions::Action action, const ProgramName &program)
 {
     switch (action) {
     case StartOptions::Action::Help:
-        print(stdout, helpText(program));
-        break;
+        return helpText(program);
     case StartOptions::Action::Version:
-        print(stdout, versionText(program));
-        break;
+        return versionText(program);
     case StartOptions::Action::ListPorts:
-        print(stdout, portTable(listPorts()));
-        break;
+        return portTable(listPorts());
     case StartOptions::Action::ShowWindow:
         break;
     }
+    return {};
 }
 
 void printError(const QString &program, const QString &text)
@@ -74,8 +75,13 @@ int runProgram(int argc, char *argv[], const Program &program, const AfterShow &
     }
     const StartOptions &options = read.value;
     if (options.action != StartOptions::Action::ShowWindow) {
-        printInstead(options.action, programName);
-        return 0;
+        errno = 0;
+        if (print(stdout, textInstead(options.action, programName)))
+            return 0;
+        const int error = errno;
+        printError(name, QStringLiteral("cannot write the standard output: %1")
+                             .arg(QString::fromLocal8Bit(std::strerror(error))));
+        return 1;
     }
     // Qt would abort with a hint to reinstall the program.
     if (const QString missing = missingDisplay(name, options.platform); !missing.isEmpty()) {

@@ -116,6 +116,8 @@ class ProgramOptionsTest : public QObject {
 private Q_SLOTS:
     void endsAtOnce_data();
     void endsAtOnce();
+    void fullOutputIsNoSuccess_data();
+    void fullOutputIsNoSuccess();
     void portOpenedAtLoad();
     void missingPortAtLoadListsThoseThatExist();
     void listPorts_data();
@@ -215,6 +217,29 @@ void ProgramOptionsTest::endsAtOnce()
     QVERIFY2(QRegularExpression(out).match(run.out).hasMatch(), qPrintable(run.out));
     QVERIFY2(QRegularExpression(err).match(run.err).hasMatch(), qPrintable(run.err));
     QCOMPARE(run.status, status);
+}
+
+void ProgramOptionsTest::fullOutputIsNoSuccess_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("option");
+    QTest::newRow("help") << u"kvt1"_s << u"--help"_s;
+    QTest::newRow("version") << u"kvtnet"_s << u"--version"_s;
+    QTest::newRow("list-ports") << u"kvt1"_s << u"--list-ports"_s;
+}
+
+// What is printed in place of the window and cannot be written is said, and is no success.
+void ProgramOptionsTest::fullOutputIsNoSuccess()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, option);
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(u"/dev/full"_s);
+    process.start(pathOf(program), {option});
+    const Run run = kvt::test::finishProgram(process, 20000);
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.err, program + u": cannot write the standard output: No space left on device\n"_s);
 }
 
 // kvt1 opens its port at load: the number given on the command line is the port it holds.
