@@ -1,5 +1,6 @@
 #include "ctl/testcommand.h"
 
+#include "core/loginname.h"
 #include "core/porterror.h"
 #include "core/version.h"
 #include "ctl/commandline.h"
@@ -63,9 +64,12 @@ LoadedPlan loadPlan(const QString &file)
     return loaded;
 }
 
-// The login name, as the shell has it (USER on Linux, USERNAME on Windows).
-QString userName()
+// The operator when none is named: the account's own name, else the login name the
+// environment gives (USER, LOGNAME, USERNAME).
+QString operatorByDefault()
 {
+    if (const QString account = loginName(); !account.isEmpty())
+        return account;
     for (const char *name : {"USER", "LOGNAME", "USERNAME"}) {
         if (const QString user = qEnvironmentVariable(name); !user.isEmpty())
             return user;
@@ -151,7 +155,8 @@ int runTest(const StationOptions &options)
     record.id = records::newRecordId();
     record.startedAt = QDateTime::currentDateTimeUtc();
     record.station = options.station.isEmpty() ? QSysInfo::machineHostName() : options.station;
-    record.operatorName = options.operatorName.isEmpty() ? userName() : options.operatorName;
+    record.operatorName =
+        options.operatorName.isEmpty() ? operatorByDefault() : options.operatorName;
     record.serial = options.serial;
     record.unit = options.unitText;
     record.port = options.port;

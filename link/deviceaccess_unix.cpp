@@ -1,29 +1,16 @@
 #include "link/deviceaccess.h"
 
+#include "core/loginname.h"
+
 #include <QFile>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace kvt {
-
-namespace {
-
-QString userName()
-{
-    char buffer[1024];
-    passwd entry{};
-    passwd *found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr)
-        return QStringLiteral("$USER");
-    return QString::fromLocal8Bit(found->pw_name);
-}
-
-} // namespace
 
 bool mayNotOpen(const QString &device)
 {
@@ -51,7 +38,7 @@ QString permissionAdvice(const QString &device)
     if (!group.isEmpty() && group != u"root")
         return QStringLiteral("permission denied. Ask to be made a member of the group \"%1\", "
                               "which owns the device (sudo adduser %2 %1), then log in again.")
-            .arg(group, userName());
+            .arg(group, loginName().isEmpty() ? QStringLiteral("$USER") : loginName());
     return QStringLiteral("permission denied. Ask to be made a member of the group that owns "
                           "the device, on Debian \"dialout\", then log in again.");
 }

@@ -4,6 +4,7 @@
 // and its record reads back whole; each faulty unit fails at its step with its message; JUnit
 // that xmllint takes; awkward values stored exactly; two stations writing at once; a central
 // server that is away (the record waits and is sent once); Ctrl-C; and a password never shown.
+#include "core/loginname.h"
 #include "records/recordstore.h"
 #include "tests/support/privateruntimedir.h"
 #include "tests/support/programrun.h"
@@ -84,6 +85,7 @@ class StationTest : public QObject {
 
 private Q_SLOTS:
     void healthyUnitPasses();
+    void operatorIsTheAccountByDefault();
     void faultyUnitsFail_data();
     void faultyUnitsFail();
     void awkwardValuesStoredExactly();
@@ -171,6 +173,31 @@ void StationTest::healthyUnitPasses()
     for (const QString &name : names)
         QVERIFY2(text.contains(QStringLiteral("<testcase name=\"%1\"").arg(name)),
                  qPrintable(name));
+}
+
+// A session without USER or LOGNAME (a service, cron) still records who ran the test.
+void StationTest::operatorIsTheAccountByDefault()
+{
+    FRESH_DATABASE(database);
+    const auto sim = simulator({});
+    QVERIFY2(sim->started(), qPrintable(sim->failure()));
+    QVERIFY(!kvt::loginName().isEmpty());
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"USER", "LOGNAME", "USERNAME"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_data.path());
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(KVTCTL_PATH), test(database));
+    const Run run = finish(process);
+    QVERIFY2(run.status == 0, qPrintable(shown(run)));
+    const Run listed = kvtctl({QStringLiteral("records"), QStringLiteral("--json"),
+                               QStringLiteral("--db"), database.text()});
+    const QJsonArray records = QJsonDocument::fromJson(listed.out.toUtf8()).array();
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.first().toObject().value(QStringLiteral("operator")).toString(),
+             kvt::loginName());
 }
 
 void StationTest::faultyUnitsFail_data()

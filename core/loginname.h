@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+namespace kvt {
+
+// The name of the account this program runs under, as the system knows it (not as the
+// environment says, which a sudo or a service may have changed or left out); empty when the
+// system names none.
+QString loginName();
+
+} // namespace kvt
