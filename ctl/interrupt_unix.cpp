@@ -1,10 +1,9 @@
 #include "ctl/interrupt.h"
+#include "ctl/interruptwake.h"
 
 #include "core/endsignalpipe.h"
 
-#include <QEventLoop>
 #include <QSocketNotifier>
-#include <QTimer>
 
 #include <csignal>
 #include <memory>
@@ -26,11 +25,6 @@ void noteBrokenOutput()
     noteEndSignal(SIGPIPE);
 }
 
-int interruptSignal()
-{
-    return endSignalNumber();
-}
-
 QString interruptName()
 {
     switch (interruptSignal()) {
@@ -45,36 +39,18 @@ QString interruptName()
     }
 }
 
-bool interrupted()
+std::unique_ptr<QObject> wakeOnInterrupt(QEventLoop &loop)
 {
-    return endSignalNumber() != 0;
-}
-
-bool pauseUnlessInterrupted(double seconds)
-{
-    if (interrupted())
-        return false;
-    if (seconds <= 0)
-        return true;
-    QEventLoop loop;
-    QTimer timer;
-    timer.setTimerType(Qt::PreciseTimer);
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    std::unique_ptr<QSocketNotifier> wake;
-    if (endSignalPipe() >= 0) {
-        wake = std::make_unique<QSocketNotifier>(endSignalPipe(), QSocketNotifier::Read);
-        QObject::connect(wake.get(), &QSocketNotifier::activated, &loop, [&loop] {
-            char buffer[16];
-            while (::read(endSignalPipe(), buffer, sizeof buffer) > 0) {
-            }
-            loop.quit();
-        });
-    }
-    timer.start(static_cast<int>(seconds * 1000.0 + 0.5));
-    if (!interrupted())
-        loop.exec();
-    return !interrupted();
+    if (endSignalPipe() < 0)
+        return {};
+    auto wake = std::make_unique<QSocketNotifier>(endSignalPipe(), QSocketNotifier::Read);
+    QObject::connect(wake.get(), &QSocketNotifier::activated, &loop, [&loop] {
+        char buffer[16];
+        while (::read(endSignalPipe(), buffer, sizeof buffer) > 0) {
+        }
+        loop.quit();
+    });
+    return wake;
 }
 
 } // namespace kvt::ctl

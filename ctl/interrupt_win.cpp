@@ -1,10 +1,9 @@
 #include "ctl/interrupt.h"
+#include "ctl/interruptwake.h"
 
 #include "core/endsignalevent.h"
 #include "core/endsignalpipe.h"
 
-#include <QEventLoop>
-#include <QTimer>
 #include <QWinEventNotifier>
 
 #include <csignal>
@@ -33,11 +32,6 @@ void noteBrokenOutput()
     noteEndSignal(kBrokenOutput);
 }
 
-int interruptSignal()
-{
-    return endSignalNumber();
-}
-
 QString interruptName()
 {
     switch (interruptSignal()) {
@@ -52,31 +46,13 @@ QString interruptName()
     }
 }
 
-bool interrupted()
+std::unique_ptr<QObject> wakeOnInterrupt(QEventLoop &loop)
 {
-    return endSignalNumber() != 0;
-}
-
-bool pauseUnlessInterrupted(double seconds)
-{
-    if (interrupted())
-        return false;
-    if (seconds <= 0)
-        return true;
-    QEventLoop loop;
-    QTimer timer;
-    timer.setTimerType(Qt::PreciseTimer);
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    std::unique_ptr<QWinEventNotifier> wake;
-    if (endSignalEvent() != nullptr) {
-        wake = std::make_unique<QWinEventNotifier>(endSignalEvent());
-        QObject::connect(wake.get(), &QWinEventNotifier::activated, &loop, &QEventLoop::quit);
-    }
-    timer.start(static_cast<int>(seconds * 1000.0 + 0.5));
-    if (!interrupted())
-        loop.exec();
-    return !interrupted();
+    if (endSignalEvent() == nullptr)
+        return {};
+    auto wake = std::make_unique<QWinEventNotifier>(endSignalEvent());
+    QObject::connect(wake.get(), &QWinEventNotifier::activated, &loop, &QEventLoop::quit);
+    return wake;
 }
 
 } // namespace kvt::ctl
