@@ -17,8 +17,14 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     set -euo pipefail
     KVT_BUILD_DIR=$1 "$2/scripts/demo.sh" >"$3/demo.log" 2>&1 &
     demo=$!
-    window=$(timeout 20 xdotool search --sync --onlyvisible \
-        --name "Serial KVT Unit RS-232 Test Program" | head -n 1)
+    # A loaded two-core machine may take a while to start Xvfb, openbox and kvt1; what the demo
+    # said goes with a failure.
+    if ! window=$(timeout 45 xdotool search --sync --onlyvisible \
+        --name "Serial KVT Unit RS-232 Test Program" | head -n 1) || [ -z "$window" ]; then
+        echo "no kvt1 window within 45 s; the demo said:"
+        cat "$3/demo.log"
+        exit 1
+    fi
     WIDTH=0 HEIGHT=0
     for _ in $(seq 50); do
         eval "$(xdotool getwindowgeometry --shell "$window")"
