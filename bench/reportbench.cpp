@@ -2,7 +2,7 @@
 
 #include "bench/benchoptions.h"
 #include "bench/benchtable.h"
-#include "report/scanreport.h"
+#include "watch/scanreport.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -127,11 +127,11 @@ void runReportBench(BenchTable &table, const BenchOptions &options)
     // Reading alone, in this process.
     QFile file(watch);
     file.open(QIODevice::ReadOnly);
-    report::ScanReport report(60);
+    watch::ScanReport report(60);
     QString error;
     QElapsedTimer clock;
     clock.start();
-    const bool read = report::readScan(file, report, &error);
+    const bool read = watch::readScan(file, report, &error);
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     table.add({QStringLiteral("report: rows read a second (%1)").arg(span),
                QString::number(qRound64(double(rows) / seconds)),

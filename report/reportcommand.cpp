@@ -5,7 +5,7 @@
 #include "report/pagestyle.h"
 #include "report/recordsource.h"
 #include "report/scanpage.h"
-#include "report/scanreport.h"
+#include "report/scansummary.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -68,10 +68,10 @@ int scanReport(const ReportOptions &options)
         err(QStringLiteral("cannot read %1: %2").arg(options.scanFile, input.errorString()));
         return kReportUsage;
     }
-    ScanReport report(options.stallSeconds);
+    watch::ScanReport report(options.stallSeconds);
     report.title = options.title.isEmpty() ? QFileInfo(options.scanFile).fileName() : options.title;
     QString error;
-    if (!readScan(input, report, &error)) {
+    if (!watch::readScan(input, report, &error)) {
         err(QStringLiteral("%1: %2").arg(options.scanFile, error));
         return kReportUsage;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "watch/scanstats.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -11,8 +13,6 @@ inline constexpr int kReportDatabaseError = 1; // the test records cannot be rea
 inline constexpr int kReportUsage = 2;         // also an input that is missing or no record
 inline constexpr int kReportOutputError = 5;   // kvtctl's status for an output not written
 
-inline constexpr double kDefaultStallSeconds = 60;
-
 struct ReportOptions {
     bool help = false;
     QString scanFile;
@@ -20,7 +20,7 @@ struct ReportOptions {
     QString database;
     QString output;
     QString title;
-    double stallSeconds = kDefaultStallSeconds;
+    double stallSeconds = watch::kDefaultStallSeconds;
 };
 
 struct ParsedReport {

@@ -1,7 +1,7 @@
 #include "report/scanpage.h"
 
 #include "report/pagestyle.h"
-#include "report/scanreport.h"
+#include "report/scansummary.h"
 #include "report/timeaxis.h"
 
 #include <QFontMetricsF>
@@ -11,6 +11,13 @@
 #include <algorithm>
 
 namespace kvt::report {
+
+using watch::ChannelStats;
+using watch::ScanEvent;
+using watch::ScanReport;
+using watch::ScanStats;
+using watch::TimeBuckets;
+using watch::UnitStats;
 
 namespace {
 
@@ -193,7 +200,7 @@ void countPanel(QPainter &painter, const Row &row)
         const qreal laneTop = top + lane * k;
         const qreal laneBottom = laneTop + lane - 1.5;
         // Each lane from its lowest count to its highest, so that a short watch shows its slope.
-        int low = kCountLimit;
+        int low = watch::kCountLimit;
         int high = 0;
         for (int i = 0; i < row.grid.used(); ++i) {
             if (row.buckets[i].lastCount[k] >= 0) {

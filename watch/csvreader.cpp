@@ -1,10 +1,10 @@
-#include "report/csvreader.h"
+#include "watch/csvreader.h"
 
 #include <QIODevice>
 
 #include <algorithm>
 
-namespace kvt::report {
+namespace kvt::watch {
 
 namespace {
 
@@ -98,4 +98,4 @@ bool CsvReader::next()
     return true;
 }
 
-} // namespace kvt::report
+} // namespace kvt::watch

@@ -1,13 +1,15 @@
 // The numbers of a scan report from small hand-made records with known answers: availability,
 // reply times, rates, and the events (a stall, a count gone back by a reset or by a wrap, one
 // answer out of line, an alarm raised and cleared), with a silent unit and unreadable rows.
-#include "report/scanreport.h"
+#include "report/scansummary.h"
+#include "watch/scanreport.h"
 
 #include <QBuffer>
 #include <QTest>
 #include <QTimeZone>
 
-using namespace kvt::report;
+using namespace kvt::watch;
+using kvt::report::summaryLines;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {

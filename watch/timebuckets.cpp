@@ -1,9 +1,9 @@
-#include "report/timebuckets.h"
+#include "watch/timebuckets.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace kvt::report {
+namespace kvt::watch {
 
 namespace {
 
@@ -121,4 +121,4 @@ const std::vector<TimeBuckets::Bucket> &TimeBuckets::unit(int id) const
     return found == m_units.end() ? none : *found;
 }
 
-} // namespace kvt::report
+} // namespace kvt::watch

@@ -1,16 +1,19 @@
 #pragma once
 
-#include "report/scanrow.h"
+#include "watch/scanrow.h"
 
 #include <QList>
 #include <QMap>
 
 #include <array>
 
-namespace kvt::report {
+namespace kvt::watch {
 
 // The counter of a channel runs 0000 to 9999 and wraps to 0000 (four digits in the count reply).
 inline constexpr int kCountLimit = 10000;
+
+// A count unchanged for longer than this is a stall, unless a report is asked for another limit.
+inline constexpr double kDefaultStallSeconds = 60;
 
 struct ScanEvent {
     enum class Kind { Stall, Reset, Wrap, OutOfLine, AlarmRaised, AlarmCleared, AlarmOnce };
@@ -95,6 +98,7 @@ public:
     double stallSeconds() const { return double(m_stallMs) / 1000.0; }
 
 private:
+    friend struct ReportCoder; // reportbytes.cpp
     void answered(UnitStats &unit, const ScanRow &row);
     void counted(UnitStats &unit, int channel, int count, bool alarm, qint64 ms);
     void alarmed(UnitStats &unit, int channel, bool next);
@@ -121,4 +125,4 @@ bool inLine(int from, int to, double rate, double seconds);
 // no rate is known yet, when the way forward is the shorter one.
 bool isWrap(int from, int to, double rate, double seconds);
 
-} // namespace kvt::report
+} // namespace kvt::watch

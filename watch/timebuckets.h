@@ -1,13 +1,13 @@
 #pragma once
 
-#include "report/scanrow.h"
+#include "watch/scanrow.h"
 
 #include <QMap>
 
 #include <array>
 #include <vector>
 
-namespace kvt::report {
+namespace kvt::watch {
 
 // A scan cut into at most kBuckets equal stretches of time, per unit, for drawing: what one
 // column of pixels can show. The stretches start a second long and double (neighbours merged)
@@ -47,6 +47,7 @@ public:
     static double binMs(int bin); // the middle of a bin
 
 private:
+    friend struct ReportCoder; // reportbytes.cpp
     void widen();
 
     bool m_started = false;
@@ -56,4 +57,4 @@ private:
     QMap<int, std::vector<Bucket>> m_units;
 };
 
-} // namespace kvt::report
+} // namespace kvt::watch

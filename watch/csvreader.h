@@ -7,7 +7,7 @@
 
 class QIODevice;
 
-namespace kvt::report {
+namespace kvt::watch {
 
 // Reads a CSV file (RFC 4180: quoted fields, doubled quotes, line ends LF or CR LF, a line end
 // inside quotes kept) one record at a time, in one pass and in the memory of one record: a
@@ -33,4 +33,4 @@ private:
     qint64 m_linesRead = 0;
 };
 
-} // namespace kvt::report
+} // namespace kvt::watch

@@ -1,8 +1,8 @@
-#include "report/scanstats.h"
+#include "watch/scanstats.h"
 
 #include <algorithm>
 
-namespace kvt::report {
+namespace kvt::watch {
 
 double ChannelStats::rate() const
 {
@@ -284,4 +284,4 @@ QList<UnitStats> ScanStats::units() const
     return m_units.values();
 }
 
-} // namespace kvt::report
+} // namespace kvt::watch

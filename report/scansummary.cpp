@@ -1,13 +1,17 @@
-#include "report/scanreport.h"
+#include "report/scansummary.h"
 
-#include "report/csvreader.h"
+#include "report/timeaxis.h"
 
 #include <QDateTime>
 #include <QTimeZone>
 
-#include <cmath>
-
 namespace kvt::report {
+
+using watch::ChannelStats;
+using watch::ScanEvent;
+using watch::ScanReport;
+using watch::ScanStats;
+using watch::UnitStats;
 
 namespace {
 
@@ -27,49 +31,6 @@ QString rateText(double rate)
 }
 
 } // namespace
-
-bool readScan(QIODevice &device, ScanReport &report, QString *error)
-{
-    CsvReader csv(device);
-    ScanColumns columns;
-    // Lines before the header (a comment, a title) are passed over.
-    bool header = false;
-    while (!header && csv.next()) {
-        if (csv.fields().empty() || csv.fields().front().startsWith('#'))
-            continue;
-        const QString problem = columns.read(csv.fields());
-        if (!problem.isEmpty()) {
-            *error = QStringLiteral("line %1 is no scan record's header: %2")
-                         .arg(csv.lineNumber())
-                         .arg(problem);
-            return false;
-        }
-        header = true;
-    }
-    if (!header) {
-        *error = QStringLiteral("no scan record in it (kvtctl scan --csv writes one)");
-        return false;
-    }
-    ScanRow row;
-    bool first = true;
-    while (csv.next()) {
-        const QString problem = columns.parse(csv.fields(), row);
-        if (!problem.isEmpty()) {
-            ++report.unreadable;
-            if (report.firstUnreadable.size() < ScanReport::kShownUnreadable)
-                report.firstUnreadable.append({csv.lineNumber(), problem});
-            continue;
-        }
-        if (first) {
-            report.offsetSeconds = row.offsetSeconds;
-            first = false;
-        }
-        report.stats.add(row);
-        report.buckets.add(row);
-    }
-    report.stats.finish();
-    return true;
-}
 
 QString localTimeText(qint64 utcMs, int offsetSeconds, bool withDate)
 {

@@ -1,16 +1,19 @@
 #pragma once
 
-#include "report/scanstats.h"
-#include "report/timeaxis.h"
-#include "report/timebuckets.h"
+#include "watch/scanrow.h"
+#include "watch/scanstats.h"
+#include "watch/timebuckets.h"
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 class QIODevice;
 
-namespace kvt::report {
+namespace kvt::watch {
 
 // A scan's record read once: its exact numbers, its stretches for drawing, and the rows that
 // could not be read (a garbled line, a cut-off last line), counted and the first few kept.
@@ -21,10 +24,16 @@ struct ScanReport {
         QString why;
     };
 
-    explicit ScanReport(double stallSeconds)
+    explicit ScanReport(double stallSeconds = kDefaultStallSeconds)
         : stats(stallSeconds)
     {
     }
+
+    // The header, then the rows in order, then finish(): from a CSV or from a scan as it runs.
+    // readHeader gives an empty text, or what the header lacks.
+    QString readHeader(const std::vector<QByteArrayView> &fields);
+    void readRow(const std::vector<QByteArrayView> &fields, qint64 line);
+    void finish() { stats.finish(); }
 
     QString title;
     ScanStats stats;
@@ -32,21 +41,15 @@ struct ScanReport {
     qint64 unreadable = 0;
     QList<Unreadable> firstUnreadable;
     int offsetSeconds = 0; // the offset the report's times are shown in: the first row's
+
+private:
+    ScanColumns m_columns;
+    ScanRow m_row;
+    bool m_first = true;
 };
 
 // Reads a `kvtctl scan --csv` record; false, with the reason, when it is no such record (no
 // header with the columns a report needs). Rows are read in one pass, in bounded memory.
 bool readScan(QIODevice &device, ScanReport &report, QString *error);
 
-// The same numbers as the picture, as text: the span, per unit the polls, availability and
-// reply times, per channel the rate, wraps, resets and stalls, then every event kept.
-QStringList summaryLines(const ScanReport &report);
-
-// "2026-12-25 19:37:26 +01:00": a UTC time shown at an offset.
-QString localTimeText(qint64 utcMs, int offsetSeconds, bool withDate = true);
-// "2 min 5 s", "3 h 20 min", "45 s", "0.8 s".
-QString durationText(qint64 ms);
-// What an event is, in a few words: "stalled at 0412 for 3 min 10 s".
-QString eventText(const ScanEvent &event);
-
-} // namespace kvt::report
+} // namespace kvt::watch

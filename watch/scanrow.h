@@ -8,7 +8,7 @@
 #include <array>
 #include <vector>
 
-namespace kvt::report {
+namespace kvt::watch {
 
 // One poll of a `kvtctl scan --csv` record.
 struct ScanRow {
@@ -47,4 +47,4 @@ private:
 // milliseconds optional: the UTC time in ms since the epoch; false for any other text.
 bool parseIsoTime(QByteArrayView text, qint64 *utcMs, int *offsetSeconds, bool *hasOffset);
 
-} // namespace kvt::report
+} // namespace kvt::watch

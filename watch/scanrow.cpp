@@ -1,9 +1,9 @@
-#include "report/scanrow.h"
+#include "watch/scanrow.h"
 
 #include <QDateTime>
 #include <QTimeZone>
 
-namespace kvt::report {
+namespace kvt::watch {
 
 namespace {
 
@@ -177,4 +177,4 @@ QString ScanColumns::parse(const std::vector<QByteArrayView> &fields, ScanRow &r
     return {};
 }
 
-} // namespace kvt::report
+} // namespace kvt::watch

@@ -1,0 +1,362 @@
+#include "watch/reportbytes.h"
+
+#include "core/unitlist.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+#include <limits>
+#include <type_traits>
+
+namespace kvt::watch {
+
+namespace {
+
+constexpr char kMagic[] = "KVTW";
+constexpr quint16 kFormat = 1;
+// Far more than 999 units of 512 stretches need; a claimed size beyond it is damage.
+constexpr qsizetype kMostBytes = qsizetype(256) << 20;
+constexpr qsizetype kMostReplyTimes = qsizetype(1) << 20;
+constexpr qsizetype kMostText = 4096;
+
+class Writer {
+public:
+    template <typename T> void put(T value)
+    {
+        static_assert(std::is_integral_v<T>);
+        T big = qToBigEndian(value);
+        m_bytes.append(reinterpret_cast<const char *>(&big), sizeof big);
+    }
+    void text(const QString &value)
+    {
+        const QByteArray utf8 = value.toUtf8().left(kMostText);
+        put(quint32(utf8.size()));
+        m_bytes.append(utf8);
+    }
+    const QByteArray &bytes() const { return m_bytes; }
+
+private:
+    QByteArray m_bytes;
+};
+
+// Reads what Writer wrote; once anything is cut short or out of range it fails, and every
+// value after that reads as zero.
+class Reader {
+public:
+    explicit Reader(QByteArrayView bytes)
+        : m_bytes(bytes)
+    {
+    }
+    template <typename T> T get()
+    {
+        static_assert(std::is_integral_v<T>);
+        if (m_failed || m_bytes.size() - m_at < qsizetype(sizeof(T))) {
+            fail();
+            return T{};
+        }
+        const T value = qFromBigEndian<T>(m_bytes.data() + m_at);
+        m_at += sizeof(T);
+        return value;
+    }
+    // A value that must lie in [low, high].
+    template <typename T> T within(T low, T high)
+    {
+        const T value = get<T>();
+        if (value < low || value > high)
+            fail();
+        return m_failed ? low : value;
+    }
+    bool flag() { return within<quint8>(0, 1) != 0; }
+    QString text()
+    {
+        const qsizetype size = within<quint32>(0, kMostText);
+        if (m_failed || m_bytes.size() - m_at < size) {
+            fail();
+            return {};
+        }
+        const QString value = QString::fromUtf8(m_bytes.sliced(m_at, size));
+        m_at += size;
+        return value;
+    }
+    void fail()
+    {
+        if (!m_failed)
+            m_failedAt = m_at;
+        m_failed = true;
+    }
+    bool failed() const { return m_failed; }
+    qsizetype failedAt() const { return m_failedAt; }
+    bool atEnd() const { return m_at == m_bytes.size(); }
+
+private:
+    QByteArrayView m_bytes;
+    qsizetype m_at = 0;
+    bool m_failed = false;
+    qsizetype m_failedAt = 0;
+};
+
+constexpr qint64 kLongest = std::numeric_limits<qint64>::max();
+
+} // namespace
+
+// Reaches into the numbers and the stretches, which keep their state to themselves.
+struct ReportCoder {
+    // The page draws each unit's numbers beside its stretches: both must name the same units,
+    // and a report with polls has stretches.
+    static bool consistent(const ScanReport &report)
+    {
+        const auto &stretches = report.buckets.m_units;
+        const auto &numbers = report.stats.m_units;
+        if (stretches.size() != numbers.size())
+            return false;
+        for (auto it = numbers.cbegin(); it != numbers.cend(); ++it) {
+            if (!stretches.contains(it.key()) || it.value().unit != it.key())
+                return false;
+        }
+        return (report.stats.m_rows > 0) == (report.buckets.m_used > 0);
+    }
+
+    static void write(Writer &out, const ScanStats &stats)
+    {
+        out.put(stats.m_stallMs);
+        out.put(stats.m_rows);
+        out.put(stats.m_firstMs);
+        out.put(stats.m_lastMs);
+        out.put(stats.m_eventsLeftOut);
+        out.put(quint32(stats.m_events.size()));
+        for (const ScanEvent &event : stats.m_events) {
+            out.put(quint8(event.kind));
+            out.put(event.atMs);
+            out.put(event.untilMs);
+            out.put(quint8(event.toTheEnd));
+            out.put(qint32(event.unit));
+            out.put(qint32(event.channel));
+            out.put(qint32(event.from));
+            out.put(qint32(event.to));
+            out.put(qint32(event.read));
+        }
+        out.put(quint32(stats.m_units.size()));
+        for (const UnitStats &unit : stats.m_units) {
+            out.put(qint32(unit.unit));
+            for (const qint64 value :
+                 {unit.polls, unit.answers, unit.silences, unit.bad, unit.firstMs, unit.lastMs,
+                  unit.longestGapMs, unit.lastAnswerMs})
+                out.put(value);
+            out.put(quint32(unit.replyMs.size()));
+            for (auto it = unit.replyMs.cbegin(); it != unit.replyMs.cend(); ++it) {
+                out.put(qint32(it.key()));
+                out.put(it.value());
+            }
+            for (const ChannelStats &channel : unit.channels) {
+                out.put(qint32(channel.first));
+                out.put(qint32(channel.last));
+                out.put(channel.firstMs);
+                out.put(channel.lastMs);
+                out.put(channel.advanced);
+                for (const int value :
+                     {channel.wraps, channel.resets, channel.stalls, channel.outOfLine,
+                      channel.raised, channel.cleared, channel.alarmOnce})
+                    out.put(qint32(value));
+                out.put(quint8(channel.firstAlarm));
+                out.put(quint8(channel.lastAlarm));
+            }
+        }
+    }
+
+    static void read(Reader &in, ScanStats &stats)
+    {
+        stats.m_stallMs = in.within<qint64>(0, kLongest);
+        stats.m_rows = in.within<qint64>(0, kLongest);
+        stats.m_firstMs = in.get<qint64>();
+        stats.m_lastMs = in.within<qint64>(stats.m_firstMs, kLongest);
+        stats.m_eventsLeftOut = in.within<qint64>(0, kLongest);
+        const quint32 events = in.within<quint32>(0, ScanStats::kMaxEvents);
+        for (quint32 i = 0; i < events && !in.failed(); ++i) {
+            ScanEvent event;
+            event.kind = ScanEvent::Kind(in.within<quint8>(0, quint8(ScanEvent::Kind::AlarmOnce)));
+            event.atMs = in.get<qint64>();
+            event.untilMs = in.get<qint64>();
+            event.toTheEnd = in.flag();
+            event.unit = in.within<qint32>(0, kMaxUnitId);
+            event.channel = in.within<qint32>(1, kChannels);
+            event.from = in.within<qint32>(-1, kCountLimit - 1);
+            event.to = in.within<qint32>(-1, kCountLimit - 1);
+            event.read = in.within<qint32>(-1, kCountLimit - 1);
+            stats.m_events.append(event);
+        }
+        const quint32 units = in.within<quint32>(0, kMaxUnitId + 1);
+        for (quint32 i = 0; i < units && !in.failed(); ++i) {
+            UnitStats unit;
+            unit.unit = in.within<qint32>(0, kMaxUnitId);
+            for (qint64 *value : {&unit.polls, &unit.answers, &unit.silences, &unit.bad})
+                *value = in.within<qint64>(0, kLongest);
+            for (qint64 *value : {&unit.firstMs, &unit.lastMs})
+                *value = in.get<qint64>();
+            unit.longestGapMs = in.within<qint64>(0, kLongest);
+            unit.lastAnswerMs = in.within<qint64>(-1, kLongest);
+            const quint32 times = in.within<quint32>(0, kMostReplyTimes);
+            for (quint32 t = 0; t < times && !in.failed(); ++t) {
+                const qint32 ms = in.within<qint32>(0, std::numeric_limits<qint32>::max());
+                unit.replyMs.insert(ms, in.within<qint64>(1, kLongest));
+            }
+            if (unit.replyMs.size() != qsizetype(times))
+                in.fail(); // the same time twice
+            for (ChannelStats &channel : unit.channels) {
+                channel.first = in.within<qint32>(-1, kCountLimit - 1);
+                channel.last = in.within<qint32>(-1, kCountLimit - 1);
+                channel.firstMs = in.get<qint64>();
+                channel.lastMs = in.within<qint64>(channel.firstMs, kLongest);
+                channel.advanced = in.within<qint64>(0, kLongest);
+                for (int *value :
+                     {&channel.wraps, &channel.resets, &channel.stalls, &channel.outOfLine,
+                      &channel.raised, &channel.cleared, &channel.alarmOnce})
+                    *value = in.within<qint32>(0, std::numeric_limits<qint32>::max());
+                channel.firstAlarm = in.flag();
+                channel.lastAlarm = in.flag();
+            }
+            if (stats.m_units.contains(unit.unit))
+                in.fail();
+            stats.m_units.insert(unit.unit, unit);
+        }
+    }
+
+    static void write(Writer &out, const TimeBuckets &buckets)
+    {
+        out.put(quint8(buckets.m_started));
+        out.put(buckets.m_startMs);
+        out.put(buckets.m_widthMs);
+        out.put(qint32(buckets.m_used));
+        out.put(quint32(buckets.m_units.size()));
+        for (auto it = buckets.m_units.cbegin(); it != buckets.m_units.cend(); ++it) {
+            out.put(qint32(it.key()));
+            for (int i = 0; i < buckets.m_used; ++i) {
+                const TimeBuckets::Bucket &bucket = it.value()[i];
+                for (const quint32 value :
+                     {bucket.polls, bucket.answers, bucket.silences, bucket.bad})
+                    out.put(value);
+                out.put(bucket.replyMin);
+                out.put(bucket.replyMax);
+                // Most stretches' reply times fall into a few bins: only those are kept.
+                const auto filled = std::count_if(bucket.replyBins.begin(), bucket.replyBins.end(),
+                                                  [](quint32 n) { return n > 0; });
+                out.put(quint8(filled));
+                for (int bin = 0; bin < TimeBuckets::kReplyBins; ++bin) {
+                    if (bucket.replyBins[bin] > 0) {
+                        out.put(quint8(bin));
+                        out.put(bucket.replyBins[bin]);
+                    }
+                }
+                for (const qint16 count : bucket.lastCount)
+                    out.put(count);
+                out.put(bucket.alarms);
+            }
+        }
+    }
+
+    static void read(Reader &in, TimeBuckets &buckets)
+    {
+        buckets.m_started = in.flag();
+        buckets.m_startMs = in.get<qint64>();
+        buckets.m_widthMs = in.within<qint64>(1000, qint64(1000) << 40);
+        buckets.m_used = in.within<qint32>(0, TimeBuckets::kBuckets);
+        const quint32 units = in.within<quint32>(0, kMaxUnitId + 1);
+        for (quint32 u = 0; u < units && !in.failed(); ++u) {
+            const int id = in.within<qint32>(0, kMaxUnitId);
+            if (buckets.m_units.contains(id))
+                in.fail();
+            std::vector<TimeBuckets::Bucket> &list = *buckets.m_units.insert(
+                id, std::vector<TimeBuckets::Bucket>(TimeBuckets::kBuckets));
+            for (int i = 0; i < buckets.m_used && !in.failed(); ++i) {
+                TimeBuckets::Bucket &bucket = list[i];
+                for (quint32 *value :
+                     {&bucket.polls, &bucket.answers, &bucket.silences, &bucket.bad})
+                    *value = in.get<quint32>();
+                bucket.replyMin = in.within<qint32>(-1, std::numeric_limits<qint32>::max());
+                bucket.replyMax = in.within<qint32>(-1, std::numeric_limits<qint32>::max());
+                const quint8 filled = in.within<quint8>(0, TimeBuckets::kReplyBins);
+                for (quint8 b = 0; b < filled && !in.failed(); ++b) {
+                    const quint8 bin = in.within<quint8>(0, TimeBuckets::kReplyBins - 1);
+                    bucket.replyBins[bin] = in.get<quint32>();
+                }
+                for (qint16 &count : bucket.lastCount)
+                    count = in.within<qint16>(-1, kCountLimit - 1);
+                bucket.alarms = in.get<quint8>();
+            }
+        }
+    }
+};
+
+QByteArray reportBytes(const ScanReport &report)
+{
+    Writer out;
+    out.put(qint32(report.offsetSeconds));
+    out.put(report.unreadable);
+    out.put(quint32(report.firstUnreadable.size()));
+    for (const ScanReport::Unreadable &row : report.firstUnreadable) {
+        out.put(row.line);
+        out.text(row.why);
+    }
+    ReportCoder::write(out, report.stats);
+    ReportCoder::write(out, report.buckets);
+
+    QByteArray bytes(kMagic, 4);
+    const quint16 format = qToBigEndian(kFormat);
+    bytes.append(reinterpret_cast<const char *>(&format), sizeof format);
+    bytes.append(qCompress(out.bytes()));
+    return bytes;
+}
+
+bool reportFromBytes(QByteArrayView bytes, ScanReport *report, QString *error)
+{
+    if (!bytes.startsWith(QByteArrayView(kMagic, 4)) || bytes.size() < 10) {
+        *error = QStringLiteral("these are no scan report's data");
+        return false;
+    }
+    const quint16 format = qFromBigEndian<quint16>(bytes.data() + 4);
+    if (format != kFormat) {
+        *error = format > kFormat
+                     ? QStringLiteral("its data are of format %1, kept by a newer "
+                                      "kvtctl; use a newer kvtctl to draw it")
+                           .arg(format)
+                     : QStringLiteral("its data are of an unknown format %1").arg(format);
+        return false;
+    }
+    // qCompress puts the size it was given in front: a size beyond any real report is damage,
+    // refused before anything is allocated for it.
+    const QByteArrayView packed = bytes.sliced(6);
+    const qsizetype claimed = qFromBigEndian<quint32>(packed.data());
+    const QByteArray payload =
+        claimed > 0 && claimed <= kMostBytes
+            ? qUncompress(reinterpret_cast<const uchar *>(packed.data()), packed.size())
+            : QByteArray();
+    if (payload.size() != claimed || claimed == 0) {
+        *error = QStringLiteral("its data are damaged (they do not uncompress)");
+        return false;
+    }
+
+    Reader in(payload);
+    ScanReport read(0);
+    read.offsetSeconds = in.within<qint32>(-18 * 3600, 18 * 3600);
+    read.unreadable = in.within<qint64>(0, kLongest);
+    const quint32 shown = in.within<quint32>(0, ScanReport::kShownUnreadable);
+    for (quint32 i = 0; i < shown && !in.failed(); ++i) {
+        const qint64 line = in.within<qint64>(0, kLongest);
+        read.firstUnreadable.append({line, in.text()});
+    }
+    ReportCoder::read(in, read.stats);
+    ReportCoder::read(in, read.buckets);
+    if (!in.failed() && !in.atEnd())
+        in.fail();
+    if (!in.failed() && !ReportCoder::consistent(read))
+        in.fail();
+    if (in.failed()) {
+        *error = QStringLiteral("its data are damaged (at byte %1 of %2)")
+                     .arg(in.failedAt())
+                     .arg(payload.size());
+        return false;
+    }
+    *report = std::move(read);
+    return true;
+}
+
+} // namespace kvt::watch
