@@ -2,6 +2,7 @@
 
 #include "bench/benchoptions.h"
 #include "bench/benchtable.h"
+#include "watch/reportbytes.h"
 #include "watch/scanreport.h"
 
 #include <QDateTime>
@@ -143,6 +144,24 @@ void runReportBench(BenchTable &table, const BenchOptions &options)
                QStringLiteral("%1 s for the file, %2 MB")
                    .arg(seconds, 0, 'f', 2)
                    .arg(double(file.size()) / 1e6, 0, 'f', 0)});
+
+    // What scan --db keeps of the same watch to draw it from, and reading that back.
+    clock.restart();
+    const QByteArray kept = watch::reportBytes(report);
+    const double keptSeconds = double(clock.nsecsElapsed()) / 1e9;
+    watch::ScanReport back;
+    clock.restart();
+    const bool readBack = watch::reportFromBytes(kept, &back, &error);
+    const double backSeconds = double(clock.nsecsElapsed()) / 1e9;
+    table.add({QStringLiteral("report: what a scan record keeps (%1)").arg(span),
+               QStringLiteral("%1 kB").arg(double(kept.size()) / 1e3, 0, 'f', 0),
+               {},
+               {},
+               {},
+               QStringLiteral("< 100 kB a unit"),
+               verdict(readBack && kept.size() < kUnits * 100000),
+               QStringLiteral("made in %1, read back in %2")
+                   .arg(ms(keptSeconds, 1), ms(backSeconds, 1))});
 
     // The whole program, to a picture, as kvtctl starts it.
     const Spawned png = spawn({QStringLiteral(KVTREPORT_PATH), watch, QStringLiteral("-o"),

@@ -1,5 +1,6 @@
 #include "ctl/recordkeeping.h"
 
+#include "core/loginname.h"
 #include "records/recorderror.h"
 #include "records/recordstore.h"
 
@@ -48,6 +49,17 @@ Kept keep(const Record &record, const std::optional<DatabaseUrl> &db, const QStr
 }
 
 } // namespace
+
+QString operatorByDefault()
+{
+    if (const QString account = loginName(); !account.isEmpty())
+        return account;
+    for (const char *name : {"USER", "LOGNAME", "USERNAME"}) {
+        if (const QString user = qEnvironmentVariable(name); !user.isEmpty())
+            return user;
+    }
+    return QStringLiteral("unknown");
+}
 
 Kept keepTest(const records::TestRecord &record, const std::optional<DatabaseUrl> &db)
 {

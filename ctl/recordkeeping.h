@@ -9,6 +9,10 @@
 
 namespace kvt::ctl {
 
+// Who a record names when no operator is given: the account's own name, else the login name the
+// environment gives (USER, LOGNAME, USERNAME), else "unknown".
+QString operatorByDefault();
+
 // Where a record went.
 struct Kept {
     bool stored = false;  // in the database asked for, or waiting in the station's own file

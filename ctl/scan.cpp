@@ -86,6 +86,9 @@ int runScan(const Options &options, ExchangeLog *log, const Answered &answered)
     run.dbText = options.dbText;
     run.startedAt = QDateTime::currentDateTimeUtc();
     run.port = options.port;
+    std::optional<ScanWatch> watched;
+    if (!options.dbText.isEmpty())
+        watched.emplace();
 
     const auto heading = [&](int round) {
         return QStringLiteral("kvtctl scan: port %1, units %2, round %3%4; Ctrl-C to stop")
@@ -126,8 +129,11 @@ int runScan(const Options &options, ExchangeLog *log, const Answered &answered)
             anyBad = anyBad || verdict.kind == Verdict::Kind::Bad;
             anySilent = anySilent || verdict.kind == Verdict::Kind::Silent;
             const QDateTime when = QDateTime::currentDateTime();
+            const QStringList row = pollCsv(recordTime(when), request, verdict, exchanged);
             if (csv)
-                csv->write(csvLine(pollCsv(recordTime(when), request, verdict, exchanged)));
+                csv->write(csvLine(row));
+            if (watched)
+                watched->add(row);
             if (terminal)
                 table.draw(
                     liveTable(records, heading(round), now, screen().width, screen().height));
@@ -152,6 +158,8 @@ int runScan(const Options &options, ExchangeLog *log, const Answered &answered)
          summary(records, clock() - start, stopped ? interruptName() : QString()))
         standardOutput().writeLine(text);
     run.interrupted = stopped;
+    if (watched)
+        run.reportData = watched->finish();
     const bool kept = options.dbText.isEmpty() || keepScanSummary(run, records);
     if (csv)
         csv->reportLost();

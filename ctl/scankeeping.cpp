@@ -3,12 +3,46 @@
 #include "core/version.h"
 #include "ctl/recordkeeping.h"
 #include "ctl/stationoutput.h"
+#include "watch/reportbytes.h"
 
 #include <QSysInfo>
 
 #include <algorithm>
 
 namespace kvt::ctl {
+
+namespace {
+
+// Views on the UTF-8 of each field, as the CSV reader gives them; `utf8` holds the bytes.
+std::vector<QByteArrayView> fieldViews(const QStringList &fields, QByteArrayList &utf8)
+{
+    utf8.clear();
+    for (const QString &field : fields)
+        utf8.append(field.toUtf8());
+    return std::vector<QByteArrayView>(utf8.cbegin(), utf8.cend());
+}
+
+} // namespace
+
+ScanWatch::ScanWatch()
+{
+    QByteArrayList utf8;
+    // The header is kvtctl's own: it names every column a report reads.
+    const QString problem = m_report.readHeader(fieldViews(pollCsvHeader(), utf8));
+    Q_ASSERT(problem.isEmpty());
+}
+
+void ScanWatch::add(const QStringList &csvFields)
+{
+    QByteArrayList utf8;
+    m_report.readRow(fieldViews(csvFields, utf8), ++m_line);
+}
+
+QByteArray ScanWatch::finish()
+{
+    m_report.finish();
+    return watch::reportBytes(m_report);
+}
 
 bool keepScanSummary(const ScanRun &run, const QList<UnitRecord> &units)
 {
@@ -19,10 +53,11 @@ bool keepScanSummary(const ScanRun &run, const QList<UnitRecord> &units)
     record.endedAt = QDateTime::currentDateTimeUtc();
     record.interrupted = run.interrupted;
     record.station = QSysInfo::machineHostName();
-    record.operatorName = qEnvironmentVariable("USER", qEnvironmentVariable("USERNAME"));
+    record.operatorName = operatorByDefault();
     record.port = run.port;
     record.device = run.device;
     record.programVersion = QString::fromLatin1(kVersion);
+    record.reportData = run.reportData;
     for (const UnitRecord &unit : units) {
         records::ScanUnitRecord kept;
         kept.unit = unit.unit;

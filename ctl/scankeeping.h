@@ -1,20 +1,39 @@
 #pragma once
 
 #include "ctl/report.h"
+#include "watch/scanreport.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
 
 namespace kvt::ctl {
 
-// What scan --db keeps of a scan: its summary per unit, beside the test records.
+// What scan --db keeps of a scan: its summary per unit, beside the test records, and what its
+// report is drawn from.
 struct ScanRun {
     QString dbText;
     QDateTime startedAt;
     int port = 0;
     QString device;
     bool interrupted = false;
+    QByteArray reportData;
+};
+
+// The scan's report, made as the scan goes: each poll is read from the fields of its CSV row,
+// as kvtctl report reads the CSV, so that the record draws the very page its CSV would. Its
+// memory is bounded (watch/timebuckets.h), however long the scan.
+class ScanWatch {
+public:
+    ScanWatch();
+    void add(const QStringList &csvFields);
+    // The report's data, once the scan has ended.
+    QByteArray finish();
+
+private:
+    watch::ScanReport m_report;
+    qint64 m_line = 1;
 };
 
 // Keeps the summary, saying where on standard error when it waits for a central server; false

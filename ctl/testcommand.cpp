@@ -1,6 +1,5 @@
 #include "ctl/testcommand.h"
 
-#include "core/loginname.h"
 #include "core/porterror.h"
 #include "core/version.h"
 #include "ctl/commandline.h"
@@ -62,19 +61,6 @@ LoadedPlan loadPlan(const QString &file)
     }
     loaded.plan = parsed.value;
     return loaded;
-}
-
-// The operator when none is named: the account's own name, else the login name the
-// environment gives (USER, LOGNAME, USERNAME).
-QString operatorByDefault()
-{
-    if (const QString account = loginName(); !account.isEmpty())
-        return account;
-    for (const char *name : {"USER", "LOGNAME", "USERNAME"}) {
-        if (const QString user = qEnvironmentVariable(name); !user.isEmpty())
-            return user;
-    }
-    return QStringLiteral("unknown");
 }
 
 int exitStatus(Outcome outcome, bool portFailed, bool neverAnswered)

@@ -348,6 +348,13 @@ bool RecordStore::writeScan(const ScanRecord &record)
                 unit.addBindValue(value);
             run(unit);
         }
+        if (!record.reportData.isEmpty()) {
+            QSqlQuery report = prepared(
+                QStringLiteral("INSERT INTO scan_reports (record_id, data) VALUES (?, ?)"));
+            report.addBindValue(text(record.id));
+            report.addBindValue(record.reportData);
+            run(report);
+        }
         commit();
     } catch (const RecordError &) {
         rollback();
@@ -395,6 +402,14 @@ std::optional<ScanRecord> RecordStore::loadScan(const QString &id)
         unit.replyMaxMs = units.value(8).toDouble();
         record.units.append(unit);
     }
+    units.finish();
+
+    QSqlQuery report =
+        prepared(QStringLiteral("SELECT data FROM scan_reports WHERE record_id = ?"));
+    report.addBindValue(text(id));
+    run(report);
+    if (report.next())
+        record.reportData = report.value(0).toByteArray();
     return record;
 }
 
@@ -428,10 +443,7 @@ void RecordStore::sent(const QString &id)
     run(remove);
 }
 
-namespace {
-
-// No --db: the station's own file, where kvtctl test keeps its records.
-DatabaseUrl urlOf(const QString &databaseText)
+DatabaseUrl databaseUrlOf(const QString &databaseText)
 {
     if (databaseText.isEmpty())
         return localDatabase();
@@ -441,17 +453,15 @@ DatabaseUrl urlOf(const QString &databaseText)
     return url.value;
 }
 
-} // namespace
-
 std::optional<TestRecord> loadTestRecord(const QString &databaseText, const QString &id)
 {
-    RecordStore store(urlOf(databaseText));
+    RecordStore store(databaseUrlOf(databaseText));
     return store.loadTest(id);
 }
 
 std::optional<ScanRecord> loadScanRecord(const QString &databaseText, const QString &id)
 {
-    RecordStore store(urlOf(databaseText));
+    RecordStore store(databaseUrlOf(databaseText));
     return store.loadScan(id);
 }
 

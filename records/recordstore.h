@@ -73,7 +73,11 @@ private:
     QString m_connection;
 };
 
-// One test record by id from a --db text (empty: the station's own file), or nothing when the
+// The database a --db text names; no text: the station's own file, where kvtctl test keeps its
+// records. Throws RecordError for a text that names none.
+DatabaseUrl databaseUrlOf(const QString &databaseText);
+
+// One record by id from a --db text (empty: the station's own file), or nothing when the
 // database holds none by that id.
 std::optional<TestRecord> loadTestRecord(const QString &databaseText, const QString &id);
 std::optional<ScanRecord> loadScanRecord(const QString &databaseText, const QString &id);

@@ -67,6 +67,14 @@ QStringList schemaSteps(int version)
             QStringLiteral("CREATE INDEX test_records_serial ON test_records (serial)"),
             QStringLiteral("CREATE INDEX test_records_started ON test_records (started_at)"),
         };
+    case 3:
+        // What a scan's report is drawn from, kept beside the scan's summary so that the record
+        // draws the page its CSV would. Its own table: the summaries stay light to look through.
+        return {
+            QStringLiteral("CREATE TABLE scan_reports ("
+                           " record_id TEXT PRIMARY KEY REFERENCES scan_records (id),"
+                           " data BYTEA NOT NULL)"),
+        };
     default:
         return {};
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -70,6 +71,9 @@ struct ScanRecord {
     QString device;
     QString programVersion;
     QList<ScanUnitRecord> units;
+    // What its report is drawn from (watch/reportbytes.h); empty for a scan kept without it, as
+    // by a kvtctl older than the table that holds it.
+    QByteArray reportData;
 };
 
 // A new record id.

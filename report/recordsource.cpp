@@ -2,6 +2,10 @@
 
 #include "records/recorderror.h"
 #include "records/recordstore.h"
+#include "report/scansummary.h"
+#include "watch/reportbytes.h"
+
+#include <QTimeZone>
 
 namespace kvt::report {
 
@@ -24,21 +28,55 @@ Certificate certificateOf(const records::TestRecord &record)
     return certificate;
 }
 
-Loaded loadCertificate(const QString &database, const QString &id, Certificate *certificate,
-                       QString *error)
+QString scanRecordTitle(const records::ScanRecord &record)
 {
+    const QDateTime local = record.startedAt.toLocalTime();
+    QStringList parts{QStringLiteral("record ") + record.id};
+    if (!record.station.isEmpty())
+        parts << record.station;
+    parts << QStringLiteral("port %1").arg(record.port);
+    parts << QStringLiteral("from ") +
+                 localTimeText(local.toMSecsSinceEpoch(), local.offsetFromUtc());
+    return parts.join(QStringLiteral(", "));
+}
+
+LoadedRecord loadRecord(const QString &database, const QString &id)
+{
+    LoadedRecord loaded;
     try {
-        const std::optional<records::TestRecord> record = records::loadTestRecord(database, id);
-        if (!record) {
-            *error = QStringLiteral("no test record %1 in the database").arg(id);
-            return Loaded::Missing;
+        records::RecordStore store(records::databaseUrlOf(database));
+        if (const std::optional<records::TestRecord> test = store.loadTest(id)) {
+            loaded.kind = LoadedRecord::Kind::Test;
+            loaded.certificate = certificateOf(*test);
+            return loaded;
         }
-        *certificate = certificateOf(*record);
-        return Loaded::Found;
+        const std::optional<records::ScanRecord> scan = store.loadScan(id);
+        if (!scan) {
+            loaded.error = QStringLiteral("no test or scan record %1 in the database").arg(id);
+            return loaded;
+        }
+        loaded.kind = LoadedRecord::Kind::Unreadable;
+        if (scan->reportData.isEmpty()) {
+            loaded.error =
+                QStringLiteral("the scan record %1 was kept without what its report is drawn "
+                               "from (by an older kvtctl); draw it from the scan's CSV instead")
+                    .arg(id);
+            return loaded;
+        }
+        watch::ScanReport report;
+        QString why;
+        if (!watch::reportFromBytes(scan->reportData, &report, &why)) {
+            loaded.error = QStringLiteral("the scan record %1 cannot be drawn: %2").arg(id, why);
+            return loaded;
+        }
+        report.title = scanRecordTitle(*scan);
+        loaded.kind = LoadedRecord::Kind::Scan;
+        loaded.scan = std::move(report);
     } catch (const records::RecordError &failure) {
-        *error = failure.message();
-        return Loaded::Failed;
+        loaded.kind = LoadedRecord::Kind::Failed;
+        loaded.error = failure.message();
     }
+    return loaded;
 }
 
 } // namespace kvt::report

@@ -61,6 +61,30 @@ QString htmlPage(const QString &title, const QString &svg, const QStringList &su
         .arg(title.toHtmlEscaped(), svg, summary.join(u'\n').toHtmlEscaped());
 }
 
+// The scan's page and its text summary beside it.
+int drawScan(const watch::ScanReport &report, const QString &output)
+{
+    const QStringList summary = summaryLines(report);
+    const QSizeF size(kPageWidth, scanPageHeight(report));
+    const QString title = QStringLiteral("Scan report: %1").arg(report.title);
+    const auto paint = [&](QPainter &painter) {
+        paintScanPage(painter, report);
+    };
+    const PageFormat format = *pageFormat(output);
+    const QByteArray page = format == PageFormat::Html
+                                ? htmlPage(title, inlineSvg(size, title, paint), summary).toUtf8()
+                                : pageBytes(format, size, title, paint);
+    for (const auto &[file, bytes] :
+         {std::pair{output, page},
+          std::pair{summaryFileFor(output), (summary.join(u'\n') + u'\n').toUtf8()}}) {
+        if (const QString problem = writeFile(file, bytes); !problem.isEmpty()) {
+            err(problem);
+            return kReportOutputError;
+        }
+    }
+    return kReportOk;
+}
+
 int scanReport(const ReportOptions &options)
 {
     QFile input(options.scanFile);
@@ -79,55 +103,57 @@ int scanReport(const ReportOptions &options)
         err(QStringLiteral("cannot read %1: %2").arg(options.scanFile, input.errorString()));
         return kReportUsage;
     }
-
-    const QStringList summary = summaryLines(report);
-    const QSizeF size(kPageWidth, scanPageHeight(report));
-    const QString title = QStringLiteral("Scan report: %1").arg(report.title);
-    const auto paint = [&](QPainter &painter) {
-        paintScanPage(painter, report);
-    };
-    const PageFormat format = *pageFormat(options.output);
-    const QByteArray page = format == PageFormat::Html
-                                ? htmlPage(title, inlineSvg(size, title, paint), summary).toUtf8()
-                                : pageBytes(format, size, title, paint);
-    const QString summaryFile = summaryFileFor(options.output);
-    for (const auto &[file, bytes] :
-         {std::pair{options.output, page},
-          std::pair{summaryFile, (summary.join(u'\n') + u'\n').toUtf8()}}) {
-        if (const QString problem = writeFile(file, bytes); !problem.isEmpty()) {
-            err(problem);
-            return kReportOutputError;
-        }
-    }
-    return kReportOk;
+    return drawScan(report, options.output);
 }
 
-int certificateReport(const ReportOptions &options)
+int certificateReport(const Certificate &certificate, const QString &output)
 {
-    Certificate certificate;
-    QString error;
-    switch (loadCertificate(options.database, options.recordId, &certificate, &error)) {
-    case Loaded::Found:
-        break;
-    case Loaded::Missing:
-        err(error);
-        return kReportUsage;
-    case Loaded::Failed:
-        err(error);
-        return kReportDatabaseError;
-    }
-    const PageFormat format = *pageFormat(options.output);
+    const PageFormat format = *pageFormat(output);
     const QString title = QStringLiteral("Test certificate %1").arg(certificate.recordId);
     const QByteArray bytes =
         format == PageFormat::Html
             ? certificateHtml(certificate).toUtf8()
             : pageBytes(format, QSizeF(kCertificateWidth, kCertificateHeight), title,
                         [&](QPainter &painter) { paintCertificate(painter, certificate); });
-    if (const QString problem = writeFile(options.output, bytes); !problem.isEmpty()) {
+    if (const QString problem = writeFile(output, bytes); !problem.isEmpty()) {
         err(problem);
         return kReportOutputError;
     }
     return kReportOk;
+}
+
+// A test record's certificate, or a kept scan's page: which one, the record says.
+int recordReport(const ReportOptions &options)
+{
+    LoadedRecord loaded = loadRecord(options.database, options.recordId);
+    switch (loaded.kind) {
+    case LoadedRecord::Kind::Test: {
+        const PageFormat format = *pageFormat(options.output);
+        if (format != PageFormat::Pdf && format != PageFormat::Html) {
+            err(QStringLiteral("%1 is a test record: a certificate is written as .pdf or .html")
+                    .arg(options.recordId));
+            return kReportUsage;
+        }
+        if (!options.title.isEmpty()) {
+            err(QStringLiteral("%1 is a test record: --title goes with a scan's page")
+                    .arg(options.recordId));
+            return kReportUsage;
+        }
+        return certificateReport(*loaded.certificate, options.output);
+    }
+    case LoadedRecord::Kind::Scan:
+        if (!options.title.isEmpty())
+            loaded.scan->title = options.title;
+        return drawScan(*loaded.scan, options.output);
+    case LoadedRecord::Kind::Missing:
+    case LoadedRecord::Kind::Unreadable:
+        err(loaded.error);
+        return kReportUsage;
+    case LoadedRecord::Kind::Failed:
+        err(loaded.error);
+        return kReportDatabaseError;
+    }
+    return kReportDatabaseError;
 }
 
 } // namespace
@@ -218,14 +244,11 @@ ParsedReport parseReportCommand(const QStringList &arguments)
         return fail(QStringLiteral("report needs -o FILE (.svg, .png, .pdf or .html)"));
     if (scan && (given.contains(QStringLiteral("--db"))))
         return fail(QStringLiteral("--db goes with --record"));
-    if (record &&
-        (given.contains(QStringLiteral("--stall")) || given.contains(QStringLiteral("--title"))))
-        return fail(QStringLiteral("--stall and --title go with a scan record"));
-    if (record) {
-        const PageFormat format = *pageFormat(options.output);
-        if (format != PageFormat::Pdf && format != PageFormat::Html)
-            return fail(QStringLiteral("a certificate is written as .pdf or .html"));
-    }
+    // A kept scan's stalls were judged as it ran, over the limit it was kept with.
+    if (record && given.contains(QStringLiteral("--stall")))
+        return fail(QStringLiteral("--stall goes with a scan's CSV: a scan record's stalls were "
+                                   "judged when it was kept (over %1 s)")
+                        .arg(watch::kDefaultStallSeconds));
     if (scan && summaryFileFor(options.output) == options.scanFile)
         return fail(
             QStringLiteral("the summary would overwrite the scan record %1").arg(options.scanFile));
@@ -235,10 +258,10 @@ ParsedReport parseReportCommand(const QStringList &arguments)
 QString reportHelp()
 {
     return QString::fromUtf8(R"help(Usage: kvtctl report SCAN.csv -o FILE [--stall D] [--title TEXT]
-       kvtctl report --record ID [--db URL] -o FILE
+       kvtctl report --record ID [--db URL] -o FILE [--title TEXT]
 Pictures of a watch and of a unit's test, drawn without a display.
 
-From a scan's record (kvtctl scan --csv SCAN.csv): one page with a row per
+From a scan's CSV (kvtctl scan --csv SCAN.csv): one page with a row per
 unit: availability (answers / polls), reply time over time (min to max band,
 median line), silent and bad polls marked beneath, each channel's count with
 its rate (counts/s), alarms shaded; the events beneath: a count unchanged
@@ -246,16 +269,19 @@ for longer than --stall (default 60 s), a count that went back (a wrap past
 9999 or a reset), an alarm raised or cleared. The same numbers as text go
 beside it, FILE with .txt for its suffix. FILE: .svg, .png, .pdf or .html.
 
-From a test record (kvtctl test): a one-page certificate, .pdf or .html.
---db as for kvtctl test (default: the station's own file).
+From a record in the database (--db as for kvtctl test; default: the
+station's own file): a test record (kvtctl test) gives a one-page
+certificate, .pdf or .html; a scan record (kvtctl scan --db) gives the same
+page and summary as the scan's CSV, its stalls judged over 60 s.
 
   -o, --output FILE  The file to write; its suffix chooses the format.
   --stall D          The time a count may stand still (90, 30s, 10m, 2h).
-  --title TEXT       The page's title (default: the scan record's name).
+  --title TEXT       The page's title (default: the CSV's name, or the
+                     scan record's id, station, port and start).
 
-Exit status: 0 written; 1 the test records cannot be read; 2 usage error, a
-file that cannot be read or is no scan record, no such test record; 5 an
-output that cannot be written.
+Exit status: 0 written; 1 the records cannot be read; 2 usage error, a file
+that cannot be read or is no scan's CSV, no such record, a scan record kept
+without its report (by an older kvtctl); 5 an output that cannot be written.
 )help");
 }
 
@@ -268,7 +294,7 @@ int runReport(const ReportOptions &options)
         }
         return kReportOk;
     }
-    return options.scanFile.isEmpty() ? certificateReport(options) : scanReport(options);
+    return options.scanFile.isEmpty() ? recordReport(options) : scanReport(options);
 }
 
 } // namespace kvt::report

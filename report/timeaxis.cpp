@@ -23,7 +23,11 @@ QList<TimeTick> timeTicks(qint64 fromMs, qint64 toMs, int offsetSeconds, int mos
         1,   2,    5,    10,   15,    30,    60,    120,   300,    600,
         900, 1800, 3600, 7200, 10800, 21600, 43200, 86400, 172800, 604800};
     const qint64 span = std::max<qint64>(toMs - fromMs, 1);
-    qint64 step = kSteps.back() * 1000;
+    most = std::max(most, 2);
+    // Beyond the longest step (a watch of months, or a clock set back by years mid-watch):
+    // whole multiples of it, still at most `most` ticks.
+    const qint64 longest = kSteps.back() * 1000;
+    qint64 step = (span / (most - 1) / longest + 1) * longest;
     for (const qint64 seconds : kSteps) {
         if (span / (seconds * 1000) + 1 <= most) {
             step = seconds * 1000;
@@ -34,7 +38,10 @@ QList<TimeTick> timeTicks(qint64 fromMs, qint64 toMs, int offsetSeconds, int mos
     const qint64 localFrom = fromMs + offsetMs;
     qint64 tick = (localFrom / step + (localFrom % step != 0 ? 1 : 0)) * step - offsetMs;
     const QTimeZone zone = QTimeZone(offsetSeconds);
-    const QString format = step < 60000 ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm");
+    // Steps of a day or more fall on midnight: their dates tell them apart.
+    const QString format = step < 60000      ? QStringLiteral("HH:mm:ss")
+                           : step < 86400000 ? QStringLiteral("HH:mm")
+                                             : QStringLiteral("MM-dd");
     QList<TimeTick> ticks;
     for (; tick <= toMs; tick += step)
         ticks.append({tick, QDateTime::fromMSecsSinceEpoch(tick, zone).toString(format)});

@@ -18,6 +18,10 @@ constexpr quint16 kFormat = 1;
 constexpr qsizetype kMostBytes = qsizetype(256) << 20;
 constexpr qsizetype kMostReplyTimes = qsizetype(1) << 20;
 constexpr qsizetype kMostText = 4096;
+// Times (ms since the epoch) within 35,000 years of it, and counts of polls below 2^50: far
+// beyond any watch, and small enough that no sum or difference of them overflows.
+constexpr qint64 kMostTime = qint64(1) << 50;
+constexpr qint64 kMostCount = qint64(1) << 50;
 
 class Writer {
 public:
@@ -67,6 +71,8 @@ public:
         return m_failed ? low : value;
     }
     bool flag() { return within<quint8>(0, 1) != 0; }
+    qint64 time() { return within<qint64>(-kMostTime, kMostTime); }
+    qint64 count() { return within<qint64>(0, kMostCount); }
     QString text()
     {
         const qsizetype size = within<quint32>(0, kMostText);
@@ -94,8 +100,6 @@ private:
     bool m_failed = false;
     qsizetype m_failedAt = 0;
 };
-
-constexpr qint64 kLongest = std::numeric_limits<qint64>::max();
 
 } // namespace
 
@@ -165,17 +169,17 @@ struct ReportCoder {
 
     static void read(Reader &in, ScanStats &stats)
     {
-        stats.m_stallMs = in.within<qint64>(0, kLongest);
-        stats.m_rows = in.within<qint64>(0, kLongest);
-        stats.m_firstMs = in.get<qint64>();
-        stats.m_lastMs = in.within<qint64>(stats.m_firstMs, kLongest);
-        stats.m_eventsLeftOut = in.within<qint64>(0, kLongest);
+        stats.m_stallMs = in.within<qint64>(0, kMostTime);
+        stats.m_rows = in.count();
+        stats.m_firstMs = in.time();
+        stats.m_lastMs = in.within<qint64>(stats.m_firstMs, kMostTime);
+        stats.m_eventsLeftOut = in.count();
         const quint32 events = in.within<quint32>(0, ScanStats::kMaxEvents);
         for (quint32 i = 0; i < events && !in.failed(); ++i) {
             ScanEvent event;
             event.kind = ScanEvent::Kind(in.within<quint8>(0, quint8(ScanEvent::Kind::AlarmOnce)));
-            event.atMs = in.get<qint64>();
-            event.untilMs = in.get<qint64>();
+            event.atMs = in.time();
+            event.untilMs = in.time();
             event.toTheEnd = in.flag();
             event.unit = in.within<qint32>(0, kMaxUnitId);
             event.channel = in.within<qint32>(1, kChannels);
@@ -185,28 +189,36 @@ struct ReportCoder {
             stats.m_events.append(event);
         }
         const quint32 units = in.within<quint32>(0, kMaxUnitId + 1);
+        qint64 polls = 0;
         for (quint32 i = 0; i < units && !in.failed(); ++i) {
             UnitStats unit;
             unit.unit = in.within<qint32>(0, kMaxUnitId);
             for (qint64 *value : {&unit.polls, &unit.answers, &unit.silences, &unit.bad})
-                *value = in.within<qint64>(0, kLongest);
-            for (qint64 *value : {&unit.firstMs, &unit.lastMs})
-                *value = in.get<qint64>();
-            unit.longestGapMs = in.within<qint64>(0, kLongest);
-            unit.lastAnswerMs = in.within<qint64>(-1, kLongest);
+                *value = in.count();
+            // Every poll was answered, silent or bad; every good answer has its reply time.
+            if (unit.answers + unit.silences + unit.bad != unit.polls)
+                in.fail();
+            polls += unit.polls;
+            unit.firstMs = in.time();
+            unit.lastMs = in.within<qint64>(unit.firstMs, kMostTime);
+            unit.longestGapMs = in.within<qint64>(0, 2 * kMostTime);
+            unit.lastAnswerMs = in.within<qint64>(-1, kMostTime);
             const quint32 times = in.within<quint32>(0, kMostReplyTimes);
+            qint64 timed = 0;
             for (quint32 t = 0; t < times && !in.failed(); ++t) {
                 const qint32 ms = in.within<qint32>(0, std::numeric_limits<qint32>::max());
-                unit.replyMs.insert(ms, in.within<qint64>(1, kLongest));
+                const qint64 n = in.within<qint64>(1, unit.answers);
+                timed += n;
+                unit.replyMs.insert(ms, n);
             }
-            if (unit.replyMs.size() != qsizetype(times))
-                in.fail(); // the same time twice
+            if (unit.replyMs.size() != qsizetype(times) || timed != unit.answers)
+                in.fail(); // the same time twice, or answers without their time
             for (ChannelStats &channel : unit.channels) {
                 channel.first = in.within<qint32>(-1, kCountLimit - 1);
                 channel.last = in.within<qint32>(-1, kCountLimit - 1);
-                channel.firstMs = in.get<qint64>();
-                channel.lastMs = in.within<qint64>(channel.firstMs, kLongest);
-                channel.advanced = in.within<qint64>(0, kLongest);
+                channel.firstMs = in.time();
+                channel.lastMs = in.within<qint64>(channel.firstMs, kMostTime);
+                channel.advanced = in.count();
                 for (int *value :
                      {&channel.wraps, &channel.resets, &channel.stalls, &channel.outOfLine,
                       &channel.raised, &channel.cleared, &channel.alarmOnce})
@@ -218,6 +230,8 @@ struct ReportCoder {
                 in.fail();
             stats.m_units.insert(unit.unit, unit);
         }
+        if (polls != stats.m_rows)
+            in.fail();
     }
 
     static void write(Writer &out, const TimeBuckets &buckets)
@@ -256,7 +270,7 @@ struct ReportCoder {
     static void read(Reader &in, TimeBuckets &buckets)
     {
         buckets.m_started = in.flag();
-        buckets.m_startMs = in.get<qint64>();
+        buckets.m_startMs = in.time();
         buckets.m_widthMs = in.within<qint64>(1000, qint64(1000) << 40);
         buckets.m_used = in.within<qint32>(0, TimeBuckets::kBuckets);
         const quint32 units = in.within<quint32>(0, kMaxUnitId + 1);
@@ -337,10 +351,10 @@ bool reportFromBytes(QByteArrayView bytes, ScanReport *report, QString *error)
     Reader in(payload);
     ScanReport read(0);
     read.offsetSeconds = in.within<qint32>(-18 * 3600, 18 * 3600);
-    read.unreadable = in.within<qint64>(0, kLongest);
+    read.unreadable = in.count();
     const quint32 shown = in.within<quint32>(0, ScanReport::kShownUnreadable);
     for (quint32 i = 0; i < shown && !in.failed(); ++i) {
-        const qint64 line = in.within<qint64>(0, kLongest);
+        const qint64 line = in.count();
         read.firstUnreadable.append({line, in.text()});
     }
     ReportCoder::read(in, read.stats);

@@ -93,6 +93,7 @@ private Q_SLOTS:
     void serverAwayRecordWaitsAndIsSentOnce();
     void ctrlCAbortsAndRecords();
     void scanRecordsItsSummary();
+    void scanRecordDrawsAsItsCsv();
     void plansAndUsage_data();
     void plansAndUsage();
 
@@ -446,6 +447,67 @@ void StationTest::scanRecordsItsSummary()
     QCOMPARE(silent.silences, 3);
     QCOMPARE(silent.answers, 0);
     QCOMPARE(silent.replyMedianMs, -1.0);
+}
+
+// A scan kept with --db draws, from the database alone, the very page and summary that its CSV
+// draws: a silent unit, an alarm and a garbled line, kept through the real database.
+void StationTest::scanRecordDrawsAsItsCsv()
+{
+    FRESH_DATABASE(database);
+    const auto sim = simulator(words("--units 1-3 --silent 3 --garble 0.01 --alarm 2:7"));
+    QVERIFY2(sim->started(), qPrintable(sim->failure()));
+    const QString csv = m_data.filePath(QStringLiteral("scan.csv"));
+    const QStringList arguments =
+        words("scan --port 7 --rs485 --units 1-3 --interval 0 --rounds 25 --csv") +
+        QStringList{csv, QStringLiteral("--db"), database.text()};
+    // As from a service or cron: no login name in the environment.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_data.path());
+    for (const char *name : {"USER", "LOGNAME", "USERNAME"})
+        environment.remove(QString::fromLatin1(name));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(QStringLiteral(KVTCTL_PATH), arguments);
+    const Run scan = finish(process);
+    QVERIFY2(scan.status == 3 || scan.status == 4, qPrintable(shown(scan)));
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("the scan's record (\\S+) is in ")).match(scan.err);
+    QVERIFY2(match.hasMatch(), qPrintable(shown(scan)));
+    const QString id = match.captured(1);
+    QVERIFY(!kvt::records::loadScanRecord(database.text(), id)->operatorName.isEmpty());
+
+    // The same title on both, so that the pages may be compared byte for byte.
+    const auto draw = [&](const QStringList &from, const QString &name) {
+        const QString page = m_data.filePath(name + QStringLiteral(".svg"));
+        const Run run = kvtctl(QStringList{QStringLiteral("report")} + from +
+                               QStringList{QStringLiteral("--title"), QStringLiteral("bench 2"),
+                                           QStringLiteral("-o"), page});
+        QFile svg(page);
+        QFile text(m_data.filePath(name + QStringLiteral(".txt")));
+        if (run.status != 0 || !svg.open(QIODevice::ReadOnly) || !text.open(QIODevice::ReadOnly))
+            return QByteArray("failed: ") + shown(run).toUtf8();
+        return svg.readAll() + text.readAll();
+    };
+    const QByteArray fromCsv = draw({csv}, QStringLiteral("csv"));
+    const QByteArray fromRecord =
+        draw({QStringLiteral("--record"), id, QStringLiteral("--db"), database.text()},
+             QStringLiteral("record"));
+    QVERIFY2(fromCsv.contains("Scan report: bench 2"), fromCsv.left(300).constData());
+    QVERIFY(fromCsv.contains("75 polls of 3 units"));
+    QVERIFY(fromCsv == fromRecord);
+
+    // Untitled, the page names the record: its id, where and when it was kept.
+    const Run untitled = kvtctl({QStringLiteral("report"), QStringLiteral("--record"), id,
+                                 QStringLiteral("--db"), database.text(), QStringLiteral("-o"),
+                                 m_data.filePath(QStringLiteral("untitled.svg"))});
+    QVERIFY2(untitled.status == 0, qPrintable(shown(untitled)));
+    QFile summary(m_data.filePath(QStringLiteral("untitled.txt")));
+    QVERIFY(summary.open(QIODevice::ReadOnly));
+    const QString first = QString::fromUtf8(summary.readLine());
+    QVERIFY2(first.startsWith(QStringLiteral("Scan report: record ") + id) &&
+                 first.contains(QStringLiteral(", port 7, from ")),
+             qPrintable(first));
 }
 
 void StationTest::plansAndUsage_data()

@@ -229,11 +229,13 @@ void TestRecordStore::oldSchemaBroughtForward()
     QCOMPARE(old->serial, QStringLiteral("SN-OLD"));
     QCOMPARE(old->outcome, Outcome::Pass);
     QCOMPARE(old->startedAt, at(QStringLiteral("2026-01-02T03:04:05Z")));
-    // What version 2 brought works.
+    // What versions 2 and 3 brought works.
     ScanRecord scan;
     scan.id = newRecordId();
     scan.startedAt = scan.endedAt = QDateTime::currentDateTimeUtc();
+    scan.reportData = QByteArrayLiteral("KVTW report");
     QVERIFY(store.writeScan(scan));
+    QCOMPARE(store.loadScan(scan.id)->reportData, scan.reportData);
     QVERIFY(store.writeTest(sampleRecord()));
     QCOMPARE(store.findTests().size(), 2);
 }
@@ -298,8 +300,17 @@ void TestRecordStore::scanReadBack()
     scan.device = QStringLiteral("/dev/ttyUSB0");
     scan.programVersion = QStringLiteral("1.0.0");
     scan.units = {{1, 100, 98, 1, 1, 4, 61.5, 70, 120.25}, {2, 100, 0, 100, 0, 0, -1, -1, -1}};
+    // The report's data are binary: every byte value, NUL first, and more than a page of them.
+    for (int i = 0; i < 3 * 65536; ++i)
+        scan.reportData.append(char(i % 256 ^ i / 256));
     QVERIFY(store.writeScan(scan));
     QVERIFY(!store.writeScan(scan));
+    // One kept without a report (by an older kvtctl) reads back without one.
+    ScanRecord plain = scan;
+    plain.id = newRecordId();
+    plain.reportData.clear();
+    QVERIFY(store.writeScan(plain));
+    QVERIFY(loadScanRecord(database.text(), plain.id)->reportData.isEmpty());
     const std::optional<ScanRecord> read = loadScanRecord(database.text(), scan.id);
     QVERIFY(read);
     QCOMPARE(read->startedAt, scan.startedAt);
@@ -309,6 +320,7 @@ void TestRecordStore::scanReadBack()
     QCOMPARE(read->operatorName, scan.operatorName);
     QCOMPARE(read->port, 3);
     QCOMPARE(read->device, scan.device);
+    QCOMPARE(read->reportData, scan.reportData);
     QCOMPARE(read->units.size(), 2);
     for (qsizetype i = 0; i < 2; ++i) {
         const ScanUnitRecord &g = read->units.at(i);
@@ -375,8 +387,8 @@ void TestRecordStore::stationRoleMayOnlyInsertAndRead()
           QStringLiteral("GRANT CONNECT ON DATABASE %2 TO %1"),
           QStringLiteral("GRANT USAGE ON SCHEMA public TO %1"),
           QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1"),
-          QStringLiteral("GRANT INSERT ON test_records, test_steps, scan_records, scan_units TO "
-                         "%1")})
+          QStringLiteral("GRANT INSERT ON test_records, test_steps, scan_records, scan_units, "
+                         "scan_reports TO %1")})
         QVERIFY2(database.execute(QString(sql)
                                       .replace(QStringLiteral("%1"), role)
                                       .replace(QStringLiteral("%2"), database.url().name),
@@ -396,6 +408,12 @@ void TestRecordStore::stationRoleMayOnlyInsertAndRead()
         QVERIFY(store.writeTest(record));
         QVERIFY(!store.writeTest(record));
         compareRecords(*store.loadTest(record.id), record);
+        ScanRecord scan;
+        scan.id = newRecordId();
+        scan.startedAt = scan.endedAt = QDateTime::currentDateTimeUtc();
+        scan.reportData = QByteArrayLiteral("KVTW report");
+        QVERIFY(store.writeScan(scan));
+        QCOMPARE(store.loadScan(scan.id)->reportData, scan.reportData);
     } catch (const RecordError &failure) {
         QFAIL(qPrintable(failure.message()));
     }

@@ -69,6 +69,8 @@ private Q_SLOTS:
     void certificate_data();
     void certificate();
     void missingRecord();
+    void scanRecordNotDrawn_data();
+    void scanRecordNotDrawn();
     void stationsOwnFileByDefault();
 
 private:
@@ -143,8 +145,9 @@ void KvtReportTest::refused_data()
         << QStringList{u"-o"_s, out} << 2 << u"report needs a scan record"_s;
     QTest::newRow("scan-and-record")
         << QStringList{u"%w"_s, u"--record"_s, u"x"_s, u"-o"_s, out} << 2 << u"not both"_s;
-    QTest::newRow("certificate-as-svg") << QStringList{u"--record"_s, u"x"_s, u"-o"_s, out} << 2
-                                        << u"a certificate is written as .pdf or .html"_s;
+    QTest::newRow("stall-with-a-record")
+        << QStringList{u"--record"_s, u"x"_s, u"--stall"_s, u"90"_s, u"-o"_s, out} << 2
+        << u"--stall goes with a scan's CSV"_s;
     QTest::newRow("bad-stall") << QStringList{u"%w"_s, u"--stall"_s, u"-5"_s, u"-o"_s, out} << 2
                                << u"--stall needs a duration"_s;
     QTest::newRow("missing-scan-file")
@@ -207,6 +210,16 @@ void KvtReportTest::certificate()
         kvt::records::RecordStore store(database.url());
         QVERIFY(store.writeTest(record));
     }
+    // A certificate is a document: no picture of it, and its title is its own.
+    for (const QStringList &wrong :
+         {QStringList{u"-o"_s, m_dir.filePath(u"certificate.svg"_s)},
+          QStringList{u"-o"_s, m_dir.filePath(u"titled.pdf"_s), u"--title"_s, u"x"_s}}) {
+        const Run refused =
+            kvtctl(QStringList{u"--record"_s, record.id, u"--db"_s, database.text()} + wrong,
+                   m_dir.path());
+        QCOMPARE(refused.status, 2);
+        QVERIFY2(refused.err.contains(u"is a test record: "_s), qPrintable(refused.err));
+    }
     const QString output = m_dir.filePath(name);
     const Run run = kvtctl({u"--record"_s, record.id, u"--db"_s, database.text(), u"-o"_s, output},
                            m_dir.path());
@@ -236,9 +249,45 @@ void KvtReportTest::missingRecord()
                             m_dir.filePath(u"none.pdf"_s)},
                            m_dir.path());
     QCOMPARE(run.status, 2);
-    QVERIFY2(run.err.contains(u"kvtctl: no test record no-such-id in the database"_s),
+    QVERIFY2(run.err.contains(u"kvtctl: no test or scan record no-such-id in the database"_s),
              qPrintable(run.err));
     QVERIFY(!QFile::exists(m_dir.filePath(u"none.pdf"_s)));
+}
+
+void KvtReportTest::scanRecordNotDrawn_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("kept-by-an-older-kvtctl")
+        << QByteArray() << u"was kept without what its report is drawn from"_s;
+    QTest::newRow("damaged") << QByteArray("KVTW\0\x01\0\0\0\x20not zlib", 18)
+                             << u"cannot be drawn: its data are damaged"_s;
+}
+
+// A scan record that holds nothing to draw, or bytes that cannot be read, is refused with why,
+// and nothing is written.
+void KvtReportTest::scanRecordNotDrawn()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, message);
+    kvt::test::TestDatabase database;
+    QVERIFY2(database.failure().isEmpty(), qPrintable(database.failure()));
+    kvt::records::ScanRecord scan;
+    scan.id = kvt::records::newRecordId();
+    scan.startedAt = scan.endedAt = QDateTime::currentDateTimeUtc();
+    scan.units = {{1, 10, 10, 0, 0, 0, 50, 55, 60}};
+    scan.reportData = data;
+    {
+        kvt::records::RecordStore store(database.url());
+        QVERIFY(store.writeScan(scan));
+    }
+    const QString output = m_dir.filePath(u"kept.svg"_s);
+    const Run run =
+        kvtctl({u"--record"_s, scan.id, u"--db"_s, database.text(), u"-o"_s, output}, m_dir.path());
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    QVERIFY(!QFile::exists(output));
+    QVERIFY(!QFile::exists(m_dir.filePath(u"kept.txt"_s)));
 }
 
 // Without --db the record is read where kvtctl test keeps it: the station's own file.
