@@ -2,6 +2,7 @@
 // fuzzer's bytes are the payload, put in the envelope (magic, format, compressed) so that every
 // input reaches the reader rather than stopping at the compression. Whatever is read must be a
 // report that can be kept again, to the same bytes.
+#include "report/scansummary.h"
 #include "tests/fuzz/fuzzinput.h"
 #include "watch/reportbytes.h"
 
@@ -25,6 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     // What the page and the summary read of it.
+    if (kvt::report::summaryLines(report).isEmpty())
+        broken("a report read has a summary", QString::fromLatin1(input.bytes().toHex()));
     for (const kvt::watch::UnitStats &unit : report.stats.units()) {
         (void)unit.replyMedian();
         const std::vector<kvt::watch::TimeBuckets::Bucket> &stretches =
