@@ -251,9 +251,10 @@ Commands:
                  FILE. On a
                  terminal a live table, otherwise one line per poll.
   report SCAN.csv -o FILE | report --record ID [--db URL] -o FILE
-                 A scan's record as a picture with its summary beside it,
-                 or a test record as a certificate; FILE's suffix gives the
-                 format (.svg, .png, .pdf, .html). 'kvtctl report --help'.
+                 A scan, from its CSV or its record (scan --db), as a picture
+                 with its summary beside it, or a test record as a
+                 certificate; FILE's suffix gives the format (.svg, .png,
+                 .pdf, .html). 'kvtctl report --help'.
   test [--unit ID] [--serial SN] [--operator NAME] [--station NAME]
        [--plan FILE] [--json] [--junit FILE] [--db URL]
                  The end-of-line test of one unit: runs a plan, shows each step
@@ -264,6 +265,9 @@ Commands:
   records [--serial SN] [--since DATE] [--outcome O] [--json | --csv]
           [--junit FILE] [--db URL]
                  The test records, oldest first. O: pass, fail, error, aborted.
+  records --scans [--since DATE] [--json | --csv] [--db URL]
+                 The scan records (scan --db), oldest first, with their ids
+                 for report --record.
   records sync --db URL
                  Sends the records that wait in the station's own file to URL.
 

@@ -50,6 +50,7 @@ constexpr OptionRow kOptions[] = {
     {"junit", "FILE", kTest | kRecords, nullptr},
     {"since", "DATE", kRecords, nullptr},
     {"outcome", "O", kRecords, nullptr},
+    {"scans", nullptr, kRecords, nullptr},
 };
 
 // Where a help text starts on its line.

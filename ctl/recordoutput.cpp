@@ -109,6 +109,127 @@ QStringList recordTable(const QList<TestRecord> &records)
     return lines;
 }
 
+namespace {
+
+struct ScanTotals {
+    qint64 polls = 0;
+    qint64 answers = 0;
+    qint64 silences = 0;
+    qint64 bad = 0;
+};
+
+ScanTotals totals(const records::ScanRecord &record)
+{
+    ScanTotals sum;
+    for (const records::ScanUnitRecord &unit : record.units) {
+        sum.polls += unit.polls;
+        sum.answers += unit.answers;
+        sum.silences += unit.silences;
+        sum.bad += unit.bad;
+    }
+    return sum;
+}
+
+QString unitIds(const records::ScanRecord &record)
+{
+    QStringList ids;
+    for (const records::ScanUnitRecord &unit : record.units)
+        ids << QString::number(unit.unit);
+    return ids.join(u' ');
+}
+
+} // namespace
+
+QJsonObject scanRecordJson(const records::ScanRecord &record)
+{
+    QJsonArray units;
+    for (const records::ScanUnitRecord &unit : record.units) {
+        QJsonObject object{
+            {QStringLiteral("unit"), unit.unit},       {QStringLiteral("polls"), unit.polls},
+            {QStringLiteral("answers"), unit.answers}, {QStringLiteral("silences"), unit.silences},
+            {QStringLiteral("bad"), unit.bad},         {QStringLiteral("stray"), unit.stray},
+        };
+        // A unit that never answered has no reply times: null rather than a made-up number.
+        for (const auto &[name, value] :
+             {std::pair{QStringLiteral("replyMinMs"), unit.replyMinMs},
+              std::pair{QStringLiteral("replyMedianMs"), unit.replyMedianMs},
+              std::pair{QStringLiteral("replyMaxMs"), unit.replyMaxMs}})
+            object.insert(name, value >= 0 ? QJsonValue(value) : QJsonValue());
+        units.append(object);
+    }
+    return QJsonObject{
+        {QStringLiteral("id"), record.id},
+        {QStringLiteral("startedAt"), records::storedTime(record.startedAt)},
+        {QStringLiteral("endedAt"), records::storedTime(record.endedAt)},
+        {QStringLiteral("interrupted"), record.interrupted},
+        {QStringLiteral("station"), record.station},
+        {QStringLiteral("operator"), record.operatorName},
+        {QStringLiteral("port"), record.port},
+        {QStringLiteral("device"), record.device},
+        {QStringLiteral("programVersion"), record.programVersion},
+        {QStringLiteral("report"), record.hasReport},
+        {QStringLiteral("units"), units},
+    };
+}
+
+QStringList scanTable(const QList<records::ScanRecord> &records)
+{
+    QStringList lines;
+    if (records.isEmpty()) {
+        lines << QStringLiteral("no scan records");
+        return lines;
+    }
+    lines << QStringLiteral("started (UTC)        minutes  port  units  polls  answered  "
+                            "station      report  id");
+    for (const records::ScanRecord &record : records) {
+        const ScanTotals sum = totals(record);
+        const double minutes = double(record.startedAt.msecsTo(record.endedAt)) / 60000.0;
+        const QString answered =
+            sum.polls > 0
+                ? QString::number(100.0 * double(sum.answers) / double(sum.polls), 'f', 1) + u'%'
+                : QStringLiteral("-");
+        lines << record.startedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+                     QString::number(minutes, 'f', 1).rightJustified(9) +
+                     QString::number(record.port).rightJustified(6) +
+                     QString::number(record.units.size()).rightJustified(7) +
+                     QString::number(sum.polls).rightJustified(7) + answered.rightJustified(10) +
+                     QStringLiteral("  ") + visibleText(record.station).leftJustified(12) + u' ' +
+                     (record.hasReport ? QStringLiteral("yes") : QStringLiteral("no"))
+                         .leftJustified(7) +
+                     u' ' + record.id;
+    }
+    return lines;
+}
+
+QStringList scanCsvHeader()
+{
+    return {QStringLiteral("id"),       QStringLiteral("started"), QStringLiteral("ended"),
+            QStringLiteral("stopped"),  QStringLiteral("station"), QStringLiteral("operator"),
+            QStringLiteral("port"),     QStringLiteral("device"),  QStringLiteral("version"),
+            QStringLiteral("units"),    QStringLiteral("polls"),   QStringLiteral("answers"),
+            QStringLiteral("silences"), QStringLiteral("bad"),     QStringLiteral("report")};
+}
+
+QStringList scanCsvFields(const records::ScanRecord &record)
+{
+    const ScanTotals sum = totals(record);
+    return {record.id,
+            records::storedTime(record.startedAt),
+            records::storedTime(record.endedAt),
+            record.interrupted ? QStringLiteral("1") : QStringLiteral("0"),
+            record.station,
+            record.operatorName,
+            QString::number(record.port),
+            record.device,
+            record.programVersion,
+            unitIds(record),
+            QString::number(sum.polls),
+            QString::number(sum.answers),
+            QString::number(sum.silences),
+            QString::number(sum.bad),
+            record.hasReport ? QStringLiteral("1") : QStringLiteral("0")};
+}
+
 QStringList recordCsvHeader()
 {
     return {QStringLiteral("id"),           QStringLiteral("started"), QStringLiteral("ended"),

@@ -21,6 +21,12 @@ QStringList recordTable(const QList<records::TestRecord> &records);
 QStringList recordCsvHeader();
 QStringList recordCsvFields(const records::TestRecord &record);
 
+// The scan records (scan --db): as JSON, one line each for a person, and one CSV record each.
+QJsonObject scanRecordJson(const records::ScanRecord &record);
+QStringList scanTable(const QList<records::ScanRecord> &records);
+QStringList scanCsvHeader();
+QStringList scanCsvFields(const records::ScanRecord &record);
+
 // JUnit XML as CI servers and MES importers read it: a test suite per unit test, a test case
 // per step, a failure with its message for each failed step, a skipped element for a step not
 // run, and an error case for a test that could not run.

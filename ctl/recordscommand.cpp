@@ -24,8 +24,41 @@ records::DatabaseUrl databaseOf(const StationOptions &options)
 
 } // namespace
 
+namespace {
+
+int listScans(const StationOptions &options)
+{
+    QList<records::ScanRecord> found;
+    try {
+        records::RecordStore store(databaseOf(options));
+        found = store.findScans(options.since);
+    } catch (const records::RecordError &error) {
+        writeErrLine(error.message());
+        return kExitPortError;
+    }
+    QString text;
+    if (options.json) {
+        QJsonArray array;
+        for (const records::ScanRecord &record : found)
+            array.append(scanRecordJson(record));
+        text = QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented));
+    } else if (options.csv) {
+        QByteArray csv = csvLine(scanCsvHeader());
+        for (const records::ScanRecord &record : found)
+            csv += csvLine(scanCsvFields(record));
+        text = QString::fromUtf8(csv);
+    } else {
+        text = scanTable(found).join(u'\n') + u'\n';
+    }
+    return writeOut(text) ? kExitOk : kExitOutputError;
+}
+
+} // namespace
+
 int runRecords(const StationOptions &options)
 {
+    if (options.scans)
+        return listScans(options);
     QList<records::TestRecord> found;
     try {
         records::RecordStore store(databaseOf(options));

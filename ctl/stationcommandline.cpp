@@ -25,6 +25,8 @@ QString take(const QString &name, const QString &value, StationOptions &options)
         options.json = true;
     } else if (name == u"csv") {
         options.csv = true;
+    } else if (name == u"scans") {
+        options.scans = true;
     } else if (name == u"print-plan") {
         options.action = Station::PrintPlan;
     } else if (name == u"port") {
@@ -138,6 +140,12 @@ Parsed<StationOptions> parseStationCommandLine(const QStringList &arguments)
         return fail(QStringLiteral("--print-plan takes only --plan"));
     if (options.json && options.csv)
         return fail(QStringLiteral("--json and --csv exclude each other"));
+    // A scan has no serial number, outcome or steps.
+    for (const char *name : {"serial", "outcome", "junit"}) {
+        if (options.scans && given.contains(QLatin1String(name)))
+            return fail(
+                QStringLiteral("--scans lists scans, which have no --%1").arg(QLatin1String(name)));
+    }
     if (options.action == Station::Sync && options.dbText.isEmpty())
         return fail(QStringLiteral("records sync needs --db, the database to send the waiting "
                                    "records to"));

@@ -30,6 +30,7 @@ struct StationOptions {
     QString dbText; // empty: the station's own file
     // records
     bool csv = false;
+    bool scans = false; // the scan records (scan --db) rather than the tests
     QString serialFilter;
     QDateTime since;
     std::optional<records::Outcome> outcome;

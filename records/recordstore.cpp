@@ -363,7 +363,7 @@ bool RecordStore::writeScan(const ScanRecord &record)
     return true;
 }
 
-std::optional<ScanRecord> RecordStore::loadScan(const QString &id)
+std::optional<ScanRecord> RecordStore::loadScan(const QString &id, bool withReport)
 {
     QSqlQuery read = prepared(QStringLiteral(
         "SELECT id, started_at, ended_at, interrupted, station, operator, port, device, "
@@ -404,13 +404,41 @@ std::optional<ScanRecord> RecordStore::loadScan(const QString &id)
     }
     units.finish();
 
-    QSqlQuery report =
-        prepared(QStringLiteral("SELECT data FROM scan_reports WHERE record_id = ?"));
+    QSqlQuery report = prepared(withReport ? QStringLiteral("SELECT data FROM scan_reports WHERE "
+                                                            "record_id = ?")
+                                           : QStringLiteral("SELECT 1 FROM scan_reports WHERE "
+                                                            "record_id = ?"));
     report.addBindValue(text(id));
     run(report);
-    if (report.next())
-        record.reportData = report.value(0).toByteArray();
+    if (report.next()) {
+        record.hasReport = true;
+        if (withReport)
+            record.reportData = report.value(0).toByteArray();
+    }
     return record;
+}
+
+QList<ScanRecord> RecordStore::findScans(const QDateTime &since)
+{
+    QSqlQuery find =
+        prepared(since.isValid() ? QStringLiteral("SELECT id FROM scan_records WHERE started_at "
+                                                  ">= ? ORDER BY started_at, id")
+                                 : QStringLiteral("SELECT id FROM scan_records ORDER BY "
+                                                  "started_at, id"));
+    if (since.isValid())
+        find.addBindValue(text(storedTime(since)));
+    run(find);
+    QStringList ids;
+    while (find.next())
+        ids << find.value(0).toString();
+    find.finish();
+
+    QList<ScanRecord> scans;
+    for (const QString &id : ids) {
+        if (std::optional<ScanRecord> scan = loadScan(id, false))
+            scans.append(*scan);
+    }
+    return scans;
 }
 
 void RecordStore::keepWaiting(const Waiting &waiting)

@@ -51,7 +51,10 @@ public:
     QList<TestRecord> findTests(const TestFilter &filter = {});
 
     bool writeScan(const ScanRecord &record);
-    std::optional<ScanRecord> loadScan(const QString &id);
+    // Without its report's data when `withReport` is false, as for a list.
+    std::optional<ScanRecord> loadScan(const QString &id, bool withReport = true);
+    // Oldest first; those started at or after `since` when it is valid.
+    QList<ScanRecord> findScans(const QDateTime &since = {});
 
     // The outbox of records that could not be sent.
     void keepWaiting(const Waiting &waiting);

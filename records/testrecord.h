@@ -74,6 +74,7 @@ struct ScanRecord {
     // What its report is drawn from (watch/reportbytes.h); empty for a scan kept without it, as
     // by a kvtctl older than the table that holds it.
     QByteArray reportData;
+    bool hasReport = false; // whether the database holds its report's data, loaded or not
 };
 
 // A new record id.

@@ -476,6 +476,16 @@ void StationTest::scanRecordDrawsAsItsCsv()
     QVERIFY2(match.hasMatch(), qPrintable(shown(scan)));
     const QString id = match.captured(1);
     QVERIFY(!kvt::records::loadScanRecord(database.text(), id)->operatorName.isEmpty());
+    // Listed with its id, as the one scan of the database, its report kept.
+    const Run listed = kvtctl({QStringLiteral("records"), QStringLiteral("--scans"),
+                               QStringLiteral("--json"), QStringLiteral("--db"), database.text()});
+    QVERIFY2(listed.status == 0, qPrintable(shown(listed)));
+    const QJsonArray scans = QJsonDocument::fromJson(listed.out.toUtf8()).array();
+    QCOMPARE(scans.size(), 1);
+    QCOMPARE(scans.first()[QStringLiteral("id")].toString(), id);
+    QCOMPARE(scans.first()[QStringLiteral("report")].toBool(), true);
+    QCOMPARE(scans.first()[QStringLiteral("units")].toArray().size(), 3);
+    QVERIFY(scans.first()[QStringLiteral("units")][2][QStringLiteral("replyMedianMs")].isNull());
 
     // The same title on both, so that the pages may be compared byte for byte.
     const auto draw = [&](const QStringList &from, const QString &name) {

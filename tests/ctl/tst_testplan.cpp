@@ -109,6 +109,13 @@ void TestPlanTest::commandLine_data()
                                       << QStringLiteral("--json and --csv exclude each other");
     QTest::newRow("records-no-port")
         << QStringLiteral("records --port 3") << QStringLiteral("records does not take --port");
+    QTest::newRow("scans") << QStringLiteral("records --scans --since 2026-12-01 --json")
+                           << QString();
+    QTest::newRow("scans-no-serial")
+        << QStringLiteral("records --scans --serial SN-1")
+        << QStringLiteral("--scans lists scans, which have no --serial");
+    QTest::newRow("scans-no-junit") << QStringLiteral("records --scans --junit x.xml")
+                                    << QStringLiteral("--scans lists scans, which have no --junit");
     QTest::newRow("sync-needs-db")
         << QStringLiteral("records sync") << QStringLiteral("records sync needs --db");
     QTest::newRow("sync-only-db") << QStringLiteral("records sync --db sqlite:x --json")
