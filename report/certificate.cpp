@@ -77,7 +77,7 @@ void paintCertificate(QPainter &painter, const Certificate &certificate)
         const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
         const qreal width = kRight - kLeft - 124;
         const qreal height =
-            std::min<qreal>(QFontMetricsF(pageFont(10, true))
+            std::min<qreal>(pageMetrics(painter, 10, true)
                                 .boundingRect(QRectF(0, 0, width, 1000), flags, shown)
                                 .height(),
                             42);
@@ -101,20 +101,33 @@ void paintCertificate(QPainter &painter, const Certificate &certificate)
     y += 12;
 
     const qreal nameX = kLeft;
-    const qreal measuredX = kLeft + 200;
-    const qreal limitX = kLeft + 310;
+    const qreal measuredX = kLeft + 120;
+    const qreal limitX = kLeft + 270;
     const qreal verdictX = kRight - 60;
+    // A measured value or a limit may be long (eight counts, a sentence): it wraps, three lines
+    // at most, and its row grows to fit.
+    const int cellFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+    const auto rowHeight = [&](const QString &step, const QString &measured, const QString &limit,
+                               bool bold) {
+        const QFontMetricsF metrics = pageMetrics(painter, 9, bold);
+        qreal height = 13;
+        for (const auto &[words, width] :
+             {std::pair{step, measuredX - nameX - 6}, std::pair{measured, limitX - measuredX - 6},
+              std::pair{limit, verdictX - limitX - 6}})
+            height = std::max(
+                height, metrics.boundingRect(QRectF(0, 0, width, 1000), cellFlags, words).height());
+        return std::min<qreal>(height, 37);
+    };
     const auto row = [&](const QString &step, const QString &measured, const QString &limit,
                          const QString &verdict, bool bold) {
-        text(painter, QRectF(nameX, y, measuredX - nameX - 6, 13), Qt::AlignLeft | Qt::AlignTop,
-             step, 9, bold);
-        text(painter, QRectF(measuredX, y, limitX - measuredX - 6, 13),
-             Qt::AlignLeft | Qt::AlignTop, measured, 9, bold);
-        text(painter, QRectF(limitX, y, verdictX - limitX - 6, 13), Qt::AlignLeft | Qt::AlignTop,
-             limit, 9, bold);
+        const qreal height = rowHeight(step, measured, limit, bold);
+        text(painter, QRectF(nameX, y, measuredX - nameX - 6, height), cellFlags, step, 9, bold);
+        text(painter, QRectF(measuredX, y, limitX - measuredX - 6, height), cellFlags, measured, 9,
+             bold);
+        text(painter, QRectF(limitX, y, verdictX - limitX - 6, height), cellFlags, limit, 9, bold);
         text(painter, QRectF(verdictX, y, kRight - verdictX, 13), Qt::AlignRight | Qt::AlignTop,
              verdict, 9, true);
-        y += 15;
+        y += height + 2;
     };
     row(QStringLiteral("Step"), QStringLiteral("Measured"), QStringLiteral("Limit"),
         QStringLiteral("Verdict"), true);
@@ -123,13 +136,15 @@ void paintCertificate(QPainter &painter, const Certificate &certificate)
     const qreal bottom = kCertificateHeight - 80;
     qsizetype drawn = 0;
     for (const Certificate::Step &step : certificate.steps) {
-        if (y > bottom - 15 && drawn + 1 < certificate.steps.size()) {
+        const bool failed = step.verdict == u"fail";
+        // The last line left says how many more the record holds.
+        if (y + rowHeight(step.name, step.measured, step.limit, failed) > bottom - 15 &&
+            drawn + 1 < certificate.steps.size()) {
             row(QStringLiteral("... %1 more steps, in the record")
                     .arg(certificate.steps.size() - drawn),
                 {}, {}, {}, false);
             break;
         }
-        const bool failed = step.verdict == u"fail";
         row(step.name, step.measured, step.limit, failed ? step.verdict.toUpper() : step.verdict,
             failed);
         ++drawn;

@@ -2,6 +2,8 @@
 
 #include "font/fontchoice.h"
 
+#include <QPainter>
+
 namespace kvt::report {
 
 QFont pageFont(qreal points, bool bold)
@@ -11,6 +13,11 @@ QFont pageFont(qreal points, bool bold)
     // Glyph shapes, not screen hinting: the page is scaled to every device.
     font.setHintingPreference(QFont::PreferNoHinting);
     return font;
+}
+
+QFontMetricsF pageMetrics(const QPainter &painter, qreal points, bool bold)
+{
+    return QFontMetricsF(pageFont(points, bold), painter.device());
 }
 
 } // namespace kvt::report

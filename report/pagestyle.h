@@ -2,6 +2,9 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
+
+class QPainter;
 
 namespace kvt::report {
 
@@ -14,6 +17,9 @@ inline constexpr qreal kMargin = 28;
 
 // The windows' font (font/fontchoice.h), so a report looks the same where Liberation is missing.
 QFont pageFont(qreal points, bool bold = false);
+// The page font measured as the painter's device draws it, in points: every page device is at
+// 72 dots an inch, where the screen's metrics would be a third larger.
+QFontMetricsF pageMetrics(const QPainter &painter, qreal points, bool bold = false);
 
 // Greys only, told apart by lightness and shape, so a page prints the same in black and white.
 inline const QColor kInk(0, 0, 0);

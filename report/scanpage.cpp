@@ -49,6 +49,19 @@ void text(QPainter &painter, const QRectF &box, int flags, const QString &words,
     painter.drawText(box, flags, words);
 }
 
+// A title as large as fits the box, down to `smallest`, then cut short with an ellipsis: a
+// record's name or a --title may be long.
+void titleText(QPainter &painter, const QRectF &box, const QString &words, qreal points,
+               qreal smallest)
+{
+    while (points > smallest &&
+           pageMetrics(painter, points, true).horizontalAdvance(words) > box.width())
+        points -= 0.5;
+    const QString shown =
+        pageMetrics(painter, points, true).elidedText(words, Qt::ElideRight, box.width());
+    text(painter, box, Qt::AlignLeft | Qt::AlignTop, shown, points, true);
+}
+
 // Maps time to x across a panel.
 class TimeScale {
 public:
@@ -282,7 +295,7 @@ void legend(QPainter &painter, qreal y)
         swatch(QRectF(x, y, 12, 7));
         painter.setFont(pageFont(7));
         text(painter, QRectF(x + 15, y - 2, 140, 11), Qt::AlignLeft | Qt::AlignVCenter, words, 7);
-        x += 15 + QFontMetricsF(pageFont(7)).horizontalAdvance(words) + 14;
+        x += 15 + pageMetrics(painter, 7).horizontalAdvance(words) + 14;
     };
     item([&](const QRectF &r) { painter.fillRect(r, kLight); }, QStringLiteral("reply min to max"));
     item(
@@ -401,8 +414,8 @@ void paintScanPage(QPainter &painter, const ScanReport &report)
     const QList<UnitStats> units = stats.units();
     const int offset = report.offsetSeconds;
 
-    text(painter, QRectF(kMargin, kMargin - 6, 600, 20), Qt::AlignLeft | Qt::AlignTop,
-         QStringLiteral("Scan report: %1").arg(report.title), 14, true);
+    titleText(painter, QRectF(kMargin, kMargin - 6, kPageWidth - 2 * kMargin, 20),
+              QStringLiteral("Scan report: %1").arg(report.title), 14, 10);
     QString span = stats.rows() == 0 ? QStringLiteral("no polls in the record")
                                      : QStringLiteral("%1 to %2 (%3), %4 polls of %5 units")
                                            .arg(localTimeText(stats.firstMs(), offset),
