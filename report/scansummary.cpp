@@ -69,6 +69,9 @@ QString eventText(const ScanEvent &event)
         if (event.to < 0)
             return QStringLiteral("read %1 in the last answer, after %2: left out")
                 .arg(count(event.read), count(event.from));
+        if (event.from < 0)
+            return QStringLiteral("read %1 in the first answer, before %2: left out")
+                .arg(count(event.read), count(event.to));
         return QStringLiteral("read %1 once, between %2 and %3: left out")
             .arg(count(event.read), count(event.from), count(event.to));
     case ScanEvent::Kind::AlarmOnce:

@@ -56,6 +56,21 @@ bool inLine(int from, int to, double rate, double seconds)
     return forward <= 2.0 * rate * seconds + 10.0;
 }
 
+bool firstOutOfLine(const ChannelStats &channel, int next, qint64 nextMs)
+{
+    // Only the first answer is taken, the second waits: the first went back at the second, and
+    // the second and the next are in line, forward at a rate of their own.
+    if (channel.lastMs != channel.firstMs || channel.advanced != 0 || !channel.pending ||
+        channel.pendingCount >= channel.last || next < channel.pendingCount ||
+        nextMs <= channel.pendingMs)
+        return false;
+    const double rate =
+        double(next - channel.pendingCount) * 1000.0 / double(nextMs - channel.pendingMs);
+    const double gap = double(channel.pendingMs - channel.lastMs) / 1000.0;
+    const bool reset = channel.pendingCount <= 2.0 * rate * gap + 10.0;
+    return !isWrap(channel.last, channel.pendingCount, rate, gap) && !reset;
+}
+
 bool isWrap(int from, int to, double rate, double seconds)
 {
     const int forward = to + kCountLimit - from;
@@ -166,6 +181,30 @@ void ScanStats::counted(UnitStats &unit, int k, int count, bool alarm, qint64 ms
         const auto seconds = [](qint64 from, qint64 to) {
             return double(to - from) / 1000.0;
         };
+        if (firstOutOfLine(channel, count, ms)) {
+            // The first answer has none before it to be judged by: it is known out of line
+            // once the next two show a rate that neither a wrap nor a reset before the second
+            // answer fits. The watch of this channel starts again at the second answer.
+            ++channel.outOfLine;
+            ScanEvent event;
+            event.kind = ScanEvent::Kind::OutOfLine;
+            event.atMs = channel.firstMs;
+            event.unit = unit.unit;
+            event.channel = k + 1;
+            event.from = -1;
+            event.to = channel.pendingCount;
+            event.read = channel.first;
+            note(event);
+            channel.first = channel.last = channel.pendingCount;
+            channel.firstMs = channel.lastMs = channel.pendingMs;
+            channel.runSinceMs = channel.runLastMs = channel.pendingMs;
+            channel.firstAlarm = channel.lastAlarm;
+            channel.pending = true;
+            channel.pendingCount = count;
+            channel.pendingAlarm = alarm;
+            channel.pendingMs = ms;
+            return;
+        }
         const bool outOfLine =
             rate > 0 && inLine(channel.last, count, rate, seconds(channel.lastMs, ms)) &&
             !(inLine(channel.last, channel.pendingCount, rate,

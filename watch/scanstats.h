@@ -119,6 +119,11 @@ private:
 // at the channel's rate (twice that, and 10 counts to spare); any step while no rate is known.
 bool inLine(int from, int to, double rate, double seconds);
 
+// Whether the first answer of a channel, taken, was out of line: the second went back from it,
+// and neither a wrap nor a reset before the second fits the rate the second and the next one
+// (`next` at `nextMs`) count at.
+bool firstOutOfLine(const ChannelStats &channel, int next, qint64 nextMs);
+
 // Whether a count that went from `from` back to `to` wrapped at the counter's limit rather than
 // being reset: going forward through 9999 to 0000 takes no more counts than the channel's rate
 // would give over the time between the two answers (twice that, and 10 counts to spare); where

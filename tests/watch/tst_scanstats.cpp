@@ -179,6 +179,23 @@ void ScanStatsTest::numbers_data()
             << QStringList{u"outofline 1 1855>1857"_s};
     }
     {
+        // The watch's first answer garbled: 1850 read as 2850, then counting on from 1851.
+        QStringList rows{answered(0, 1, 2850)};
+        rows << steady(1, 1851, 10, 1, 1);
+        QTest::newRow("first-answer-out-of-line")
+            << record(rows) << 1 << QList<qint64>{11, 11, 0, 0} << 1.0 << u"0/0/0/1"_s
+            << QStringList{u"outofline 1 -1>1851"_s};
+        // A reset between the first two answers: counted from 0 after it.
+        QStringList reset{answered(0, 1, 5000)};
+        reset << steady(1, 0, 10, 1, 1);
+        QTest::newRow("reset-before-the-second-answer")
+            << record(reset) << 1 << QList<qint64>{11, 11, 0, 0} << 0.9 << u"0/1/0/0"_s
+            << QStringList{u"reset 1 5000>0"_s};
+    }
+    QTest::newRow("wrap-at-the-second-answer")
+        << record(steady(1, 9999, 6)) << 1 << QList<qint64>{6, 6, 0, 0} << 1.0 << u"1/0/0/0"_s
+        << QStringList{u"wrap 1 9999>0"_s};
+    {
         QStringList rows;
         for (int second = 0; second < 8; ++second)
             rows << answered(second, 1, 100 + second, second >= 3 && second < 6);
