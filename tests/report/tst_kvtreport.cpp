@@ -260,7 +260,8 @@ void KvtReportTest::scanRecordNotDrawn_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("kept-by-an-older-kvtctl")
         << QByteArray() << u"was kept without what its report is drawn from"_s;
-    QTest::newRow("damaged") << QByteArray("KVTW\0\x01\0\0\0\x20not zlib", 18)
+    // The magic, format 1, 32 bytes claimed, and no zlib stream after them.
+    QTest::newRow("damaged") << QByteArray::fromHex("4b5654570001000000206e6f74207a6c6962")
                              << u"cannot be drawn: its data are damaged"_s;
 }
 

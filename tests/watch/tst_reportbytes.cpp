@@ -76,6 +76,12 @@ QByteArray withPayload(const QByteArray &payload, quint16 format = 1)
     return bytes + qCompress(payload);
 }
 
+// A literal's bytes, NULs and all.
+template <size_t N> QByteArray literal(const char (&text)[N])
+{
+    return QByteArray(text, N - 1);
+}
+
 QByteArray payloadOf(const QByteArray &bytes)
 {
     return qUncompress(bytes.sliced(6));
@@ -147,9 +153,9 @@ void ReportBytesTest::refused_data()
     QTest::newRow("newer-format") << withPayload(payload, 2) << u"kept by a newer kvtctl"_s;
     QTest::newRow("cut-in-transit") << good.left(good.size() - 10) << u"do not uncompress"_s;
     QTest::newRow("size-beyond-any-report")
-        << QByteArray("KVTW\0\x01\x7f\xff\xff\xff garbage", 20) << u"do not uncompress"_s;
+        << literal("KVTW\0\x01\x7f\xff\xff\xff garbage") << u"do not uncompress"_s;
     QTest::newRow("not-compressed")
-        << QByteArray("KVTW\0\x01\0\0\0\x10 0123456789abcdef", 27) << u"do not uncompress"_s;
+        << literal("KVTW\0\x01\0\0\0\x10 0123456789abcdef") << u"do not uncompress"_s;
     QTest::newRow("payload-cut-short")
         << withPayload(payload.left(payload.size() / 2)) << u"damaged (at byte"_s;
     QTest::newRow("payload-with-more-after")
