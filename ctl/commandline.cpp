@@ -248,8 +248,9 @@ Commands:
                  Ctrl-C; then a summary per unit. LIST: 1-4 or 1,3,7-9.
                  --interval: the pause between two polls (default 2 s; 0 for
                  back to back). --csv: one record per poll, appended to
-                 FILE. On a
-                 terminal a live table, otherwise one line per poll.
+                 FILE. --db: the summary, and what report --record draws,
+                 kept in the database. On a terminal a live table, otherwise
+                 one line per poll.
   report SCAN.csv -o FILE | report --record ID [--db URL] -o FILE
                  A scan, from its CSV or its record (scan --db), as a picture
                  with its summary beside it, or a test record as a
