@@ -22,75 +22,57 @@ records::DatabaseUrl databaseOf(const StationOptions &options)
     return records::parseDatabaseUrl(options.dbText).value;
 }
 
-} // namespace
-
-namespace {
-
-int listScans(const StationOptions &options)
+// The records as the options ask: JSON, CSV (the one CSV writer of the programs: RFC 4180,
+// CR LF) or a table for a person.
+template <typename Record, typename Json, typename Fields, typename Table>
+QString listed(const StationOptions &options, const QList<Record> &found, Json json,
+               const QStringList &csvHeader, Fields csvFields, Table table)
 {
-    QList<records::ScanRecord> found;
-    try {
-        records::RecordStore store(databaseOf(options));
-        found = store.findScans(options.since);
-    } catch (const records::RecordError &error) {
-        writeErrLine(error.message());
-        return kExitPortError;
-    }
-    QString text;
     if (options.json) {
         QJsonArray array;
-        for (const records::ScanRecord &record : found)
-            array.append(scanRecordJson(record));
-        text = QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented));
-    } else if (options.csv) {
-        QByteArray csv = csvLine(scanCsvHeader());
-        for (const records::ScanRecord &record : found)
-            csv += csvLine(scanCsvFields(record));
-        text = QString::fromUtf8(csv);
-    } else {
-        text = scanTable(found).join(u'\n') + u'\n';
+        for (const Record &record : found)
+            array.append(json(record));
+        return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented));
     }
-    return writeOut(text) ? kExitOk : kExitOutputError;
+    if (options.csv) {
+        QByteArray csv = csvLine(csvHeader);
+        for (const Record &record : found)
+            csv += csvLine(csvFields(record));
+        return QString::fromUtf8(csv);
+    }
+    return table(found).join(u'\n') + u'\n';
 }
 
 } // namespace
 
 int runRecords(const StationOptions &options)
 {
-    if (options.scans)
-        return listScans(options);
-    QList<records::TestRecord> found;
+    QList<records::TestRecord> tests;
+    QList<records::ScanRecord> scans;
     try {
         records::RecordStore store(databaseOf(options));
-        records::TestFilter filter;
-        filter.serial = options.serialFilter;
-        filter.since = options.since;
-        filter.outcome = options.outcome;
-        found = store.findTests(filter);
+        if (options.scans) {
+            scans = store.findScans(options.since);
+        } else {
+            records::TestFilter filter;
+            filter.serial = options.serialFilter;
+            filter.since = options.since;
+            filter.outcome = options.outcome;
+            tests = store.findTests(filter);
+        }
     } catch (const records::RecordError &error) {
         writeErrLine(error.message());
         return kExitPortError;
     }
 
-    QString text;
-    if (options.json) {
-        QJsonArray array;
-        for (const records::TestRecord &record : found)
-            array.append(testRecordJson(record));
-        text = QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented));
-    } else if (options.csv) {
-        // The one CSV writer of the programs (RFC 4180, CR LF).
-        QByteArray csv = csvLine(recordCsvHeader());
-        for (const records::TestRecord &record : found)
-            csv += csvLine(recordCsvFields(record));
-        text = QString::fromUtf8(csv);
-    } else {
-        text = recordTable(found).join(u'\n') + u'\n';
-    }
+    const QString text = options.scans ? listed(options, scans, scanRecordJson, scanCsvHeader(),
+                                                scanCsvFields, scanTable)
+                                       : listed(options, tests, testRecordJson, recordCsvHeader(),
+                                                recordCsvFields, recordTable);
     int status = writeOut(text) ? kExitOk : kExitOutputError;
     if (!options.junitFile.isEmpty()) {
         QString error;
-        if (!writeFile(options.junitFile, junitXml(found), &error)) {
+        if (!writeFile(options.junitFile, junitXml(tests), &error)) {
             writeErrLine(QStringLiteral("cannot write %1: %2").arg(options.junitFile, error));
             status = kExitOutputError;
         }

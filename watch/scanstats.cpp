@@ -185,16 +185,7 @@ void ScanStats::counted(UnitStats &unit, int k, int count, bool alarm, qint64 ms
             // The first answer has none before it to be judged by: it is known out of line
             // once the next two show a rate that neither a wrap nor a reset before the second
             // answer fits. The watch of this channel starts again at the second answer.
-            ++channel.outOfLine;
-            ScanEvent event;
-            event.kind = ScanEvent::Kind::OutOfLine;
-            event.atMs = channel.firstMs;
-            event.unit = unit.unit;
-            event.channel = k + 1;
-            event.from = -1;
-            event.to = channel.pendingCount;
-            event.read = channel.first;
-            note(event);
+            leftOut(unit, k, channel.firstMs, -1, channel.pendingCount, channel.first);
             channel.first = channel.last = channel.pendingCount;
             channel.firstMs = channel.lastMs = channel.pendingMs;
             channel.runSinceMs = channel.runLastMs = channel.pendingMs;
@@ -211,16 +202,7 @@ void ScanStats::counted(UnitStats &unit, int k, int count, bool alarm, qint64 ms
                      seconds(channel.lastMs, channel.pendingMs)) &&
               inLine(channel.pendingCount, count, rate, seconds(channel.pendingMs, ms)));
         if (outOfLine) {
-            ++channel.outOfLine;
-            ScanEvent event;
-            event.kind = ScanEvent::Kind::OutOfLine;
-            event.atMs = channel.pendingMs;
-            event.unit = unit.unit;
-            event.channel = k + 1;
-            event.from = channel.last;
-            event.to = count;
-            event.read = channel.pendingCount;
-            note(event);
+            leftOut(unit, k, channel.pendingMs, channel.last, count, channel.pendingCount);
         } else {
             accept(unit, k, channel.pendingCount, channel.pendingMs);
         }
@@ -229,6 +211,20 @@ void ScanStats::counted(UnitStats &unit, int k, int count, bool alarm, qint64 ms
     channel.pendingCount = count;
     channel.pendingAlarm = alarm;
     channel.pendingMs = ms;
+}
+
+void ScanStats::leftOut(UnitStats &unit, int k, qint64 ms, int from, int to, int read)
+{
+    ++unit.channels[k].outOfLine;
+    ScanEvent event;
+    event.kind = ScanEvent::Kind::OutOfLine;
+    event.atMs = ms;
+    event.unit = unit.unit;
+    event.channel = k + 1;
+    event.from = from;
+    event.to = to;
+    event.read = read;
+    note(event);
 }
 
 void ScanStats::accept(UnitStats &unit, int k, int count, qint64 ms)
@@ -297,16 +293,7 @@ void ScanStats::finish()
                            double(channel.pendingMs - channel.lastMs) / 1000.0)) {
                     accept(unit, k, channel.pendingCount, channel.pendingMs);
                 } else {
-                    ++channel.outOfLine;
-                    ScanEvent event;
-                    event.kind = ScanEvent::Kind::OutOfLine;
-                    event.atMs = channel.pendingMs;
-                    event.unit = unit.unit;
-                    event.channel = k + 1;
-                    event.from = channel.last;
-                    event.to = -1;
-                    event.read = channel.pendingCount;
-                    note(event);
+                    leftOut(unit, k, channel.pendingMs, channel.last, -1, channel.pendingCount);
                 }
                 channel.pending = false;
             }

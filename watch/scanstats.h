@@ -104,6 +104,8 @@ private:
     void alarmed(UnitStats &unit, int channel, bool next);
     void accept(UnitStats &unit, int channel, int count, qint64 ms);
     void closeRun(UnitStats &unit, int channel, bool toTheEnd);
+    // An answer's count out of line, read between `from` and `to` (-1: no answer there).
+    void leftOut(UnitStats &unit, int channel, qint64 ms, int from, int to, int read);
     void note(const ScanEvent &event);
 
     qint64 m_stallMs;

@@ -24,6 +24,16 @@ QDateTime at(const QString &text)
     return QDateTime::fromString(text, Qt::ISODateWithMs);
 }
 
+// A scan written with its report's data, read back with them.
+bool scanKeptWithItsReport(RecordStore &store)
+{
+    ScanRecord scan;
+    scan.id = newRecordId();
+    scan.startedAt = scan.endedAt = QDateTime::currentDateTimeUtc();
+    scan.reportData = QByteArrayLiteral("KVTW report");
+    return store.writeScan(scan) && store.loadScan(scan.id)->reportData == scan.reportData;
+}
+
 TestRecord sampleRecord(const QString &serial = QStringLiteral("SN-0001"))
 {
     TestRecord record;
@@ -230,12 +240,7 @@ void TestRecordStore::oldSchemaBroughtForward()
     QCOMPARE(old->outcome, Outcome::Pass);
     QCOMPARE(old->startedAt, at(QStringLiteral("2026-01-02T03:04:05Z")));
     // What versions 2 and 3 brought works.
-    ScanRecord scan;
-    scan.id = newRecordId();
-    scan.startedAt = scan.endedAt = QDateTime::currentDateTimeUtc();
-    scan.reportData = QByteArrayLiteral("KVTW report");
-    QVERIFY(store.writeScan(scan));
-    QCOMPARE(store.loadScan(scan.id)->reportData, scan.reportData);
+    QVERIFY(scanKeptWithItsReport(store));
     QVERIFY(store.writeTest(sampleRecord()));
     QCOMPARE(store.findTests().size(), 2);
 }
@@ -408,12 +413,7 @@ void TestRecordStore::stationRoleMayOnlyInsertAndRead()
         QVERIFY(store.writeTest(record));
         QVERIFY(!store.writeTest(record));
         compareRecords(*store.loadTest(record.id), record);
-        ScanRecord scan;
-        scan.id = newRecordId();
-        scan.startedAt = scan.endedAt = QDateTime::currentDateTimeUtc();
-        scan.reportData = QByteArrayLiteral("KVTW report");
-        QVERIFY(store.writeScan(scan));
-        QCOMPARE(store.loadScan(scan.id)->reportData, scan.reportData);
+        QVERIFY(scanKeptWithItsReport(store));
     } catch (const RecordError &failure) {
         QFAIL(qPrintable(failure.message()));
     }
