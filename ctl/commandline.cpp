@@ -85,12 +85,10 @@ QString take(const QString &name, const QString &value, Options &options)
             return QStringLiteral("--log needs a file name");
         options.logFile = value;
     } else if (name == u"unit") {
-        const std::optional<int> unit = readWhole(value, 1, kMaxUnitId, 9);
-        if (!unit)
-            return QStringLiteral("--unit needs a unit I.D. from 1 to %1, not \"%2\"")
-                .arg(kMaxUnitId)
-                .arg(value);
-        options.unitText = QString::number(*unit);
+        const Parsed<QString> unit = readUnitOption(value);
+        if (!unit.ok())
+            return unit.error;
+        options.unitText = unit.value;
     } else if (name == u"channel") {
         const std::optional<int> channel = readWhole(value, 1, 8, 9);
         if (!channel)

@@ -1,6 +1,7 @@
 #include "ctl/optiontable.h"
 
 #include "core/boxnumbers.h"
+#include "core/unitlist.h"
 
 #include <QStringList>
 
@@ -178,6 +179,17 @@ Parsed<double> readTimeoutOption(const QString &value)
             {},
             QStringLiteral("--timeout needs seconds above 0 and up to 60, not \"%1\"").arg(value)};
     return {*seconds, {}};
+}
+
+Parsed<QString> readUnitOption(const QString &value)
+{
+    const std::optional<int> unit = readWhole(value, 1, kMaxUnitId, 9);
+    if (!unit)
+        return {{},
+                QStringLiteral("--unit needs a unit I.D. from 1 to %1, not \"%2\"")
+                    .arg(kMaxUnitId)
+                    .arg(value)};
+    return {QString::number(*unit), {}};
 }
 
 QString optionHelp()

@@ -73,6 +73,8 @@ std::optional<double> readDecimal(const QString &text);
 // The values of the options every command on a line takes, read alike by both parsers.
 Parsed<qint16> readPortOption(const QString &value);
 Parsed<double> readTimeoutOption(const QString &value);
+// The unit I.D. as the frames write it ("1", leading zeros dropped), 1 to 999.
+Parsed<QString> readUnitOption(const QString &value);
 
 // The "Options of ..." lines of --help: each option with a help text, "  --port N" and its
 // help beside it from column 17.

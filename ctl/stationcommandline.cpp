@@ -1,7 +1,6 @@
 #include "ctl/stationcommandline.h"
 
 #include "core/boxnumbers.h"
-#include "core/unitlist.h"
 #include "ctl/commandline.h"
 #include "ctl/optiontable.h"
 #include "records/databaseurl.h"
@@ -40,12 +39,10 @@ QString take(const QString &name, const QString &value, StationOptions &options)
             return seconds.error;
         options.timeoutSeconds = seconds.value;
     } else if (name == u"unit") {
-        const std::optional<int> unit = readWhole(value, 1, kMaxUnitId, 4);
-        if (!unit)
-            return QStringLiteral("--unit needs a unit I.D. from 1 to %1, not \"%2\"")
-                .arg(kMaxUnitId)
-                .arg(value);
-        options.unitText = QString::number(*unit);
+        const Parsed<QString> unit = readUnitOption(value);
+        if (!unit.ok())
+            return unit.error;
+        options.unitText = unit.value;
     } else if (name == u"serial") {
         if (value.isEmpty())
             return QStringLiteral("--serial needs the unit's serial number");
