@@ -76,6 +76,9 @@ Kept keepScan(const records::ScanRecord &record, const std::optional<DatabaseUrl
 Synced syncWaiting(const DatabaseUrl &db)
 {
     Synced synced;
+    // No station file yet: nothing can wait in it.
+    if (!records::mayHoldRecords(records::localDatabase()))
+        return synced;
     try {
         RecordStore local(records::localDatabase());
         const QList<records::Waiting> waiting = local.waiting();

@@ -49,16 +49,26 @@ int runRecords(const StationOptions &options)
 {
     QList<records::TestRecord> tests;
     QList<records::ScanRecord> scans;
+    const records::DatabaseUrl url = databaseOf(options);
+    // A file named that is not there is an error, and is not made; the station's own file not
+    // made yet holds nothing.
+    if (!records::mayHoldRecords(url) && !options.dbText.isEmpty()) {
+        writeErrLine(
+            QStringLiteral("cannot read the records in %1: no such file").arg(url.shown()));
+        return kExitPortError;
+    }
     try {
-        records::RecordStore store(databaseOf(options));
-        if (options.scans) {
-            scans = store.findScans(options.since);
-        } else {
-            records::TestFilter filter;
-            filter.serial = options.serialFilter;
-            filter.since = options.since;
-            filter.outcome = options.outcome;
-            tests = store.findTests(filter);
+        if (records::mayHoldRecords(url)) {
+            records::RecordStore store(url);
+            if (options.scans) {
+                scans = store.findScans(options.since);
+            } else {
+                records::TestFilter filter;
+                filter.serial = options.serialFilter;
+                filter.since = options.since;
+                filter.outcome = options.outcome;
+                tests = store.findTests(filter);
+            }
         }
     } catch (const records::RecordError &error) {
         writeErrLine(error.message());

@@ -471,6 +471,11 @@ void RecordStore::sent(const QString &id)
     run(remove);
 }
 
+bool mayHoldRecords(const DatabaseUrl &url)
+{
+    return url.kind != DatabaseUrl::Kind::Sqlite || QFileInfo::exists(url.path);
+}
+
 DatabaseUrl databaseUrlOf(const QString &databaseText)
 {
     if (databaseText.isEmpty())

@@ -76,6 +76,10 @@ private:
     QString m_connection;
 };
 
+// Whether a database may hold records: a server may; an SQLite file only once it is there.
+// Those that only read ask first, since opening makes the file (and its folder).
+bool mayHoldRecords(const DatabaseUrl &url);
+
 // The database a --db text names; no text: the station's own file, where kvtctl test keeps its
 // records. Throws RecordError for a text that names none.
 DatabaseUrl databaseUrlOf(const QString &databaseText);

@@ -44,7 +44,21 @@ LoadedRecord loadRecord(const QString &database, const QString &id)
 {
     LoadedRecord loaded;
     try {
-        records::RecordStore store(records::databaseUrlOf(database));
+        const records::DatabaseUrl url = records::databaseUrlOf(database);
+        if (!records::mayHoldRecords(url)) {
+            // A station that has kept nothing yet, or a file name mistyped: nothing is made.
+            if (database.isEmpty()) {
+                loaded.error = QStringLiteral("no test or scan record %1: this station has kept "
+                                              "none yet (%2)")
+                                   .arg(id, url.shown());
+            } else {
+                loaded.kind = LoadedRecord::Kind::Failed;
+                loaded.error =
+                    QStringLiteral("cannot read the records in %1: no such file").arg(url.shown());
+            }
+            return loaded;
+        }
+        records::RecordStore store(url);
         if (const std::optional<records::TestRecord> test = store.loadTest(id)) {
             loaded.kind = LoadedRecord::Kind::Test;
             loaded.certificate = certificateOf(*test);

@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -94,6 +95,7 @@ private Q_SLOTS:
     void ctrlCAbortsAndRecords();
     void scanRecordsItsSummary();
     void scanRecordDrawsAsItsCsv();
+    void readersMakeNoDatabase();
     void plansAndUsage_data();
     void plansAndUsage();
 
@@ -518,6 +520,38 @@ void StationTest::scanRecordDrawsAsItsCsv()
     QVERIFY2(first.startsWith(QStringLiteral("Scan report: record ") + id) &&
                  first.contains(QStringLiteral(", port 7, from ")),
              qPrintable(first));
+}
+
+// Listing, drawing or syncing records reads them: a file name mistyped is an error, and a
+// station that has kept nothing yet has nothing to show; neither makes a database.
+void StationTest::readersMakeNoDatabase()
+{
+    QTemporaryDir home;
+    const QString typo = home.filePath(QStringLiteral("recrods.sqlite"));
+    const QString own = home.filePath(QStringLiteral("kvt/records.sqlite"));
+    const auto run = [&](const QStringList &arguments) {
+        QProcess process;
+        start(process, arguments, home.path());
+        return finish(process);
+    };
+    const Run mistyped =
+        run({QStringLiteral("records"), QStringLiteral("--db"), QStringLiteral("sqlite:") + typo});
+    QCOMPARE(mistyped.status, 1);
+    QVERIFY2(mistyped.err.contains(QStringLiteral("recrods.sqlite: no such file")),
+             qPrintable(shown(mistyped)));
+    const Run none = run({QStringLiteral("records"), QStringLiteral("--scans")});
+    QVERIFY2(none.status == 0 && none.out == QStringLiteral("no scan records\n"),
+             qPrintable(shown(none)));
+    const Run report =
+        run({QStringLiteral("report"), QStringLiteral("--record"), QStringLiteral("x"),
+             QStringLiteral("-o"), home.filePath(QStringLiteral("x.pdf"))});
+    QVERIFY2(report.status == 2 && report.err.contains(QStringLiteral("has kept none yet")),
+             qPrintable(shown(report)));
+    const Run sync = run({QStringLiteral("records"), QStringLiteral("sync"), QStringLiteral("--db"),
+                          QStringLiteral("sqlite:") + home.filePath(QStringLiteral("central"))});
+    QVERIFY2(sync.status == 0, qPrintable(shown(sync)));
+    for (const QString &path : {typo, own, home.filePath(QStringLiteral("central"))})
+        QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
 }
 
 void StationTest::plansAndUsage_data()

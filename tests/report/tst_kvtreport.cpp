@@ -158,6 +158,10 @@ void KvtReportTest::refused_data()
         << QStringList{u"--record"_s, u"x"_s,       u"--db"_s, u"sqlite:%w/records.sqlite"_s,
                        u"-o"_s,       u"%d/c.pdf"_s}
         << 1 << u"records.sqlite"_s;
+    QTest::newRow("mistyped-database-file")
+        << QStringList{u"--record"_s, u"x"_s,       u"--db"_s, u"sqlite:%d/typo.sqlite"_s,
+                       u"-o"_s,       u"%d/c.pdf"_s}
+        << 1 << u"typo.sqlite: no such file"_s;
     QTest::newRow("full-disk") << QStringList{u"%w"_s, u"-o"_s, u"%d/full.svg"_s} << 5
                                << u"cannot write"_s;
     QTest::newRow("no-such-directory")
@@ -174,6 +178,7 @@ void KvtReportTest::refused()
     const Run run = kvtctl(arguments, m_dir.path());
     QCOMPARE(run.status, status);
     QVERIFY2(run.err.startsWith(u"kvtctl: "_s) && run.err.contains(message), qPrintable(run.err));
+    QVERIFY(!QFile::exists(m_dir.filePath(u"typo.sqlite"_s))); // a reader makes no database
 }
 
 void KvtReportTest::certificate_data()
