@@ -11,12 +11,12 @@
 #include "tests/support/simulatorprocess.h"
 #include "tests/support/testdatabase.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
