@@ -5,8 +5,6 @@
 #include "report/scansummary.h"
 #include "watch/reportbytes.h"
 
-#include <QTimeZone>
-
 namespace kvt::report {
 
 Certificate certificateOf(const records::TestRecord &record)

@@ -14,7 +14,8 @@ namespace {
 
 constexpr char kMagic[] = "KVTW";
 constexpr quint16 kFormat = 1;
-// Far more than 999 units of 512 stretches need; a claimed size beyond it is damage.
+// More than 999 units of 512 stretches can need (about 200 MB at the most); a claimed size
+// beyond it is damage.
 constexpr qsizetype kMostBytes = qsizetype(256) << 20;
 constexpr qsizetype kMostReplyTimes = qsizetype(1) << 20;
 constexpr qsizetype kMostText = 4096;
