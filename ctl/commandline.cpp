@@ -255,7 +255,7 @@ Commands:
                  certificate; FILE's suffix gives the format (.svg, .png,
                  .pdf, .html). 'kvtctl report --help'.
   test [--unit ID] [--serial SN] [--operator NAME] [--station NAME]
-       [--plan FILE] [--json] [--junit FILE] [--db URL]
+       [--plan FILE] [--json] [--junit FILE] [--log FILE] [--db URL]
                  The end-of-line test of one unit: runs a plan, shows each step
                  with its measured value and limit, ends with PASS or FAIL and
                  records the test. The built-in plan CALIBRATES the unit and

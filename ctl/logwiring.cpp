@@ -2,7 +2,6 @@
 
 #include "core/frames.h"
 #include "ctl/answerjudge.h"
-#include "ctl/commandline.h"
 #include "ctl/exchange.h"
 #include "link/countcolumns.h"
 #include "link/exchangelog.h"
@@ -10,12 +9,11 @@
 
 namespace kvt::ctl {
 
-std::unique_ptr<ExchangeLog> openLog(const Options &options, const Answered &answered)
+std::unique_ptr<ExchangeLog> openLog(const QString &logFile, const Answered &answered)
 {
-    if (options.logFile.isEmpty())
+    if (logFile.isEmpty())
         return {};
-    auto log =
-        std::make_unique<ExchangeLog>(options.logFile, QStringLiteral("kvtctl"), countHeader());
+    auto log = std::make_unique<ExchangeLog>(logFile, QStringLiteral("kvtctl"), countHeader());
     log->setColumns([answered](const LogRow &row) {
         QStringList columns;
         Request request;
@@ -35,12 +33,12 @@ std::unique_ptr<ExchangeLog> openLog(const Options &options, const Answered &ans
 }
 
 void logTo(ExchangeLog *log, const Answered &answered, StrictExchange &line, SerialPort &port,
-           const Options &options)
+           int portNumber)
 {
     if (log == nullptr)
         return;
     line.setObserver(
-        [log, answered, &port, &options](StrictExchange::Seen seen, const QByteArray &bytes) {
+        [log, answered, &port, portNumber](StrictExchange::Seen seen, const QByteArray &bytes) {
             LogRow::Direction direction = LogRow::Direction::Read;
             if (seen == StrictExchange::Seen::Frame) {
                 direction = LogRow::Direction::Sent;
@@ -48,7 +46,7 @@ void logTo(ExchangeLog *log, const Answered &answered, StrictExchange &line, Ser
             } else if (seen == StrictExchange::Seen::Stray) {
                 direction = LogRow::Direction::Stray;
             }
-            log->record(direction, options.port, port.device(), bytes);
+            log->record(direction, portNumber, port.device(), bytes);
         });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include <memory>
 
@@ -11,7 +12,6 @@ class SerialPort;
 
 namespace kvt::ctl {
 
-struct Options;
 class StrictExchange;
 
 // The frame last sent, as the exchange tells of it: the log decodes only the answer to it.
@@ -19,12 +19,13 @@ using Answered = std::shared_ptr<QByteArray>;
 
 // The --log record: the windows' columns, and as kvtctl's own those of kvt1, the counts and
 // alarm flags of a count answer, filled only where the strict judge passed it as the answer
-// to the very frame of its exchange (`answered`). None without --log; throws
+// to the very frame of its exchange (`answered`). None without a file (no --log); throws
 // ExchangeLogError when the file cannot be used.
-std::unique_ptr<ExchangeLog> openLog(const Options &options, const Answered &answered);
+std::unique_ptr<ExchangeLog> openLog(const QString &logFile, const Answered &answered);
 
-// Has every byte the exchange sends, reads or discards recorded in `log`, if there is one.
+// Has every byte the exchange sends, reads or discards recorded in `log`, if there is one, as
+// on port number `portNumber`.
 void logTo(ExchangeLog *log, const Answered &answered, StrictExchange &line, SerialPort &port,
-           const Options &options);
+           int portNumber);
 
 } // namespace kvt::ctl

@@ -28,11 +28,10 @@ constexpr OptionRow kOptions[] = {
     {"timeout", "S", kLineCommands,
      "The time the whole answer has, from the end of the frame\n"
      "(default 0.5 s, or 0.2 s with --rs485)."},
-    {"log", "FILE", kUnitCommands | kScan,
-     "Append every exchange to FILE, in the windows' CSV record\n"
-     "(not for test). --csv appends too, under its own header;\n"
-     "neither may name the other's file, nor a file of another\n"
-     "record."},
+    {"log", "FILE", kUnitCommands | kScan | kTest,
+     "Append every exchange to FILE, in the windows' CSV record.\n"
+     "scan's --csv appends too, under its own header; neither\n"
+     "may name the other's file, nor a file of another record."},
     {"json", nullptr, kCount | kTest | kRecords, nullptr},
     {"csv", nullptr, kCount | kRecords, nullptr},
     {"csv", "FILE", kScan, nullptr},

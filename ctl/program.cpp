@@ -40,6 +40,30 @@ int finished(int status, qint64 lostLogRows = 0)
     return status;
 }
 
+// Opens --log (none without a file); false, after saying why, with the status to end with.
+bool openLogFile(const QString &file, const Answered &answered, std::unique_ptr<ExchangeLog> &log,
+                 int &status)
+{
+    try {
+        log = openLog(file, answered);
+        return true;
+    } catch (const ExchangeLogError &error) {
+        writeErrLine(QString::fromStdString(error.what()));
+        status = error.otherRecord ? kExitUsage : kExitOutputError;
+        return false;
+    }
+}
+
+// The log's rows still on their way to a pipe have a moment more, and are then given up: how
+// many were.
+qint64 closeLog(const std::unique_ptr<ExchangeLog> &log)
+{
+    if (!log)
+        return 0;
+    log->close();
+    return log->lostRows();
+}
+
 // test and records: the test station's commands, with a command line of their own.
 int runStation(const QStringList &arguments)
 {
@@ -55,8 +79,15 @@ int runStation(const QStringList &arguments)
         return finished(kExitOk);
     case StationOptions::Action::PrintPlan:
         return finished(printPlan(parsed.value));
-    case StationOptions::Action::Test:
-        return finished(runTest(parsed.value));
+    case StationOptions::Action::Test: {
+        const auto answered = std::make_shared<QByteArray>();
+        std::unique_ptr<ExchangeLog> log;
+        int status = kExitOk;
+        if (!openLogFile(parsed.value.logFile, answered, log, status))
+            return status;
+        status = runTest(parsed.value, log.get(), answered);
+        return finished(status, closeLog(log));
+    }
     case StationOptions::Action::Records:
         return finished(runRecords(parsed.value));
     case StationOptions::Action::Sync:
@@ -103,27 +134,18 @@ int runKvtctl(const QStringList &arguments)
     }
     const auto answered = std::make_shared<QByteArray>();
     std::unique_ptr<ExchangeLog> log;
-    try {
-        log = openLog(options, answered);
-    } catch (const ExchangeLogError &error) {
-        writeErrLine(QString::fromStdString(error.what()));
-        return error.otherRecord ? kExitUsage : kExitOutputError;
-    }
-    watchInterrupts();
     int status = kExitPortError;
+    if (!openLogFile(options.logFile, answered, log, status))
+        return status;
+    watchInterrupts();
+    status = kExitPortError;
     try {
         status = options.action == Action::Scan ? runScan(options, log.get(), answered)
                                                 : runSingle(options, log.get(), answered);
     } catch (const PortError &error) {
         writeErrLine(error.message());
     }
-    // The log's rows still on their way to a pipe have a moment more, and are then given up.
-    qint64 lostRows = 0;
-    if (log) {
-        log->close();
-        lostRows = log->lostRows();
-    }
-    return finished(status, lostRows);
+    return finished(status, closeLog(log));
 }
 
 } // namespace kvt::ctl

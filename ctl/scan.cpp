@@ -106,7 +106,7 @@ int runScan(const Options &options, ExchangeLog *log, const Answered &answered)
         opened = true;
         run.device = open.port().device();
         StrictExchange line(open.port(), options.rs485);
-        logTo(log, answered, line, open.port(), options);
+        logTo(log, answered, line, open.port(), options.port);
         if (terminal)
             table.draw(liveTable(records, heading(1), clock(), screen().width, screen().height));
         // Poll n goes to unit n mod the number of units, in round n / that number + 1.

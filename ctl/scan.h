@@ -4,6 +4,8 @@
 
 namespace kvt::ctl {
 
+struct Options;
+
 // scan: the units polled in turn until the rounds, the time or an end signal is over, a live
 // table on a terminal or a line per poll, the --csv record and the summary; the exit status.
 int runScan(const Options &options, ExchangeLog *log, const Answered &answered);

@@ -68,7 +68,7 @@ int runSingle(const Options &options, ExchangeLog *log, const Answered &answered
     const Request request = requestOf(options);
     OpenPort open(options.port);
     StrictExchange line(open.port(), options.rs485);
-    logTo(log, answered, line, open.port(), options);
+    logTo(log, answered, line, open.port(), options.port);
     const QByteArray sent = frame(request);
     const Exchanged exchanged = line.exchange(sent, options.timeoutSeconds, answerBytes(request));
     const Verdict verdict = judgeAnswer(request, exchanged.answer);

@@ -4,6 +4,8 @@
 
 namespace kvt::ctl {
 
+struct Options;
+
 // count, calibrate and reset: one exchange with one unit, its answer judged and shown as the
 // options ask; the exit status.
 int runSingle(const Options &options, ExchangeLog *log, const Answered &answered);

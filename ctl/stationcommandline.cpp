@@ -56,10 +56,12 @@ QString take(const QString &name, const QString &value, StationOptions &options)
         if (value.isEmpty())
             return QStringLiteral("--station needs a name");
         options.station = value;
-    } else if (name == u"plan" || name == u"junit") {
+    } else if (name == u"plan" || name == u"junit" || name == u"log") {
         if (value.isEmpty())
             return QStringLiteral("--%1 needs a file name").arg(name);
-        (name == u"plan" ? options.planFile : options.junitFile) = value;
+        (name == u"plan"  ? options.planFile
+         : name == u"log" ? options.logFile
+                          : options.junitFile) = value;
     } else if (name == u"db") {
         if (const Parsed<records::DatabaseUrl> url = records::parseDatabaseUrl(value); !url.ok())
             return QStringLiteral("--db: ") + url.error;

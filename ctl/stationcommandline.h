@@ -24,6 +24,7 @@ struct StationOptions {
     QString operatorName; // empty: the user
     QString station;      // empty: the host name
     QString planFile;     // empty: the built-in plan
+    QString logFile;      // --log: every exchange, as the line commands log them
     // test and records
     bool json = false;
     QString junitFile;

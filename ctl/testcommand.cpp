@@ -125,7 +125,7 @@ int printPlan(const StationOptions &options)
     return writeOut(QString::fromUtf8(planJson(loaded.plan))) ? kExitOk : kExitOutputError;
 }
 
-int runTest(const StationOptions &options)
+int runTest(const StationOptions &options, ExchangeLog *log, const Answered &answered)
 {
     const LoadedPlan loaded = loadPlan(options.planFile);
     if (!loaded.error.isEmpty()) {
@@ -170,6 +170,7 @@ int runTest(const StationOptions &options)
         open.emplace(options.port);
         record.device = open->port().device();
         line.emplace(open->port(), options.rs485);
+        logTo(log, answered, *line, open->port(), options.port);
         runner.emplace(*line, options.unitText, options.timeoutSeconds);
         runner->setProgress(
             [live](const QString &name) {

@@ -122,11 +122,37 @@ void StationTest::healthyUnitPasses()
     const auto sim = simulator({});
     QVERIFY2(sim->started(), qPrintable(sim->failure()));
     const QString junit = m_data.filePath(QStringLiteral("healthy.xml"));
-    const Run run = kvtctl(test(database, "--serial SN-100 --operator ola --station bench-2") +
-                           QStringList{QStringLiteral("--junit"), junit});
+    const QString log = m_data.filePath(QStringLiteral("healthy.log"));
+    const Run run =
+        kvtctl(test(database, "--serial SN-100 --operator ola --station bench-2") +
+               QStringList{QStringLiteral("--junit"), junit, QStringLiteral("--log"), log});
     QVERIFY2(run.status == 0, qPrintable(shown(run)));
     QVERIFY2(run.out.contains(QStringLiteral("\nPASS\n")), qPrintable(shown(run)));
     QVERIFY2(run.out.contains(QStringLiteral("record ")), qPrintable(shown(run)));
+
+    // Every exchange of the test in the log, each frame sent with its answer read, the first
+    // a Return Count to unit 01 whose answer's counts are decoded.
+    QFile logged(log);
+    QVERIFY(logged.open(QIODevice::ReadOnly));
+    const QList<QByteArray> rows = logged.readAll().split('\n');
+    QVERIFY2(rows.size() > 24, rows.first().constData());
+    QCOMPARE(rows.at(1).split(',').at(4), QByteArray("sent"));
+    QVERIFY(rows.at(1).contains("<STX>(P12/01C001/06)<CR><LF>"));
+    QCOMPARE(rows.at(2).split(',').at(4), QByteArray("read"));
+    // Its last sixteen columns: the eight counts, four digits each, and the eight alarm flags.
+    const QList<QByteArray> fields = rows.at(2).trimmed().split(',');
+    QVERIFY(fields.size() > 16);
+    for (qsizetype i = fields.size() - 16; i < fields.size(); ++i) {
+        const bool count = i < fields.size() - 8;
+        QVERIFY2(count ? fields.at(i).size() == 4 : fields.at(i) == "0", rows.at(2).constData());
+    }
+    qsizetype sent = 0;
+    qsizetype read = 0;
+    for (const QByteArray &row : rows) {
+        sent += row.contains(",sent,") ? 1 : 0;
+        read += row.contains(",read,") ? 1 : 0;
+    }
+    QCOMPARE(read, sent);
 
     const Run listed = kvtctl({QStringLiteral("records"), QStringLiteral("--json"),
                                QStringLiteral("--db"), database.text()});
