@@ -85,6 +85,15 @@ trap 'exit 130' INT TERM
 if [ -n "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && command -v openbox >/dev/null; then
     openbox >/dev/null 2>&1 &
     window_manager=$!
+    # The program's window is mapped once the window manager holds the screen (it names itself
+    # on the root window), not while it is taking over: on a loaded machine openbox may start
+    # after the program. A desktop's own window manager is named already.
+    if command -v xprop >/dev/null; then
+        for _ in $(seq 100); do
+            xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+            sleep 0.1
+        done
+    fi
 fi
 
 kvt_start_simulator "$simulator" "$simulator_log" "${simulator_options[@]}" || {

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build ccache gcc g++ pkg-config qt6-base-dev qt6-serialport-dev qt6-svg-dev
-          qt6-qpa-plugins xvfb xauth openbox x11-apps imagemagick xdotool
+          qt6-qpa-plugins xvfb xauth openbox x11-apps x11-utils imagemagick xdotool
           fonts-liberation2 fonts-dejavu-core fonts-urw-base35 dpkg-dev file clang libclang-rt-14-dev clang-format shellcheck tmux
           libqt6sql6-sqlite libqt6sql6-psql postgresql postgresql-common libxml2-utils)
 

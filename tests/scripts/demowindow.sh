@@ -18,11 +18,15 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     KVT_BUILD_DIR=$1 "$2/scripts/demo.sh" >"$3/demo.log" 2>&1 &
     demo=$!
     # A loaded two-core machine may take a while to start Xvfb, openbox and kvt1; what the demo
-    # said goes with a failure.
-    if ! window=$(timeout 45 xdotool search --sync --onlyvisible \
+    # said, the windows there are and the processes go with a failure.
+    if ! window=$(timeout 80 xdotool search --sync --onlyvisible \
         --name "Serial KVT Unit RS-232 Test Program" | head -n 1) || [ -z "$window" ]; then
-        echo "no kvt1 window within 45 s; the demo said:"
+        echo "no kvt1 window within 80 s; the demo said:"
         cat "$3/demo.log"
+        echo "windows on the screen:"
+        xwininfo -root -tree 2>&1 | grep -iE "kvt|serial|openbox" || echo "(none of kvt1 or openbox)"
+        echo "processes:"
+        ps -eo pid,ppid,stat,etime,time,args | grep -E "[k]vt1|[o]penbox|[k]vtsim" || true
         exit 1
     fi
     WIDTH=0 HEIGHT=0
