@@ -1,17 +1,23 @@
 // kvtreport: the pictures of `kvtctl report`, kept out of kvtctl so that its other commands
 // need no Qt Gui. kvtctl starts it with the arguments after "report".
+#include "core/quietruntimedir.h"
 #include "report/reportcommand.h"
 
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char *argv[])
 {
     // A report is drawn off screen: it needs no display, over ssh or in CI.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Over ssh, from cron or a root shell there may be no XDG_RUNTIME_DIR: Qt's warning of it
+    // is no news to the one who asked for a report.
+    std::optional<kvt::QuietRuntimeDirWarning> quiet(std::in_place);
     QGuiApplication app(argc, argv);
+    quiet.reset();
     QStringList arguments = QGuiApplication::arguments();
     arguments.removeFirst();
     const kvt::report::ParsedReport parsed = kvt::report::parseReportCommand(arguments);

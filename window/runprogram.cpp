@@ -10,7 +10,7 @@
 #include "window/messagebox.h"
 #include "window/portbox.h"
 #include "window/programwindow.h"
-#include "window/quietruntimedir.h"
+#include "core/quietruntimedir.h"
 
 #include <QApplication>
 

@@ -28,7 +28,11 @@ Run kvtctl(const QStringList &arguments, const QString &runtimeDir, const QStrin
     environment.remove(u"DISPLAY"_s);
     environment.remove(u"WAYLAND_DISPLAY"_s);
     environment.remove(u"QT_QPA_PLATFORM"_s);
-    environment.insert(u"XDG_RUNTIME_DIR"_s, runtimeDir);
+    // None, as over ssh to a server, from cron or in a root shell, where it is empty.
+    if (runtimeDir.isEmpty())
+        environment.remove(u"XDG_RUNTIME_DIR"_s);
+    else
+        environment.insert(u"XDG_RUNTIME_DIR"_s, runtimeDir);
     // Never the user's own records.
     environment.insert(u"XDG_DATA_HOME"_s, dataHome.isEmpty() ? runtimeDir + u"/data"_s : dataHome);
     process.setProcessEnvironment(environment);
@@ -72,6 +76,7 @@ private Q_SLOTS:
     void scanRecordNotDrawn_data();
     void scanRecordNotDrawn();
     void stationsOwnFileByDefault();
+    void quietWithoutRuntimeDir();
 
 private:
     QTemporaryDir m_dir;
@@ -317,6 +322,16 @@ void KvtReportTest::stationsOwnFileByDefault()
     const QString output = m_dir.filePath(u"own.html"_s);
     const Run run = kvtctl({u"--record"_s, record.id, u"-o"_s, output}, m_dir.path(), dataHome);
     QVERIFY2(run.status == 0, qPrintable(run.err));
+    QVERIFY(QFile::exists(output));
+}
+
+// Where no XDG_RUNTIME_DIR is set, a report that is written says nothing.
+void KvtReportTest::quietWithoutRuntimeDir()
+{
+    const QString output = m_dir.filePath(u"quiet.svg"_s);
+    const Run run = kvtctl({m_watch, u"-o"_s, output}, QString(), m_dir.filePath(u"data"_s));
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err, QString());
     QVERIFY(QFile::exists(output));
 }
 

@@ -1,4 +1,4 @@
-#include "window/quietruntimedir.h"
+#include "core/quietruntimedir.h"
 
 #include <QString>
 
