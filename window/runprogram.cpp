@@ -1,6 +1,7 @@
 #include "window/runprogram.h"
 
 #include "core/porterror.h"
+#include "core/quietruntimedir.h"
 #include "link/endsignals.h"
 #include "link/fatal.h"
 #include "link/portlist.h"
@@ -10,7 +11,6 @@
 #include "window/messagebox.h"
 #include "window/portbox.h"
 #include "window/programwindow.h"
-#include "core/quietruntimedir.h"
 
 #include <QApplication>
 
