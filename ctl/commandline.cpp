@@ -62,33 +62,14 @@ QString commandWord(Action action)
 // Reads one option's value into the options; an error text when it is unusable.
 QString take(const QString &name, const QString &value, Options &options)
 {
-    if (name == u"rs485") {
-        options.rs485 = true;
-    } else if (name == u"json") {
+    if (const std::optional<QString> line = takeLineOption(name, value, options))
+        return *line;
+    if (name == u"json") {
         options.format = Format::Json;
     } else if (name == u"csv" && options.action == Action::Count) {
         options.format = Format::Csv;
     } else if (name == u"all") {
         options.channelText = QStringLiteral("000");
-    } else if (name == u"port") {
-        const Parsed<qint16> port = readPortOption(value);
-        if (!port.ok())
-            return port.error;
-        options.port = port.value;
-    } else if (name == u"timeout") {
-        const Parsed<double> seconds = readTimeoutOption(value);
-        if (!seconds.ok())
-            return seconds.error;
-        options.timeoutSeconds = seconds.value;
-    } else if (name == u"log") {
-        if (value.isEmpty())
-            return QStringLiteral("--log needs a file name");
-        options.logFile = value;
-    } else if (name == u"unit") {
-        const Parsed<QString> unit = readUnitOption(value);
-        if (!unit.ok())
-            return unit.error;
-        options.unitText = unit.value;
     } else if (name == u"channel") {
         const std::optional<int> channel = readWhole(value, 1, 8, 9);
         if (!channel)

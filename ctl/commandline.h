@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/parsed.h"
+#include "ctl/optiontable.h"
 
 #include <QList>
 #include <QString>
@@ -18,23 +19,14 @@ inline constexpr int kExitBadAnswer = 4;
 inline constexpr int kExitOutputError = 5;
 inline constexpr int kExitInterrupted = 130;
 
-// The reply limits the windows use: kvt1 on RS-232, kvtnet on its RS-485 network.
-inline constexpr double kRs232TimeoutSeconds = 0.5;
-inline constexpr double kRs485TimeoutSeconds = 0.2;
 // kvtnet's hold between two polls of its auto scan.
 inline constexpr double kDefaultIntervalSeconds = 2.0;
 
 enum class Action { Help, Version, Ports, Count, Calibrate, Reset, Scan, Report };
 enum class Format { Table, Json, Csv };
 
-struct Options {
+struct Options : LineOptions {
     Action action = Action::Help;
-    qint16 port = 2;
-    bool rs485 = false;
-    double timeoutSeconds = kRs232TimeoutSeconds;
-    QString logFile;
-    // count, calibrate, reset: the unit number as it goes into the address, "1" for "01".
-    QString unitText = QStringLiteral("1");
     Format format = Format::Table;
     // reset: "001" to "008", or "000" for every channel.
     QString channelText;

@@ -56,6 +56,41 @@ constexpr OptionRow kOptions[] = {
 // Where a help text starts on its line.
 constexpr qsizetype kHelpColumn = 17;
 
+Parsed<qint16> readPortOption(const QString &value)
+{
+    // The port box takes any number, but one below 1 can never open a port: as for kvt1's
+    // --port, that is a usage error rather than a port error.
+    const Parsed<qint16> port = parsePortNumber(value);
+    if (!port.ok())
+        return {{}, QStringLiteral("--port needs a port number, not \"%1\"").arg(value)};
+    if (port.value < 1)
+        return {
+            {},
+            QStringLiteral("--port needs a port number from 1 to 32767, not \"%1\"").arg(value)};
+    return port;
+}
+
+Parsed<double> readTimeoutOption(const QString &value)
+{
+    const std::optional<double> seconds = readDecimal(value);
+    if (!seconds || *seconds <= 0 || *seconds > 60)
+        return {
+            {},
+            QStringLiteral("--timeout needs seconds above 0 and up to 60, not \"%1\"").arg(value)};
+    return {*seconds, {}};
+}
+
+Parsed<QString> readUnitOption(const QString &value)
+{
+    const std::optional<int> unit = readWhole(value, 1, kMaxUnitId, 9);
+    if (!unit)
+        return {{},
+                QStringLiteral("--unit needs a unit I.D. from 1 to %1, not \"%2\"")
+                    .arg(kMaxUnitId)
+                    .arg(value)};
+    return {QString::number(*unit), {}};
+}
+
 } // namespace
 
 std::span<const OptionRow> optionTable()
@@ -156,39 +191,34 @@ std::optional<double> readDecimal(const QString &text)
     return value;
 }
 
-Parsed<qint16> readPortOption(const QString &value)
+std::optional<QString> takeLineOption(const QString &name, const QString &value,
+                                      LineOptions &options)
 {
-    // The port box takes any number, but one below 1 can never open a port: as for kvt1's
-    // --port, that is a usage error rather than a port error.
-    const Parsed<qint16> port = parsePortNumber(value);
-    if (!port.ok())
-        return {{}, QStringLiteral("--port needs a port number, not \"%1\"").arg(value)};
-    if (port.value < 1)
-        return {
-            {},
-            QStringLiteral("--port needs a port number from 1 to 32767, not \"%1\"").arg(value)};
-    return port;
-}
-
-Parsed<double> readTimeoutOption(const QString &value)
-{
-    const std::optional<double> seconds = readDecimal(value);
-    if (!seconds || *seconds <= 0 || *seconds > 60)
-        return {
-            {},
-            QStringLiteral("--timeout needs seconds above 0 and up to 60, not \"%1\"").arg(value)};
-    return {*seconds, {}};
-}
-
-Parsed<QString> readUnitOption(const QString &value)
-{
-    const std::optional<int> unit = readWhole(value, 1, kMaxUnitId, 9);
-    if (!unit)
-        return {{},
-                QStringLiteral("--unit needs a unit I.D. from 1 to %1, not \"%2\"")
-                    .arg(kMaxUnitId)
-                    .arg(value)};
-    return {QString::number(*unit), {}};
+    if (name == u"rs485") {
+        options.rs485 = true;
+    } else if (name == u"port") {
+        const Parsed<qint16> port = readPortOption(value);
+        if (!port.ok())
+            return port.error;
+        options.port = port.value;
+    } else if (name == u"timeout") {
+        const Parsed<double> seconds = readTimeoutOption(value);
+        if (!seconds.ok())
+            return seconds.error;
+        options.timeoutSeconds = seconds.value;
+    } else if (name == u"unit") {
+        const Parsed<QString> unit = readUnitOption(value);
+        if (!unit.ok())
+            return unit.error;
+        options.unitText = unit.value;
+    } else if (name == u"log") {
+        if (value.isEmpty())
+            return QStringLiteral("--log needs a file name");
+        options.logFile = value;
+    } else {
+        return std::nullopt;
+    }
+    return QString();
 }
 
 QString optionHelp()

@@ -70,11 +70,25 @@ std::optional<int> readWhole(const QString &text, int low, int high, qsizetype d
 // A number of digits and one point, or none: no sign, exponent, "inf" or "nan".
 std::optional<double> readDecimal(const QString &text);
 
-// The values of the options every command on a line takes, read alike by both parsers.
-Parsed<qint16> readPortOption(const QString &value);
-Parsed<double> readTimeoutOption(const QString &value);
-// The unit I.D. as the frames write it ("1", leading zeros dropped), 1 to 999.
-Parsed<QString> readUnitOption(const QString &value);
+// The reply limits the windows use: kvt1 on RS-232, kvtnet on its RS-485 network.
+inline constexpr double kRs232TimeoutSeconds = 0.5;
+inline constexpr double kRs485TimeoutSeconds = 0.2;
+
+// What every command on a line takes (count, calibrate, reset, scan and test), read alike by
+// both parsers.
+struct LineOptions {
+    qint16 port = 2;
+    bool rs485 = false;
+    double timeoutSeconds = kRs232TimeoutSeconds;
+    QString logFile;
+    // The unit number as it goes into the address, "1" for "01".
+    QString unitText = QStringLiteral("1");
+};
+
+// Reads one of those into `options`: none when `name` is none of them, else an error text,
+// empty when the value is usable.
+std::optional<QString> takeLineOption(const QString &name, const QString &value,
+                                      LineOptions &options);
 
 // The "Options of ..." lines of --help: each option with a help text, "  --port N" and its
 // help beside it from column 17.

@@ -18,9 +18,9 @@ using Station = StationOptions::Action;
 // Reads one option's value into the options; an error text when it is unusable.
 QString take(const QString &name, const QString &value, StationOptions &options)
 {
-    if (name == u"rs485") {
-        options.rs485 = true;
-    } else if (name == u"json") {
+    if (const std::optional<QString> line = takeLineOption(name, value, options))
+        return *line;
+    if (name == u"json") {
         options.json = true;
     } else if (name == u"csv") {
         options.csv = true;
@@ -28,21 +28,6 @@ QString take(const QString &name, const QString &value, StationOptions &options)
         options.scans = true;
     } else if (name == u"print-plan") {
         options.action = Station::PrintPlan;
-    } else if (name == u"port") {
-        const Parsed<qint16> port = readPortOption(value);
-        if (!port.ok())
-            return port.error;
-        options.port = port.value;
-    } else if (name == u"timeout") {
-        const Parsed<double> seconds = readTimeoutOption(value);
-        if (!seconds.ok())
-            return seconds.error;
-        options.timeoutSeconds = seconds.value;
-    } else if (name == u"unit") {
-        const Parsed<QString> unit = readUnitOption(value);
-        if (!unit.ok())
-            return unit.error;
-        options.unitText = unit.value;
     } else if (name == u"serial") {
         if (value.isEmpty())
             return QStringLiteral("--serial needs the unit's serial number");
@@ -56,12 +41,10 @@ QString take(const QString &name, const QString &value, StationOptions &options)
         if (value.isEmpty())
             return QStringLiteral("--station needs a name");
         options.station = value;
-    } else if (name == u"plan" || name == u"junit" || name == u"log") {
+    } else if (name == u"plan" || name == u"junit") {
         if (value.isEmpty())
             return QStringLiteral("--%1 needs a file name").arg(name);
-        (name == u"plan"  ? options.planFile
-         : name == u"log" ? options.logFile
-                          : options.junitFile) = value;
+        (name == u"plan" ? options.planFile : options.junitFile) = value;
     } else if (name == u"db") {
         if (const Parsed<records::DatabaseUrl> url = records::parseDatabaseUrl(value); !url.ok())
             return QStringLiteral("--db: ") + url.error;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/parsed.h"
+#include "ctl/optiontable.h"
 #include "records/testrecord.h"
 
 #include <QDateTime>
@@ -12,19 +13,14 @@
 namespace kvt::ctl {
 
 // The test station's commands: `test` (and `test --print-plan`), `records` and `records sync`.
-struct StationOptions {
+struct StationOptions : LineOptions {
     enum class Action { Test, PrintPlan, Records, Sync, Help };
     Action action = Action::Test;
-    // test
-    qint16 port = 2;
-    bool rs485 = false;
-    double timeoutSeconds = 0.5;
-    QString unitText = QStringLiteral("1");
+    // test, besides the line's options (--log: every exchange, as the line commands log them)
     QString serial;
     QString operatorName; // empty: the user
     QString station;      // empty: the host name
     QString planFile;     // empty: the built-in plan
-    QString logFile;      // --log: every exchange, as the line commands log them
     // test and records
     bool json = false;
     QString junitFile;
