@@ -52,13 +52,14 @@ int runRecords(const StationOptions &options)
     const records::DatabaseUrl url = databaseOf(options);
     // A file named that is not there is an error, and is not made; the station's own file not
     // made yet holds nothing.
-    if (!records::mayHoldRecords(url) && !options.dbText.isEmpty()) {
+    const bool made = records::mayHoldRecords(url);
+    if (!made && !options.dbText.isEmpty()) {
         writeErrLine(
             QStringLiteral("cannot read the records in %1: no such file").arg(url.shown()));
         return kExitPortError;
     }
     try {
-        if (records::mayHoldRecords(url)) {
+        if (made) {
             records::RecordStore store(url);
             if (options.scans) {
                 scans = store.findScans(options.since);
