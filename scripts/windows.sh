@@ -50,25 +50,25 @@ install_missing() {
     as_root apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# apt-get source needs a deb-src entry beside the deb one; Debian 12's image has none.
+# shellcheck source=scripts/lib/debsrc.sh
+source scripts/lib/debsrc.sh
+
+# apt-get source needs a deb-src entry beside the deb one; Debian 12's image has none. It is made
+# from the machine's own deb entries of its release (the same URIs, suites, components and
+# keyring), so the sources come through whatever mirror or proxy the machine is set up with.
 ensure_deb_src() {
     if grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
         return 0
     fi
-    echo "Adding a deb-src entry for Debian's source packages"
-    as_root tee /etc/apt/sources.list.d/kvt-debian-src.sources >/dev/null <<'EOF'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-
-Types: deb-src
-URIs: http://deb.debian.org/debian-security
-Suites: bookworm-security
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
+    local codename entries
+    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    entries=$(deb_src_entries "$codename" /etc/apt)
+    if [ -z "$entries" ]; then
+        echo "scripts/windows.sh: no deb entry of $codename in /etc/apt to make a deb-src entry from" >&2
+        exit 1
+    fi
+    echo "Adding deb-src entries beside the machine's deb entries of $codename"
+    as_root tee /etc/apt/sources.list.d/kvt-deb-src.sources >/dev/null <<<"$entries"
     as_root apt-get update -qq
 }
 
