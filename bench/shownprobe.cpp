@@ -10,10 +10,8 @@
 
 namespace kvt::bench {
 
-QObject *ShownProbe::create(const QString &key, const QString &specification)
+QObject *ShownProbe::create(const QString &, const QString &)
 {
-    Q_UNUSED(key);
-    Q_UNUSED(specification);
     auto *watch = new ShownWatch;
     QCoreApplication::instance()->installEventFilter(watch);
     return watch;
