@@ -13,6 +13,24 @@ struct AlarmFlag {
     friend bool operator==(const AlarmFlag &, const AlarmFlag &) = default;
 };
 
+// The line unplugged `at` from the start for `away`, then offered again on a new pseudo-terminal
+// behind the same alias, as a USB adapter that is pulled and plugged back.
+struct Unplug {
+    std::chrono::milliseconds at{0};
+    std::chrono::milliseconds away{0};
+    friend bool operator==(const Unplug &, const Unplug &) = default;
+};
+
+// A unit's change at a time from the start, taken back at `until` if given: its silence
+// (channel 0) or a channel's alarm flag.
+struct TimedChange {
+    int unit = 0;
+    int channel = 0;
+    std::chrono::milliseconds from{0};
+    std::optional<std::chrono::milliseconds> until;
+    friend bool operator==(const TimedChange &, const TimedChange &) = default;
+};
+
 // Everything that shapes a simulated line: where it is offered, who is on it, its timing and
 // the faults it shows.
 struct LineOptions {
@@ -33,6 +51,11 @@ struct LineOptions {
     bool echo = false;                 // every frame received goes back at once
     bool flood = false;                // noise at the line rate whenever nothing else is sent
     std::optional<quint32> seed;       // fixes the garble and noise bytes; random otherwise
+
+    // Changes in time, for a watch to see.
+    QList<Unplug> unplugs;
+    QList<TimedChange> silentAt;
+    QList<TimedChange> alarmAt;
 };
 
 } // namespace kvt::sim
