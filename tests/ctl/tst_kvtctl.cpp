@@ -314,7 +314,9 @@ void KvtctlTest::lostDeviceIsAPortErrorAtOnce()
     QVERIFY2(sim->started(), qPrintable(sim->failure()));
     QProcess scan;
     scan.setStandardInputFile(QProcess::nullDevice());
-    scan.start(QStringLiteral(KVTCTL_PATH), withPort(words("scan --units 1 --interval 0")));
+    // As every scan did before it rode out a lost port: what a script asks with --no-reconnect.
+    scan.start(QStringLiteral(KVTCTL_PATH),
+               withPort(words("scan --units 1 --interval 0 --no-reconnect")));
     QVERIFY(scan.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(scan.bytesAvailable() > 0, 10000);
     sim.reset(); // the far end of the line closes
