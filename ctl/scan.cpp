@@ -231,7 +231,6 @@ std::optional<PortError> Scan::poll(UnitRecord &unit, int round)
         if (m_options.reconnect) {
             const QDateTime when = QDateTime::currentDateTime();
             recordLost(unit);
-            m_events->setPortError(error.message());
             keep(lostCsv(recordTime(when), unit.unit, error.message()),
                  lostLine(when.toString(QStringLiteral("HH:mm:ss.zzz")), unit.unit,
                           error.message()));

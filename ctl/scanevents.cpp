@@ -51,6 +51,8 @@ ScanEvents::ScanEvents(double stallSeconds, int silentAfter, Output *out)
     // The header is kvtctl's own: it names every column the judge reads.
     const QString problem = m_columns.read(fieldViews(pollCsvHeader(), utf8));
     Q_ASSERT(problem.isEmpty());
+    m_status = pollCsvHeader().indexOf(QStringLiteral("status"));
+    m_problem = pollCsvHeader().indexOf(QStringLiteral("problem"));
     m_stats.setObserver([this](const ScanEvent &event) { told(event); });
 }
 
@@ -66,6 +68,8 @@ void ScanEvents::end(const QJsonObject &fields)
 
 void ScanEvents::add(const QStringList &csvFields)
 {
+    if (csvFields.value(m_status) == u"lost")
+        m_error = csvFields.value(m_problem);
     QByteArrayList utf8;
     if (m_columns.parse(fieldViews(csvFields, utf8), m_row).isEmpty())
         m_stats.add(m_row);

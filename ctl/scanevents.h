@@ -26,8 +26,7 @@ public:
     // watch-start and watch-end, with what the caller adds to them.
     void start(const QJsonObject &fields);
     void end(const QJsonObject &fields);
-    // The port's error, told with the port-lost event that the next lost row brings.
-    void setPortError(const QString &error) { m_error = error; }
+    // A lost row's problem is the port's error, told with the port-lost event it brings.
     void add(const QStringList &csvFields);
     // Judges what is still open: the last answers' alarm flags and counts.
     void finish();
@@ -51,6 +50,8 @@ private:
     watch::ScanStats m_stats;
     Output *m_out;
     int m_silentAfter;
+    qsizetype m_status = -1; // the columns of the status and the problem
+    qsizetype m_problem = -1;
     QString m_error;
     QMap<int, UnitState> m_states;
 };
