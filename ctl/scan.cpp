@@ -25,6 +25,7 @@
 #include <QJsonArray>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <memory>
 #include <optional>

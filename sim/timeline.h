@@ -5,6 +5,9 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
+#include <functional>
+
 namespace kvt::sim {
 
 class SimulatedLine;
