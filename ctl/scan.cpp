@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -86,6 +87,8 @@ private:
     bool rideOut(const PortError &error, double &due, qint64 next);
     void keep(const QStringList &row, const QString &line);
     void draw(int round);
+    // A message on standard error while the watch goes on, with the live table drawn anew under it.
+    void say(const QString &message);
     bool outputFailed() const;
     QString heading(int round) const;
     double timeLeft() const;
@@ -175,12 +178,12 @@ QString Scan::heading(int round) const
 {
     const QString rounds =
         m_options.rounds > 0 ? QStringLiteral(" of %1").arg(m_options.rounds) : QString();
+    // What matters then leads, for a narrow terminal.
     if (m_lostSince >= 0)
-        return QStringLiteral("kvtctl scan: port %1 LOST since %2 (%3), trying to open it again; "
-                              "units %4, round %5%6; Ctrl-C to stop")
+        return QStringLiteral(
+                   "port %1 LOST since %2 (%3), trying again; round %4%5; Ctrl-C to stop")
             .arg(m_options.port)
-            .arg(m_lostAt.toString(QStringLiteral("HH:mm:ss")), secondsText(clock() - m_lostSince),
-                 unitsText(m_options.units))
+            .arg(m_lostAt.toString(QStringLiteral("HH:mm:ss")), secondsText(clock() - m_lostSince))
             .arg(round)
             .arg(rounds);
     return QStringLiteral("kvtctl scan: port %1, units %2, round %3%4; Ctrl-C to stop")
@@ -201,6 +204,12 @@ bool Scan::outputFailed() const
 {
     return standardOutput().failed() || (m_csv && m_csv->failed()) ||
            (m_eventsFile && m_eventsFile->failed());
+}
+
+void Scan::say(const QString &message)
+{
+    writeErrLine(message);
+    m_table.writtenBeneath();
 }
 
 // A poll's row goes to every record of the watch: the CSV, the kept report, the events' judge,
@@ -260,10 +269,10 @@ bool Scan::rideOut(const PortError &error, double &due, qint64 next)
     m_lostEver = true;
     m_lostSince = clock();
     m_lostAt = QDateTime::currentDateTime();
-    writeErrLine(QStringLiteral("%1\nkvtctl: port %2 is lost; trying to open it again until it "
-                                "is back (Ctrl-C to stop)")
-                     .arg(error.message())
-                     .arg(m_options.port));
+    say(QStringLiteral("%1\nkvtctl: port %2 is lost; trying to open it again until it "
+                       "is back (Ctrl-C to stop)")
+            .arg(error.message())
+            .arg(m_options.port));
     draw(m_round);
     const qsizetype units = m_records.size();
     const double spacing = std::max(m_options.intervalSeconds, m_options.timeoutSeconds);
@@ -272,19 +281,19 @@ bool Scan::rideOut(const PortError &error, double &due, qint64 next)
     double retry = kFirstRetrySeconds;
     for (qint64 slot = 0;;) {
         if (interrupted() || timeLeft() <= 0 || outputFailed()) {
-            writeErrLine(QStringLiteral("port %1 was still lost when the watch ended, after %2")
-                             .arg(m_options.port)
-                             .arg(secondsText(clock() - m_lostSince)));
+            say(QStringLiteral("port %1 was still lost when the watch ended, after %2")
+                    .arg(m_options.port)
+                    .arg(secondsText(clock() - m_lostSince)));
             return false;
         }
         const double now = clock();
         if (now >= nextTry) {
             try {
                 connect();
-                writeErrLine(QStringLiteral("port %1 is back (%2) after %3")
-                                 .arg(m_options.port)
-                                 .arg(m_connection->open.port().device(),
-                                      secondsText(clock() - m_lostSince)));
+                say(QStringLiteral("port %1 is back (%2) after %3")
+                        .arg(m_options.port)
+                        .arg(m_connection->open.port().device(),
+                             secondsText(clock() - m_lostSince)));
                 m_lostSince = -1;
                 due = nextSlot;
                 return true;
@@ -400,7 +409,7 @@ QJsonObject Scan::totals(int status) const
     const watch::ScanStats &stats = m_events->stats();
     QJsonObject object{
         {QStringLiteral("status"), status},
-        {QStringLiteral("seconds"), clock() - m_start},
+        {QStringLiteral("seconds"), std::round((clock() - m_start) * 1000.0) / 1000.0},
         {QStringLiteral("polls"), double(polls)},
         {QStringLiteral("answers"), double(answers)},
         {QStringLiteral("silent"), double(silences)},
@@ -422,18 +431,20 @@ int Scan::finish()
     // What is still open is judged before the end is told: the last answers' alarm flags.
     m_events->finish();
     const bool stopped = interrupted();
-    // With the events on standard output, the summary goes beside the messages.
-    const auto say = [this](const QString &text) {
-        if (m_eventsOnStdout)
-            writeErrLine(text);
-        else
+    // With the events on standard output, the summary goes beside the messages, as it is.
+    const auto print = [this](const QString &text) {
+        if (!m_eventsOnStdout) {
             standardOutput().writeLine(text);
+            return;
+        }
+        std::fputs(qUtf8Printable(text + u'\n'), stderr);
+        std::fflush(stderr);
     };
     if (!m_eventsOnStdout)
-        say(QString());
+        print(QString());
     for (const QString &text : summary(m_records, clock() - m_start,
                                        stopped ? interruptName() : QString(), outagesText()))
-        say(text);
+        print(text);
     m_run.interrupted = stopped;
     if (m_watched)
         m_run.reportData = m_watched->finish();
