@@ -575,6 +575,7 @@ void KvtctlTest::watchRidesOutALostPort()
     QTemporaryDir dir;
     const QString csv = dir.filePath(QStringLiteral("watch.csv"));
     const QString events = dir.filePath(QStringLiteral("events.jsonl"));
+    const QString db = u"sqlite:"_qs + dir.filePath(QStringLiteral("records.sqlite"));
     // Unplugged at 1 s for 1.2 s; from then on unit 2 is silent and unit 1's channel 3 in alarm.
     auto sim = simulator(restart ? words("--units 1-2")
                                  : words("--units 1-2 --unplug 1:1.2 --silent-at 2:1 "
@@ -584,7 +585,8 @@ void KvtctlTest::watchRidesOutALostPort()
     scan.setStandardInputFile(QProcess::nullDevice());
     scan.start(QStringLiteral(KVTCTL_PATH),
                withPort(words("scan --units 1-2 --interval 0.2 --timeout 0.3 --for 6.5s")) +
-                   QStringList{QStringLiteral("--csv"), csv, QStringLiteral("--events"), events});
+                   QStringList{QStringLiteral("--csv"), csv, QStringLiteral("--events"), events,
+                               QStringLiteral("--db"), db});
     QVERIFY(scan.waitForStarted());
     const auto told = [&events](const char *event) {
         QFile file(events);
@@ -658,6 +660,23 @@ void KvtctlTest::watchRidesOutALostPort()
     QVERIFY2(seen.indexOf(QStringLiteral("alarm-raised 1:3"), back) > back,
              qPrintable(shownEvents));
     QCOMPARE(seen.count(QStringLiteral("port-lost")), 1);
+
+    // The kept record draws the outage as the CSV does.
+    const QString id = QRegularExpression(QStringLiteral("the scan's record (\\S+) is in"))
+                           .match(run.err)
+                           .captured(1);
+    QVERIFY2(!id.isEmpty(), qPrintable(shown(run)));
+    const QString page = dir.filePath(QStringLiteral("kept.svg"));
+    const Run report = kvtctl({QStringLiteral("report"), QStringLiteral("--record"), id,
+                               QStringLiteral("--db"), db, QStringLiteral("-o"), page},
+                              {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}});
+    QVERIFY2(report.status == 0, qPrintable(shown(report)));
+    QFile summary(dir.filePath(QStringLiteral("kept.txt")));
+    QVERIFY(summary.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(summary.readAll());
+    QVERIFY2(text.contains(QStringLiteral("Port lost 1 time, ")) &&
+                 text.contains(QStringLiteral("  port lost for ")),
+             qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(KvtctlTest)
