@@ -100,6 +100,7 @@ private Q_SLOTS:
     void unreadOutputGivesWayToTheEndSignals();
     void unreadLogDoesNotHoldTheEnd();
     void existingCsvIsKept();
+    void logAndCsvOnOneFileRefused_data();
     void logAndCsvOnOneFileRefused();
     void startsAtOnceWriteOneHeader();
 
@@ -302,14 +303,31 @@ void CtlOutputsTest::existingCsvIsKept()
     QCOMPARE(contents(other), QByteArray("name,value\r\nmine,1\r\n"));
 }
 
+void CtlOutputsTest::logAndCsvOnOneFileRefused_data()
+{
+    QTest::addColumn<QString>("first");  // given the file by its name
+    QTest::addColumn<QString>("second"); // given it by another spelling
+    QTest::addColumn<QString>("err");
+    QTest::newRow("log-and-csv") << u"--csv"_s << u"--log"_s
+                                 << u"--log and --csv name the same file"_s;
+    QTest::newRow("events-and-csv")
+        << u"--csv"_s << u"--events"_s << u"--events and --csv name the same file"_s;
+    QTest::newRow("events-and-log")
+        << u"--log"_s << u"--events"_s << u"--events and --log name the same file"_s;
+}
+
 void CtlOutputsTest::logAndCsvOnOneFileRefused()
 {
-    const QString file = path(u"both.csv"_s);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, err);
+    const QString name = u"both-"_s + QTest::currentDataTag() + u".csv"_s;
+    const QString file = path(name);
     const Run run =
         kvtctl({u"scan"_s, u"--port"_s, QString::number(kPort), u"--units"_s, u"1"_s, u"--rounds"_s,
-                u"1"_s, u"--csv"_s, file, u"--log"_s, m_dir.path() + u"/./both.csv"_s});
+                u"1"_s, first, file, second, m_dir.path() + u"/./"_s + name});
     QVERIFY2(run.status == 2, qPrintable(shown(run)));
-    QVERIFY2(run.err.contains(u"--log and --csv name the same file"_s), qPrintable(shown(run)));
+    QVERIFY2(run.err.contains(err), qPrintable(shown(run)));
     QVERIFY(!QFile::exists(file));
 }
 
