@@ -248,7 +248,9 @@ void KvtReportTest::certificate()
     record.serial = u"SN-0042"_s;
     record.unit = u"7"_s;
     record.programVersion = u"1.0.0"_s;
-    record.planText = u"{}"_s;
+    record.planText = uR"({"plan": "end-of-line", "steps": [{"step": "count"}]})"_s;
+    record.port = 7;
+    record.device = u"/dev/ttyUSB0"_s;
     record.planHash = u"44136fa355b3678a1146ad16f7e8649e94fb4fc21fe77e8310c060f61caaff8a"_s;
     record.steps = {
         {u"count"_s, u"71 ms"_s, u"<= 500 ms"_s, u"pass"_s, {}, {}},
@@ -281,7 +283,9 @@ void KvtReportTest::certificate()
     const QString tested = record.startedAt.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
     for (const QString &text :
          {record.id, u"SN-0042"_s, u"bench-3"_s, u"J. Doe"_s, tested, record.planHash,
-          u">FAIL</p>"_s, u"<td>&lt;= 500 ms</td>"_s, u"<tr class=\"fail\"><td>reset-all</td>"_s})
+          u">FAIL</p>"_s, u"<td>&lt;= 500 ms</td>"_s, u"<tr class=\"fail\"><td>reset-all</td>"_s,
+          u"<td>end-of-line</td>"_s, u"<td>7 (/dev/ttyUSB0)</td>"_s, u"<td>12.0 s</td>"_s,
+          u">channel 2 kept 0003</td>"_s})
         QVERIFY2(html.contains(text), qPrintable(text));
 }
 
@@ -351,7 +355,9 @@ void KvtReportTest::stationsOwnFileByDefault()
     record.endedAt = record.startedAt.addSecs(12);
     record.outcome = kvt::records::Outcome::Pass;
     record.unit = u"1"_s;
-    record.planText = u"{}"_s;
+    record.planText = uR"({"plan": "end-of-line", "steps": [{"step": "count"}]})"_s;
+    record.port = 7;
+    record.device = u"/dev/ttyUSB0"_s;
     {
         kvt::records::RecordStore store(local);
         QVERIFY(store.writeTest(record));
