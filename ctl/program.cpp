@@ -17,6 +17,7 @@
 #include "link/exchangelog.h"
 #include "link/logfile.h"
 #include "link/portlist.h"
+#include "records/databaseurl.h"
 
 #include <cstdio>
 #include <memory>
@@ -65,6 +66,21 @@ qint64 closeLog(const std::unique_ptr<ExchangeLog> &log)
 }
 
 // test and records: the test station's commands, with a command line of their own.
+// The files of a station's run that its JUnit must not replace.
+QList<RunFile> runFiles(const StationOptions &options)
+{
+    QList<RunFile> files{{QStringLiteral("the --log file"), options.logFile},
+                         {QStringLiteral("the plan"), options.planFile}};
+    if (!options.dbText.isEmpty()) {
+        const records::DatabaseUrl url = records::parseDatabaseUrl(options.dbText).value;
+        if (!url.remote())
+            files.append({QStringLiteral("the database"), url.path});
+    }
+    // Where a test's record waits, or is read from without --db.
+    files.append({QStringLiteral("the station's own database"), records::localDatabase().path});
+    return files;
+}
+
 int runStation(const QStringList &arguments)
 {
     const Parsed<StationOptions> parsed = parseStationCommandLine(arguments);
@@ -79,6 +95,17 @@ int runStation(const QStringList &arguments)
         return finished(kExitOk);
     case StationOptions::Action::PrintPlan:
         return finished(printPlan(parsed.value));
+    default:
+        break;
+    }
+    if (const QString &junit = parsed.value.junitFile; !junit.isEmpty()) {
+        if (const QString refusal = junitRefusal(junit, runFiles(parsed.value));
+            !refusal.isEmpty()) {
+            writeErrLine(refusal);
+            return kExitUsage;
+        }
+    }
+    switch (parsed.value.action) {
     case StationOptions::Action::Test: {
         const auto answered = std::make_shared<QByteArray>();
         std::unique_ptr<ExchangeLog> log;
@@ -92,6 +119,8 @@ int runStation(const QStringList &arguments)
         return finished(runRecords(parsed.value));
     case StationOptions::Action::Sync:
         return finished(runSync(parsed.value));
+    default:
+        break;
     }
     return kExitUsage;
 }

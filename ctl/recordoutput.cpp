@@ -41,6 +41,13 @@ QString xmlText(const QString &text)
     return lines.join(u'\n');
 }
 
+// A test that could not run to its end (the port failed, the unit never answered) or was
+// stopped: an error of its own beside its steps, with why, so that nothing reads it as passed.
+bool endedBeforeItsEnd(const TestRecord &record)
+{
+    return record.outcome == Outcome::Error || record.outcome == Outcome::Aborted;
+}
+
 QString suiteName(const TestRecord &record)
 {
     QString name = QStringLiteral("unit %1").arg(record.unit);
@@ -269,8 +276,8 @@ QByteArray junitXml(const QList<TestRecord> &records)
     int failures = 0;
     int errors = 0;
     for (const TestRecord &record : records) {
-        const bool error = record.outcome == Outcome::Error && record.steps.isEmpty();
-        tests += error ? 1 : int(record.steps.size());
+        const bool error = endedBeforeItsEnd(record);
+        tests += int(record.steps.size()) + (error ? 1 : 0);
         failures += countVerdict(record, QStringLiteral("fail"));
         errors += error ? 1 : 0;
     }
@@ -278,13 +285,13 @@ QByteArray junitXml(const QList<TestRecord> &records)
     writer.writeAttribute(QStringLiteral("failures"), QString::number(failures));
     writer.writeAttribute(QStringLiteral("errors"), QString::number(errors));
     for (const TestRecord &record : records) {
-        const bool error = record.outcome == Outcome::Error && record.steps.isEmpty();
+        const bool error = endedBeforeItsEnd(record);
         const QString className = QStringLiteral("kvt.unit%1").arg(record.unit);
         writer.writeStartElement(QStringLiteral("testsuite"));
         writer.writeAttribute(QStringLiteral("name"), xmlText(suiteName(record)));
         writer.writeAttribute(QStringLiteral("id"), record.id);
         writer.writeAttribute(QStringLiteral("tests"),
-                              QString::number(error ? 1 : record.steps.size()));
+                              QString::number(record.steps.size() + (error ? 1 : 0)));
         writer.writeAttribute(QStringLiteral("failures"),
                               QString::number(countVerdict(record, QStringLiteral("fail"))));
         writer.writeAttribute(QStringLiteral("errors"), QString::number(error ? 1 : 0));

@@ -29,7 +29,7 @@ QStringList scanCsvFields(const records::ScanRecord &record);
 
 // JUnit XML as CI servers and MES importers read it: a test suite per unit test, a test case
 // per step, a failure with its message for each failed step, a skipped element for a step not
-// run, and an error case for a test that could not run.
+// run, and an error case with why for a test that did not run to its end (an error, or stopped).
 QByteArray junitXml(const QList<records::TestRecord> &records);
 
 } // namespace kvt::ctl

@@ -76,11 +76,18 @@ int runRecords(const StationOptions &options)
         return kExitPortError;
     }
 
-    const QString text = options.scans ? listed(options, scans, scanRecordJson, scanCsvHeader(),
-                                                scanCsvFields, scanTable)
-                                       : listed(options, tests, testRecordJson, recordCsvHeader(),
-                                                recordCsvFields, recordTable);
-    int status = writeOut(text) ? kExitOk : kExitOutputError;
+    // With --junit the file is the output, and no table is printed; --json and --csv are asked
+    // for as well.
+    int status = kExitOk;
+    if (options.junitFile.isEmpty() || options.json || options.csv) {
+        const QString text =
+            options.scans
+                ? listed(options, scans, scanRecordJson, scanCsvHeader(), scanCsvFields, scanTable)
+                : listed(options, tests, testRecordJson, recordCsvHeader(), recordCsvFields,
+                         recordTable);
+        if (!writeOut(text))
+            status = kExitOutputError;
+    }
     if (!options.junitFile.isEmpty()) {
         QString error;
         if (!writeFile(options.junitFile, junitXml(tests), &error)) {

@@ -13,6 +13,7 @@
 #include "ctl/testrunner.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QSysInfo>
@@ -140,6 +141,9 @@ int runTest(const StationOptions &options, ExchangeLog *log, const Answered &ans
     TestRecord record;
     record.id = records::newRecordId();
     record.startedAt = QDateTime::currentDateTimeUtc();
+    // The test's length on a clock that is never set back: its end is its start and that.
+    QElapsedTimer length;
+    length.start();
     record.station = options.station.isEmpty() ? QSysInfo::machineHostName() : options.station;
     record.operatorName =
         options.operatorName.isEmpty() ? operatorByDefault() : options.operatorName;
@@ -191,7 +195,7 @@ int runTest(const StationOptions &options, ExchangeLog *log, const Answered &ans
             writeOut(QStringLiteral("\r\x1b[K"));
     }
     open.reset();
-    record.endedAt = QDateTime::currentDateTimeUtc();
+    record.endedAt = record.startedAt.addMSecs(length.elapsed());
 
     QStringList failed;
     if (runner) {

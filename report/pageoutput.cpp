@@ -1,14 +1,15 @@
 #include "report/pageoutput.h"
 
+#include "core/bytenotation.h"
+#include "core/wholefile.h"
+
 #include <QBuffer>
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
 #include <cmath>
@@ -27,7 +28,9 @@ QByteArray svgBytes(const QSizeF &size, const QString &title, const PagePainter 
     buffer.open(QIODevice::WriteOnly);
     QSvgGenerator svg;
     svg.setOutputDevice(&buffer);
-    svg.setTitle(title);
+    // QSvgGenerator writes the title into its <title> element as it is: markup in a file's name
+    // or a station's would be taken as such, and a bare & makes the file no XML.
+    svg.setTitle(visibleText(title).toHtmlEscaped());
     svg.setResolution(72);
     svg.setSize(QSize(int(std::ceil(size.width())), int(std::ceil(size.height()))));
     svg.setViewBox(QRectF(QPointF(0, 0), size));
@@ -41,6 +44,8 @@ QByteArray pngBytes(const QSizeF &size, const PagePainter &paint)
 {
     const double scale = kPngWidth / size.width();
     QImage image(kPngWidth, int(std::ceil(size.height() * scale)), QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
     // Painted at 72 dots an inch, so that a point is a unit before scaling, as on the others.
     image.setDotsPerMeterX(qRound(72 * kInchesPerMetre));
     image.setDotsPerMeterY(qRound(72 * kInchesPerMetre));
@@ -55,7 +60,9 @@ QByteArray pngBytes(const QSizeF &size, const PagePainter &paint)
     image.setDotsPerMeterY(qRound(72 * scale * kInchesPerMetre));
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    // An image too large to be had, or an encoder that fails, gives no bytes: no page.
+    if (image.isNull() || !image.save(&buffer, "PNG"))
+        return {};
     return buffer.data();
 }
 
@@ -120,19 +127,10 @@ QString inlineSvg(const QSizeF &size, const QString &title, const PagePainter &p
 
 QString writeFile(const QString &file, const QByteArray &bytes)
 {
-    // A FIFO or a device (/dev/stdout) is written straight: a file put in its place would
-    // replace it.
-    if (const QFileInfo info(file); info.exists() && !info.isFile()) {
-        QFile out(file);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush())
-            return QStringLiteral("cannot write %1: %2").arg(file, out.errorString());
-        return {};
-    }
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return QStringLiteral("cannot write %1: %2").arg(file, out.errorString());
-    if (out.write(bytes) != bytes.size() || !out.commit())
-        return QStringLiteral("cannot write %1: %2").arg(file, out.errorString());
+    if (bytes.isEmpty())
+        return QStringLiteral("cannot draw %1: the page could not be made").arg(file);
+    if (const QString problem = writeWholeFile(file, bytes); !problem.isEmpty())
+        return QStringLiteral("cannot write %1: %2").arg(file, problem);
     return {};
 }
 

@@ -25,8 +25,9 @@ QByteArray pageBytes(PageFormat format, const QSizeF &size, const QString &title
 // The page as an SVG element to put inside an HTML page.
 QString inlineSvg(const QSizeF &size, const QString &title, const PagePainter &paint);
 
-// Writes the bytes to the file whole or not at all (a full disk, a directory that cannot be
-// written); an empty text, or what went wrong.
+// Writes the bytes to the file whole or not at all (core/wholefile.h: a full disk, a directory
+// that cannot be written, a FIFO without a reader); an empty text, or what went wrong. No bytes
+// are a page that could not be made (pageBytes), and write nothing.
 QString writeFile(const QString &file, const QByteArray &bytes);
 
 } // namespace kvt::report

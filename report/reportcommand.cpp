@@ -1,5 +1,7 @@
 #include "report/reportcommand.h"
 
+#include "core/wholefile.h"
+#include "records/databaseurl.h"
 #include "report/certificate.h"
 #include "report/pageoutput.h"
 #include "report/pagestyle.h"
@@ -249,9 +251,22 @@ ParsedReport parseReportCommand(const QStringList &arguments)
         return fail(QStringLiteral("--stall goes with a scan's CSV: a scan record's stalls were "
                                    "judged when it was kept (over %1 s)")
                         .arg(watch::kDefaultStallSeconds));
-    if (scan && summaryFileFor(options.output) == options.scanFile)
-        return fail(
-            QStringLiteral("the summary would overwrite the scan record %1").arg(options.scanFile));
+    // The run's input is never written over, whatever the spelling or link that names it.
+    QString input = options.scanFile;
+    QString inputName = QStringLiteral("the scan record");
+    if (record) {
+        const Parsed<records::DatabaseUrl> url = options.database.isEmpty()
+                                                     ? Parsed{records::localDatabase(), QString()}
+                                                     : records::parseDatabaseUrl(options.database);
+        input = url.ok() && !url.value.remote() ? url.value.path : QString();
+        inputName = QStringLiteral("the database");
+    }
+    for (const auto &[what, file] :
+         {std::pair{QStringLiteral("page"), options.output},
+          std::pair{QStringLiteral("summary"), summaryFileFor(options.output)}}) {
+        if (!input.isEmpty() && sameFile(file, input))
+            return fail(QStringLiteral("the %1 would overwrite %2 %3").arg(what, inputName, input));
+    }
     return parsed;
 }
 

@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include <csignal>
 #include <memory>
@@ -93,6 +94,8 @@ private Q_SLOTS:
     void twoStationsAtOnce();
     void serverAwayRecordWaitsAndIsSentOnce();
     void ctrlCAbortsAndRecords();
+    void junitShowsWhatDidNotPass_data();
+    void junitShowsWhatDidNotPass();
     void scanRecordsItsSummary();
     void scanRecordDrawsAsItsCsv();
     void readersMakeNoDatabase();
@@ -443,6 +446,84 @@ void StationTest::ctrlCAbortsAndRecords()
     QCOMPARE(records.first().steps.size(), 3);
     QCOMPARE(records.first().steps.at(0).verdict, QStringLiteral("pass"));
     QCOMPARE(records.first().steps.at(1).verdict, QStringLiteral("skipped"));
+}
+
+// A test that ended in error or was stopped is an error in its JUnit, with the reason, as kvtctl
+// test writes it and as records --junit writes it again from the record: a CI server or an MES
+// importer that judges by the errors and failures never takes it for a pass.
+void StationTest::junitShowsWhatDidNotPass_data()
+{
+    QTest::addColumn<QStringList>("simulator");
+    QTest::addColumn<QString>("end"); // "sigint", "port-lost" once the watch runs, or none
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("never-answered")
+        << words("--silent 1") << QString() << 3 << QStringLiteral("unit 1 never answered");
+    QTest::newRow("ctrl-c") << QStringList() << QStringLiteral("sigint") << 130
+                            << QStringLiteral("stopped by signal 2");
+    QTest::newRow("port-lost") << QStringList() << QStringLiteral("port-lost") << 1
+                               << QStringLiteral("the device went away");
+}
+
+void StationTest::junitShowsWhatDidNotPass()
+{
+    QFETCH(QStringList, simulator);
+    QFETCH(QString, end);
+    QFETCH(int, status);
+    QFETCH(QString, reason);
+    FRESH_DATABASE(database);
+    auto sim = ::simulator(simulator);
+    QVERIFY2(sim->started(), qPrintable(sim->failure()));
+    QTemporaryDir folder;
+    const QString plan = folder.filePath(QStringLiteral("watch.json"));
+    QFile file(plan);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"plan": "watch", "steps": [{"step": "count"},
+        {"step": "watch", "seconds": 60, "minPerSecond": 0.5, "maxPerSecond": 20},
+        {"step": "alarms"}]})");
+    file.close();
+    const QString junit = folder.filePath(QStringLiteral("test.xml"));
+    QProcess process;
+    start(process,
+          test(database) +
+              QStringList{QStringLiteral("--plan"), plan, QStringLiteral("--junit"), junit},
+          m_data.path());
+    QVERIFY(process.waitForStarted());
+    if (!end.isEmpty()) {
+        QByteArray out;
+        QTRY_VERIFY_WITH_TIMEOUT((out += process.readAllStandardOutput()).contains("count"), 20000);
+        if (end == u"sigint")
+            ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+        else
+            sim.reset();
+    }
+    const Run run = finish(process);
+    QVERIFY2(run.status == status, qPrintable(shown(run)));
+
+    const QString again = folder.filePath(QStringLiteral("records.xml"));
+    const Run records = kvtctl({QStringLiteral("records"), QStringLiteral("--db"), database.text(),
+                                QStringLiteral("--junit"), again});
+    QVERIFY2(records.status == 0, qPrintable(shown(records)));
+    for (const QString &written : {junit, again}) {
+        QFile xml(written);
+        QVERIFY(xml.open(QIODevice::ReadOnly));
+        QXmlStreamReader reader(&xml);
+        QString errors;
+        QStringList messages;
+        while (!reader.atEnd()) {
+            if (reader.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (reader.name() == u"testsuites")
+                errors = reader.attributes().value(QStringLiteral("errors")).toString();
+            if (reader.name() == u"error")
+                messages << reader.attributes().value(QStringLiteral("message")).toString();
+        }
+        QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+        QCOMPARE(errors, QStringLiteral("1"));
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().contains(reason), qPrintable(messages.first()));
+    }
 }
 
 void StationTest::scanRecordsItsSummary()
