@@ -309,6 +309,19 @@ void ScanStatsTest::unreadableRows_data()
                                           << qint64(0) << qint64(1) << u"2: no alarm flag 4"_s;
     QTest::newRow("garbage-bytes")
         << record({good, u"\x01\x02\xff\xfe"_s}) << qint64(1) << qint64(1) << u"3: no time"_s;
+    // A scan cut inside a quoted problem (a crash, a full disk), then appended to by the next:
+    // the open quote ends with its line, and every row after it is read.
+    const QStringList appended = steady(1, 102, 40, 1, 2);
+    QTest::newRow("cut-inside-quotes")
+        << record(QStringList{good, bad(1, 1).replace(u"answer too short"_s, u"\"the answer"_s)} +
+                  appended)
+        << qint64(41) << qint64(1) << u"3: cut inside quotes"_s;
+    // A row over the reader's limit, its quote closed only past it: the rest of its line is
+    // passed over, and the rows after it are read.
+    const QString huge =
+        bad(1, 1).replace(u"answer too short"_s, u"\""_s + QString(1 << 20, u'x') + u"\""_s);
+    QTest::newRow("row-over-the-limit") << record(QStringList{good, huge} + appended) << qint64(41)
+                                        << qint64(1) << u"3: longer than 1 MiB"_s;
 }
 
 void ScanStatsTest::unreadableRows()
