@@ -179,6 +179,27 @@ void ScanStatsTest::numbers_data()
             << QStringList{u"outofline 1 1855>1857"_s};
     }
     {
+        // 4020 read as 4036, an answer every 4 s: it fits the answer before it, and the one
+        // before fits it; the good 4016 before it is not named.
+        QStringList rows = steady(1, 4000, 5, 4);
+        rows << answered(20, 1, 4036) << steady(1, 4024, 3, 4, 24);
+        QTest::newRow("garbled-up-after-a-good-answer")
+            << record(rows) << 1 << QList<qint64>{9, 9, 0, 0} << 1.0 << u"0/0/0/1"_s
+            << QStringList{u"outofline 1 4016>4024"_s};
+        // 1856 read as 1850: a little back, and as little behind the next as a count may be.
+        rows = steady(1, 1850, 6);
+        rows << answered(6, 1, 1850) << steady(1, 1857, 5, 1, 7);
+        QTest::newRow("garbled-a-little-down")
+            << record(rows) << 1 << QList<qint64>{12, 12, 0, 0} << 1.0 << u"0/0/0/1"_s
+            << QStringList{u"outofline 1 1855>1857"_s};
+        // 1856 read as 1860: in line with the one before, but the next goes back from it.
+        rows = steady(1, 1850, 6);
+        rows << answered(6, 1, 1860) << steady(1, 1857, 5, 1, 7);
+        QTest::newRow("garbled-a-little-up")
+            << record(rows) << 1 << QList<qint64>{12, 12, 0, 0} << 1.0 << u"0/0/0/1"_s
+            << QStringList{u"outofline 1 1855>1857"_s};
+    }
+    {
         // The watch's first answer garbled: 1850 read as 2850, then counting on from 1851.
         QStringList rows{answered(0, 1, 2850)};
         rows << steady(1, 1851, 10, 1, 1);
