@@ -119,6 +119,8 @@ class ScanStatsTest : public QObject {
 private Q_SLOTS:
     void numbers_data();
     void numbers();
+    void summaryColumns_data();
+    void summaryColumns();
     void unreadableRows_data();
     void unreadableRows();
     void notAScanRecord_data();
@@ -304,6 +306,56 @@ void ScanStatsTest::numbers()
                     .arg(event.to);
     }
     QCOMPARE(seen, events);
+}
+
+// The summary's text shows each number in its own column: a unit's longest time without a
+// good answer, and channel 1's wraps/resets/stalls/answers out of line.
+void ScanStatsTest::summaryColumns_data()
+{
+    QTest::addColumn<QString>("csv");
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<QString>("marks");
+    QTest::addColumn<QString>("longest");
+
+    QTest::newRow("a-wrap") << record(steady(1, 9990, 20)) << 1 << u"1/0/0/0"_s << u"1.0 s"_s;
+    QStringList rows = steady(1, 5000, 10);
+    rows << steady(1, 0, 6, 1, 10);
+    QTest::newRow("a-reset") << record(rows) << 1 << u"0/1/0/0"_s << u"1.0 s"_s;
+    rows = steady(1, 100, 11);
+    for (int second = 11; second <= 100; ++second)
+        rows << silent(second, 1);
+    QTest::newRow("silent-to-the-end") << record(rows) << 1 << u"0/0/0/0"_s << u"1 min 30 s"_s;
+    rows = steady(1, 100, 11);
+    for (int second = 11; second < 40; ++second)
+        rows << silent(second, 1);
+    rows << steady(1, 140, 11, 1, 40);
+    QTest::newRow("silent-in-between") << record(rows) << 1 << u"0/0/0/0"_s << u"30 s"_s;
+    rows.clear();
+    for (int second = 0; second <= 15; ++second)
+        rows << answered(second, 1, 100 + second) << silent(second, 2);
+    QTest::newRow("never-answered") << record(rows) << 2 << u"-"_s << u"15 s"_s;
+}
+
+void ScanStatsTest::summaryColumns()
+{
+    QFETCH(QString, csv);
+    QFETCH(int, unit);
+    QFETCH(QString, marks);
+    QFETCH(QString, longest);
+
+    const QStringList lines = summaryLines(*read(csv).report);
+    const QString start = QString::number(unit).rightJustified(4);
+    // The unit's first row is its polls, ending in the longest time after the max ms column;
+    // its last two are its channels' rates and, beneath them, their marks.
+    const auto first = std::find_if(lines.begin(), lines.end(), [&](const QString &line) {
+        return line.startsWith(start + u' ');
+    });
+    QVERIFY(first != lines.end());
+    QCOMPARE(first->mid(80), longest);
+    const auto rates = std::find_if(
+        first + 1, lines.end(), [&](const QString &line) { return line.startsWith(start + u' '); });
+    QVERIFY(rates != lines.end() && rates + 1 != lines.end());
+    QCOMPARE((rates + 1)->mid(4, 13).trimmed(), marks);
 }
 
 void ScanStatsTest::unreadableRows_data()
