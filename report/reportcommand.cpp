@@ -1,5 +1,6 @@
 #include "report/reportcommand.h"
 
+#include "core/safetext.h"
 #include "report/certificate.h"
 #include "report/pageoutput.h"
 #include "report/pagestyle.h"
@@ -19,7 +20,7 @@ namespace {
 
 void err(const QString &line)
 {
-    std::fputs(qUtf8Printable(QStringLiteral("kvtctl: ") + line + u'\n'), stderr);
+    std::fputs(qUtf8Printable(QStringLiteral("kvtctl: ") + safeLines(line) + u'\n'), stderr);
     std::fflush(stderr);
 }
 
