@@ -58,7 +58,7 @@ QString textInstead(StartOptions::Action action, const ProgramName &program)
 
 void printError(const QString &program, const QString &text)
 {
-    std::fprintf(stderr, "%s: %s\n", qUtf8Printable(program), qUtf8Printable(text));
+    std::fprintf(stderr, "%s: %s\n", qUtf8Printable(program), qUtf8Printable(safeLines(text)));
     std::fflush(stderr);
 }
 
