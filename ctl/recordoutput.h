@@ -17,7 +17,9 @@ QJsonObject testRecordJson(const records::TestRecord &record);
 // The records as a person reads them: one line each, oldest first.
 QStringList recordTable(const QList<records::TestRecord> &records);
 
-// One CSV record a test, and the header.
+// One CSV record a test, and the header. The CSV is for people, who open it in a spreadsheet:
+// its texts from outside are made no formula there (spreadsheetText), its numbers and times
+// stay as they are; JSON is the exact form, for programs.
 QStringList recordCsvHeader();
 QStringList recordCsvFields(const records::TestRecord &record);
 

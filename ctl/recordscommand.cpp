@@ -1,6 +1,7 @@
 #include "ctl/recordscommand.h"
 
 #include "core/csvwriter.h"
+#include "core/safetext.h"
 #include "ctl/commandline.h"
 #include "ctl/recordkeeping.h"
 #include "ctl/recordoutput.h"
@@ -102,7 +103,8 @@ int runSync(const StationOptions &options)
 {
     const records::DatabaseUrl target = databaseOf(options);
     const Synced synced = syncWaiting(target);
-    QString line = QStringLiteral("sent %1 record(s) to %2").arg(synced.sent).arg(target.shown());
+    QString line =
+        QStringLiteral("sent %1 record(s) to %2").arg(synced.sent).arg(safeText(target.shown()));
     if (synced.already > 0)
         line += QStringLiteral("; %1 were there already").arg(synced.already);
     if (synced.left > 0)

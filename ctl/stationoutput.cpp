@@ -1,6 +1,7 @@
 #include "ctl/stationoutput.h"
 
 #include "core/endsignalpipe.h"
+#include "core/safetext.h"
 #include "core/wholefile.h"
 #include "ctl/output.h"
 #include "ctl/terminal.h"
@@ -24,7 +25,9 @@ bool writeOutLine(const QString &line)
 
 void writeErrLine(const QString &line)
 {
-    std::fputs(qUtf8Printable(QStringLiteral("kvtctl: ") + line + u'\n'), stderr);
+    // A message quotes names from outside (a file, a serial, a server's own words): none of
+    // them may act on the terminal.
+    std::fputs(qUtf8Printable(QStringLiteral("kvtctl: ") + safeLines(line) + u'\n'), stderr);
     std::fflush(stderr);
 }
 

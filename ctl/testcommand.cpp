@@ -1,6 +1,7 @@
 #include "ctl/testcommand.h"
 
 #include "core/porterror.h"
+#include "core/safetext.h"
 #include "core/version.h"
 #include "ctl/commandline.h"
 #include "ctl/exchange.h"
@@ -82,20 +83,21 @@ int exitStatus(Outcome outcome, bool portFailed, bool neverAnswered)
     return kExitPortError;
 }
 
-// A step's line: "  reset-all          pass  0000 0001 ... (acknowledged, then ...)".
+// A step's line: "  reset-all          pass  0000 0001 ... (acknowledged, then ...)". Its
+// texts carry a unit's answer and a plan's values: shown as safeText() shows them.
 QString stepLine(const StepRecord &step)
 {
-    QString line = QStringLiteral("  %1 %2").arg(step.name, -18).arg(step.verdict, -8);
+    QString line = QStringLiteral("  %1 %2").arg(safeText(step.name), -18).arg(step.verdict, -8);
     if (step.verdict == u"skipped")
-        return line + step.message;
+        return line + safeText(step.message);
     QStringList parts;
     if (!step.measured.isEmpty())
         parts << step.measured;
     if (!step.limit.isEmpty())
         parts << QStringLiteral("(%1)").arg(step.limit);
-    line += parts.join(u' ');
+    line += safeText(parts.join(u' '));
     if (!step.message.isEmpty())
-        line += QStringLiteral("\n      ") + step.message;
+        line += QStringLiteral("\n      ") + safeText(step.message);
     return line;
 }
 
@@ -105,11 +107,11 @@ QString verdictLine(const TestRecord &record, const QStringList &failed)
     case Outcome::Pass:
         return QStringLiteral("PASS");
     case Outcome::Fail:
-        return QStringLiteral("FAIL: ") + failed.join(QStringLiteral(", "));
+        return QStringLiteral("FAIL: ") + safeText(failed.join(QStringLiteral(", ")));
     case Outcome::Error:
-        return QStringLiteral("ERROR: ") + record.problem;
+        return QStringLiteral("ERROR: ") + safeText(record.problem);
     case Outcome::Aborted:
-        return QStringLiteral("ABORTED: ") + record.problem;
+        return QStringLiteral("ABORTED: ") + safeText(record.problem);
     }
     return {};
 }
@@ -159,13 +161,14 @@ int runTest(const StationOptions &options, ExchangeLog *log, const Answered &ans
     bool portFailed = false;
     watchInterrupts();
     if (lines)
-        writeOutLine(
-            QStringLiteral("kvtctl test: unit %1 on port %2, plan %3%4")
-                .arg(options.unitText)
-                .arg(options.port)
-                .arg(loaded.plan.name.isEmpty() ? QStringLiteral("(unnamed)") : loaded.plan.name,
-                     options.serial.isEmpty() ? QString()
-                                              : QStringLiteral(", serial ") + options.serial));
+        writeOutLine(QStringLiteral("kvtctl test: unit %1 on port %2, plan %3%4")
+                         .arg(options.unitText)
+                         .arg(options.port)
+                         .arg(loaded.plan.name.isEmpty() ? QStringLiteral("(unnamed)")
+                                                         : safeText(loaded.plan.name),
+                              options.serial.isEmpty()
+                                  ? QString()
+                                  : QStringLiteral(", serial ") + safeText(options.serial)));
 
     std::optional<TestRunner> runner;
     std::optional<OpenPort> open;
@@ -233,7 +236,8 @@ int runTest(const StationOptions &options, ExchangeLog *log, const Answered &ans
                          .arg(kept.problem, record.id, kept.where));
     } else if (lines) {
         written =
-            writeOutLine(QStringLiteral("record %1 in %2").arg(record.id, kept.where)) && written;
+            writeOutLine(QStringLiteral("record %1 in %2").arg(record.id, safeText(kept.where))) &&
+            written;
     }
     if (!options.junitFile.isEmpty()) {
         QString error;

@@ -1,6 +1,7 @@
 // kvtreport: the pictures of `kvtctl report`, kept out of kvtctl so that its other commands
 // need no Qt Gui. kvtctl starts it with the arguments after "report".
 #include "core/quietruntimedir.h"
+#include "core/safetext.h"
 #include "report/reportcommand.h"
 
 #include <QGuiApplication>
@@ -22,7 +23,9 @@ int main(int argc, char *argv[])
     arguments.removeFirst();
     const kvt::report::ParsedReport parsed = kvt::report::parseReportCommand(arguments);
     if (!parsed.ok()) {
-        std::fputs(qUtf8Printable(QStringLiteral("kvtctl: ") + parsed.error + u'\n'), stderr);
+        std::fputs(
+            qUtf8Printable(QStringLiteral("kvtctl: ") + kvt::safeLines(parsed.error) + u'\n'),
+            stderr);
         std::fputs("Try 'kvtctl report --help'.\n", stderr);
         return kvt::report::kReportUsage;
     }

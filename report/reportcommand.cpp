@@ -1,5 +1,6 @@
 #include "report/reportcommand.h"
 
+#include "core/safetext.h"
 #include "core/wholefile.h"
 #include "records/databaseurl.h"
 #include "report/certificate.h"
@@ -21,7 +22,7 @@ namespace {
 
 void err(const QString &line)
 {
-    std::fputs(qUtf8Printable(QStringLiteral("kvtctl: ") + line + u'\n'), stderr);
+    std::fputs(qUtf8Printable(QStringLiteral("kvtctl: ") + safeLines(line) + u'\n'), stderr);
     std::fflush(stderr);
 }
 

@@ -101,6 +101,7 @@ private Q_SLOTS:
     void unreadOutputGivesWayToTheEndSignals();
     void unreadLogDoesNotHoldTheEnd();
     void existingCsvIsKept();
+    void appendsAfterACutLine();
     void logAndCsvOnOneFileRefused();
     void startsAtOnceWriteOneHeader();
     void junitRefusesAnotherFile_data();
@@ -293,6 +294,31 @@ void CtlOutputsTest::existingCsvIsKept()
     QVERIFY2(run.status == 2, qPrintable(shown(run)));
     QVERIFY2(run.err.contains(u"holds another record"_s), qPrintable(shown(run)));
     QCOMPARE(contents(other), QByteArray("name,value\r\nmine,1\r\n"));
+}
+
+// A scan cut off inside a quoted field (a crash, a full disk): the next scan starts its rows on
+// a line of their own rather than as the rest of the cut one.
+void CtlOutputsTest::appendsAfterACutLine()
+{
+    const QString csv = path(u"cut.csv"_s);
+    const QStringList scan =
+        words(u"scan --port %1 --units 1 --rounds 2 --interval 0 --csv"_s.arg(kPort)) << csv;
+    Run run = kvtctl(scan);
+    QVERIFY2(run.status == 0, qPrintable(shown(run)));
+    const QByteArray whole = contents(csv);
+    const QByteArray cut = whole.left(whole.lastIndexOf(",answered,")) + ",bad,88,0,\"the answer";
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(cut), cut.size());
+    file.close();
+
+    run = kvtctl(scan);
+    QVERIFY2(run.status == 0, qPrintable(shown(run)));
+    const QList<QByteArray> lines = contents(csv).split('\n');
+    QCOMPARE(lines.size(), 6); // the header, a row, the cut row, two rows, and nothing after
+    QCOMPARE(lines[2], cut.sliced(cut.lastIndexOf('\n') + 1) + '\r');
+    for (const int appended : {3, 4})
+        QVERIFY2(lines[appended].contains(",1,answered,"), lines[appended].constData());
 }
 
 void CtlOutputsTest::logAndCsvOnOneFileRefused()

@@ -91,6 +91,10 @@ private Q_SLOTS:
     void faultyUnitsFail_data();
     void faultyUnitsFail();
     void awkwardValuesStoredExactly();
+    void outsideTextInTheRecords_data();
+    void outsideTextInTheRecords();
+    void outsideTextOnTheTestsLines_data();
+    void outsideTextOnTheTestsLines();
     void twoStationsAtOnce();
     void serverAwayRecordWaitsAndIsSentOnce();
     void ctrlCAbortsAndRecords();
@@ -336,6 +340,131 @@ void StationTest::awkwardValuesStoredExactly()
     xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), junit});
     QVERIFY(xmllint.waitForFinished(10000));
     QVERIFY2(xmllint.exitCode() == 0, xmllint.readAllStandardError().constData());
+}
+
+// Texts from outside as a hostile station or database holds them: a spreadsheet formula in
+// every text of the CSV is made text, a terminal's escapes and a bidi override in the tables
+// are shown, not acted on, and JSON carries them exactly.
+void StationTest::outsideTextInTheRecords_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // after "records"
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<bool>("terminal"); // a table: no control character, no bidi override
+
+    QTest::newRow("table") << QStringList()
+                           << QStringList{QStringLiteral("SN\\x1b[2J\\x1b]0;owned\\x07"),
+                                          QStringLiteral("ttyUSB\\u202e0gpj"),
+                                          QStringLiteral("\\x09cmd")}
+                           << true;
+    QTest::newRow("csv")
+        << words("--csv")
+        << QStringList{QStringLiteral("\"'=HYPERLINK(\"\"http://evil.example/\"\",\"\"open\"\")\""),
+                       QStringLiteral(",'+cmd|' /C calc'!A0,"),
+                       QStringLiteral(",'-2+3,"),
+                       QStringLiteral(",'@SUM(A1),"),
+                       QStringLiteral(",1,7,"),
+                       QStringLiteral(",'\tcmd\r\n")}
+        << false;
+    QTest::newRow("json")
+        << words("--json")
+        << QStringList{QStringLiteral(
+                           "\"serial\": \"=HYPERLINK(\\\"http://evil.example/\\\",\\\"open\\\")\""),
+                       QStringLiteral("\"serial\": \"SN\\u001b[2J\\u001b]0;owned\\u0007\"")}
+        << false;
+    QTest::newRow("scans-table") << words("--scans") << QStringList{QStringLiteral("=1+1\\x1b[31m")}
+                                 << true;
+    QTest::newRow("scans-csv") << words("--scans --csv")
+                               << QStringList{QStringLiteral(",'=1+1\x1b[31m,"),
+                                              QStringLiteral(",'@dev,")}
+                               << false;
+}
+
+void StationTest::outsideTextInTheRecords()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, texts);
+    QFETCH(bool, terminal);
+    FRESH_DATABASE(database);
+    {
+        kvt::records::RecordStore store(database.url());
+        kvt::records::TestRecord formulas;
+        formulas.id = kvt::records::newRecordId();
+        formulas.startedAt = formulas.endedAt = QDateTime::currentDateTimeUtc();
+        formulas.outcome = kvt::records::Outcome::Error;
+        formulas.serial = QStringLiteral("=HYPERLINK(\"http://evil.example/\",\"open\")");
+        formulas.operatorName = QStringLiteral("+cmd|' /C calc'!A0");
+        formulas.station = QStringLiteral("-2+3");
+        formulas.device = QStringLiteral("@SUM(A1)");
+        formulas.unit = QStringLiteral("1");
+        formulas.port = kPort;
+        formulas.problem = QStringLiteral("\tcmd");
+        QVERIFY(store.writeTest(formulas));
+        kvt::records::TestRecord escapes = formulas;
+        escapes.id = kvt::records::newRecordId();
+        escapes.serial = QStringLiteral("SN\x1b[2J\x1b]0;owned\x07");
+        escapes.station = QStringLiteral("ttyUSB\u202E0gpj");
+        QVERIFY(store.writeTest(escapes));
+        kvt::records::ScanRecord scan;
+        scan.id = kvt::records::newRecordId();
+        scan.startedAt = scan.endedAt = formulas.startedAt;
+        scan.station = QStringLiteral("=1+1\x1b[31m");
+        scan.device = QStringLiteral("@dev");
+        scan.port = kPort;
+        QVERIFY(store.writeScan(scan));
+    }
+    const Run run = kvtctl(QStringList{QStringLiteral("records")} + arguments +
+                           QStringList{QStringLiteral("--db"), database.text()});
+    QVERIFY2(run.status == 0, qPrintable(shown(run)));
+    for (const QString &text : texts)
+        QVERIFY2(run.out.contains(text), qPrintable(text + u'\n' + run.out));
+    if (terminal) {
+        QVERIFY2(!run.out.contains(u'\x1b') && !run.out.contains(u'\x07') &&
+                     !run.out.contains(u'\t') && !run.out.contains(QChar(0x202E)),
+                 qPrintable(run.out));
+    }
+}
+
+// The test's own lines show a serial and a plan's name as the tables do.
+void StationTest::outsideTextOnTheTestsLines_data()
+{
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<QString>("plan"); // the plan's name
+    QTest::addColumn<QString>("header");
+
+    QTest::newRow("escapes-in-the-serial")
+        << QStringLiteral("SN\x1b[2J\x1b]0;owned\x07") << QStringLiteral("p")
+        << QStringLiteral("plan p, serial SN\\x1b[2J\\x1b]0;owned\\x07");
+    QTest::newRow("bidi-in-the-serial") << QStringLiteral("SN\u202E1234") << QStringLiteral("p")
+                                        << QStringLiteral("plan p, serial SN\\u202e1234");
+    QTest::newRow("escapes-in-the-plan-name")
+        << QStringLiteral("SN1") << QStringLiteral("line\x1b[31m\rPASS")
+        << QStringLiteral("plan line\\x1b[31m\\x0dPASS, serial SN1");
+}
+
+void StationTest::outsideTextOnTheTestsLines()
+{
+    QFETCH(QString, serial);
+    QFETCH(QString, plan);
+    QFETCH(QString, header);
+    FRESH_DATABASE(database);
+    const auto sim = simulator({});
+    QVERIFY2(sim->started(), qPrintable(sim->failure()));
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("plan.json")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(QJsonObject{{QStringLiteral("plan"), plan},
+                                         {QStringLiteral("steps"),
+                                          QJsonArray{QJsonObject{
+                                              {QStringLiteral("step"), QStringLiteral("count")}}}}})
+                   .toJson());
+    file.close();
+    const Run run = kvtctl(test(database) + QStringList{QStringLiteral("--serial"), serial,
+                                                        QStringLiteral("--plan"), file.fileName()});
+    QVERIFY2(run.status == 0, qPrintable(shown(run)));
+    QVERIFY2(run.out.contains(header), qPrintable(shown(run)));
+    QVERIFY2(!run.out.contains(u'\x1b') && !run.out.contains(u'\r') &&
+                 !run.out.contains(QChar(0x202E)),
+             qPrintable(shown(run)));
 }
 
 void StationTest::twoStationsAtOnce()
@@ -676,6 +805,14 @@ void StationTest::plansAndUsage_data()
         << QStringLiteral("plan.json: steps[1].maxcount: a reset-all step takes \"maxCount\"");
     QTest::newRow("no-plan-file") << QByteArray() << words("--plan /nonexistent/plan.json") << 2
                                   << QStringLiteral("cannot read the plan /nonexistent/plan.json");
+    // A file's name and a plan's text quoted in a message are shown, never acted on.
+    QTest::newRow("no-plan-file-named-with-escapes")
+        << QByteArray()
+        << QStringList{QStringLiteral("--plan"), QStringLiteral("/nonexistent/\x1b[2J\u202E")} << 2
+        << QStringLiteral("cannot read the plan /nonexistent/\\x1b[2J\\u202e");
+    QTest::newRow("unknown-key-with-escapes")
+        << QByteArray("{\"steps\": [{\"step\": \"count\", \"\\u001b[2Jx\": 1}]}") << QStringList()
+        << 2 << QStringLiteral("plan.json: steps[0].\\x1b[2Jx");
     QTest::newRow("bad-db") << QByteArray() << words("--db mysql://x:pw@h/d") << 2
                             << QStringLiteral("--db: the database must be sqlite:PATH or");
     QTest::newRow("json-and-csv") << QByteArray() << words("--json --csv") << 2
@@ -704,6 +841,7 @@ void StationTest::plansAndUsage()
     QVERIFY2(run.status == status, qPrintable(shown(run)));
     QVERIFY2(run.err.contains(err), qPrintable(shown(run)));
     QVERIFY(!run.err.contains(QStringLiteral(":pw@")));
+    QVERIFY2(!run.err.contains(u'\x1b') && !run.err.contains(QChar(0x202E)), qPrintable(run.err));
 }
 
 QTEST_GUILESS_MAIN(StationTest)
