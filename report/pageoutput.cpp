@@ -1,5 +1,7 @@
 #include "report/pageoutput.h"
 
+#include "report/svgpage.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -9,7 +11,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
-#include <QSvgGenerator>
 
 #include <cmath>
 
@@ -20,22 +21,6 @@ namespace {
 constexpr int kPngWidth = 1920;
 constexpr double kMmPerPoint = 25.4 / 72.0;
 constexpr double kInchesPerMetre = 39.3701;
-
-QByteArray svgBytes(const QSizeF &size, const QString &title, const PagePainter &paint)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QSvgGenerator svg;
-    svg.setOutputDevice(&buffer);
-    svg.setTitle(title);
-    svg.setResolution(72);
-    svg.setSize(QSize(int(std::ceil(size.width())), int(std::ceil(size.height()))));
-    svg.setViewBox(QRectF(QPointF(0, 0), size));
-    QPainter painter(&svg);
-    paint(painter);
-    painter.end();
-    return buffer.data();
-}
 
 QByteArray pngBytes(const QSizeF &size, const PagePainter &paint)
 {
@@ -105,17 +90,9 @@ QByteArray pageBytes(PageFormat format, const QSizeF &size, const QString &title
     case PageFormat::Pdf:
         return pdfBytes(size, title, paint);
     case PageFormat::Html:
-        return inlineSvg(size, title, paint).toUtf8();
+        return htmlFigure(size, title, paint).toUtf8();
     }
     return {};
-}
-
-QString inlineSvg(const QSizeF &size, const QString &title, const PagePainter &paint)
-{
-    const QString svg = QString::fromUtf8(svgBytes(size, title, paint));
-    // The element alone, without the XML declaration and document type before it.
-    const qsizetype start = svg.indexOf(QStringLiteral("<svg"));
-    return start < 0 ? svg : svg.mid(start);
 }
 
 QString writeFile(const QString &file, const QByteArray &bytes)

@@ -184,8 +184,9 @@ build_qt() {
 }
 
 windows_build() {
-    # kvtsim and the modem-line layer of the Linux build serve the Windows tests.
-    scripts/build.sh default kvtsim kvt_modemshim
+    # kvtsim and the modem-line layer of the Linux build serve the Windows tests, and its kvtctl
+    # draws the report the Windows one is compared with.
+    scripts/build.sh default kvtsim kvt_modemshim kvtctl kvtreport
     [ -f build/windows/CMakeCache.txt ] || cmake --preset windows >/dev/null
     cmake --build --preset windows --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 }
