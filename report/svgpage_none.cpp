@@ -12,11 +12,8 @@ QString pageSuffixes()
     return QStringLiteral(".png, .pdf or .html");
 }
 
-QByteArray svgBytes(const QSizeF &size, const QString &title, const PagePainter &paint)
+QByteArray svgBytes(const QSizeF &, const QString &, const PagePainter &)
 {
-    Q_UNUSED(size);
-    Q_UNUSED(title);
-    Q_UNUSED(paint);
     return {};
 }
 
