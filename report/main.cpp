@@ -11,9 +11,12 @@
 
 int main(int argc, char *argv[])
 {
-    // A report is drawn off screen: it needs no display, over ssh or in CI.
+    // A report is drawn off screen: it needs no display, over ssh or in CI. Windows's own
+    // platform opens no window either, and only it finds the system's fonts there.
+#ifndef Q_OS_WIN
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     // Over ssh, from cron or a root shell there may be no XDG_RUNTIME_DIR: Qt's warning of it
     // is no news to the one who asked for a report.
     std::optional<kvt::QuietRuntimeDirWarning> quiet(std::in_place);

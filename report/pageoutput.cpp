@@ -1,7 +1,7 @@
 #include "report/pageoutput.h"
 
-#include "core/bytenotation.h"
 #include "core/wholefile.h"
+#include "report/svgpage.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -10,7 +10,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSvgGenerator>
 
 #include <cmath>
 
@@ -21,24 +20,6 @@ namespace {
 constexpr int kPngWidth = 1920;
 constexpr double kMmPerPoint = 25.4 / 72.0;
 constexpr double kInchesPerMetre = 39.3701;
-
-QByteArray svgBytes(const QSizeF &size, const QString &title, const PagePainter &paint)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QSvgGenerator svg;
-    svg.setOutputDevice(&buffer);
-    // QSvgGenerator writes the title into its <title> element as it is: markup in a file's name
-    // or a station's would be taken as such, and a bare & makes the file no XML.
-    svg.setTitle(visibleText(title).toHtmlEscaped());
-    svg.setResolution(72);
-    svg.setSize(QSize(int(std::ceil(size.width())), int(std::ceil(size.height()))));
-    svg.setViewBox(QRectF(QPointF(0, 0), size));
-    QPainter painter(&svg);
-    paint(painter);
-    painter.end();
-    return buffer.data();
-}
 
 QByteArray pngBytes(const QSizeF &size, const PagePainter &paint)
 {
@@ -112,17 +93,9 @@ QByteArray pageBytes(PageFormat format, const QSizeF &size, const QString &title
     case PageFormat::Pdf:
         return pdfBytes(size, title, paint);
     case PageFormat::Html:
-        return inlineSvg(size, title, paint).toUtf8();
+        return htmlFigure(size, title, paint).toUtf8();
     }
     return {};
-}
-
-QString inlineSvg(const QSizeF &size, const QString &title, const PagePainter &paint)
-{
-    const QString svg = QString::fromUtf8(svgBytes(size, title, paint));
-    // The element alone, without the XML declaration and document type before it.
-    const qsizetype start = svg.indexOf(QStringLiteral("<svg"));
-    return start < 0 ? svg : svg.mid(start);
 }
 
 QString writeFile(const QString &file, const QByteArray &bytes)

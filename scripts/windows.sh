@@ -37,6 +37,7 @@ as_root() {
 install_missing() {
     scripts/setup.sh
     local packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+                    wine pandoc poppler-utils file
                     wine64 nsis zip dpkg-dev xz-utils perl python3 imagemagick xvfb xauth
                     xdotool librsvg2-bin tcl ninja-build)
     local missing=() p
@@ -184,8 +185,9 @@ build_qt() {
 }
 
 windows_build() {
-    # kvtsim and the modem-line layer of the Linux build serve the Windows tests.
-    scripts/build.sh default kvtsim kvt_modemshim
+    # kvtsim and the modem-line layer of the Linux build serve the Windows tests, and its kvtctl
+    # draws the report the Windows one is compared with.
+    scripts/build.sh default kvtsim kvt_modemshim kvtctl kvtreport
     [ -f build/windows/CMakeCache.txt ] || cmake --preset windows >/dev/null
     cmake --build --preset windows --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 }
@@ -261,8 +263,42 @@ version() {
     sed -n 's/.*kVersion\[\] = "\(.*\)";/\1/p' build/windows/generated/core/version.h
 }
 
+# The manuals as HTML, for a reader without Markdown: the README and docs/*.md, laid out as in
+# the repository with their pictures, so that their links to one another (made .html by
+# packaging/windows/mdlinks.lua) lead where they did.
+windows_manuals() {
+    local manual=$1 file title
+    mkdir -p "$manual/docs/images"
+    cp docs/images/* "$manual/docs/images/"
+    for file in README.md docs/*.md; do
+        title=$(sed -n '1s/^# //p' "$file")
+        pandoc -f gfm -t html5 --standalone --metadata pagetitle="$title" \
+            --lua-filter packaging/windows/mdlinks.lua -o "$manual/${file%.md}.html" "$file"
+    done
+    check_manual_links "$manual"
+}
+
+# Every link of the manuals that stays inside them leads to a file there, and to an anchor of it.
+check_manual_links() {
+    local manual=$1 page href target anchor broken=0
+    while IFS= read -r page; do
+        while IFS= read -r href; do
+            case $href in *:* | '') continue ;; esac
+            target=${href%%#*}
+            anchor=
+            [ "$target" = "$href" ] || anchor=${href#*#}
+            target=$(dirname "$page")/${target:-$(basename "$page")}
+            if [ ! -f "$target" ] || { [ -n "$anchor" ] && ! grep -qF "id=\"$anchor\"" "$target"; }; then
+                echo "the manual ${page#"$manual"/} links to $href, which is not there" >&2
+                broken=1
+            fi
+        done < <(grep -oE '(href|src)="[^"]*"' "$page" | sed -E 's/^(href|src)="(.*)"$/\2/')
+    done < <(find "$manual" -name '*.html')
+    [ "$broken" -eq 0 ] || exit 1
+}
+
 # A folder that runs where it is unpacked: the programs, Qt's DLLs and platform plugin, the
-# MinGW runtime; zipped, and wrapped in an installer.
+# MinGW runtime, the manuals; zipped, and wrapped in an installer.
 windows_package() {
     local ver stage mingw=/usr/lib/gcc/x86_64-w64-mingw32/12-posix
     ver=$(version)
@@ -270,7 +306,8 @@ windows_package() {
     stage=build/windows/package/$name
     rm -rf build/windows/package
     mkdir -p "$stage/platforms" "$stage/styles" "$stage/sqldrivers"
-    cp build/windows/kvt1.exe build/windows/kvtnet.exe build/windows/kvtctl.exe "$stage/"
+    cp build/windows/kvt1.exe build/windows/kvtnet.exe build/windows/kvtctl.exe \
+        build/windows/kvtreport.exe "$stage/"
     cp "$qt_prefix"/bin/Qt6Core.dll "$qt_prefix"/bin/Qt6Gui.dll "$qt_prefix"/bin/Qt6Sql.dll \
         "$qt_prefix"/bin/Qt6Widgets.dll "$stage/"
     cp "$qt_prefix/plugins/platforms/qwindows.dll" "$stage/platforms/"
@@ -292,6 +329,7 @@ windows_package() {
     done
     cp packaging/copyright "$stage/copyright.txt"
     cp packaging/windows/readme.txt "$stage/readme.txt"
+    windows_manuals "$stage/manual"
     (cd build/windows/package && zip -qr "$name.zip" "$name")
     makensis -V2 -DVERSION="$ver" -DSTAGE="$PWD/$stage" \
         -DOUTFILE="$PWD/build/windows/package/kvt-$ver-windows-x64-setup.exe" packaging/windows/kvt.nsi
@@ -317,6 +355,26 @@ check_installer() {
         echo "the installer left out files" >&2
         exit 1
     fi
+    local menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/KVT"
+    if [ ! -f "$target/manual/README.html" ] || [ ! -f "$target/manual/docs/images/scan-report.png" ] ||
+        [ ! -f "$menu/KVT manual.lnk" ]; then
+        echo "the installer left out the manuals or their Start-menu entries" >&2
+        exit 1
+    fi
+    # The report is drawn by kvtreport.exe with what the installer put beside it.
+    local scratch
+    scratch=$(mktemp -d)
+    printf '%s\n' 'time,unit,status,reply_ms,stray,count1,count2,count3,count4,count5,count6,count7,count8,alarm1,alarm2,alarm3,alarm4,alarm5,alarm6,alarm7,alarm8,problem,answer' \
+        '2027-01-04T10:00:00.000Z,1,answered,90,0,1348,1459,1570,1681,1792,1903,2014,2125,0,0,0,0,0,0,0,0,,' \
+        '2027-01-04T10:00:02.000Z,1,answered,91,0,1350,1461,1572,1683,1794,1905,2016,2127,0,0,0,0,0,0,0,0,,' \
+        >"$scratch/scan.csv"
+    env -u WINEPATH wine "$target/kvtctl.exe" report "Z:${scratch//\//\\}\\scan.csv" \
+        -o "Z:${scratch//\//\\}\\scan.pdf" >/dev/null 2>&1 || true
+    if ! pdftotext "$scratch/scan.pdf" - 2>/dev/null | grep -q '^Unit 1$'; then
+        echo "the installed kvtctl report drew no page" >&2
+        exit 1
+    fi
+    rm -rf "$scratch"
     wine "$target/uninstall.exe" /S '_?=C:\kvt-installed' 2>/dev/null
     rm -f "$target/uninstall.exe"
     rmdir "$target" 2>/dev/null || { echo "the uninstaller left files in $target" >&2; exit 1; }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # kvtctl.exe end to end under Wine, each case against a kvtsim of its own on port PORT:
 #   kvtctl.sh KVTCTL.exe PORT
-# Counts, a scan, a silent and a garbling unit, a port without a device, a usage error, a test
-# recorded to an SQLite file and read back, Ctrl-C.
+# Counts, a scan, a silent and a garbling unit, a port without a device, a usage error, the port
+# list, --help, a test recorded to an SQLite file and read back, Ctrl-C.
 set -uo pipefail
 kvtctl=$1
 port=$2
@@ -35,6 +35,18 @@ expect 3 'no answer' "--silent 1" count --port "$port"
 expect 4 '.' "--garble 1" count --port "$port"
 expect 1 "Port $((port + 40)) \(COM$((port + 40))\): no such port\." "" count --port $((port + 40))
 expect 2 'kvtctl --help' "" count --port x
+# The port list names kvtsim's port, a link in Wine's dosdevices that neither the registry nor
+# the device namespace lists, but that opens.
+expect 0 "^$port +COM$port +system name +free" "" ports
+
+# --help tells of what the Windows build has: its folders, its console's keys and SVG-less
+# reports, and no word of Linux's.
+expect 0 'Ctrl-Break 143, the console' "" --help
+if grep -nE 'XDG_|~/|SIG[A-Z]|FIFO|\.svg' "$out"; then
+    echo "FAIL: kvtctl --help names what the Windows build has not (above)"
+    failures=$((failures + 1))
+fi
+expect 0 '^%LOCALAPPDATA%\\kvt\\records\.sqlite; ' "" --help
 
 # The end-of-line test records to an SQLite file (Qt's SQLite driver shipped beside the
 # programs), and records reads it back.
