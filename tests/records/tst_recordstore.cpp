@@ -110,7 +110,9 @@ private slots:
     void readBackFieldByField();
     void writtenOnceById();
     void twoWritersAtOnce();
+    void oldSchemaBroughtForward_data();
     void oldSchemaBroughtForward();
+    void readerChangesNothing();
     void newerSchemaRefused();
     void filters();
     void scanReadBack();
@@ -215,8 +217,16 @@ void TestRecordStore::twoWritersAtOnce()
     }
 }
 
+void TestRecordStore::oldSchemaBroughtForward_data()
+{
+    QTest::addColumn<bool>("readerFirst"); // the first to open it after an upgrade only reads
+    QTest::newRow("by-a-writer") << false;
+    QTest::newRow("by-a-reader") << true;
+}
+
 void TestRecordStore::oldSchemaBroughtForward()
 {
+    QFETCH(bool, readerFirst);
     FRESH_DATABASE(database);
     // A database a version-1 program left, with one record in it.
     QString error;
@@ -232,6 +242,11 @@ void TestRecordStore::oldSchemaBroughtForward()
                  &error),
              qPrintable(error));
 
+    if (readerFirst) {
+        RecordStore reader(database.url(), RecordStore::Opening::Read);
+        QCOMPARE(reader.schemaVersion(), kSchemaVersion);
+        QVERIFY(reader.loadTest(QStringLiteral("old-1")));
+    }
     RecordStore store(database.url());
     QCOMPARE(store.schemaVersion(), kSchemaVersion);
     const std::optional<TestRecord> old = store.loadTest(QStringLiteral("old-1"));
@@ -243,6 +258,26 @@ void TestRecordStore::oldSchemaBroughtForward()
     QVERIFY(scanKeptWithItsReport(store));
     QVERIFY(store.writeTest(sampleRecord()));
     QCOMPARE(store.findTests().size(), 2);
+}
+
+// A records file opened only to read takes no write, should a reader ever attempt one.
+void TestRecordStore::readerChangesNothing()
+{
+    if (TestDatabase::postgresql())
+        return; // a server's readers are kept apart by its roles
+    FRESH_DATABASE(database);
+    {
+        RecordStore store(database.url());
+        QVERIFY(store.writeTest(sampleRecord()));
+    }
+    RecordStore reader(database.url(), RecordStore::Opening::Read);
+    try {
+        reader.writeTest(sampleRecord());
+        QFAIL("a reader wrote a record");
+    } catch (const RecordError &error) {
+        QVERIFY2(error.message().contains(QStringLiteral("readonly")), qPrintable(error.message()));
+    }
+    QCOMPARE(reader.findTests().size(), 1);
 }
 
 void TestRecordStore::newerSchemaRefused()
