@@ -261,6 +261,13 @@ bool RecordStore::writeTest(const TestRecord &record)
 
 namespace {
 
+// Stored times compare as text (storedTime), which orders them only while the year has four
+// digits: a time past the year 9999 in UTC is after every record.
+bool afterEveryRecord(const QDateTime &since)
+{
+    return since.toUTC().date().year() > 9999;
+}
+
 constexpr const char *kTestColumns =
     "id, started_at, ended_at, outcome, station, operator, serial, unit, port, device, "
     "program_version, plan_text, plan_hash, problem";
@@ -318,6 +325,8 @@ std::optional<TestRecord> RecordStore::loadTest(const QString &id)
 
 QList<TestRecord> RecordStore::findTests(const TestFilter &filter)
 {
+    if (filter.since.isValid() && afterEveryRecord(filter.since))
+        return {};
     // The clauses are fixed texts; only the values come from outside, through placeholders.
     QStringList clauses;
     QVariantList values;
@@ -329,7 +338,12 @@ QList<TestRecord> RecordStore::findTests(const TestFilter &filter)
         clauses << QStringLiteral("started_at >= ?");
         values << text(storedTime(filter.since));
     }
-    if (filter.outcome) {
+    if (filter.outcome == Outcome::Error) {
+        // A text that names no outcome reads as error (testFromRow), and is found as one.
+        clauses << QStringLiteral("outcome NOT IN (?, ?, ?)");
+        for (const Outcome other : {Outcome::Pass, Outcome::Fail, Outcome::Aborted})
+            values << text(outcomeName(other));
+    } else if (filter.outcome) {
         clauses << QStringLiteral("outcome = ?");
         values << text(outcomeName(*filter.outcome));
     }
@@ -455,6 +469,8 @@ std::optional<ScanRecord> RecordStore::loadScan(const QString &id, bool withRepo
 
 QList<ScanRecord> RecordStore::findScans(const QDateTime &since)
 {
+    if (since.isValid() && afterEveryRecord(since))
+        return {};
     QSqlQuery find =
         prepared(since.isValid() ? QStringLiteral("SELECT id FROM scan_records WHERE started_at "
                                                   ">= ? ORDER BY started_at, id")

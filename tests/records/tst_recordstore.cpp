@@ -115,6 +115,7 @@ private slots:
     void readerChangesNothing();
     void newerSchemaRefused();
     void filters();
+    void damagedRowReadsAsDamaged();
     void scanReadBack();
     void outbox();
     void unreachableServer();
@@ -323,6 +324,39 @@ void TestRecordStore::filters()
     QCOMPARE(serials({{}, {}, Outcome::Fail}), QStringLiteral("B A"));
     QCOMPARE(serials({QStringLiteral("A"), {}, Outcome::Pass}), QStringLiteral("A"));
     QCOMPARE(serials({QStringLiteral("A' OR '1'='1"), {}, {}}), QString());
+    // Later than any record can be: in UTC it is the year 10000.
+    const QDateTime beyond = at(QStringLiteral("9999-12-31T23:59:59-14:00"));
+    QCOMPARE(serials({{}, beyond, {}}), QString());
+    ScanRecord scan;
+    scan.id = newRecordId();
+    scan.startedAt = scan.endedAt = a.startedAt;
+    QVERIFY(store.writeScan(scan));
+    QCOMPARE(store.findScans(a.startedAt).size(), 1);
+    QVERIFY(store.findScans(beyond).isEmpty());
+}
+
+// A row that another program or a damaged disk left: an outcome that is no outcome reads as
+// error and is found as one; times that are no times read as none, not as a time.
+void TestRecordStore::damagedRowReadsAsDamaged()
+{
+    FRESH_DATABASE(database);
+    RecordStore store(database.url());
+    QVERIFY(store.writeTest(sampleRecord(QStringLiteral("GOOD"))));
+    QString error;
+    QVERIFY2(database.execute(QStringLiteral("INSERT INTO test_records VALUES ('bad-1', "
+                                             "'yesterday', '', 'PASSED', 'bench-1', 'ola', "
+                                             "'DAMAGED', '2', 3, '/dev/ttyS2', '0.9.0', '{}', "
+                                             "'ff', '')"),
+                              &error),
+             qPrintable(error));
+    const QList<TestRecord> errors = store.findTests({{}, {}, Outcome::Error});
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.first().serial, QStringLiteral("DAMAGED"));
+    QCOMPARE(errors.first().outcome, Outcome::Error);
+    QCOMPARE(storedTime(errors.first().startedAt), QString());
+    QCOMPARE(storedTime(errors.first().endedAt), QString());
+    QCOMPARE(store.findTests({{}, {}, Outcome::Pass}).size(), 0);
+    QCOMPARE(store.findTests({{}, {}, Outcome::Fail}).size(), 1);
 }
 
 void TestRecordStore::scanReadBack()
