@@ -1,6 +1,7 @@
 #include "ctl/recordkeeping.h"
 
 #include "core/loginname.h"
+#include "link/logfile.h"
 #include "records/recorderror.h"
 #include "records/recordstore.h"
 
@@ -76,23 +77,53 @@ Kept keepScan(const records::ScanRecord &record, const std::optional<DatabaseUrl
 Synced syncWaiting(const DatabaseUrl &db)
 {
     Synced synced;
+    const DatabaseUrl station = records::localDatabase();
     // No station file yet: nothing can wait in it.
-    if (!records::mayHoldRecords(records::localDatabase()))
+    if (!records::mayHoldRecords(station))
         return synced;
+    // Sent into the file they wait in, the records would each be found there already and taken
+    // out of the outbox, never to reach the server.
+    if (!db.remote() && logfile::sameFile(db.path, station.path)) {
+        synced.ownFile = true;
+        synced.problem = QStringLiteral("records sync cannot send to %1: it is the station's own "
+                                        "file, where the records wait")
+                             .arg(db.shown());
+        return synced;
+    }
     try {
-        RecordStore local(records::localDatabase());
+        RecordStore local(station);
         const QList<records::Waiting> waiting = local.waiting();
         synced.left = int(waiting.size());
         if (waiting.isEmpty())
             return synced;
-        RecordStore target(db);
+        RecordStore target(db, RecordStore::Opening::Receive);
         for (const records::Waiting &item : waiting) {
+            std::optional<records::ScanRecord> scan;
+            std::optional<records::TestRecord> test;
+            if (item.kind == kScan)
+                scan = local.loadScan(item.id);
+            else
+                test = local.loadTest(item.id);
+            if (!scan && !test) {
+                // Listed, but not there to send: it stays listed, and is not counted as sent.
+                synced.refusals << QStringLiteral("the %1 record %2 waits, but is not in %3")
+                                       .arg(item.kind, item.id, station.shown());
+                ++synced.refused;
+                --synced.left;
+                continue;
+            }
             bool written = false;
-            if (item.kind == kScan) {
-                if (const std::optional<records::ScanRecord> scan = local.loadScan(item.id))
-                    written = target.writeScan(*scan);
-            } else if (const std::optional<records::TestRecord> test = local.loadTest(item.id)) {
-                written = target.writeTest(*test);
+            try {
+                written = scan ? target.writeScan(*scan) : target.writeTest(*test);
+            } catch (const RecordError &error) {
+                // A database that has gone away takes none of the rest either.
+                if (!target.answers())
+                    throw;
+                synced.refusals << QStringLiteral("the %1 record %2 still waits: %3")
+                                       .arg(item.kind, item.id, error.message());
+                ++synced.refused;
+                --synced.left;
+                continue;
             }
             local.sent(item.id);
             --synced.left;

@@ -4,6 +4,7 @@
 #include "records/testrecord.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -28,14 +29,18 @@ Kept keepTest(const records::TestRecord &record, const std::optional<records::Da
 Kept keepScan(const records::ScanRecord &record, const std::optional<records::DatabaseUrl> &db);
 
 struct Synced {
-    int sent = 0;    // written to the database
-    int already = 0; // it held them already (sent before, and the outbox not told)
-    int left = 0;    // still waiting when sending failed
+    int sent = 0;         // written to the database
+    int already = 0;      // it held them already (sent before, and the outbox not told)
+    int refused = 0;      // the database would not take them, or the station's file lacks them
+    int left = 0;         // not tried: sending failed before them
+    QStringList refusals; // one line for each refused: the record and why
     QString problem;
+    bool ownFile = false; // the database given is the station's own file: nothing was done
 };
 
 // Sends the records waiting in the station's own file to a database, once each: a record is
-// taken out of the outbox only once the database holds it.
+// taken out of the outbox only once the database holds it. One the database refuses goes on
+// waiting while the rest are sent; the station's own file is never a database to send to.
 Synced syncWaiting(const records::DatabaseUrl &db);
 
 } // namespace kvt::ctl

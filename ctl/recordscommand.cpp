@@ -61,7 +61,7 @@ int runRecords(const StationOptions &options)
     }
     try {
         if (made) {
-            records::RecordStore store(url);
+            records::RecordStore store(url, records::RecordStore::Opening::Read);
             if (options.scans) {
                 scans = store.findScans(options.since);
             } else {
@@ -103,17 +103,25 @@ int runSync(const StationOptions &options)
 {
     const records::DatabaseUrl target = databaseOf(options);
     const Synced synced = syncWaiting(target);
+    if (synced.ownFile) {
+        writeErrLine(synced.problem);
+        return kExitUsage;
+    }
     QString line =
         QStringLiteral("sent %1 record(s) to %2").arg(synced.sent).arg(safeText(target.shown()));
     if (synced.already > 0)
         line += QStringLiteral("; %1 were there already").arg(synced.already);
+    if (synced.refused > 0)
+        line += QStringLiteral("; %1 refused, left waiting").arg(synced.refused);
     if (synced.left > 0)
         line += QStringLiteral("; %1 still wait").arg(synced.left);
     const bool written = writeOutLine(line);
-    if (!synced.problem.isEmpty()) {
+    for (const QString &refusal : synced.refusals)
+        writeErrLine(refusal);
+    if (!synced.problem.isEmpty())
         writeErrLine(synced.problem);
+    if (!synced.problem.isEmpty() || synced.refused > 0)
         return kExitPortError;
-    }
     return written ? kExitOk : kExitOutputError;
 }
 

@@ -8,6 +8,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 #include <QUuid>
 #include <QVariant>
 
@@ -31,19 +32,33 @@ constexpr int kMigrationLock = 2109021;
 
 } // namespace
 
-RecordStore::RecordStore(const DatabaseUrl &url)
+RecordStore::RecordStore(const DatabaseUrl &url, Opening opening)
     : m_url(url)
     , m_connection(QStringLiteral("kvt-records-") + QUuid::createUuid().toString(QUuid::Id128))
 {
     QSqlDatabase db;
-    if (url.kind == DatabaseUrl::Kind::Sqlite) {
+    const bool sqlite = url.kind == DatabaseUrl::Kind::Sqlite;
+    bool mustHoldRecords = false;
+    if (sqlite) {
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
         const QFileInfo file(url.path);
-        if (!QDir().mkpath(file.absolutePath()))
-            fail(QStringLiteral("open"),
-                 QStringLiteral("cannot make the folder %1").arg(file.absolutePath()));
-        db.setDatabaseName(url.path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kSqliteBusyMs));
+        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kSqliteBusyMs);
+        if (opening == Opening::Keep || (opening == Opening::Receive && !file.exists())) {
+            if (!QDir().mkpath(file.absolutePath()))
+                fail(QStringLiteral("open"),
+                     QStringLiteral("cannot make the folder %1").arg(file.absolutePath()));
+            db.setDatabaseName(url.path);
+        } else {
+            if (!file.exists())
+                fail(QStringLiteral("open"), QStringLiteral("no such file"));
+            mustHoldRecords = true;
+            // SQLite's own "mode=rw": a file removed meanwhile is not made again.
+            db.setDatabaseName(
+                QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded) +
+                QStringLiteral("?mode=rw"));
+            options += QStringLiteral(";QSQLITE_OPEN_URI");
+        }
+        db.setConnectOptions(options);
     } else {
         db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connection);
         db.setHostName(url.host);
@@ -62,7 +77,15 @@ RecordStore::RecordStore(const DatabaseUrl &url)
         fail(QStringLiteral("open"), QStringLiteral("the Qt SQL driver is not installed"));
     if (!db.open())
         fail(QStringLiteral("open"), db.lastError().text());
+    if (mustHoldRecords && !holdsSchema())
+        fail(opening == Opening::Read ? QStringLiteral("read") : QStringLiteral("use"),
+             QStringLiteral("it holds no kvt records (none of kvtctl's tables), and is left as "
+                            "it is"));
     migrate();
+    // After the tables are brought forward: older ones of a records file are this program's to
+    // mend, as every kvtctl does.
+    if (sqlite && opening == Opening::Read)
+        execute(QStringLiteral("PRAGMA query_only = ON"));
 }
 
 RecordStore::~RecordStore()
@@ -79,8 +102,12 @@ QSqlDatabase RecordStore::database() const
     return QSqlDatabase::database(m_connection, false);
 }
 
-void RecordStore::fail(const QString &what, const QString &why) const
+void RecordStore::fail(const QString &what, const QString &why)
 {
+    // Ended at once, while the statements that failed are still there: a PostgreSQL transaction
+    // a statement broke refuses even the freeing of the statements prepared in it.
+    if (m_inTransaction)
+        rollback();
     throw RecordError(
         QStringLiteral("cannot %1 the records in %2: %3").arg(what, m_url.shown(), why.trimmed()));
 }
@@ -115,17 +142,35 @@ void RecordStore::begin(bool forWriting)
         execute(QStringLiteral("BEGIN IMMEDIATE"));
     else
         execute(QStringLiteral("BEGIN"));
+    m_inTransaction = true;
 }
 
 void RecordStore::commit()
 {
     execute(QStringLiteral("COMMIT"));
+    m_inTransaction = false;
 }
 
 void RecordStore::rollback()
 {
+    if (!m_inTransaction)
+        return;
+    m_inTransaction = false;
     QSqlQuery query(database());
     query.exec(QStringLiteral("ROLLBACK"));
+}
+
+bool RecordStore::holdsSchema()
+{
+    // Asked before it is made: a station's role that may only insert and read may not create,
+    // not even "IF NOT EXISTS" a table that is there.
+    QSqlQuery exists =
+        prepared(m_url.kind == DatabaseUrl::Kind::Postgresql
+                     ? QStringLiteral("SELECT to_regclass('kvt_schema') IS NOT NULL")
+                     : QStringLiteral("SELECT count(*) > 0 FROM sqlite_master WHERE type = 'table' "
+                                      "AND name = 'kvt_schema'"));
+    run(exists);
+    return exists.next() && exists.value(0).toBool();
 }
 
 void RecordStore::migrate()
@@ -137,17 +182,7 @@ void RecordStore::migrate()
             lock.addBindValue(kMigrationLock);
             run(lock);
         }
-        // Asked before it is made: a station's role that may only insert and read may not
-        // create, not even "IF NOT EXISTS" a table that is there.
-        QSqlQuery exists = prepared(
-            m_url.kind == DatabaseUrl::Kind::Postgresql
-                ? QStringLiteral("SELECT to_regclass('kvt_schema') IS NOT NULL")
-                : QStringLiteral("SELECT count(*) > 0 FROM sqlite_master WHERE type = 'table' "
-                                 "AND name = 'kvt_schema'"));
-        run(exists);
-        const bool made = exists.next() && exists.value(0).toBool();
-        exists.finish();
-        if (!made)
+        if (!holdsSchema())
             execute(QStringLiteral("CREATE TABLE kvt_schema (version INTEGER NOT NULL)"));
         QSqlQuery read = prepared(QStringLiteral("SELECT version FROM kvt_schema"));
         run(read);
@@ -226,6 +261,13 @@ bool RecordStore::writeTest(const TestRecord &record)
 
 namespace {
 
+// Stored times compare as text (storedTime), which orders them only while the year has four
+// digits: a time past the year 9999 in UTC is after every record.
+bool afterEveryRecord(const QDateTime &since)
+{
+    return since.toUTC().date().year() > 9999;
+}
+
 constexpr const char *kTestColumns =
     "id, started_at, ended_at, outcome, station, operator, serial, unit, port, device, "
     "program_version, plan_text, plan_hash, problem";
@@ -283,6 +325,8 @@ std::optional<TestRecord> RecordStore::loadTest(const QString &id)
 
 QList<TestRecord> RecordStore::findTests(const TestFilter &filter)
 {
+    if (filter.since.isValid() && afterEveryRecord(filter.since))
+        return {};
     // The clauses are fixed texts; only the values come from outside, through placeholders.
     QStringList clauses;
     QVariantList values;
@@ -294,7 +338,12 @@ QList<TestRecord> RecordStore::findTests(const TestFilter &filter)
         clauses << QStringLiteral("started_at >= ?");
         values << text(storedTime(filter.since));
     }
-    if (filter.outcome) {
+    if (filter.outcome == Outcome::Error) {
+        // A text that names no outcome reads as error (testFromRow), and is found as one.
+        clauses << QStringLiteral("outcome NOT IN (?, ?, ?)");
+        for (const Outcome other : {Outcome::Pass, Outcome::Fail, Outcome::Aborted})
+            values << text(outcomeName(other));
+    } else if (filter.outcome) {
         clauses << QStringLiteral("outcome = ?");
         values << text(outcomeName(*filter.outcome));
     }
@@ -420,6 +469,8 @@ std::optional<ScanRecord> RecordStore::loadScan(const QString &id, bool withRepo
 
 QList<ScanRecord> RecordStore::findScans(const QDateTime &since)
 {
+    if (since.isValid() && afterEveryRecord(since))
+        return {};
     QSqlQuery find =
         prepared(since.isValid() ? QStringLiteral("SELECT id FROM scan_records WHERE started_at "
                                                   ">= ? ORDER BY started_at, id")
@@ -471,6 +522,12 @@ void RecordStore::sent(const QString &id)
     run(remove);
 }
 
+bool RecordStore::answers()
+{
+    QSqlQuery probe(database());
+    return probe.exec(QStringLiteral("SELECT 1"));
+}
+
 bool mayHoldRecords(const DatabaseUrl &url)
 {
     return url.kind != DatabaseUrl::Kind::Sqlite || QFileInfo::exists(url.path);
@@ -488,13 +545,13 @@ DatabaseUrl databaseUrlOf(const QString &databaseText)
 
 std::optional<TestRecord> loadTestRecord(const QString &databaseText, const QString &id)
 {
-    RecordStore store(databaseUrlOf(databaseText));
+    RecordStore store(databaseUrlOf(databaseText), RecordStore::Opening::Read);
     return store.loadTest(id);
 }
 
 std::optional<ScanRecord> loadScanRecord(const QString &databaseText, const QString &id)
 {
-    RecordStore store(databaseUrlOf(databaseText));
+    RecordStore store(databaseUrlOf(databaseText), RecordStore::Opening::Read);
     return store.loadScan(id);
 }
 

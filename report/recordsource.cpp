@@ -69,7 +69,7 @@ LoadedRecord loadRecord(const QString &database, const QString &id)
             }
             return loaded;
         }
-        records::RecordStore store(url);
+        records::RecordStore store(url, records::RecordStore::Opening::Read);
         if (const std::optional<records::TestRecord> test = store.loadTest(id)) {
             loaded.kind = LoadedRecord::Kind::Test;
             loaded.certificate = certificateOf(*test);

@@ -11,18 +11,24 @@
 #include "tests/support/simulatorprocess.h"
 #include "tests/support/testdatabase.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
 
 #include <csignal>
 #include <memory>
+
+#include <unistd.h>
 
 using kvt::test::SimulatorProcess;
 using kvt::test::TestDatabase;
@@ -76,6 +82,68 @@ QJsonObject stepNamed(const QJsonObject &record, const QString &name)
     return {};
 }
 
+// The station's own file under XDG_DATA_HOME `home`, where kvtctl keeps its outbox.
+kvt::records::DatabaseUrl stationFile(const QString &home)
+{
+    kvt::records::DatabaseUrl url;
+    url.path = QDir(home).filePath(QStringLiteral("kvt/records.sqlite"));
+    return url;
+}
+
+kvt::records::TestRecord testRecord(const QString &id, const QString &serial)
+{
+    kvt::records::TestRecord record;
+    record.id = id;
+    record.startedAt = record.endedAt = QDateTime::currentDateTimeUtc();
+    record.outcome = kvt::records::Outcome::Pass;
+    record.serial = serial;
+    return record;
+}
+
+// Tests kept in the station's file under `home` that wait for a server, as when it was away.
+void keepWaiting(const QString &home, const QStringList &ids)
+{
+    kvt::records::RecordStore station(stationFile(home));
+    for (const QString &id : ids) {
+        station.writeTest(testRecord(id, QStringLiteral("SN-") + id));
+        station.keepWaiting({id, QStringLiteral("test"), QStringLiteral("postgresql://h/kvt")});
+    }
+}
+
+QStringList waitingIds(const QString &home)
+{
+    kvt::records::RecordStore station(stationFile(home));
+    QStringList ids;
+    for (const kvt::records::Waiting &waiting : station.waiting())
+        ids << waiting.id;
+    return ids;
+}
+
+QByteArray md5Of(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5).toHex();
+}
+
+// Another program's SQLite database, with a table of its own and a row in it.
+bool makeForeignDatabase(const QString &path)
+{
+    bool made = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), path);
+        db.setDatabaseName(path);
+        QSqlQuery query(db);
+        made = db.open() && query.exec(QStringLiteral("CREATE TABLE parts (name TEXT)")) &&
+               query.exec(QStringLiteral("INSERT INTO parts VALUES ('gear')"));
+        query.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(path);
+    return made;
+}
+
 #define FRESH_DATABASE(name)                                                                       \
     TestDatabase name;                                                                             \
     QVERIFY2(name.failure().isEmpty(), qPrintable(name.failure()))
@@ -103,6 +171,12 @@ private Q_SLOTS:
     void scanRecordsItsSummary();
     void scanRecordDrawsAsItsCsv();
     void readersMakeNoDatabase();
+    void readersLeaveOtherFilesAlone_data();
+    void readersLeaveOtherFilesAlone();
+    void syncNeverIntoTheStationsOwnFile_data();
+    void syncNeverIntoTheStationsOwnFile();
+    void syncSendsAroundARefusal_data();
+    void syncSendsAroundARefusal();
     void plansAndUsage_data();
     void plansAndUsage();
 
@@ -788,6 +862,186 @@ void StationTest::readersMakeNoDatabase()
     QVERIFY2(sync.status == 0, qPrintable(shown(sync)));
     for (const QString &path : {typo, own, home.filePath(QStringLiteral("central"))})
         QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+}
+
+// A file that is not kvtctl's, a 0-byte one or another program's database, is no records file:
+// listing, drawing or syncing into it says so and leaves it byte for byte as it was.
+void StationTest::readersLeaveOtherFilesAlone_data()
+{
+    QTest::addColumn<bool>("empty"); // a 0-byte file; else another program's SQLite database
+    QTest::addColumn<QStringList>("arguments"); // FILE: the file, HOME: the station's folder
+    for (const bool empty : {true, false}) {
+        const char *kind = empty ? "empty-file" : "foreign-database";
+        QTest::addRow("records-%s", kind) << empty << words("records --db sqlite:FILE");
+        QTest::addRow("scans-%s", kind) << empty << words("records --scans --db sqlite:FILE");
+        QTest::addRow("report-%s", kind)
+            << empty << words("report --record x -o HOME/x.svg --db sqlite:FILE");
+        QTest::addRow("sync-target-%s", kind) << empty << words("records sync --db sqlite:FILE");
+    }
+}
+
+void StationTest::readersLeaveOtherFilesAlone()
+{
+    QFETCH(bool, empty);
+    QFETCH(QStringList, arguments);
+    QTemporaryDir home;
+    keepWaiting(home.path(), {QStringLiteral("waiting-1")}); // for sync to reach its target
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("other.db"));
+    if (empty) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else {
+        QVERIFY(makeForeignDatabase(path));
+    }
+    const QByteArray before = md5Of(path);
+    arguments.replaceInStrings(QStringLiteral("FILE"), path);
+    arguments.replaceInStrings(QStringLiteral("HOME"), home.path());
+    QProcess process;
+    start(process, arguments, home.path());
+    const Run run = finish(process);
+    QVERIFY2(run.status == 1, qPrintable(shown(run)));
+    QVERIFY2(run.err.contains(QStringLiteral("sqlite:%1: it holds no kvt records").arg(path)),
+             qPrintable(shown(run)));
+    QCOMPARE(md5Of(path), before);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("other.db")});
+    QCOMPARE(waitingIds(home.path()), QStringList{QStringLiteral("waiting-1")});
+}
+
+// The station's own file, however it is named, is not a database to send its outbox to: the
+// records would each be found there and taken out of the outbox, never to reach the server.
+void StationTest::syncNeverIntoTheStationsOwnFile_data()
+{
+    QTest::addColumn<QString>("spelling"); // how --db names the station's file
+    QTest::newRow("its-own-path") << QStringLiteral("own");
+    QTest::newRow("dotted-path") << QStringLiteral("dotted");
+    QTest::newRow("symbolic-link") << QStringLiteral("symlink");
+    QTest::newRow("hard-link") << QStringLiteral("hardlink");
+}
+
+void StationTest::syncNeverIntoTheStationsOwnFile()
+{
+    QFETCH(QString, spelling);
+    QTemporaryDir home;
+    const QStringList ids{QStringLiteral("waiting-1"), QStringLiteral("waiting-2")};
+    keepWaiting(home.path(), ids);
+    const QString own = stationFile(home.path()).path;
+    QString target = own;
+    if (spelling == u"dotted") {
+        target = home.filePath(QStringLiteral("kvt/./../kvt/records.sqlite"));
+    } else if (spelling == u"symlink") {
+        target = home.filePath(QStringLiteral("link.sqlite"));
+        QVERIFY(QFile::link(own, target));
+    } else if (spelling == u"hardlink") {
+        target = home.filePath(QStringLiteral("copy.sqlite"));
+        QCOMPARE(::link(QFile::encodeName(own).constData(), QFile::encodeName(target).constData()),
+                 0);
+    }
+    const QByteArray before = md5Of(own);
+    QProcess process;
+    start(process,
+          {QStringLiteral("records"), QStringLiteral("sync"), QStringLiteral("--db"),
+           QStringLiteral("sqlite:") + target},
+          home.path());
+    const Run run = finish(process);
+    QVERIFY2(run.status == 2, qPrintable(shown(run)));
+    QVERIFY2(run.err.contains(QStringLiteral("it is the station's own file")),
+             qPrintable(shown(run)));
+    QCOMPARE(md5Of(own), before);
+    QCOMPARE(waitingIds(home.path()), ids);
+}
+
+// A record the server refuses waits on, with its reason, while the ones behind it are sent;
+// one listed in the outbox but missing from the station's file is never counted as sent.
+void StationTest::syncSendsAroundARefusal_data()
+{
+    QTest::addColumn<QString>("encoding"); // of the PostgreSQL database; empty: the server's
+    QTest::addColumn<QString>("refusedSerial");
+    QTest::addColumn<QString>("refusal"); // SQL that makes the database refuse it; empty: none
+    QTest::addColumn<QString>("reason");  // in the refused record's line
+    QTest::newRow("constraint")
+        << QString() << QStringLiteral("SN-BAD")
+        << (TestDatabase::postgresql()
+                ? QStringLiteral("ALTER TABLE test_records ADD CONSTRAINT line_two "
+                                 "CHECK (serial <> 'SN-BAD')")
+                : QStringLiteral("CREATE TRIGGER line_two BEFORE INSERT ON test_records WHEN "
+                                 "NEW.serial = 'SN-BAD' BEGIN SELECT RAISE(ABORT, 'line_two'); "
+                                 "END"))
+        << QStringLiteral("line_two");
+    if (TestDatabase::postgresql())
+        QTest::newRow("character-the-encoding-lacks")
+            << QStringLiteral("LATIN1") << QStringLiteral("SN-計") << QString()
+            << QStringLiteral("has no equivalent in encoding \"LATIN1\"");
+}
+
+void StationTest::syncSendsAroundARefusal()
+{
+    QFETCH(QString, encoding);
+    QFETCH(QString, refusedSerial);
+    QFETCH(QString, refusal);
+    QFETCH(QString, reason);
+    TestDatabase database(encoding);
+    QVERIFY2(database.failure().isEmpty(), qPrintable(database.failure()));
+    {
+        kvt::records::RecordStore made(database.url());
+    }
+    QString error;
+    if (!refusal.isEmpty())
+        QVERIFY2(database.execute(refusal, &error), qPrintable(error));
+
+    // In the outbox: a test, the refused test, a scan with its report, a test, and one whose
+    // record is not in the file.
+    QTemporaryDir home;
+    kvt::records::ScanRecord scan;
+    scan.id = QStringLiteral("rec-3");
+    scan.startedAt = scan.endedAt = QDateTime::currentDateTimeUtc();
+    scan.units = {{1, 10, 10, 0, 0, 0, 60, 61, 62}};
+    scan.reportData = QByteArrayLiteral("the scan's report\0with a NUL");
+    {
+        kvt::records::RecordStore station(stationFile(home.path()));
+        const QString target = database.text();
+        for (const auto &[id, serial] :
+             {std::pair{QStringLiteral("rec-1"), QStringLiteral("SN-1")},
+              std::pair{QStringLiteral("rec-2"), refusedSerial},
+              std::pair{QStringLiteral("rec-4"), QStringLiteral("SN-4")}})
+            QVERIFY(station.writeTest(testRecord(id, serial)));
+        QVERIFY(station.writeScan(scan));
+        for (const char *id : {"rec-1", "rec-2", "rec-3", "rec-4", "rec-5"})
+            station.keepWaiting({QLatin1String(id),
+                                 QLatin1String(qstrcmp(id, "rec-3") == 0 ? "scan" : "test"),
+                                 target});
+    }
+
+    QProcess process;
+    start(process,
+          {QStringLiteral("records"), QStringLiteral("sync"), QStringLiteral("--db"),
+           database.text()},
+          home.path());
+    const Run run = finish(process);
+    QVERIFY2(run.status == 1, qPrintable(shown(run)));
+    QVERIFY2(run.out == QStringLiteral("sent 3 record(s) to %1; 2 refused, left waiting\n")
+                            .arg(database.text()),
+             qPrintable(shown(run)));
+    // Each named with its reason; and nothing of Qt's own noise about the refused statement.
+    const qsizetype refused =
+        run.err.indexOf(QStringLiteral("kvtctl: the test record rec-2 still waits: "));
+    const qsizetype missing = run.err.indexOf(
+        QStringLiteral("kvtctl: the test record rec-5 waits, but is not in sqlite:"));
+    QVERIFY2(refused == 0 && missing > refused && run.err.left(missing).contains(reason),
+             qPrintable(shown(run)));
+    QVERIFY2(!run.err.contains(QStringLiteral("Unable to free")), qPrintable(shown(run)));
+    QCOMPARE(waitingIds(home.path()),
+             (QStringList{QStringLiteral("rec-2"), QStringLiteral("rec-5")}));
+
+    // The rest are there, the scan with its report.
+    kvt::records::RecordStore central(database.url());
+    QStringList sent;
+    for (const kvt::records::TestRecord &record : central.findTests())
+        sent << record.id;
+    QCOMPARE(sent, (QStringList{QStringLiteral("rec-1"), QStringLiteral("rec-4")}));
+    const std::optional<kvt::records::ScanRecord> kept = central.loadScan(scan.id);
+    QVERIFY(kept);
+    QCOMPARE(kept->reportData, scan.reportData);
 }
 
 void StationTest::plansAndUsage_data()

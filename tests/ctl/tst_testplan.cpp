@@ -11,12 +11,19 @@ class TestPlanTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void defaultPlanReadsBack();
     void planFile_data();
     void planFile();
     void commandLine_data();
     void commandLine();
 };
+
+void TestPlanTest::initTestCase()
+{
+    // A zone with summer time, for the local times that do not exist.
+    qputenv("TZ", "Europe/Berlin");
+}
 
 void TestPlanTest::defaultPlanReadsBack()
 {
@@ -105,6 +112,14 @@ void TestPlanTest::commandLine_data()
                                          << QStringLiteral("--outcome needs pass, fail, error");
     QTest::newRow("records-bad-since")
         << QStringLiteral("records --since yesterday") << QStringLiteral("--since needs a date");
+    // In Europe/Berlin (initTestCase), where the clocks skip 02:00 to 03:00 on 2026-03-29.
+    QTest::newRow("records-since-skipped-time")
+        << QStringLiteral("records --since 2026-03-29T02:30")
+        << QStringLiteral("--since 2026-03-29T02:30: no such time here, the clocks skip it");
+    QTest::newRow("records-since-skipped-time-with-offset")
+        << QStringLiteral("records --since 2026-03-29T02:30+01:00") << QString();
+    QTest::newRow("records-since-after-the-skip")
+        << QStringLiteral("records --since 2026-03-29T03:30") << QString();
     QTest::newRow("records-json-csv") << QStringLiteral("records --json --csv")
                                       << QStringLiteral("--json and --csv exclude each other");
     QTest::newRow("records-no-port")
