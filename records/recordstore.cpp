@@ -1,5 +1,6 @@
 #include "records/recordstore.h"
 
+#include "records/databasebounds.h"
 #include "records/recorderror.h"
 #include "records/schema.h"
 
@@ -21,11 +22,8 @@ QVariant text(const QString &value)
     return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value);
 }
 
-// Waits this long for another station's write to the same SQLite file to end.
-constexpr int kSqliteBusyMs = 30000;
-// A central server that cannot be reached is given up on after this, so that the record can
-// wait locally while the technician goes on.
-constexpr int kConnectSeconds = 5;
+// A dead peer is noticed after this much silence and three unanswered probes 2 s apart.
+constexpr int kKeepaliveIdleSeconds = 5;
 // Serialises two stations bringing one PostgreSQL database forward at once.
 constexpr int kMigrationLock = 2109021;
 
@@ -35,6 +33,11 @@ RecordStore::RecordStore(const DatabaseUrl &url)
     : m_url(url)
     , m_connection(QStringLiteral("kvt-records-") + QUuid::createUuid().toString(QUuid::Id128))
 {
+    // Another station's write to the same SQLite file is waited for, and a central server that
+    // cannot be reached or stops answering is given up on, within these bounds, so that the
+    // record can wait locally while the technician goes on.
+    const DatabaseBounds bounds = databaseBounds();
+    const auto statementMs = std::chrono::milliseconds(bounds.statement).count();
     QSqlDatabase db;
     if (url.kind == DatabaseUrl::Kind::Sqlite) {
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
@@ -43,7 +46,7 @@ RecordStore::RecordStore(const DatabaseUrl &url)
             fail(QStringLiteral("open"),
                  QStringLiteral("cannot make the folder %1").arg(file.absolutePath()));
         db.setDatabaseName(url.path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kSqliteBusyMs));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(statementMs));
     } else {
         db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connection);
         db.setHostName(url.host);
@@ -53,7 +56,14 @@ RecordStore::RecordStore(const DatabaseUrl &url)
         db.setDatabaseName(url.name);
         if (!url.password.isEmpty())
             db.setPassword(url.password);
-        QString options = QStringLiteral("connect_timeout=%1").arg(kConnectSeconds);
+        // libpq's own options: the statements' bounds are set once connected, as a pooler in
+        // between may refuse them in the connection's start.
+        QString options = QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=%2;"
+                                         "keepalives_interval=2;keepalives_count=3;"
+                                         "tcp_user_timeout=%3")
+                              .arg(bounds.connect.count())
+                              .arg(kKeepaliveIdleSeconds)
+                              .arg(statementMs);
         if (!url.sslmode.isEmpty())
             options += QStringLiteral(";sslmode=") + url.sslmode;
         db.setConnectOptions(options);
@@ -62,6 +72,12 @@ RecordStore::RecordStore(const DatabaseUrl &url)
         fail(QStringLiteral("open"), QStringLiteral("the Qt SQL driver is not installed"));
     if (!db.open())
         fail(QStringLiteral("open"), db.lastError().text());
+    if (url.remote()) {
+        // A lock another session holds fails the statement, named as such, rather than
+        // holding the station.
+        execute(QStringLiteral("SET statement_timeout = %1").arg(statementMs));
+        execute(QStringLiteral("SET lock_timeout = %1").arg(statementMs));
+    }
     migrate();
 }
 
