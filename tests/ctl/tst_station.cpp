@@ -665,7 +665,7 @@ void StationTest::recordWriteThatBlocks_data()
         QTest::newRow("file-held-bound")
             << QStringLiteral("held") << 0 << false << 1 << 5 << nowhere;
         QTest::newRow("file-held-sigterm")
-            << QStringLiteral("held") << int(SIGTERM) << false << 2 << 5 << nowhere;
+            << QStringLiteral("held") << int(SIGTERM) << false << 5 << 5 << nowhere;
         QTest::newRow("file-held-sigint-then-freed")
             << QStringLiteral("held") << int(SIGINT) << true << 600 << 0
             << QStringLiteral("database");
@@ -736,8 +736,10 @@ void StationTest::recordWriteThatBlocks()
     // The verdict comes before the record's write, however long that is held up.
     QByteArray out;
     QTRY_VERIFY_WITH_TIMEOUT((out += process.readAllStandardOutput()).contains("\nPASS\n"), 20000);
-    if (signal != 0)
+    if (signal != 0) {
+        QVERIFY2(process.state() == QProcess::Running, "ended before its record was kept");
         ::kill(static_cast<pid_t>(process.processId()), signal);
+    }
     if (release)
         held->release();
     Run run = finish(process);
@@ -827,6 +829,7 @@ void StationTest::readersEndOnSignals()
                         QStringLiteral("postgresql://kvt@127.0.0.1:%1/kvt").arg(silent.port())});
     QVERIFY(process.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(silent.connections() > 0, 20000);
+    QVERIFY(process.state() == QProcess::Running);
     ::kill(static_cast<pid_t>(process.processId()), signal);
     const Run run = finish(process);
     QVERIFY2(run.status == status, qPrintable(shown(run)));
