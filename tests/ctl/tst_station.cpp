@@ -153,6 +153,7 @@ private Q_SLOTS:
     void readersMakeNoDatabase();
     void recordWriteThatBlocks_data();
     void recordWriteThatBlocks();
+    void scanRecordWriteEndsOnSignal();
     void readersEndOnSignals_data();
     void readersEndOnSignals();
     void plansAndUsage_data();
@@ -780,6 +781,41 @@ void StationTest::recordWriteThatBlocks()
         kvt::records::RecordStore store(database.url());
         QCOMPARE(store.findTests().size(), 1);
     }
+}
+
+// A scan's record given up on SIGTERM while a server holds its write waits in the outbox, and
+// the scan's status is its own: every unit answered.
+void StationTest::scanRecordWriteEndsOnSignal()
+{
+    const auto sim = simulator({});
+    QVERIFY2(sim->started(), qPrintable(sim->failure()));
+    QTemporaryDir station;
+    kvt::test::TcpRelay silent(QStringLiteral("127.0.0.1"), 9, QByteArray());
+    QVERIFY(silent.port() > 0);
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), station.path());
+    environment.insert(QStringLiteral("KVT_DB_TIMEOUT"), QStringLiteral("600"));
+    process.setProcessEnvironment(environment);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(
+        QStringLiteral(KVTCTL_PATH),
+        words("scan --port 7 --units 1 --interval 0 --rounds 2 --db") +
+            QStringList{QStringLiteral("postgresql://kvt@127.0.0.1:%1/kvt").arg(silent.port())});
+    QVERIFY(process.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(silent.connections() > 0, 20000);
+    QVERIFY(process.state() == QProcess::Running);
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    const Run run = finish(process);
+    QVERIFY2(run.status == 0, qPrintable(shown(run)));
+    QVERIFY2(run.err.contains(QStringLiteral("was given up on SIGTERM")) &&
+                 run.err.contains(QStringLiteral("waits in sqlite:")),
+             qPrintable(shown(run)));
+    kvt::records::DatabaseUrl own;
+    own.path = station.filePath(QStringLiteral("kvt/records.sqlite"));
+    kvt::records::RecordStore store(own);
+    QCOMPARE(store.waiting().size(), 1);
+    QCOMPARE(store.waiting().first().kind, QStringLiteral("scan"));
 }
 
 // records and records sync waiting on a server that took the connection and went silent end
