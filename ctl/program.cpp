@@ -26,9 +26,14 @@ namespace kvt::ctl {
 
 namespace {
 
+// Whether an end signal that came late turns a status of 0 into its own: not where the command
+// says itself whether a signal stopped it (test, scan and the line's commands). Test's and
+// scan's follow their records, so that a signal during the record's write changes neither.
+enum class Judged { ByEnd, ByRecord };
+
 // The status once every output has had its say: an output that could not be written is a
 // failure of its own, after a port error.
-int finished(int status, qint64 lostLogRows = 0)
+int finished(int status, qint64 lostLogRows = 0, Judged judged = Judged::ByEnd)
 {
     Output &output = standardOutput();
     output.reportLost();
@@ -36,7 +41,7 @@ int finished(int status, qint64 lostLogRows = 0)
         return status;
     if (output.failed() || lostLogRows > 0)
         return kExitOutputError;
-    if (status == kExitOk && interrupted())
+    if (status == kExitOk && interrupted() && judged == Judged::ByEnd)
         return interruptStatus();
     return status;
 }
@@ -113,7 +118,7 @@ int runStation(const QStringList &arguments)
         if (!openLogFile(parsed.value.logFile, answered, log, status))
             return status;
         status = runTest(parsed.value, log.get(), answered);
-        return finished(status, closeLog(log));
+        return finished(status, closeLog(log), Judged::ByRecord);
     }
     case StationOptions::Action::Records:
         return finished(runRecords(parsed.value));
@@ -174,7 +179,7 @@ int runKvtctl(const QStringList &arguments)
     } catch (const PortError &error) {
         writeErrLine(error.message());
     }
-    return finished(status, closeLog(log));
+    return finished(status, closeLog(log), Judged::ByRecord);
 }
 
 } // namespace kvt::ctl

@@ -1,9 +1,14 @@
 #include "ctl/recordkeeping.h"
 
 #include "core/loginname.h"
+#include "ctl/boundedwork.h"
+#include "ctl/interrupt.h"
 #include "link/logfile.h"
+#include "records/databasebounds.h"
 #include "records/recorderror.h"
 #include "records/recordstore.h"
+
+#include <memory>
 
 namespace kvt::ctl {
 
@@ -16,20 +21,57 @@ using records::RecordStore;
 const QString kTest = QStringLiteral("test");
 const QString kScan = QStringLiteral("scan");
 
+// Writes the record; why it could not, or nothing. An SQLite file that another writer holds is
+// waited for within its bound (records/databasebounds.h), end signal or not: the record has no
+// other place to go.
 template <typename Record, typename Write>
-Kept keep(const Record &record, const std::optional<DatabaseUrl> &db, const QString &kind,
+QString writeTo(const DatabaseUrl &url, const Record &record, Write write)
+{
+    try {
+        RecordStore store(url);
+        write(store, record);
+        return {};
+    } catch (const RecordError &error) {
+        return error.message();
+    }
+}
+
+// The same for a server, on a thread of its own, so that neither a server that stops answering
+// (behind a relay, or a NAT that dropped the connection) nor an end signal holds the station:
+// the record then waits in the outbox at once. One that reached the server after all is found
+// there by records sync, which only takes it out of the outbox.
+template <typename Record, typename Write>
+QString writeToServer(const DatabaseUrl &url, const Record &record, Write write, int seen)
+{
+    const auto problem = std::make_shared<QString>();
+    const std::chrono::seconds bound = records::databaseBounds().remoteWrite();
+    switch (runBounded([url, record, write, problem] { *problem = writeTo(url, record, write); },
+                       seen, bound)) {
+    case WorkEnd::Done:
+        break;
+    case WorkEnd::TimedOut:
+        return QStringLiteral("cannot write the records in %1: no answer within %2 s")
+            .arg(url.shown())
+            .arg(bound.count());
+    case WorkEnd::Interrupted:
+        return QStringLiteral("the write to %1 was given up on %2")
+            .arg(url.shown(), interruptName());
+    }
+    return *problem;
+}
+
+template <typename Record, typename Write>
+Kept keep(const Record &record, const std::optional<DatabaseUrl> &db, const QString &kind, int seen,
           Write write)
 {
     const DatabaseUrl target = db.value_or(records::localDatabase());
     Kept kept;
     kept.where = target.shown();
-    try {
-        RecordStore store(target);
-        write(store, record);
+    kept.problem = target.remote() ? writeToServer(target, record, write, seen)
+                                   : writeTo(target, record, write);
+    if (kept.problem.isEmpty()) {
         kept.stored = true;
         return kept;
-    } catch (const RecordError &error) {
-        kept.problem = error.message();
     }
     if (!target.remote())
         return kept;
@@ -62,15 +104,15 @@ QString operatorByDefault()
     return QStringLiteral("unknown");
 }
 
-Kept keepTest(const records::TestRecord &record, const std::optional<DatabaseUrl> &db)
+Kept keepTest(const records::TestRecord &record, const std::optional<DatabaseUrl> &db, int seen)
 {
-    return keep(record, db, kTest,
+    return keep(record, db, kTest, seen,
                 [](RecordStore &store, const records::TestRecord &r) { store.writeTest(r); });
 }
 
-Kept keepScan(const records::ScanRecord &record, const std::optional<DatabaseUrl> &db)
+Kept keepScan(const records::ScanRecord &record, const std::optional<DatabaseUrl> &db, int seen)
 {
-    return keep(record, db, kScan,
+    return keep(record, db, kScan, seen,
                 [](RecordStore &store, const records::ScanRecord &r) { store.writeScan(r); });
 }
 

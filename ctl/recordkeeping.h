@@ -23,10 +23,13 @@ struct Kept {
 };
 
 // Keeps a record in the database given (the station's own file when none): a central server
-// that cannot be reached has the record wait in the station's own file, in its outbox, for
-// `kvtctl records sync`.
-Kept keepTest(const records::TestRecord &record, const std::optional<records::DatabaseUrl> &db);
-Kept keepScan(const records::ScanRecord &record, const std::optional<records::DatabaseUrl> &db);
+// that cannot be reached, does not answer within its bound (records/databasebounds.h) or is
+// waited on when an end signal after the `seen` first (interruptCount()) comes, has the record
+// wait in the station's own file, in its outbox, for `kvtctl records sync`.
+Kept keepTest(const records::TestRecord &record, const std::optional<records::DatabaseUrl> &db,
+              int seen);
+Kept keepScan(const records::ScanRecord &record, const std::optional<records::DatabaseUrl> &db,
+              int seen);
 
 struct Synced {
     int sent = 0;         // written to the database

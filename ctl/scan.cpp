@@ -153,6 +153,7 @@ int runScan(const Options &options, ExchangeLog *log, const Answered &answered)
     if (!opened)
         return kExitPortError;
     const bool stopped = interrupted();
+    run.signalsSeen = interruptCount();
     standardOutput().writeLine(QString());
     for (const QString &text :
          summary(records, clock() - start, stopped ? interruptName() : QString()))

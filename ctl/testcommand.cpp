@@ -214,9 +214,14 @@ int runTest(const StationOptions &options, ExchangeLog *log, const Answered &ans
     if (portFailed)
         writeErrLine(record.problem);
 
-    const Kept kept = keepTest(record, db);
+    // The verdict is out before the record is kept, however long the database takes. The
+    // status is the record's: an end signal during its write changes neither.
     int status = exitStatus(record.outcome, portFailed, runner && runner->neverAnswered());
+    const int seen = interruptCount();
     bool written = true;
+    if (!options.json)
+        written = writeOutLine(verdictLine(record, failed));
+    const Kept kept = keepTest(record, db, seen);
     if (options.json) {
         QJsonObject object = testRecordJson(record);
         object.insert(QStringLiteral("recordKept"), kept.stored);
@@ -224,8 +229,6 @@ int runTest(const StationOptions &options, ExchangeLog *log, const Answered &ans
         object.insert(QStringLiteral("database"), kept.where);
         written =
             writeOut(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented)));
-    } else {
-        written = writeOutLine(verdictLine(record, failed));
     }
     if (!kept.stored) {
         writeErrLine(QStringLiteral("the record %1 was not kept: %2").arg(record.id, kept.problem));

@@ -1,5 +1,6 @@
 #include "records/recordstore.h"
 
+#include "records/databasebounds.h"
 #include "records/recorderror.h"
 #include "records/schema.h"
 
@@ -22,11 +23,8 @@ QVariant text(const QString &value)
     return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value);
 }
 
-// Waits this long for another station's write to the same SQLite file to end.
-constexpr int kSqliteBusyMs = 30000;
-// A central server that cannot be reached is given up on after this, so that the record can
-// wait locally while the technician goes on.
-constexpr int kConnectSeconds = 5;
+// A dead peer is noticed after this much silence and three unanswered probes 2 s apart.
+constexpr int kKeepaliveIdleSeconds = 5;
 // Serialises two stations bringing one PostgreSQL database forward at once.
 constexpr int kMigrationLock = 2109021;
 
@@ -36,13 +34,18 @@ RecordStore::RecordStore(const DatabaseUrl &url, Opening opening)
     : m_url(url)
     , m_connection(QStringLiteral("kvt-records-") + QUuid::createUuid().toString(QUuid::Id128))
 {
+    // Another station's write to the same SQLite file is waited for, and a central server that
+    // cannot be reached or stops answering is given up on, within these bounds, so that the
+    // record can wait locally while the technician goes on.
+    const DatabaseBounds bounds = databaseBounds();
+    const auto statementMs = std::chrono::milliseconds(bounds.statement).count();
     QSqlDatabase db;
     const bool sqlite = url.kind == DatabaseUrl::Kind::Sqlite;
     bool mustHoldRecords = false;
     if (sqlite) {
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
         const QFileInfo file(url.path);
-        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kSqliteBusyMs);
+        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(statementMs);
         if (opening == Opening::Keep || (opening == Opening::Receive && !file.exists())) {
             if (!QDir().mkpath(file.absolutePath()))
                 fail(QStringLiteral("open"),
@@ -68,7 +71,14 @@ RecordStore::RecordStore(const DatabaseUrl &url, Opening opening)
         db.setDatabaseName(url.name);
         if (!url.password.isEmpty())
             db.setPassword(url.password);
-        QString options = QStringLiteral("connect_timeout=%1").arg(kConnectSeconds);
+        // libpq's own options: the statements' bounds are set once connected, as a pooler in
+        // between may refuse them in the connection's start.
+        QString options = QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=%2;"
+                                         "keepalives_interval=2;keepalives_count=3;"
+                                         "tcp_user_timeout=%3")
+                              .arg(bounds.connect.count())
+                              .arg(kKeepaliveIdleSeconds)
+                              .arg(statementMs);
         if (!url.sslmode.isEmpty())
             options += QStringLiteral(";sslmode=") + url.sslmode;
         db.setConnectOptions(options);
@@ -81,6 +91,12 @@ RecordStore::RecordStore(const DatabaseUrl &url, Opening opening)
         fail(opening == Opening::Read ? QStringLiteral("read") : QStringLiteral("use"),
              QStringLiteral("it holds no kvt records (none of kvtctl's tables), and is left as "
                             "it is"));
+    if (url.remote()) {
+        // A lock another session holds fails the statement, named as such, rather than
+        // holding the station.
+        execute(QStringLiteral("SET statement_timeout = %1").arg(statementMs));
+        execute(QStringLiteral("SET lock_timeout = %1").arg(statementMs));
+    }
     migrate();
     // After the tables are brought forward: older ones of a records file are this program's to
     // mend, as every kvtctl does.

@@ -9,6 +9,7 @@
 #include "tests/support/privateruntimedir.h"
 #include "tests/support/programrun.h"
 #include "tests/support/simulatorprocess.h"
+#include "tests/support/tcprelay.h"
 #include "tests/support/testdatabase.h"
 
 #include <QCryptographicHash>
@@ -23,6 +24,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
 #include <QXmlStreamReader>
 
 #include <csignal>
@@ -144,6 +146,57 @@ bool makeForeignDatabase(const QString &path)
     return made;
 }
 
+// A second connection that holds a database, as another station or a tool would: the SQLite
+// file in a write transaction, or test_records locked on the server, until released.
+class Holder {
+public:
+    explicit Holder(const kvt::records::DatabaseUrl &url)
+        : m_name(QStringLiteral("kvt-holder-") + QUuid::createUuid().toString(QUuid::Id128))
+    {
+        {
+            kvt::records::RecordStore tables(url);
+        }
+        QSqlDatabase db = QSqlDatabase::addDatabase(
+            url.remote() ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(url.remote() ? url.name : url.path);
+        db.setHostName(url.host);
+        db.setPort(url.port);
+        db.setUserName(url.user);
+        const QStringList hold =
+            url.remote() ? QStringList{QStringLiteral("BEGIN"),
+                                       QStringLiteral("LOCK TABLE test_records IN ACCESS "
+                                                      "EXCLUSIVE MODE")}
+                         : QStringList{QStringLiteral("BEGIN IMMEDIATE")};
+        m_held = db.open();
+        for (const QString &sql : hold)
+            m_held = m_held && QSqlQuery(db).exec(sql);
+    }
+    ~Holder()
+    {
+        release();
+        QSqlDatabase::database(m_name, false).close();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    bool held() const { return m_held; }
+    void release()
+    {
+        if (m_held)
+            QSqlQuery(QSqlDatabase::database(m_name, false)).exec(QStringLiteral("ROLLBACK"));
+        m_held = false;
+    }
+
+private:
+    QString m_name;
+    bool m_held = false;
+};
+
+QString recordId(const Run &run)
+{
+    return QRegularExpression(QStringLiteral("record ([0-9a-f-]{36})"))
+        .match(run.out + run.err)
+        .captured(1);
+}
+
 #define FRESH_DATABASE(name)                                                                       \
     TestDatabase name;                                                                             \
     QVERIFY2(name.failure().isEmpty(), qPrintable(name.failure()))
@@ -177,6 +230,11 @@ private Q_SLOTS:
     void syncNeverIntoTheStationsOwnFile();
     void syncSendsAroundARefusal_data();
     void syncSendsAroundARefusal();
+    void recordWriteThatBlocks_data();
+    void recordWriteThatBlocks();
+    void scanRecordWriteEndsOnSignal();
+    void readersEndOnSignals_data();
+    void readersEndOnSignals();
     void plansAndUsage_data();
     void plansAndUsage();
 
@@ -1042,6 +1100,238 @@ void StationTest::syncSendsAroundARefusal()
     const std::optional<kvt::records::ScanRecord> kept = central.loadScan(scan.id);
     QVERIFY(kept);
     QCOMPARE(kept->reportData, scan.reportData);
+}
+
+// A record's write that another writer or the network holds up: the verdict is out first, the
+// write is bounded, and an end signal during it ends it; a record meant for a server then
+// waits in the station's outbox, one for a file that stays held is not kept (status 5). The
+// status follows the record kept, signal or not. "held": the test's database, its table locked
+// on the server or its SQLite file in a write transaction; "stalled": a relay to the server
+// that goes dead at the record's INSERT; "silent": a server that takes the connection and never
+// answers; "held-both": the server's table and the station's own file held.
+void StationTest::recordWriteThatBlocks_data()
+{
+    QTest::addColumn<QString>("blocker");
+    QTest::addColumn<int>("signal");   // sent once the verdict is out; 0: none
+    QTest::addColumn<bool>("release"); // the holder lets go once the signal is sent
+    QTest::addColumn<int>("timeout");  // KVT_DB_TIMEOUT: long where only the signal may end it
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("where"); // "outbox", "database" or "nowhere"
+
+    const QString outbox = QStringLiteral("outbox");
+    const QString nowhere = QStringLiteral("nowhere");
+    QTest::newRow("silent-server-bound")
+        << QStringLiteral("silent") << 0 << false << 1 << 0 << outbox;
+    QTest::newRow("silent-server-sigint")
+        << QStringLiteral("silent") << int(SIGINT) << false << 600 << 0 << outbox;
+    if (!TestDatabase::postgresql()) {
+        QTest::newRow("file-held-bound")
+            << QStringLiteral("held") << 0 << false << 1 << 5 << nowhere;
+        QTest::newRow("file-held-sigterm")
+            << QStringLiteral("held") << int(SIGTERM) << false << 5 << 5 << nowhere;
+        QTest::newRow("file-held-sigint-then-freed")
+            << QStringLiteral("held") << int(SIGINT) << true << 600 << 0
+            << QStringLiteral("database");
+        return;
+    }
+    for (const auto &[name, blocker] :
+         {std::pair{"table-locked", "held"}, std::pair{"relay-dead", "stalled"}}) {
+        QTest::addRow("%s-bound", name)
+            << QString::fromLatin1(blocker) << 0 << false << 1 << 0 << outbox;
+        QTest::addRow("%s-sigterm", name)
+            << QString::fromLatin1(blocker) << int(SIGTERM) << false << 600 << 0 << outbox;
+        QTest::addRow("%s-sigint", name)
+            << QString::fromLatin1(blocker) << int(SIGINT) << false << 600 << 0 << outbox;
+    }
+    QTest::newRow("table-and-station-file-held")
+        << QStringLiteral("held-both") << 0 << false << 1 << 5 << nowhere;
+}
+
+void StationTest::recordWriteThatBlocks()
+{
+    QFETCH(QString, blocker);
+    QFETCH(int, signal);
+    QFETCH(bool, release);
+    QFETCH(int, timeout);
+    QFETCH(int, status);
+    QFETCH(QString, where);
+    FRESH_DATABASE(database);
+    const auto sim = simulator({});
+    QVERIFY2(sim->started(), qPrintable(sim->failure()));
+    QTemporaryDir station; // the station's own file, and its outbox
+    kvt::records::DatabaseUrl own;
+    own.path = station.filePath(QStringLiteral("kvt/records.sqlite"));
+
+    std::unique_ptr<kvt::test::TcpRelay> relay;
+    std::unique_ptr<Holder> held;
+    std::unique_ptr<Holder> ownHeld;
+    QString target = database.text();
+    if (blocker == u"silent" || blocker == u"stalled") {
+        relay = std::make_unique<kvt::test::TcpRelay>(
+            database.url().host.isEmpty() ? QStringLiteral("127.0.0.1") : database.url().host,
+            database.url().port > 0 ? database.url().port : 5432,
+            blocker == u"silent" ? QByteArray() : QByteArray("INSERT INTO test_records"));
+        QVERIFY(relay->port() > 0);
+        // In the clear, so that the relay sees the INSERT go by.
+        target =
+            QStringLiteral("postgresql://%1@127.0.0.1:%2/%3?sslmode=disable")
+                .arg(database.url().user.isEmpty() ? QStringLiteral("kvt") : database.url().user)
+                .arg(relay->port())
+                .arg(database.url().remote() ? database.url().name : QStringLiteral("kvt"));
+    } else {
+        held = std::make_unique<Holder>(database.url());
+        QVERIFY(held->held());
+        if (blocker == u"held-both") {
+            ownHeld = std::make_unique<Holder>(own);
+            QVERIFY(ownHeld->held());
+        }
+    }
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), station.path());
+    environment.insert(QStringLiteral("KVT_DB_TIMEOUT"), QString::number(timeout));
+    process.setProcessEnvironment(environment);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(QStringLiteral(KVTCTL_PATH),
+                  words("test --port 7 --serial SN-B --db") + QStringList{target});
+    QVERIFY(process.waitForStarted());
+    // The verdict comes before the record's write, however long that is held up.
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += process.readAllStandardOutput()).contains("\nPASS\n"), 20000);
+    if (signal != 0) {
+        QVERIFY2(process.state() == QProcess::Running, "ended before its record was kept");
+        ::kill(static_cast<pid_t>(process.processId()), signal);
+    }
+    if (release)
+        held->release();
+    Run run = finish(process);
+    run.out.prepend(QString::fromUtf8(out));
+    QVERIFY2(run.status == status, qPrintable(shown(run)));
+    const QString id = recordId(run);
+    QVERIFY2(!id.isEmpty(), qPrintable(shown(run)));
+    QVERIFY2(run.out.indexOf(QStringLiteral("\nPASS\n")) >= 0, qPrintable(shown(run)));
+    held.reset();
+    ownHeld.reset();
+
+    const auto holds = [&](const kvt::records::DatabaseUrl &url) {
+        if (!kvt::records::mayHoldRecords(url))
+            return false;
+        kvt::records::RecordStore store(url);
+        const std::optional<kvt::records::TestRecord> record = store.loadTest(id);
+        return record && record->outcome == kvt::records::Outcome::Pass;
+    };
+    QCOMPARE(holds(database.url()), where == u"database");
+    QCOMPARE(holds(own), where == u"outbox");
+    if (where == u"outbox") {
+        QVERIFY2(run.err.contains(QStringLiteral("waits in sqlite:")), qPrintable(shown(run)));
+        kvt::records::RecordStore store(own);
+        QCOMPARE(store.waiting().size(), 1);
+    }
+    if (where == u"nowhere")
+        QVERIFY2(run.err.contains(QStringLiteral("was not kept")), qPrintable(shown(run)));
+    // Sent once from the outbox when the server is back to itself.
+    if (where == u"outbox" && database.url().remote()) {
+        QProcess sync;
+        start(sync,
+              {QStringLiteral("records"), QStringLiteral("sync"), QStringLiteral("--db"),
+               database.text()},
+              station.path());
+        const Run sent = finish(sync);
+        QVERIFY2(sent.status == 0 && sent.out.startsWith(QStringLiteral("sent 1 record(s)")),
+                 qPrintable(shown(sent)));
+        kvt::records::RecordStore store(database.url());
+        QCOMPARE(store.findTests().size(), 1);
+    }
+}
+
+// A scan's record given up on SIGTERM while a server holds its write waits in the outbox, and
+// the scan's status is its own: every unit answered.
+void StationTest::scanRecordWriteEndsOnSignal()
+{
+    const auto sim = simulator({});
+    QVERIFY2(sim->started(), qPrintable(sim->failure()));
+    QTemporaryDir station;
+    kvt::test::TcpRelay silent(QStringLiteral("127.0.0.1"), 9, QByteArray());
+    QVERIFY(silent.port() > 0);
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), station.path());
+    environment.insert(QStringLiteral("KVT_DB_TIMEOUT"), QStringLiteral("600"));
+    process.setProcessEnvironment(environment);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(
+        QStringLiteral(KVTCTL_PATH),
+        words("scan --port 7 --units 1 --interval 0 --rounds 2 --db") +
+            QStringList{QStringLiteral("postgresql://kvt@127.0.0.1:%1/kvt").arg(silent.port())});
+    QVERIFY(process.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(silent.connections() > 0, 20000);
+    QVERIFY(process.state() == QProcess::Running);
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    const Run run = finish(process);
+    QVERIFY2(run.status == 0, qPrintable(shown(run)));
+    QVERIFY2(run.err.contains(QStringLiteral("was given up on SIGTERM")) &&
+                 run.err.contains(QStringLiteral("waits in sqlite:")),
+             qPrintable(shown(run)));
+    kvt::records::DatabaseUrl own;
+    own.path = station.filePath(QStringLiteral("kvt/records.sqlite"));
+    kvt::records::RecordStore store(own);
+    QCOMPARE(store.waiting().size(), 1);
+    QCOMPARE(store.waiting().first().kind, QStringLiteral("scan"));
+}
+
+// records and records sync waiting on a server that took the connection and went silent end
+// on an end signal, with its status; a signal ignored by the shell that started them (a job
+// in the background) is theirs to catch as test's is.
+void StationTest::readersEndOnSignals_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("records-sigint") << words("records") << int(SIGINT) << 130;
+    QTest::newRow("records-sigterm") << words("records --scans") << int(SIGTERM) << 143;
+    QTest::newRow("sync-sigint") << words("records sync") << int(SIGINT) << 130;
+    QTest::newRow("sync-sighup") << words("records sync") << int(SIGHUP) << 129;
+}
+
+void StationTest::readersEndOnSignals()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, signal);
+    QFETCH(int, status);
+    QTemporaryDir station;
+    // Something waits to be sent, so that sync goes to the server.
+    {
+        kvt::records::DatabaseUrl own;
+        own.path = station.filePath(QStringLiteral("kvt/records.sqlite"));
+        kvt::records::RecordStore store(own);
+        kvt::records::TestRecord record;
+        record.id = kvt::records::newRecordId();
+        record.startedAt = record.endedAt = QDateTime::currentDateTimeUtc();
+        store.writeTest(record);
+        store.keepWaiting({record.id, QStringLiteral("test"), QStringLiteral("elsewhere")});
+    }
+    kvt::test::TcpRelay silent(QStringLiteral("127.0.0.1"), 9, QByteArray());
+    QVERIFY(silent.port() > 0);
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), station.path());
+    process.setProcessEnvironment(environment);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setChildProcessModifier([] { ::signal(SIGINT, SIG_IGN); });
+    process.start(
+        QStringLiteral(KVTCTL_PATH),
+        arguments +
+            QStringList{QStringLiteral("--db"),
+                        QStringLiteral("postgresql://kvt@127.0.0.1:%1/kvt").arg(silent.port())});
+    QVERIFY(process.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(silent.connections() > 0, 20000);
+    QVERIFY(process.state() == QProcess::Running);
+    ::kill(static_cast<pid_t>(process.processId()), signal);
+    const Run run = finish(process);
+    QVERIFY2(run.status == status, qPrintable(shown(run)));
+    QVERIFY2(run.err.contains(QStringLiteral("stopped by ")), qPrintable(shown(run)));
 }
 
 void StationTest::plansAndUsage_data()
