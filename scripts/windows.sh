@@ -52,6 +52,9 @@ install_missing() {
 
 # shellcheck source=scripts/lib/debsrc.sh
 source scripts/lib/debsrc.sh
+source scripts/lib/xvfb.sh
+# A step that fails leaves no virtual screen behind.
+trap kvt_stop_xvfb EXIT
 
 # apt-get source needs a deb-src entry beside the deb one; Debian 12's image has none. It is made
 # from the machine's own deb entries of its release (the same URIs, suites, components and
@@ -193,10 +196,8 @@ windows_build() {
 # kvt1.exe under Wine on a virtual screen, against kvtsim with unit 01 (alarms on channels 2
 # and 7), after one click on Return Count: build/screenshots/kvt1-windows.png.
 windows_screenshot() {
-    if [ -z "${KVT_SCREENSHOT_ON_XVFB:-}" ]; then
-        KVT_SCREENSHOT_ON_XVFB=1 xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" "$0" screenshot
-        return
-    fi
+    unset WAYLAND_DISPLAY
+    kvt_start_xvfb -screen 0 1024x768x24 -dpi 96
     mkdir -p build/screenshots
     local shot=build/screenshots/kvt1-windows.png
     export WINEPREFIX=$PWD/build/windows/wine KVT_LINUX_BUILD=$PWD/build/default
@@ -222,6 +223,7 @@ windows_screenshot() {
     wait "$runner" 2>/dev/null || true
     scripts/lib/wine-run.sh --stop
     kill -TERM "$manager" 2>/dev/null || true
+    kvt_stop_xvfb
     echo "Saved $shot"
 }
 
