@@ -39,6 +39,8 @@ install_missing() {
     local packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
                     wine64 nsis zip dpkg-dev xz-utils perl python3 imagemagick xvfb xauth
                     xdotool librsvg2-bin tcl ninja-build)
+    # wine64 only recommends wine, which has the wine and wineboot commands the tests run.
+    packages+=(wine)
     local missing=() p
     for p in "${packages[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -75,6 +77,30 @@ ensure_deb_src() {
     as_root apt-get update -qq
 }
 
+# The toolchain's builds (Qt, SQLite, libpq and the drivers) print thousands of lines, Qt's
+# own warnings among them: they go to this file, and only its end is shown when one fails.
+toolchain_log=$PWD/build/windows-toolchain.log
+toolchain_log_started=
+
+# Called by each build of the toolchain before it starts: the log holds this run's builds.
+start_toolchain_log() {
+    [ -z "$toolchain_log_started" ] || return 0
+    mkdir -p "$(dirname "$toolchain_log")"
+    : >"$toolchain_log"
+    toolchain_log_started=1
+}
+
+# logged COMMAND [ARGS...]: runs it with its output appended to the toolchain's log.
+logged() {
+    echo "== $*" >>"$toolchain_log"
+    if ! "$@" >>"$toolchain_log" 2>&1; then
+        echo "scripts/windows.sh: this failed: $*" >&2
+        echo "The end of its log ($toolchain_log):" >&2
+        tail -n 60 "$toolchain_log" >&2
+        exit 1
+    fi
+}
+
 write_toolchain() {
     mkdir -p "$cache"
     cat >"$toolchain" <<'EOF'
@@ -102,10 +128,11 @@ build_sqlite_driver() {
         return 0
     fi
     ensure_deb_src
+    start_toolchain_log
     local work=$qt_prefix.sqlite-work started=$SECONDS
     rm -rf "$work"
     mkdir -p "$work/src" "$work/sqlite-build" "$work/sqlite/include" "$work/sqlite/lib"
-    (cd "$work/src" && apt-get source --download-only -qq qt6-base sqlite3)
+    (cd "$work/src" && logged apt-get source --download-only -qq qt6-base sqlite3)
     # Only the driver folder of Qt's source is needed.
     tar -xJf "$work"/src/qt6-base_*.orig.tar.xz -C "$work/src" --wildcards '*/src/plugins/sqldrivers/*'
     tar -xJf "$work"/src/sqlite3_*.orig.tar.xz -C "$work/src"
@@ -119,24 +146,24 @@ build_sqlite_driver() {
     # The one-file SQLite is generated on this machine (it needs tclsh), then cross-compiled.
     (
         cd "$work/sqlite-build"
-        "$sqlite_src/configure" --disable-tcl >/dev/null
-        make -j"${KVT_QT_JOBS:-8}" sqlite3.c >/dev/null
-        nice -n 10 x86_64-w64-mingw32-gcc-posix -O2 -DSQLITE_THREADSAFE=1 \
+        logged "$sqlite_src/configure" --disable-tcl
+        logged make -j"${KVT_QT_JOBS:-8}" sqlite3.c
+        logged nice -n 10 x86_64-w64-mingw32-gcc-posix -O2 -DSQLITE_THREADSAFE=1 \
             -DSQLITE_ENABLE_COLUMN_METADATA -DSQLITE_OMIT_LOAD_EXTENSION -c sqlite3.c -o sqlite3.o
-        x86_64-w64-mingw32-ar rcs "$work/sqlite/lib/libsqlite3.a" sqlite3.o
+        logged x86_64-w64-mingw32-ar rcs "$work/sqlite/lib/libsqlite3.a" sqlite3.o
         cp sqlite3.h "$work/sqlite/include/"
     )
     local off=() driver
     for driver in psql odbc mysql ibase oci db2; do off+=("-DFEATURE_sql_$driver=OFF"); done
-    cmake -S "$drivers_src" -B "$work/drivers-build" -G Ninja \
+    logged cmake -S "$drivers_src" -B "$work/drivers-build" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$qt_prefix" \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
         -DFEATURE_sql_sqlite=ON -DFEATURE_system_sqlite=ON "${off[@]}" \
         -DSQLite3_INCLUDE_DIR="$work/sqlite/include" \
-        -DSQLite3_LIBRARY="$work/sqlite/lib/libsqlite3.a" >/dev/null
-    nice -n 10 cmake --build "$work/drivers-build" --parallel "${KVT_QT_JOBS:-8}" >/dev/null
-    cmake --install "$work/drivers-build" >/dev/null
+        -DSQLite3_LIBRARY="$work/sqlite/lib/libsqlite3.a"
+    logged nice -n 10 cmake --build "$work/drivers-build" --parallel "${KVT_QT_JOBS:-8}"
+    logged cmake --install "$work/drivers-build"
     [ -f "$qt_prefix/plugins/sqldrivers/qsqlite.dll" ] ||
         { echo "scripts/windows.sh: the SQLite driver was not installed" >&2; exit 1; }
     printf 'sqlite %s\nbuilt %s in %s s\n' "${sqlite_src##*/sqlite3-}" "$(date -u +%FT%TZ)" \
@@ -162,23 +189,24 @@ build_qt() {
     fi
     rm -rf "$qt_prefix"
     ensure_deb_src
+    start_toolchain_log
     write_toolchain
     local work=$qt_prefix.work
     rm -rf "$work"
     mkdir -p "$work/src"
     local started=$SECONDS
-    (cd "$work/src" && apt-get source -qq qt6-base)
+    (cd "$work/src" && logged apt-get source -qq qt6-base)
     local src
     src=$(find "$work/src" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -n 1)
     [ -n "$src" ] || { echo "scripts/windows.sh: apt-get source qt6-base gave no source folder" >&2; exit 1; }
     mkdir -p "$work/build"
     (
         cd "$work/build"
-        "$src/configure" -prefix "$qt_prefix" "${qt_options[@]}" \
+        logged "$src/configure" -prefix "$qt_prefix" "${qt_options[@]}" \
             -- -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
             -DFEATURE_system_doubleconversion=OFF
-        nice -n 10 cmake --build . --parallel "${KVT_QT_JOBS:-8}"
-        cmake --install .
+        logged nice -n 10 cmake --build . --parallel "${KVT_QT_JOBS:-8}"
+        logged cmake --install .
     )
     rm -rf "$work"
     printf 'options: %s\nbuilt %s in %s s\n' "${qt_options[*]}" "$(date -u +%FT%TZ)" \
