@@ -172,6 +172,69 @@ build_sqlite_driver() {
     echo "Qt SQLite driver for MinGW: SQLite ${sqlite_src##*/sqlite3-} (built in $((SECONDS - started)) s)"
 }
 
+# libpq, PostgreSQL's client library, for MinGW from Debian's own postgresql-15 source (into
+# the Qt prefix's bin, beside Qt's DLLs), and Qt's PostgreSQL driver against it
+# (plugins/sqldrivers/qsqlpsql.dll). libpq is built without OpenSSL, so that it needs only what
+# Windows has (ws2_32, secur32, shell32, advapi32): kvtctl on Windows refuses an sslmode that
+# insists on TLS (records/clienttls.h). A stamp of its own, as the SQLite driver has.
+build_postgresql_driver() {
+    local driver_stamp=$qt_prefix/.kvt-postgresql-built
+    if [ -f "$driver_stamp" ] && [ -f "$qt_prefix/plugins/sqldrivers/qsqlpsql.dll" ] &&
+        [ -f "$qt_prefix/bin/libpq.dll" ]; then
+        echo "Qt PostgreSQL driver and libpq for MinGW: $qt_prefix (built before)"
+        return 0
+    fi
+    ensure_deb_src
+    start_toolchain_log
+    local work=$qt_prefix.postgresql-work started=$SECONDS
+    rm -rf "$work"
+    mkdir -p "$work/src" "$work/libpq"
+    (cd "$work/src" && logged apt-get source --download-only -qq qt6-base postgresql-15)
+    tar -xJf "$work"/src/qt6-base_*.orig.tar.xz -C "$work/src" --wildcards '*/src/plugins/sqldrivers/*'
+    tar -xjf "$work"/src/postgresql-15_*.orig.tar.bz2 -C "$work/src"
+    local pg_src drivers_src
+    pg_src=$(find "$work/src" -mindepth 1 -maxdepth 1 -type d -name 'postgresql-*' | head -n 1)
+    drivers_src=$(find "$work/src" -mindepth 4 -maxdepth 4 -type d -path '*/src/plugins/sqldrivers' | head -n 1)
+    if [ -z "$pg_src" ] || [ -z "$drivers_src" ]; then
+        echo "scripts/windows.sh: apt-get source gave no PostgreSQL or Qt driver source" >&2
+        exit 1
+    fi
+    # Only the client library and what it is made of; the same compiler as Qt's (posix threads).
+    (
+        cd "$pg_src"
+        logged ./configure --host=x86_64-w64-mingw32 CC=x86_64-w64-mingw32-gcc-posix \
+            --prefix="$work/libpq" --without-readline --without-zlib --without-icu --without-openssl
+        local dir
+        for dir in src/include src/common src/port src/interfaces/libpq; do
+            logged nice -n 10 make -C "$dir" -j"${KVT_QT_JOBS:-8}"
+        done
+        logged make -C src/interfaces/libpq install
+        # The driver also reads the version header.
+        cp src/include/postgres_ext.h src/include/pg_config_ext.h src/include/pg_config.h \
+            "$work/libpq/include/"
+    )
+    local off=() driver
+    for driver in sqlite odbc mysql ibase oci db2; do off+=("-DFEATURE_sql_$driver=OFF"); done
+    logged cmake -S "$drivers_src" -B "$work/drivers-build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$qt_prefix" \
+        -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+        -DFEATURE_sql_psql=ON "${off[@]}" \
+        -DPostgreSQL_INCLUDE_DIR="$work/libpq/include" -DPostgreSQL_LIBRARY="$work/libpq/lib/libpq.a"
+    logged nice -n 10 cmake --build "$work/drivers-build" --parallel "${KVT_QT_JOBS:-8}"
+    logged cmake --install "$work/drivers-build"
+    cp "$work/libpq/bin/libpq.dll" "$qt_prefix/bin/"
+    # PostgreSQL's licence asks for its notice beside every copy.
+    mkdir -p "$qt_prefix/licenses"
+    cp "$pg_src/COPYRIGHT" "$qt_prefix/licenses/postgresql.txt"
+    [ -f "$qt_prefix/plugins/sqldrivers/qsqlpsql.dll" ] ||
+        { echo "scripts/windows.sh: the PostgreSQL driver was not installed" >&2; exit 1; }
+    printf 'libpq %s\nbuilt %s in %s s\n' "${pg_src##*/postgresql-}" "$(date -u +%FT%TZ)" \
+        "$((SECONDS - started))" >"$driver_stamp"
+    rm -rf "$work"
+    echo "Qt PostgreSQL driver and libpq ${pg_src##*/postgresql-} for MinGW (built in $((SECONDS - started)) s)"
+}
+
 # Core, Gui, Widgets, Sql and Test for MinGW, with the windows, offscreen and minimal platform
 # plugins; the host tools (moc, rcc, uic) are Debian's own, of the same version. The stamp
 # holds the options: a toolchain built with others is built again.
@@ -306,6 +369,9 @@ windows_package() {
     cp "$qt_prefix/plugins/platforms/qwindows.dll" "$stage/platforms/"
     cp "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
     cp "$qt_prefix/plugins/sqldrivers/qsqlite.dll" "$stage/sqldrivers/"
+    cp "$qt_prefix/plugins/sqldrivers/qsqlpsql.dll" "$stage/sqldrivers/"
+    cp "$qt_prefix/bin/libpq.dll" "$stage/"
+    cp "$qt_prefix/licenses/postgresql.txt" "$stage/postgresql-copyright.txt"
     cp "$mingw/libgcc_s_seh-1.dll" "$mingw/libstdc++-6.dll" /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$stage/"
     x86_64-w64-mingw32-strip "$stage"/*.exe
     local program
@@ -343,10 +409,17 @@ check_installer() {
     shown=$(env -u WINEPATH wine "$target/kvtctl.exe" --version 2>/dev/null | tr -d '\r') || true
     [ "$shown" = "kvtctl $ver" ] || { echo "installed kvtctl says \"$shown\"" >&2; exit 1; }
     if [ ! -f "$target/platforms/qwindows.dll" ] || [ ! -f "$target/sqldrivers/qsqlite.dll" ] ||
-        [ ! -f "$target/uninstall.exe" ]; then
+        [ ! -f "$target/sqldrivers/qsqlpsql.dll" ] || [ ! -f "$target/libpq.dll" ] ||
+        [ ! -f "$target/postgresql-copyright.txt" ] || [ ! -f "$target/uninstall.exe" ]; then
         echo "the installer left out files" >&2
         exit 1
     fi
+    # The PostgreSQL driver loads, with libpq beside it: a server that is not there is then
+    # a refused connection, not a missing driver.
+    shown=$(env -u WINEPATH wine "$target/kvtctl.exe" records \
+        --db postgresql://kvt@127.0.0.1:1/kvt 2>&1 | tr -d '\r') || true
+    grep -q 'cannot open the records in postgresql://kvt@127.0.0.1:1/kvt: .*connect' <<<"$shown" ||
+        { echo "installed kvtctl cannot reach PostgreSQL: \"$shown\"" >&2; exit 1; }
     wine "$target/uninstall.exe" /S '_?=C:\kvt-installed' 2>/dev/null
     rm -f "$target/uninstall.exe"
     rmdir "$target" 2>/dev/null || { echo "the uninstaller left files in $target" >&2; exit 1; }
@@ -358,7 +431,7 @@ install_missing
 started=$SECONDS
 for step in "${steps[@]}"; do
     case $step in
-    qt) build_qt && build_sqlite_driver ;;
+    qt) build_qt && build_sqlite_driver && build_postgresql_driver ;;
     build) windows_build ;;
     test) windows_test ;;
     screenshot) windows_screenshot ;;
