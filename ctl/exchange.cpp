@@ -105,7 +105,7 @@ Exchanged StrictExchange::exchange(const QByteArray &frame, double limitSeconds,
                 continue;
             }
         }
-        deadline.start(msecondsUntilPast(end, now));
+        deadline.start(msecondsUntilNextLook(end, now));
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }
