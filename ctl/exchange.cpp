@@ -105,7 +105,8 @@ Exchanged StrictExchange::exchange(const QByteArray &frame, double limitSeconds,
                 continue;
             }
         }
-        deadline.start(msecondsUntilPast(end, now));
+        deadline.start(result.answer.isEmpty() ? msecondsUntilPast(end, now)
+                                               : msecondsUntilNextLook(end, now));
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }
