@@ -21,6 +21,21 @@ QVariant text(const QString &value)
     return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value);
 }
 
+// Qt's SQLite driver binds every text as UTF-16, and SQLite takes a leading U+FEFF or U+FFFE
+// of such a text for a byte-order mark: it drops the one and reads the other's text with its
+// bytes swapped. A mark of its own in front of such a text is the one dropped.
+void keepLeadingMarks(QSqlQuery &query)
+{
+    const QVariantList values = query.boundValues();
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (values.at(i).typeId() != QMetaType::QString)
+            continue;
+        const QString value = values.at(i).toString();
+        if (value.startsWith(QChar(0xfeff)) || value.startsWith(QChar(0xfffe)))
+            query.bindValue(int(i), QString(QChar(0xfeff) + value));
+    }
+}
+
 // Waits this long for another station's write to the same SQLite file to end.
 constexpr int kSqliteBusyMs = 30000;
 // A central server that cannot be reached is given up on after this, so that the record can
@@ -96,6 +111,8 @@ QSqlQuery RecordStore::prepared(const QString &sql)
 
 void RecordStore::run(QSqlQuery &query)
 {
+    if (m_url.kind == DatabaseUrl::Kind::Sqlite)
+        keepLeadingMarks(query);
     if (!query.exec())
         fail(QStringLiteral("use"), query.lastError().text());
 }

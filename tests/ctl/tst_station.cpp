@@ -11,6 +11,7 @@
 #include "tests/support/simulatorprocess.h"
 #include "tests/support/testdatabase.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -98,6 +99,7 @@ private Q_SLOTS:
     void readersMakeNoDatabase();
     void plansAndUsage_data();
     void plansAndUsage();
+    void planKeptAsItsFile();
 
 private:
     Run kvtctl(const QStringList &arguments)
@@ -593,6 +595,10 @@ void StationTest::plansAndUsage_data()
         << QByteArray(R"({"steps": [{"step": "count"}, {"step": "reset-all", "maxcount": 3}]})")
         << QStringList() << 2
         << QStringLiteral("plan.json: steps[1].maxcount: a reset-all step takes \"maxCount\"");
+    QTest::newRow("key-twice")
+        << QByteArray(R"({"steps": [{"step": "count", "replyLimitMs": 1, "replyLimitMs": 60000}]})")
+        << QStringList() << 2
+        << QStringLiteral("plan.json: steps[0].replyLimitMs: given twice, at line 1, column 30");
     QTest::newRow("no-plan-file") << QByteArray() << words("--plan /nonexistent/plan.json") << 2
                                   << QStringLiteral("cannot read the plan /nonexistent/plan.json");
     QTest::newRow("bad-db") << QByteArray() << words("--db mysql://x:pw@h/d") << 2
@@ -623,6 +629,34 @@ void StationTest::plansAndUsage()
     QVERIFY2(run.status == status, qPrintable(shown(run)));
     QVERIFY2(run.err.contains(err), qPrintable(shown(run)));
     QVERIFY(!run.err.contains(QStringLiteral(":pw@")));
+}
+
+// The record keeps the plan file's text and the hash of that very text, a byte-order mark and
+// CR LF line ends included.
+void StationTest::planKeptAsItsFile()
+{
+    FRESH_DATABASE(database);
+    const auto sim = simulator({});
+    QVERIFY2(sim->started(), qPrintable(sim->failure()));
+    QTemporaryDir folder;
+    const QByteArray text =
+        "\xef\xbb\xbf{\"plan\": \"bom\",\r\n \"steps\": [{\"step\": \"count\"}]}\r\n";
+    QFile file(folder.filePath(QStringLiteral("bom.json")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(text), text.size());
+    file.close();
+    const Run run =
+        kvtctl(test(database, "--json") + QStringList{QStringLiteral("--plan"), file.fileName()});
+    QVERIFY2(run.status == 0, qPrintable(shown(run)));
+    const QString id =
+        QJsonDocument::fromJson(run.out.toUtf8()).object().value(QStringLiteral("id")).toString();
+    const std::optional<kvt::records::TestRecord> stored =
+        kvt::records::loadTestRecord(database.text(), id);
+    QVERIFY(stored);
+    QCOMPARE(stored->planText.toUtf8(), text);
+    QCOMPARE(
+        stored->planHash,
+        QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex()));
 }
 
 QTEST_GUILESS_MAIN(StationTest)

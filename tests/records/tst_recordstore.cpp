@@ -131,6 +131,8 @@ void TestRecordStore::readBackFieldByField_data()
     QTest::newRow("backslash-percent") << QStringLiteral("C:\\units\\%_1");
     QTest::newRow("line-ends") << QStringLiteral("first\nsecond\r\nthird\t");
     QTest::newRow("non-ascii") << QStringLiteral("Zähler Ωmega 計数 \u00ff\u00fe");
+    // SQLite takes a leading U+FEFF of a text bound as UTF-16 for its byte-order mark.
+    QTest::newRow("leading-byte-order-mark") << QStringLiteral("\uFEFF{\"steps\": []}");
     QTest::newRow("garbled-answer") << QStringLiteral("<STX>(P12/01C<FF><80>'\"\n<CR><LF>");
 }
 
