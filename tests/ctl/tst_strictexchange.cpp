@@ -24,6 +24,8 @@ private Q_SLOTS:
     void answers_data();
     void answers();
     void bytesAfterTheAnswerAreStrayNextTime();
+    void shortAnswerReadToItsEnd_data();
+    void shortAnswerReadToItsEnd();
 };
 
 void StrictExchangeTest::keying_data()
@@ -126,6 +128,47 @@ void StrictExchangeTest::bytesAfterTheAnswerAreStrayNextTime()
     QCOMPARE(line.exchange(kFrame, 0.3).answer, kAnswer);
     const Exchanged next = line.exchange(kFrame, 0.1);
     QCOMPARE(next.strayBefore, qint64(2));
+    QCOMPARE(next.answer, QByteArray());
+}
+
+void StrictExchangeTest::shortAnswerReadToItsEnd_data()
+{
+    QTest::addColumn<QByteArrayList>("pieces"); // the unit's answer, as it comes
+    QTest::addColumn<QList<int>>("afterMs");    // each piece's arrival after the frame
+    QTest::addColumn<QByteArray>("answer");
+
+    const QByteArray lfForStx = '\n' + kAnswer.mid(1);
+    QTest::newRow("stx-garbled-into-lf")
+        << QByteArrayList{lfForStx.left(1), lfForStx.mid(1, 30), lfForStx.mid(31)}
+        << QList<int>{5, 35, 65} << lfForStx;
+    QTest::newRow("rest-after-the-limit")
+        << QByteArrayList{kAnswer.left(20), kAnswer.mid(20)} << QList<int>{5, 130} << kAnswer;
+    QTest::newRow("short-then-quiet")
+        << QByteArrayList{"\x02(P12/01C\r\n"} << QList<int>{5} << QByteArray("\x02(P12/01C\r\n");
+}
+
+// The rest of an answer cut short is the same unit's: the next frame waits for it, and the next
+// unit's answer is never made of it.
+void StrictExchangeTest::shortAnswerReadToItsEnd()
+{
+    QFETCH(QByteArrayList, pieces);
+    QFETCH(QList<int>, afterMs);
+    QFETCH(QByteArray, answer);
+
+    kvt::test::FakePort port;
+    port.open();
+    int writes = 0;
+    port.onWrite([&](const QByteArray &) {
+        if (writes++ > 0)
+            return; // the next unit is silent
+        for (qsizetype i = 0; i < pieces.size(); ++i)
+            port.arrive(pieces.at(i), afterMs.at(i));
+    });
+    StrictExchange line(port, true);
+    const Exchanged first = line.exchange(kFrame, 0.1, kAnswer.size());
+    QCOMPARE(first.answer, answer);
+    const Exchanged next = line.exchange(kFrame, 0.1, kAnswer.size());
+    QCOMPARE(next.strayBefore, qint64(0));
     QCOMPARE(next.answer, QByteArray());
 }
 
