@@ -90,6 +90,7 @@ private Q_SLOTS:
     void operatorIsTheAccountByDefault();
     void faultyUnitsFail_data();
     void faultyUnitsFail();
+    void slowBenchPassesItsResets();
     void awkwardValuesStoredExactly();
     void twoStationsAtOnce();
     void serverAwayRecordWaitsAndIsSentOnce();
@@ -238,18 +239,26 @@ void StationTest::faultyUnitsFail_data()
     QTest::addColumn<QString>("outcome");
     QTest::addColumn<QString>("step");    // the first step that fails
     QTest::addColumn<QString>("message"); // in its message
+    QTest::addColumn<QByteArray>("plan"); // empty: the built-in plan
 
     QTest::newRow("silent") << words("--silent 1") << 3 << QStringLiteral("error")
                             << QStringLiteral("count")
-                            << QStringLiteral("no answer to Return Count within 500 ms");
+                            << QStringLiteral("no answer to Return Count within 500 ms")
+                            << QByteArray();
     QTest::newRow("garbling") << words("--garble 1") << 4 << QStringLiteral("fail")
                               << QStringLiteral("count")
-                              << QStringLiteral("Return Count: bad answer: ");
+                              << QStringLiteral("Return Count: bad answer: ") << QByteArray();
     QTest::newRow("no-reset") << words("--no-reset 1") << 4 << QStringLiteral("fail")
                               << QStringLiteral("reset-all")
-                              << QStringLiteral("after Reset all, channels 1 (");
+                              << QStringLiteral("after Reset all, channels 1 (") << QByteArray();
     QTest::newRow("alarm") << words("--alarm 1:6") << 4 << QStringLiteral("fail")
-                           << QStringLiteral("alarms") << QStringLiteral("channel 6 is in alarm");
+                           << QStringLiteral("alarms") << QStringLiteral("channel 6 is in alarm")
+                           << QByteArray();
+    // Without a reset of all first, so that the channel zeroed by the fault had counts to lose.
+    QTest::newRow("cross-reset") << words("--cross-reset 1") << 4 << QStringLiteral("fail")
+                                 << QStringLiteral("reset-channel-1")
+                                 << QStringLiteral("channel 2 went from ")
+                                 << QByteArray(R"({"steps": [{"step": "reset-channels"}]})");
 }
 
 void StationTest::faultyUnitsFail()
@@ -259,12 +268,22 @@ void StationTest::faultyUnitsFail()
     QFETCH(QString, outcome);
     QFETCH(QString, step);
     QFETCH(QString, message);
+    QFETCH(QByteArray, plan);
     FRESH_DATABASE(database);
     const auto sim = ::simulator(simulator);
     QVERIFY2(sim->started(), qPrintable(sim->failure()));
     const QString junit = m_data.filePath(QStringLiteral("fault.xml"));
-    const Run run =
-        kvtctl(test(database, "--json") + QStringList{QStringLiteral("--junit"), junit});
+    QStringList arguments =
+        test(database, "--json") + QStringList{QStringLiteral("--junit"), junit};
+    QTemporaryDir folder;
+    if (!plan.isEmpty()) {
+        QFile file(folder.filePath(QStringLiteral("plan.json")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(plan), plan.size());
+        file.close();
+        arguments << QStringLiteral("--plan") << file.fileName();
+    }
+    const Run run = kvtctl(arguments);
     QVERIFY2(run.status == status, qPrintable(shown(run)));
     const QJsonObject record = QJsonDocument::fromJson(run.out.toUtf8()).object();
     QCOMPARE(record.value(QStringLiteral("outcome")).toString(), outcome);
@@ -298,6 +317,34 @@ void StationTest::faultyUnitsFail()
     xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), junit});
     QVERIFY(xmllint.waitForFinished(10000));
     QVERIFY2(xmllint.exitCode() == 0, xmllint.readAllStandardError().constData());
+}
+
+// On a slow bench (kvtctl under Wine: 0.45 s before each frame) the counts run on between a
+// reset and the reading after it: the channel is judged by what it can have counted at its
+// rate since, with the plan's limit as the floor, and the record says both.
+void StationTest::slowBenchPassesItsResets()
+{
+    FRESH_DATABASE(database);
+    const auto sim = simulator(words("--late 800"));
+    QVERIFY2(sim->started(), qPrintable(sim->failure()));
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("resets.json")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"steps": [{"step": "reset-channels", "maxCount": 5}]})");
+    file.close();
+    const Run run = kvtctl(test(database, "--json --timeout 3") +
+                           QStringList{QStringLiteral("--plan"), file.fileName()});
+    QVERIFY2(run.status == 0, qPrintable(shown(run)));
+    // Channel 8 counts 8 a second, and is read over 0.8 s after its reset.
+    const QJsonObject step = stepNamed(QJsonDocument::fromJson(run.out.toUtf8()).object(),
+                                       QStringLiteral("reset-channel-8"));
+    QVERIFY2(step.value(QStringLiteral("measured")).toString().toInt() > 5, qPrintable(shown(run)));
+    QVERIFY2(step.value(QStringLiteral("limit"))
+                 .toString()
+                 .contains(QRegularExpression(QStringLiteral(
+                     "^channel 8 <= \\d+ \\(the plan's 5, or 8\\.\\d\\d a second for the "
+                     "\\d\\.\\d\\d s since the reset\\), the others untouched$"))),
+             qPrintable(shown(run)));
 }
 
 void StationTest::awkwardValuesStoredExactly()

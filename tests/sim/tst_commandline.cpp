@@ -48,6 +48,7 @@ void CommandLineTest::badValues_data()
     row("alarm-unit-not-on-line", {"--units", "1-2", "--alarm", "3:1"}, "unit 3");
     row("silent-unit-not-on-line", {"--silent", "2"}, "unit 2");
     row("no-reset-unit-not-on-line", {"--no-reset", "2"}, "--no-reset: unit 2");
+    row("cross-reset-unit-not-on-line", {"--cross-reset", "1,4"}, "--cross-reset: unit 4");
     row("turnaround-negative", {"--turnaround-ms", "-5"}, "--turnaround-ms");
     row("late-not-a-number", {"--late", "soon"}, "--late");
     row("drip-too-long", {"--drip", "60001"}, "--drip");
@@ -77,11 +78,30 @@ void CommandLineTest::defaultsAndValues()
     QCOMPARE(defaults.value.turnaround, 5ms);
     QVERIFY(defaults.value.pacing);
 
-    const Parsed<LineOptions> set = read(
-        {"--port", "9",           "--units",  "1-3",     "--alarm", "2:8,3:1", "--turnaround-ms",
-         "0",      "--no-pacing", "--silent", "3",       "--late",  "250",     "--drip",
-         "20",     "--garble",    "0.25",     "--stray", "--echo",  "--flood", "--no-reset",
-         "1,3"});
+    const Parsed<LineOptions> set = read({"--port",
+                                          "9",
+                                          "--units",
+                                          "1-3",
+                                          "--alarm",
+                                          "2:8,3:1",
+                                          "--turnaround-ms",
+                                          "0",
+                                          "--no-pacing",
+                                          "--silent",
+                                          "3",
+                                          "--late",
+                                          "250",
+                                          "--drip",
+                                          "20",
+                                          "--garble",
+                                          "0.25",
+                                          "--stray",
+                                          "--echo",
+                                          "--flood",
+                                          "--no-reset",
+                                          "1,3",
+                                          "--cross-reset",
+                                          "2"});
     QVERIFY2(set.ok(), qPrintable(set.error));
     const LineOptions &o = set.value;
     QCOMPARE(o.port, 9);
@@ -91,6 +111,7 @@ void CommandLineTest::defaultsAndValues()
     QVERIFY(!o.pacing);
     QCOMPARE(o.silent, QList<int>{3});
     QCOMPARE(o.noReset, (QList<int>{1, 3}));
+    QCOMPARE(o.crossReset, QList<int>{2});
     QCOMPARE(o.late, 250ms);
     QCOMPARE(o.drip, 20ms);
     QCOMPARE(o.garble, 0.25);
