@@ -62,21 +62,32 @@ void StrictExchange::waitForBytes(QTimer &deadline, double until)
 }
 
 void StrictExchange::readRest(Exchanged &result, qsizetype from, qsizetype expectedBytes,
-                              QTimer &deadline, double start)
+                              QTimer &deadline, double start, double end)
 {
     const double quiet = double(expectedBytes) * kByteSeconds;
     double last = clock();
-    while (result.answer.size() + result.dropped - from < expectedBytes) {
+    result.seconds = last - start;
+    qint64 read = result.answer.size() + result.dropped - from;
+    while (read < expectedBytes) {
         waitForBytes(deadline, last + quiet);
         const QByteArray bytes = m_port.readAll();
-        if (!bytes.isEmpty()) {
+        if (bytes.isEmpty()) {
+            if (clock() > last + quiet)
+                break;
+            continue;
+        }
+        last = clock();
+        read += bytes.size();
+        if (last <= end) {
             take(result, bytes);
-            last = clock();
-        } else if (clock() > last + quiet) {
-            break;
+            result.seconds = last - start;
+        } else {
+            // Come after the limit: no part of the answer, but still this unit's, and stray
+            // before the next frame as a late answer is.
+            m_afterAnswer += bytes.size();
+            m_afterAnswerBytes += bytes.left(kMaxAnswerBytes - m_afterAnswerBytes.size());
         }
     }
-    result.seconds = last - start;
 }
 
 Exchanged StrictExchange::exchange(const QByteArray &frame, double limitSeconds,
@@ -107,8 +118,8 @@ Exchanged StrictExchange::exchange(const QByteArray &frame, double limitSeconds,
     // limit, may still be coming: it is read to its end before the next frame can go out over
     // it, and all of it is this answer.
     const auto readToItsEnd = [&](qsizetype from) {
-        readRest(result, from, expectedBytes, deadline, start);
-        result.ended = result.answer.endsWith(kLf) && result.seconds <= limitSeconds;
+        readRest(result, from, expectedBytes, deadline, start, end);
+        result.ended = result.answer.endsWith(kLf);
         tell(Seen::Answer, result.answer);
         return result;
     };

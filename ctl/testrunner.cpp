@@ -312,13 +312,13 @@ void TestRunner::resetAll(const PlanStep &step)
         const double seconds = clock() - resetAt;
         std::array<int, kChannels> limits{};
         QStringList limitTexts;
-        bool raised = false;
+        bool rated = false; // some channel's rate is known
         for (int channel = 0; channel < kChannels; ++channel) {
             limits[channel] = resetLimit(step.maxCount, rates[channel], seconds);
             limitTexts << QString::number(limits[channel]);
-            raised = raised || limits[channel] > step.maxCount;
+            rated = rated || rates[channel].has_value();
         }
-        if (raised)
+        if (rated)
             record.limit = QStringLiteral("acknowledged, then the counts <= %1 (the plan's %2, or "
                                           "each channel's rate for the %3 s since the reset)")
                                .arg(limitTexts.join(u' '))
@@ -327,7 +327,7 @@ void TestRunner::resetAll(const PlanStep &step)
         QStringList above;
         for (int channel = 0; channel < kChannels; ++channel) {
             if (read.verdict.counts[channel].toInt() > limits[channel])
-                above << (raised ? QStringLiteral("%1 (%2 > %3)")
+                above << (rated ? QStringLiteral("%1 (%2 > %3)")
                                        .arg(channel + 1)
                                        .arg(read.verdict.counts[channel])
                                        .arg(limits[channel])
@@ -340,7 +340,7 @@ void TestRunner::resetAll(const PlanStep &step)
                           .arg(above.size() > 1 ? QStringLiteral("s") : QString(),
                                above.join(QStringLiteral(", ")),
                                above.size() > 1 ? QString() : QStringLiteral("s"),
-                               raised ? (above.size() > 1 ? QStringLiteral("their limits")
+                               rated ? (above.size() > 1 ? QStringLiteral("their limits")
                                                           : QStringLiteral("its limit"))
                                       : QString::number(step.maxCount));
     }

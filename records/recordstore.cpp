@@ -22,8 +22,8 @@ QVariant text(const QString &value)
 }
 
 // Qt's SQLite driver binds every text as UTF-16, and SQLite takes a leading U+FEFF or U+FFFE
-// of such a text for a byte-order mark: it drops the one and reads the other's text with its
-// bytes swapped. A mark of its own in front of such a text is the one dropped.
+// of such a text for a byte-order mark: it drops the one, and reads the text behind the other
+// with its bytes swapped. A mark of its own in front of such a text is the one dropped.
 void keepLeadingMarks(QSqlQuery &query)
 {
     const QVariantList values = query.boundValues();
@@ -243,9 +243,12 @@ bool RecordStore::writeTest(const TestRecord &record)
 
 namespace {
 
+// The plan's text is read behind a character of its own: Qt's PostgreSQL driver decodes text
+// with QString::fromUtf8, which drops a leading U+FEFF, and the record's hash is of the text
+// with it.
 constexpr const char *kTestColumns =
     "id, started_at, ended_at, outcome, station, operator, serial, unit, port, device, "
-    "program_version, plan_text, plan_hash, problem";
+    "program_version, '|' || plan_text, plan_hash, problem";
 
 TestRecord testFromRow(const QSqlQuery &row)
 {
@@ -261,7 +264,7 @@ TestRecord testFromRow(const QSqlQuery &row)
     record.port = row.value(8).toInt();
     record.device = row.value(9).toString();
     record.programVersion = row.value(10).toString();
-    record.planText = row.value(11).toString();
+    record.planText = row.value(11).toString().mid(1);
     record.planHash = row.value(12).toString();
     record.problem = row.value(13).toString();
     return record;

@@ -136,15 +136,17 @@ void StrictExchangeTest::shortAnswerReadToItsEnd_data()
     QTest::addColumn<QByteArrayList>("pieces"); // the unit's answer, as it comes
     QTest::addColumn<QList<int>>("afterMs");    // each piece's arrival after the frame
     QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<qint64>("stray"); // before the next frame: what came after the limit
 
     const QByteArray lfForStx = '\n' + kAnswer.mid(1);
     QTest::newRow("stx-garbled-into-lf")
         << QByteArrayList{lfForStx.left(1), lfForStx.mid(1, 30), lfForStx.mid(31)}
-        << QList<int>{5, 35, 65} << lfForStx;
+        << QList<int>{5, 35, 65} << lfForStx << qint64(0);
     QTest::newRow("rest-after-the-limit")
-        << QByteArrayList{kAnswer.left(20), kAnswer.mid(20)} << QList<int>{5, 130} << kAnswer;
-    QTest::newRow("short-then-quiet")
-        << QByteArrayList{"\x02(P12/01C\r\n"} << QList<int>{5} << QByteArray("\x02(P12/01C\r\n");
+        << QByteArrayList{kAnswer.left(20), kAnswer.mid(20, 20), kAnswer.mid(40)}
+        << QList<int>{5, 130, 160} << kAnswer.left(20) << qint64(44);
+    QTest::newRow("short-then-quiet") << QByteArrayList{"\x02(P12/01C\r\n"} << QList<int>{5}
+                                      << QByteArray("\x02(P12/01C\r\n") << qint64(0);
 }
 
 // The rest of an answer cut short is the same unit's: the next frame waits for it, and the next
@@ -154,6 +156,7 @@ void StrictExchangeTest::shortAnswerReadToItsEnd()
     QFETCH(QByteArrayList, pieces);
     QFETCH(QList<int>, afterMs);
     QFETCH(QByteArray, answer);
+    QFETCH(qint64, stray);
 
     kvt::test::FakePort port;
     port.open();
@@ -167,8 +170,9 @@ void StrictExchangeTest::shortAnswerReadToItsEnd()
     StrictExchange line(port, true);
     const Exchanged first = line.exchange(kFrame, 0.1, kAnswer.size());
     QCOMPARE(first.answer, answer);
+    // The next frame went out after the last piece, and nothing came after it.
     const Exchanged next = line.exchange(kFrame, 0.1, kAnswer.size());
-    QCOMPARE(next.strayBefore, qint64(0));
+    QCOMPARE(next.strayBefore, stray);
     QCOMPARE(next.answer, QByteArray());
 }
 
