@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kvt::ctl {
 
@@ -153,12 +154,8 @@ TestRunner::Asked TestRunner::ask(Command command, const QString &channelText, d
 
 void TestRunner::noteReading(const Verdict &verdict, double at)
 {
-    for (int channel = 0; channel < kChannels; ++channel) {
-        const Reading reading{at, verdict.counts[channel].toInt()};
-        if (!m_firstReading[channel])
-            m_firstReading[channel] = reading;
-        m_lastReading[channel] = reading;
-    }
+    for (int channel = 0; channel < kChannels; ++channel)
+        m_readings[channel].append(Reading{at, verdict.counts[channel].toInt()});
 }
 
 // A reset that went out may have been done, whatever came back.
@@ -166,21 +163,29 @@ void TestRunner::forgetReadings(const QString &channelText)
 {
     const int named = channelText.toInt();
     for (int channel = 0; channel < kChannels; ++channel) {
-        if (named == 0 || named == channel + 1) {
-            m_firstReading[channel].reset();
-            m_lastReading[channel].reset();
-        }
+        if (named == 0 || named == channel + 1)
+            m_readings[channel].clear();
     }
 }
 
 std::optional<double> TestRunner::rate(int channel) const
 {
-    const std::optional<Reading> &first = m_firstReading[channel];
-    const std::optional<Reading> &last = m_lastReading[channel];
-    if (!first || !last || last->at <= first->at)
+    const QList<Reading> &readings = m_readings[channel];
+    const qsizetype n = readings.size();
+    if (n < 3)
         return std::nullopt;
     // One count more than was seen: either reading may have come just before a count.
-    return (gained(first->count, last->count) + 1) / (last->at - first->at);
+    const auto between = [&readings](qsizetype from, qsizetype to) {
+        const double seconds = readings.at(to).at - readings.at(from).at;
+        return seconds > 0 ? (gained(readings.at(from).count, readings.at(to).count) + 1) / seconds
+                           : std::numeric_limits<double>::infinity();
+    };
+    // A digit garbled into another digit passes the judge; a rate it raised would let a count
+    // that never reset pass. Of three spans, at least one is free of any one such reading.
+    const double perSecond = std::min({between(0, n - 1), between(1, n - 1), between(0, n - 2)});
+    if (!std::isfinite(perSecond))
+        return std::nullopt;
+    return perSecond;
 }
 
 // Whether the test goes on: not after an interrupt, nor when the unit never answered its first
@@ -328,12 +333,12 @@ void TestRunner::resetAll(const PlanStep &step)
         for (int channel = 0; channel < kChannels; ++channel) {
             if (read.verdict.counts[channel].toInt() > limits[channel])
                 above << (rated ? QStringLiteral("%1 (%2 > %3)")
-                                       .arg(channel + 1)
-                                       .arg(read.verdict.counts[channel])
-                                       .arg(limits[channel])
-                                 : QStringLiteral("%1 (%2)")
-                                       .arg(channel + 1)
-                                       .arg(read.verdict.counts[channel]));
+                                      .arg(channel + 1)
+                                      .arg(read.verdict.counts[channel])
+                                      .arg(limits[channel])
+                                : QStringLiteral("%1 (%2)")
+                                      .arg(channel + 1)
+                                      .arg(read.verdict.counts[channel]));
         }
         if (!above.isEmpty())
             faults << QStringLiteral("after Reset all, channel%1 %2 read%3 above %4")
@@ -341,8 +346,8 @@ void TestRunner::resetAll(const PlanStep &step)
                                above.join(QStringLiteral(", ")),
                                above.size() > 1 ? QString() : QStringLiteral("s"),
                                rated ? (above.size() > 1 ? QStringLiteral("their limits")
-                                                          : QStringLiteral("its limit"))
-                                      : QString::number(step.maxCount));
+                                                         : QStringLiteral("its limit"))
+                                     : QString::number(step.maxCount));
     }
     finish(record, faults);
 }

@@ -47,7 +47,8 @@ private:
     Asked ask(Command command, const QString &channelText = {}, double waitSeconds = 0);
     void noteReading(const Verdict &verdict, double at);
     void forgetReadings(const QString &channelText);
-    // Counts a second of a channel (0-based), from its good readings since its last reset.
+    // Counts a second of a channel (0-based), from three good readings or more since its last
+    // reset.
     std::optional<double> rate(int channel) const;
     bool goOn();
     void finish(records::StepRecord step, const QStringList &faults);
@@ -74,9 +75,8 @@ private:
         double at = 0; // clock()
         int count = 0;
     };
-    // Each channel's first and last good reading since it was last reset.
-    std::array<std::optional<Reading>, kChannels> m_firstReading;
-    std::array<std::optional<Reading>, kChannels> m_lastReading;
+    // Each channel's good readings since it was last reset.
+    std::array<QList<Reading>, kChannels> m_readings;
 };
 
 // What a channel may read after its reset: the plan's maxCount, or what it counts at its rate

@@ -13,14 +13,16 @@ Q_DECLARE_METATYPE(std::optional<double>)
 
 namespace {
 
-// A unit 1 that acknowledges every reset and answers every Return Count with `counts`.
-void answerAsUnit1(kvt::test::FakePort &port, const QString &counts)
+// A unit 1 that acknowledges every reset and answers the Return Counts with `counts` in turn,
+// the last over and over: the same count on every channel.
+void answerAsUnit1(kvt::test::FakePort &port, const QStringList &counts)
 {
-    port.onWrite([&port, counts](const QByteArray &frame) {
+    port.onWrite([&port, counts, n = qsizetype(0)](const QByteArray &frame) mutable {
         if (frame.contains("C001")) {
             QByteArray answer = "\x02(P12/01C";
             for (int channel = 0; channel < 8; ++channel)
-                answer += counts.toLatin1() + ',';
+                answer += counts.at(std::min(n, counts.size() - 1)).toLatin1() + ',';
+            ++n;
             port.arrive(answer + "A00000000/06)\r\n", 5);
         } else if (frame.contains("R000")) {
             port.arrive("\x02(P12/01R000/COUNT RESET DONE/06)\r\n", 5);
@@ -44,36 +46,51 @@ private Q_SLOTS:
 
 void TestRunnerTest::resetAllReadAtItsLimit_data()
 {
-    QTest::addColumn<QString>("counts"); // every channel's, after the reset
+    QTest::addColumn<QStringList>("before"); // what count steps before the reset read
+    QTest::addColumn<QString>("after");      // every channel's count, after the reset
     QTest::addColumn<QString>("verdict");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("message"); // its start
 
-    QTest::newRow("at-the-limit") << QStringLiteral("0005") << QStringLiteral("pass") << QString();
+    QTest::newRow("at-the-limit") << QStringList() << QStringLiteral("0005")
+                                  << QStringLiteral("pass") << QString();
     QTest::newRow("above-the-limit")
-        << QStringLiteral("0006") << QStringLiteral("fail")
+        << QStringList() << QStringLiteral("0006") << QStringLiteral("fail")
         << QStringLiteral("after Reset all, channels 1 (0006), 2 (0006), 3 (0006), 4 (0006), "
                           "5 (0006), 6 (0006), 7 (0006), 8 (0006) read above 5");
+    // "1348" read as "9348", a bit flipped that leaves a digit, would give a rate that lets a
+    // unit that never reset pass.
+    QTest::newRow("garbled-digit-before-no-reset")
+        << QStringList{QStringLiteral("1348"), QStringLiteral("1348"), QStringLiteral("9348")}
+        << QStringLiteral("1348") << QStringLiteral("fail")
+        << QStringLiteral("after Reset all, channels 1 (1348 > ");
 }
 
 void TestRunnerTest::resetAllReadAtItsLimit()
 {
-    QFETCH(QString, counts);
+    QFETCH(QStringList, before);
+    QFETCH(QString, after);
     QFETCH(QString, verdict);
     QFETCH(QString, message);
 
     kvt::test::FakePort port;
     port.open();
-    answerAsUnit1(port, counts);
+    answerAsUnit1(port, before + QStringList{after});
     StrictExchange line(port, false);
     TestRunner runner(line, QStringLiteral("1"), 0.5);
+    TestPlan plan;
+    plan.steps = QList<PlanStep>(before.size(), PlanStep{});
     PlanStep resetAll;
     resetAll.kind = PlanStep::Kind::ResetAll;
     resetAll.maxCount = 5;
-    runner.run(TestPlan{QString(), {resetAll}});
-    QCOMPARE(runner.steps().size(), 1);
-    QCOMPARE(runner.steps().first().verdict, verdict);
-    QCOMPARE(runner.steps().first().message, message);
-    QCOMPARE(runner.steps().first().limit, QStringLiteral("acknowledged, then each count <= 5"));
+    plan.steps.append(resetAll);
+    runner.run(plan);
+    QCOMPARE(runner.steps().size(), before.size() + 1);
+    const kvt::records::StepRecord &step = runner.steps().last();
+    QCOMPARE(step.verdict, verdict);
+    QVERIFY2(step.message.startsWith(message) && message.isEmpty() == step.message.isEmpty(),
+             qPrintable(step.message));
+    if (before.isEmpty())
+        QCOMPARE(step.limit, QStringLiteral("acknowledged, then each count <= 5"));
 }
 
 void TestRunnerTest::resetLimitFollowsTheRate_data()
