@@ -116,7 +116,7 @@ Exchanged StrictExchange::exchange(const QByteArray &frame, double limitSeconds,
     const double end = start + limitSeconds;
     // An answer shorter than a whole one, ended early by a byte garbled into LF or cut off by the
     // limit, may still be coming: it is read to its end before the next frame can go out over
-    // it, and all of it is this answer.
+    // it.
     const auto readToItsEnd = [&](qsizetype from) {
         readRest(result, from, expectedBytes, deadline, start, end);
         result.ended = result.answer.endsWith(kLf);

@@ -104,8 +104,10 @@ QString jsonString(const QByteArray &json, qsizetype &at)
 {
     QString text;
     qsizetype run = ++at;
+    // QString::fromUtf8 would drop a U+FEFF at the start of each piece.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
     const auto flush = [&] {
-        text += QString::fromUtf8(json.mid(run, at - run));
+        text += utf8(json.mid(run, at - run));
     };
     while (at < json.size() && json.at(at) != '"') {
         if (json.at(at) != '\\') {
@@ -154,8 +156,8 @@ std::optional<DuplicateKey> duplicateKey(const QByteArray &json)
     struct Level {
         bool object = false;
         QHash<QString, int> keys; // of an object, with the place of each
-        QString key;              // the object's key being read, or the array's index
-        int index = 0;
+        QString key;              // of an object: the key whose value is being read
+        int index = 0;            // of an array: the element being read
         bool wantKey = false;
     };
     std::vector<Level> levels;
