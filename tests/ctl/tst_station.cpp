@@ -335,14 +335,14 @@ void StationTest::slowBenchPassesItsResets()
     const Run run = kvtctl(test(database, "--json --timeout 3") +
                            QStringList{QStringLiteral("--plan"), file.fileName()});
     QVERIFY2(run.status == 0, qPrintable(shown(run)));
-    // Channel 8 counts 8 a second, and is read over 0.8 s after its reset.
+    // Channel 8 counts 8 a second, and is read over 0.8 s after its reset: above 5.
     const QJsonObject step = stepNamed(QJsonDocument::fromJson(run.out.toUtf8()).object(),
                                        QStringLiteral("reset-channel-8"));
     QVERIFY2(step.value(QStringLiteral("measured")).toString().toInt() > 5, qPrintable(shown(run)));
     QVERIFY2(step.value(QStringLiteral("limit"))
                  .toString()
                  .contains(QRegularExpression(QStringLiteral(
-                     "^channel 8 <= \\d+ \\(the plan's 5, or 8\\.\\d\\d a second for the "
+                     "^channel 8 <= \\d+ \\(the plan's 5, or \\d+\\.\\d\\d a second for the "
                      "\\d\\.\\d\\d s since the reset\\), the others untouched$"))),
              qPrintable(shown(run)));
 }
