@@ -78,30 +78,11 @@ void CommandLineTest::defaultsAndValues()
     QCOMPARE(defaults.value.turnaround, 5ms);
     QVERIFY(defaults.value.pacing);
 
-    const Parsed<LineOptions> set = read({"--port",
-                                          "9",
-                                          "--units",
-                                          "1-3",
-                                          "--alarm",
-                                          "2:8,3:1",
-                                          "--turnaround-ms",
-                                          "0",
-                                          "--no-pacing",
-                                          "--silent",
-                                          "3",
-                                          "--late",
-                                          "250",
-                                          "--drip",
-                                          "20",
-                                          "--garble",
-                                          "0.25",
-                                          "--stray",
-                                          "--echo",
-                                          "--flood",
-                                          "--no-reset",
-                                          "1,3",
-                                          "--cross-reset",
-                                          "2"});
+    const Parsed<LineOptions> set = read(
+        {"--port", "9",           "--units",  "1-3",     "--alarm", "2:8,3:1", "--turnaround-ms",
+         "0",      "--no-pacing", "--silent", "3",       "--late",  "250",     "--drip",
+         "20",     "--garble",    "0.25",     "--stray", "--echo",  "--flood", "--no-reset",
+         "1,3"});
     QVERIFY2(set.ok(), qPrintable(set.error));
     const LineOptions &o = set.value;
     QCOMPARE(o.port, 9);
@@ -111,7 +92,7 @@ void CommandLineTest::defaultsAndValues()
     QVERIFY(!o.pacing);
     QCOMPARE(o.silent, QList<int>{3});
     QCOMPARE(o.noReset, (QList<int>{1, 3}));
-    QCOMPARE(o.crossReset, QList<int>{2});
+    QCOMPARE(read({"--units", "1-3", "--cross-reset", "2"}).value.crossReset, QList<int>{2});
     QCOMPARE(o.late, 250ms);
     QCOMPARE(o.drip, 20ms);
     QCOMPARE(o.garble, 0.25);
