@@ -343,7 +343,7 @@ void StationTest::slowBenchPassesItsResets()
                  .toString()
                  .contains(QRegularExpression(QStringLiteral(
                      "^channel 8 <= \\d+ \\(the plan's 5, or \\d+\\.\\d\\d a second for the "
-                     "\\d\\.\\d\\d s since the reset\\), the others untouched$"))),
+                     "\\d+\\.\\d\\d s since the reset\\), the others untouched$"))),
              qPrintable(shown(run)));
 }
 
