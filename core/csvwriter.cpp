@@ -24,4 +24,21 @@ QByteArray csvLine(const QStringList &fields)
     return csvRecord(fields).toUtf8() + "\r\n";
 }
 
+QString spreadsheetText(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    switch (text.front().unicode()) {
+    case u'=':
+    case u'+':
+    case u'-':
+    case u'@':
+    case u'\t':
+    case u'\r':
+        return u'\'' + text;
+    default:
+        return text;
+    }
+}
+
 } // namespace kvt

@@ -14,5 +14,9 @@ QString csvField(const QString &text);
 QString csvRecord(const QStringList &fields);
 // One record as it goes into a file: UTF-8, ended by CR LF.
 QByteArray csvLine(const QStringList &fields);
+// A text from outside (a serial, a name) as the cell of a CSV that people open in a spreadsheet:
+// one that begins with =, +, -, @, a tab or a CR would be taken for a formula and run there
+// (=HYPERLINK(...), +cmd|...), so it gets a leading ', which the spreadsheet shows as text.
+QString spreadsheetText(const QString &text);
 
 } // namespace kvt

@@ -16,6 +16,8 @@ bool catchEndSignals();
 int endSignalPipe();
 // The first end signal that came, or 0.
 int endSignalNumber();
+// How many end signals have come, so that a wait can tell one that comes while it waits.
+int endSignalCount();
 // As the handler does for a signal: for an end that comes another way (a reader gone).
 void noteEndSignal(int number);
 // "SIGTERM", for a message.

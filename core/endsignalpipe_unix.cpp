@@ -12,12 +12,14 @@ namespace {
 
 int g_pipe[2] = {-1, -1};
 volatile std::sig_atomic_t g_signal = 0;
+volatile std::sig_atomic_t g_count = 0;
 
 void onSignal(int number)
 {
     const int saved = errno;
     if (g_signal == 0)
         g_signal = number;
+    g_count = g_count + 1;
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], &byte, 1);
     errno = saved;
@@ -50,6 +52,11 @@ int endSignalPipe()
 int endSignalNumber()
 {
     return g_signal;
+}
+
+int endSignalCount()
+{
+    return g_count;
 }
 
 void noteEndSignal(int number)

@@ -14,11 +14,13 @@ constexpr int kHangUp = 1;
 
 HANDLE g_event = nullptr;
 std::atomic<int> g_signal = 0;
+std::atomic<int> g_count = 0;
 
 void note(int number)
 {
     int none = 0;
     g_signal.compare_exchange_strong(none, number);
+    ++g_count;
     ::SetEvent(g_event);
 }
 
@@ -73,12 +75,19 @@ int endSignalNumber()
     return g_signal;
 }
 
+int endSignalCount()
+{
+    return g_count;
+}
+
 void noteEndSignal(int number)
 {
-    if (g_event != nullptr)
+    if (g_event != nullptr) {
         note(number);
-    else
+    } else {
         g_signal = number;
+        ++g_count;
+    }
 }
 
 } // namespace kvt

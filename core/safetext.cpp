@@ -1,5 +1,7 @@
 #include "core/safetext.h"
 
+#include <QStringList>
+
 namespace kvt {
 
 namespace {
@@ -42,6 +44,14 @@ QString safeText(QStringView text)
         }
     }
     return out;
+}
+
+QString safeLines(QStringView text)
+{
+    QStringList lines;
+    for (const QStringView line : text.split(u'\n'))
+        lines << safeText(line);
+    return lines.join(u'\n');
 }
 
 } // namespace kvt

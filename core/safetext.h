@@ -12,5 +12,8 @@ namespace kvt {
 // text (bidirectional controls, zero-width characters), line and paragraph separators and lone
 // surrogate halves become \uNNNN. Everything else, other scripts included, is kept.
 QString safeText(QStringView text);
+// A message of one or more lines, each line as safeText() shows it: the line ends between them
+// stay line ends.
+QString safeLines(QStringView text);
 
 } // namespace kvt

@@ -3,6 +3,7 @@
 #include "core/boxnumbers.h"
 #include "core/unitlist.h"
 #include "ctl/optiontable.h"
+#include "ctl/platformhelp.h"
 #include "records/databaseurl.h"
 
 #include <QSet>
@@ -268,9 +269,7 @@ Commands:
   report SCAN.csv -o FILE | report --record ID [--db URL] -o FILE
                  A scan, from its CSV or its record (scan --db), as a picture
                  with its summary beside it, or a test record as a
-                 certificate; FILE's suffix gives the format (.svg, .png,
-                 .pdf, .html). 'kvtctl report --help'.
-  test [--unit ID] [--serial SN] [--operator NAME] [--station NAME]
+%1  test [--unit ID] [--serial SN] [--operator NAME] [--station NAME]
        [--plan FILE] [--json] [--junit FILE] [--log FILE] [--db URL]
                  The end-of-line test of one unit: runs a plan, shows each step
                  with its measured value and limit, ends with PASS or FAIL and
@@ -286,14 +285,11 @@ Commands:
   records sync --db URL
                  Sends the records that wait in the station's own file to URL.
 
-Where records go (--db): the station's own file by default,
-$XDG_DATA_HOME/kvt/records.sqlite; sqlite:PATH for another file;
-postgresql://user@host/dbname for a central server (the password from
-~/.pgpass, PGPASSFILE or PGPASSWORD). When the server cannot be reached the
-record waits in the station's own file for records sync.
-
+%2
 Options of count, calibrate, reset, scan and test:
-)help") + optionHelp() +
+)help")
+               .arg(reportFormatsHelp(), recordsPlaceHelp()) +
+           optionHelp() +
            QString::fromUtf8(R"help(  -h, --help     This text.
   -v, --version  The version.
 
@@ -310,13 +306,9 @@ Exit status:
   4    an answer was bad, or for calibrate and reset not the acknowledgement;
        for test: the unit failed (FAIL)
   5    an output could not be opened or written (standard output, --csv,
-       --events, --log, --junit): a full disk, a FIFO nobody reads, an I/O
-       error; for test also a record that could not be kept
-  6    scan: the port was lost during the watch, whether it came back or not
-  130  ended by Ctrl-C, after the exchange in progress (RTS dropped, port
-       closed; a test is recorded as aborted); SIGTERM 143, SIGHUP 129,
-       output closed 141
-)help");
+%1  6    scan: the port was lost during the watch, whether it came back or not
+%2)help")
+               .arg(outputErrorHelp(), interruptedHelp());
 }
 
 } // namespace kvt::ctl

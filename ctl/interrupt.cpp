@@ -13,6 +13,11 @@ int interruptSignal()
     return endSignalNumber();
 }
 
+int interruptCount()
+{
+    return endSignalCount();
+}
+
 bool interrupted()
 {
     return endSignalNumber() != 0;

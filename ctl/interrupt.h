@@ -13,6 +13,8 @@ void watchInterrupts();
 void noteBrokenOutput();
 // The signal that asked kvtctl to end, or 0.
 int interruptSignal();
+// How many end signals have come.
+int interruptCount();
 // What the signal was to the user: "Ctrl-C", "SIGTERM", "SIGHUP", "a closed output".
 QString interruptName();
 bool interrupted();

@@ -39,16 +39,39 @@ QString interruptName()
     }
 }
 
+namespace {
+
+// The pipe holds a byte for each signal not yet seen by a wait.
+void drainSignalPipe()
+{
+    char buffer[16];
+    while (::read(endSignalPipe(), buffer, sizeof buffer) > 0) {
+    }
+}
+
+} // namespace
+
 std::unique_ptr<QObject> wakeOnInterrupt(QEventLoop &loop)
 {
     if (endSignalPipe() < 0)
         return {};
     auto wake = std::make_unique<QSocketNotifier>(endSignalPipe(), QSocketNotifier::Read);
     QObject::connect(wake.get(), &QSocketNotifier::activated, &loop, [&loop] {
-        char buffer[16];
-        while (::read(endSignalPipe(), buffer, sizeof buffer) > 0) {
-        }
+        drainSignalPipe();
         loop.quit();
+    });
+    return wake;
+}
+
+std::unique_ptr<QObject> wakeOnInterruptAfter(QEventLoop &loop, int seen)
+{
+    if (endSignalPipe() < 0)
+        return {};
+    auto wake = std::make_unique<QSocketNotifier>(endSignalPipe(), QSocketNotifier::Read);
+    QObject::connect(wake.get(), &QSocketNotifier::activated, &loop, [&loop, seen] {
+        drainSignalPipe();
+        if (endSignalCount() > seen)
+            loop.quit();
     });
     return wake;
 }

@@ -55,4 +55,11 @@ std::unique_ptr<QObject> wakeOnInterrupt(QEventLoop &loop)
     return wake;
 }
 
+std::unique_ptr<QObject> wakeOnInterruptAfter(QEventLoop &loop, int /*seen*/)
+{
+    if (interrupted())
+        return {};
+    return wakeOnInterrupt(loop);
+}
+
 } // namespace kvt::ctl

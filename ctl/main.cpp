@@ -1,8 +1,12 @@
 // kvtctl: the KVT unit on the command line.
 #include "core/version.h"
+#include "ctl/boundedwork.h"
 #include "ctl/program.h"
 
 #include <QCoreApplication>
+
+#include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char *argv[])
 {
@@ -11,5 +15,12 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QString::fromLatin1(kvt::kVersion));
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
-    return kvt::ctl::runKvtctl(arguments);
+    const int status = kvt::ctl::runKvtctl(arguments);
+    // A database's write given up on is still in its driver on a thread of its own: the program
+    // ends here, its outputs written, rather than unload the driver under it.
+    if (kvt::ctl::workGivenUp()) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

@@ -1,6 +1,7 @@
 #include "ctl/output.h"
 
 #include "core/endsignalpipe.h"
+#include "core/safetext.h"
 #include "ctl/interrupt.h"
 #include "link/logfile.h"
 
@@ -24,7 +25,7 @@ QDeadlineTimer endBound()
 
 void say(const QString &line)
 {
-    std::fputs(qUtf8Printable(QStringLiteral("kvtctl: ") + line + u'\n'), stderr);
+    std::fputs(qUtf8Printable(QStringLiteral("kvtctl: ") + safeLines(line) + u'\n'), stderr);
     std::fflush(stderr);
 }
 

@@ -17,6 +17,7 @@
 #include "link/exchangelog.h"
 #include "link/logfile.h"
 #include "link/portlist.h"
+#include "records/databaseurl.h"
 
 #include <cstdio>
 #include <memory>
@@ -25,9 +26,14 @@ namespace kvt::ctl {
 
 namespace {
 
+// Whether an end signal that came late turns a status of 0 into its own: not where the command
+// says itself whether a signal stopped it (test, scan and the line's commands). Test's and
+// scan's follow their records, so that a signal during the record's write changes neither.
+enum class Judged { ByEnd, ByRecord };
+
 // The status once every output has had its say: an output that could not be written is a
 // failure of its own, after a port error.
-int finished(int status, qint64 lostLogRows = 0)
+int finished(int status, qint64 lostLogRows = 0, Judged judged = Judged::ByEnd)
 {
     Output &output = standardOutput();
     output.reportLost();
@@ -35,7 +41,7 @@ int finished(int status, qint64 lostLogRows = 0)
         return status;
     if (output.failed() || lostLogRows > 0)
         return kExitOutputError;
-    if (status == kExitOk && interrupted())
+    if (status == kExitOk && interrupted() && judged == Judged::ByEnd)
         return interruptStatus();
     return status;
 }
@@ -65,6 +71,21 @@ qint64 closeLog(const std::unique_ptr<ExchangeLog> &log)
 }
 
 // test and records: the test station's commands, with a command line of their own.
+// The files of a station's run that its JUnit must not replace.
+QList<RunFile> runFiles(const StationOptions &options)
+{
+    QList<RunFile> files{{QStringLiteral("the --log file"), options.logFile},
+                         {QStringLiteral("the plan"), options.planFile}};
+    if (!options.dbText.isEmpty()) {
+        const records::DatabaseUrl url = records::parseDatabaseUrl(options.dbText).value;
+        if (!url.remote())
+            files.append({QStringLiteral("the database"), url.path});
+    }
+    // Where a test's record waits, or is read from without --db.
+    files.append({QStringLiteral("the station's own database"), records::localDatabase().path});
+    return files;
+}
+
 int runStation(const QStringList &arguments)
 {
     const Parsed<StationOptions> parsed = parseStationCommandLine(arguments);
@@ -79,6 +100,17 @@ int runStation(const QStringList &arguments)
         return finished(kExitOk);
     case StationOptions::Action::PrintPlan:
         return finished(printPlan(parsed.value));
+    default:
+        break;
+    }
+    if (const QString &junit = parsed.value.junitFile; !junit.isEmpty()) {
+        if (const QString refusal = junitRefusal(junit, runFiles(parsed.value));
+            !refusal.isEmpty()) {
+            writeErrLine(refusal);
+            return kExitUsage;
+        }
+    }
+    switch (parsed.value.action) {
     case StationOptions::Action::Test: {
         const auto answered = std::make_shared<QByteArray>();
         std::unique_ptr<ExchangeLog> log;
@@ -86,12 +118,14 @@ int runStation(const QStringList &arguments)
         if (!openLogFile(parsed.value.logFile, answered, log, status))
             return status;
         status = runTest(parsed.value, log.get(), answered);
-        return finished(status, closeLog(log));
+        return finished(status, closeLog(log), Judged::ByRecord);
     }
     case StationOptions::Action::Records:
         return finished(runRecords(parsed.value));
     case StationOptions::Action::Sync:
         return finished(runSync(parsed.value));
+    default:
+        break;
     }
     return kExitUsage;
 }
@@ -155,7 +189,7 @@ int runKvtctl(const QStringList &arguments)
     } catch (const PortError &error) {
         writeErrLine(error.message());
     }
-    return finished(status, closeLog(log));
+    return finished(status, closeLog(log), Judged::ByRecord);
 }
 
 } // namespace kvt::ctl

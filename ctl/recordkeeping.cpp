@@ -1,8 +1,14 @@
 #include "ctl/recordkeeping.h"
 
 #include "core/loginname.h"
+#include "ctl/boundedwork.h"
+#include "ctl/interrupt.h"
+#include "link/logfile.h"
+#include "records/databasebounds.h"
 #include "records/recorderror.h"
 #include "records/recordstore.h"
+
+#include <memory>
 
 namespace kvt::ctl {
 
@@ -15,20 +21,57 @@ using records::RecordStore;
 const QString kTest = QStringLiteral("test");
 const QString kScan = QStringLiteral("scan");
 
+// Writes the record; why it could not, or nothing. An SQLite file that another writer holds is
+// waited for within its bound (records/databasebounds.h), end signal or not: the record has no
+// other place to go.
 template <typename Record, typename Write>
-Kept keep(const Record &record, const std::optional<DatabaseUrl> &db, const QString &kind,
+QString writeTo(const DatabaseUrl &url, const Record &record, Write write)
+{
+    try {
+        RecordStore store(url);
+        write(store, record);
+        return {};
+    } catch (const RecordError &error) {
+        return error.message();
+    }
+}
+
+// The same for a server, on a thread of its own, so that neither a server that stops answering
+// (behind a relay, or a NAT that dropped the connection) nor an end signal holds the station:
+// the record then waits in the outbox at once. One that reached the server after all is found
+// there by records sync, which only takes it out of the outbox.
+template <typename Record, typename Write>
+QString writeToServer(const DatabaseUrl &url, const Record &record, Write write, int seen)
+{
+    const auto problem = std::make_shared<QString>();
+    const std::chrono::seconds bound = records::databaseBounds().remoteWrite();
+    switch (runBounded([url, record, write, problem] { *problem = writeTo(url, record, write); },
+                       seen, bound)) {
+    case WorkEnd::Done:
+        break;
+    case WorkEnd::TimedOut:
+        return QStringLiteral("cannot write the records in %1: no answer within %2 s")
+            .arg(url.shown())
+            .arg(bound.count());
+    case WorkEnd::Interrupted:
+        return QStringLiteral("the write to %1 was given up on %2")
+            .arg(url.shown(), interruptName());
+    }
+    return *problem;
+}
+
+template <typename Record, typename Write>
+Kept keep(const Record &record, const std::optional<DatabaseUrl> &db, const QString &kind, int seen,
           Write write)
 {
     const DatabaseUrl target = db.value_or(records::localDatabase());
     Kept kept;
     kept.where = target.shown();
-    try {
-        RecordStore store(target);
-        write(store, record);
+    kept.problem = target.remote() ? writeToServer(target, record, write, seen)
+                                   : writeTo(target, record, write);
+    if (kept.problem.isEmpty()) {
         kept.stored = true;
         return kept;
-    } catch (const RecordError &error) {
-        kept.problem = error.message();
     }
     if (!target.remote())
         return kept;
@@ -61,38 +104,68 @@ QString operatorByDefault()
     return QStringLiteral("unknown");
 }
 
-Kept keepTest(const records::TestRecord &record, const std::optional<DatabaseUrl> &db)
+Kept keepTest(const records::TestRecord &record, const std::optional<DatabaseUrl> &db, int seen)
 {
-    return keep(record, db, kTest,
+    return keep(record, db, kTest, seen,
                 [](RecordStore &store, const records::TestRecord &r) { store.writeTest(r); });
 }
 
-Kept keepScan(const records::ScanRecord &record, const std::optional<DatabaseUrl> &db)
+Kept keepScan(const records::ScanRecord &record, const std::optional<DatabaseUrl> &db, int seen)
 {
-    return keep(record, db, kScan,
+    return keep(record, db, kScan, seen,
                 [](RecordStore &store, const records::ScanRecord &r) { store.writeScan(r); });
 }
 
 Synced syncWaiting(const DatabaseUrl &db)
 {
     Synced synced;
+    const DatabaseUrl station = records::localDatabase();
     // No station file yet: nothing can wait in it.
-    if (!records::mayHoldRecords(records::localDatabase()))
+    if (!records::mayHoldRecords(station))
         return synced;
+    // Sent into the file they wait in, the records would each be found there already and taken
+    // out of the outbox, never to reach the server.
+    if (!db.remote() && logfile::sameFile(db.path, station.path)) {
+        synced.ownFile = true;
+        synced.problem = QStringLiteral("records sync cannot send to %1: it is the station's own "
+                                        "file, where the records wait")
+                             .arg(db.shown());
+        return synced;
+    }
     try {
-        RecordStore local(records::localDatabase());
+        RecordStore local(station);
         const QList<records::Waiting> waiting = local.waiting();
         synced.left = int(waiting.size());
         if (waiting.isEmpty())
             return synced;
-        RecordStore target(db);
+        RecordStore target(db, RecordStore::Opening::Receive);
         for (const records::Waiting &item : waiting) {
+            std::optional<records::ScanRecord> scan;
+            std::optional<records::TestRecord> test;
+            if (item.kind == kScan)
+                scan = local.loadScan(item.id);
+            else
+                test = local.loadTest(item.id);
+            if (!scan && !test) {
+                // Listed, but not there to send: it stays listed, and is not counted as sent.
+                synced.refusals << QStringLiteral("the %1 record %2 waits, but is not in %3")
+                                       .arg(item.kind, item.id, station.shown());
+                ++synced.refused;
+                --synced.left;
+                continue;
+            }
             bool written = false;
-            if (item.kind == kScan) {
-                if (const std::optional<records::ScanRecord> scan = local.loadScan(item.id))
-                    written = target.writeScan(*scan);
-            } else if (const std::optional<records::TestRecord> test = local.loadTest(item.id)) {
-                written = target.writeTest(*test);
+            try {
+                written = scan ? target.writeScan(*scan) : target.writeTest(*test);
+            } catch (const RecordError &error) {
+                // A database that has gone away takes none of the rest either.
+                if (!target.answers())
+                    throw;
+                synced.refusals << QStringLiteral("the %1 record %2 still waits: %3")
+                                       .arg(item.kind, item.id, error.message());
+                ++synced.refused;
+                --synced.left;
+                continue;
             }
             local.sent(item.id);
             --synced.left;

@@ -4,6 +4,7 @@
 #include "records/testrecord.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -22,20 +23,27 @@ struct Kept {
 };
 
 // Keeps a record in the database given (the station's own file when none): a central server
-// that cannot be reached has the record wait in the station's own file, in its outbox, for
-// `kvtctl records sync`.
-Kept keepTest(const records::TestRecord &record, const std::optional<records::DatabaseUrl> &db);
-Kept keepScan(const records::ScanRecord &record, const std::optional<records::DatabaseUrl> &db);
+// that cannot be reached, does not answer within its bound (records/databasebounds.h) or is
+// waited on when an end signal after the `seen` first (interruptCount()) comes, has the record
+// wait in the station's own file, in its outbox, for `kvtctl records sync`.
+Kept keepTest(const records::TestRecord &record, const std::optional<records::DatabaseUrl> &db,
+              int seen);
+Kept keepScan(const records::ScanRecord &record, const std::optional<records::DatabaseUrl> &db,
+              int seen);
 
 struct Synced {
-    int sent = 0;    // written to the database
-    int already = 0; // it held them already (sent before, and the outbox not told)
-    int left = 0;    // still waiting when sending failed
+    int sent = 0;         // written to the database
+    int already = 0;      // it held them already (sent before, and the outbox not told)
+    int refused = 0;      // the database would not take them, or the station's file lacks them
+    int left = 0;         // not tried: sending failed before them
+    QStringList refusals; // one line for each refused: the record and why
     QString problem;
+    bool ownFile = false; // the database given is the station's own file: nothing was done
 };
 
 // Sends the records waiting in the station's own file to a database, once each: a record is
-// taken out of the outbox only once the database holds it.
+// taken out of the outbox only once the database holds it. One the database refuses goes on
+// waiting while the rest are sent; the station's own file is never a database to send to.
 Synced syncWaiting(const records::DatabaseUrl &db);
 
 } // namespace kvt::ctl

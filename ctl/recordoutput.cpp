@@ -1,6 +1,8 @@
 #include "ctl/recordoutput.h"
 
 #include "core/bytenotation.h"
+#include "core/csvwriter.h"
+#include "core/safetext.h"
 
 #include <QJsonArray>
 #include <QXmlStreamWriter>
@@ -39,6 +41,13 @@ QString xmlText(const QString &text)
     for (QString &line : lines)
         line = visibleText(line);
     return lines.join(u'\n');
+}
+
+// A test that could not run to its end (the port failed, the unit never answered) or was
+// stopped: an error of its own beside its steps, with why, so that nothing reads it as passed.
+bool endedBeforeItsEnd(const TestRecord &record)
+{
+    return record.outcome == Outcome::Error || record.outcome == Outcome::Aborted;
 }
 
 QString suiteName(const TestRecord &record)
@@ -95,16 +104,16 @@ QStringList recordTable(const QList<TestRecord> &records)
         QString line = QStringLiteral("%1  %2 %3 %4 %5 %6 %7")
                            .arg(record.startedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
                            .arg(records::outcomeName(record.outcome), -8)
-                           .arg(record.unit, -5)
-                           .arg(visibleText(record.serial), -16)
-                           .arg(visibleText(record.station), -12)
-                           .arg(visibleText(record.operatorName), -10)
-                           .arg(record.id);
+                           .arg(safeText(record.unit), -5)
+                           .arg(safeText(record.serial), -16)
+                           .arg(safeText(record.station), -12)
+                           .arg(safeText(record.operatorName), -10)
+                           .arg(safeText(record.id));
         lines << line;
         if (const QStringList failed = failedNames(record); !failed.isEmpty())
-            lines << QStringLiteral("    failed: ") + failed.join(QStringLiteral(", "));
+            lines << QStringLiteral("    failed: ") + safeText(failed.join(QStringLiteral(", ")));
         if (!record.problem.isEmpty())
-            lines << QStringLiteral("    ") + visibleText(record.problem);
+            lines << QStringLiteral("    ") + safeText(record.problem);
     }
     return lines;
 }
@@ -193,10 +202,10 @@ QStringList scanTable(const QList<records::ScanRecord> &records)
                      QString::number(record.port).rightJustified(6) +
                      QString::number(record.units.size()).rightJustified(7) +
                      QString::number(sum.polls).rightJustified(7) + answered.rightJustified(10) +
-                     QStringLiteral("  ") + visibleText(record.station).leftJustified(12) + u' ' +
+                     QStringLiteral("  ") + safeText(record.station).leftJustified(12) + u' ' +
                      (record.hasReport ? QStringLiteral("yes") : QStringLiteral("no"))
                          .leftJustified(7) +
-                     u' ' + record.id;
+                     u' ' + safeText(record.id);
     }
     return lines;
 }
@@ -213,15 +222,15 @@ QStringList scanCsvHeader()
 QStringList scanCsvFields(const records::ScanRecord &record)
 {
     const ScanTotals sum = totals(record);
-    return {record.id,
+    return {spreadsheetText(record.id),
             records::storedTime(record.startedAt),
             records::storedTime(record.endedAt),
             record.interrupted ? QStringLiteral("1") : QStringLiteral("0"),
-            record.station,
-            record.operatorName,
+            spreadsheetText(record.station),
+            spreadsheetText(record.operatorName),
             QString::number(record.port),
-            record.device,
-            record.programVersion,
+            spreadsheetText(record.device),
+            spreadsheetText(record.programVersion),
             unitIds(record),
             QString::number(sum.polls),
             QString::number(sum.answers),
@@ -241,20 +250,20 @@ QStringList recordCsvHeader()
 
 QStringList recordCsvFields(const TestRecord &record)
 {
-    return {record.id,
+    return {spreadsheetText(record.id),
             records::storedTime(record.startedAt),
             records::storedTime(record.endedAt),
             records::outcomeName(record.outcome),
-            record.station,
-            record.operatorName,
-            record.serial,
-            record.unit,
+            spreadsheetText(record.station),
+            spreadsheetText(record.operatorName),
+            spreadsheetText(record.serial),
+            spreadsheetText(record.unit),
             QString::number(record.port),
-            record.device,
-            record.programVersion,
-            record.planHash,
-            failedNames(record).join(u' '),
-            record.problem};
+            spreadsheetText(record.device),
+            spreadsheetText(record.programVersion),
+            spreadsheetText(record.planHash),
+            spreadsheetText(failedNames(record).join(u' ')),
+            spreadsheetText(record.problem)};
 }
 
 QByteArray junitXml(const QList<TestRecord> &records)
@@ -269,8 +278,8 @@ QByteArray junitXml(const QList<TestRecord> &records)
     int failures = 0;
     int errors = 0;
     for (const TestRecord &record : records) {
-        const bool error = record.outcome == Outcome::Error && record.steps.isEmpty();
-        tests += error ? 1 : int(record.steps.size());
+        const bool error = endedBeforeItsEnd(record);
+        tests += int(record.steps.size()) + (error ? 1 : 0);
         failures += countVerdict(record, QStringLiteral("fail"));
         errors += error ? 1 : 0;
     }
@@ -278,13 +287,13 @@ QByteArray junitXml(const QList<TestRecord> &records)
     writer.writeAttribute(QStringLiteral("failures"), QString::number(failures));
     writer.writeAttribute(QStringLiteral("errors"), QString::number(errors));
     for (const TestRecord &record : records) {
-        const bool error = record.outcome == Outcome::Error && record.steps.isEmpty();
+        const bool error = endedBeforeItsEnd(record);
         const QString className = QStringLiteral("kvt.unit%1").arg(record.unit);
         writer.writeStartElement(QStringLiteral("testsuite"));
         writer.writeAttribute(QStringLiteral("name"), xmlText(suiteName(record)));
         writer.writeAttribute(QStringLiteral("id"), record.id);
         writer.writeAttribute(QStringLiteral("tests"),
-                              QString::number(error ? 1 : record.steps.size()));
+                              QString::number(record.steps.size() + (error ? 1 : 0)));
         writer.writeAttribute(QStringLiteral("failures"),
                               QString::number(countVerdict(record, QStringLiteral("fail"))));
         writer.writeAttribute(QStringLiteral("errors"), QString::number(error ? 1 : 0));

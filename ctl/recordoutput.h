@@ -17,7 +17,9 @@ QJsonObject testRecordJson(const records::TestRecord &record);
 // The records as a person reads them: one line each, oldest first.
 QStringList recordTable(const QList<records::TestRecord> &records);
 
-// One CSV record a test, and the header.
+// One CSV record a test, and the header. The CSV is for people, who open it in a spreadsheet:
+// its texts from outside are made no formula there (spreadsheetText), its numbers and times
+// stay as they are; JSON is the exact form, for programs.
 QStringList recordCsvHeader();
 QStringList recordCsvFields(const records::TestRecord &record);
 
@@ -29,7 +31,7 @@ QStringList scanCsvFields(const records::ScanRecord &record);
 
 // JUnit XML as CI servers and MES importers read it: a test suite per unit test, a test case
 // per step, a failure with its message for each failed step, a skipped element for a step not
-// run, and an error case for a test that could not run.
+// run, and an error case with why for a test that did not run to its end (an error, or stopped).
 QByteArray junitXml(const QList<records::TestRecord> &records);
 
 } // namespace kvt::ctl

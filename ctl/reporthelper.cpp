@@ -4,11 +4,11 @@
 
 namespace kvt::ctl {
 
-QString reportHelperPath(const QString &programDirectory)
+QString reportHelperPath(const QString &programDirectory, const QString &helperFile)
 {
     for (const QString &candidate :
-         {programDirectory + QStringLiteral("/kvtreport"),
-          programDirectory + QStringLiteral("/../libexec/kvt/kvtreport")}) {
+         {programDirectory + u'/' + helperFile,
+          programDirectory + QStringLiteral("/../libexec/kvt/") + helperFile}) {
         const QFileInfo info(candidate);
         if (info.isFile() && info.isExecutable())
             return info.canonicalFilePath();

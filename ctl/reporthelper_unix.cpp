@@ -15,7 +15,8 @@ namespace kvt::ctl {
 
 int runReportHelper(const QStringList &arguments)
 {
-    const QString helper = reportHelperPath(QCoreApplication::applicationDirPath());
+    const QString helper =
+        reportHelperPath(QCoreApplication::applicationDirPath(), QStringLiteral("kvtreport"));
     if (helper.isEmpty()) {
         std::fprintf(stderr,
                      "kvtctl: report needs its helper kvtreport, beside kvtctl or in "

@@ -431,6 +431,7 @@ int Scan::finish()
     // What is still open is judged before the end is told: the last answers' alarm flags.
     m_events->finish();
     const bool stopped = interrupted();
+    m_run.signalsSeen = interruptCount();
     // With the events on standard output, the summary goes beside the messages, as it is.
     const auto print = [this](const QString &text) {
         if (!m_eventsOnStdout) {

@@ -75,7 +75,7 @@ bool keepScanSummary(const ScanRun &run, const QList<UnitRecord> &units)
         }
         record.units.append(kept);
     }
-    const Kept kept = keepScan(record, db);
+    const Kept kept = keepScan(record, db, run.signalsSeen);
     if (!kept.stored) {
         writeErrLine(
             QStringLiteral("the scan's record %1 was not kept: %2").arg(record.id, kept.problem));

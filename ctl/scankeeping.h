@@ -18,6 +18,8 @@ struct ScanRun {
     int port = 0;
     QString device;
     bool interrupted = false;
+    int signalsSeen = 0; // by the scan's end: they do not stop its record's write
+
     QByteArray reportData;
 };
 

@@ -78,7 +78,13 @@ Parsed<QDateTime> parseSince(const QString &text)
     const QDate date = QDate::fromString(text, Qt::ISODate);
     parsed.value = date.isValid() && text.size() == 10 ? date.startOfDay()
                                                        : QDateTime::fromString(text, Qt::ISODate);
-    if (!parsed.value.isValid())
+    if (parsed.value.isValid())
+        return parsed;
+    // Read as UTC, where every time there is exists, a local time that the clocks skip here
+    // (summer time begins) is well written.
+    if (QDateTime::fromString(text + u'Z', Qt::ISODate).isValid())
+        parsed.error = QStringLiteral("%1: no such time here, the clocks skip it").arg(text);
+    else
         parsed.error = QStringLiteral("needs a date such as 2026-12-25 or 2026-12-25T08:00, "
                                       "not \"%1\"")
                            .arg(text);

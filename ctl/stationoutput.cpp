@@ -1,9 +1,13 @@
 #include "ctl/stationoutput.h"
 
+#include "core/endsignalpipe.h"
+#include "core/safetext.h"
+#include "core/wholefile.h"
 #include "ctl/output.h"
 #include "ctl/terminal.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -21,24 +25,42 @@ bool writeOutLine(const QString &line)
 
 void writeErrLine(const QString &line)
 {
-    std::fputs(qUtf8Printable(QStringLiteral("kvtctl: ") + line + u'\n'), stderr);
+    // A message quotes names from outside (a file, a serial, a server's own words): none of
+    // them may act on the terminal.
+    std::fputs(qUtf8Printable(QStringLiteral("kvtctl: ") + safeLines(line) + u'\n'), stderr);
     std::fflush(stderr);
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(bytes) != bytes.size() || !file.flush()) {
-        *error = file.errorString();
-        return false;
+    *error = writeWholeFile(path, bytes, endSignalPipe());
+    return error->isEmpty();
+}
+
+QString junitRefusal(const QString &junit, const QList<RunFile> &others)
+{
+    for (const RunFile &other : others) {
+        if (!other.path.isEmpty() && sameFile(junit, other.path))
+            return QStringLiteral("--junit %1 is %2 (%3): give the JUnit a file of its own")
+                .arg(junit, other.what, other.path);
     }
-    file.close();
-    if (file.error() != QFileDevice::NoError) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
+    // A FIFO or a device is read as it is written, and holds nothing to lose.
+    const QFileInfo info(junit);
+    if (!info.isFile() || info.size() == 0)
+        return {};
+    QFile file(junit);
+    if (!file.open(QIODevice::ReadOnly))
+        return {}; // the write will say why it cannot be written
+    QByteArray start = file.read(4096);
+    if (start.startsWith("\xef\xbb\xbf"))
+        start.remove(0, 3);
+    start = start.trimmed();
+    if ((start.startsWith("<?xml") || start.startsWith("<testsuite")) &&
+        start.contains("<testsuite"))
+        return {};
+    return QStringLiteral("%1 is not a JUnit file: it is left as it is; give --junit a new file, "
+                          "or one that kvtctl wrote")
+        .arg(junit);
 }
 
 bool stdoutIsTerminal()

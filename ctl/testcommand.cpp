@@ -1,6 +1,7 @@
 #include "ctl/testcommand.h"
 
 #include "core/porterror.h"
+#include "core/safetext.h"
 #include "core/version.h"
 #include "ctl/commandline.h"
 #include "ctl/exchange.h"
@@ -13,6 +14,7 @@
 #include "ctl/testrunner.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QSysInfo>
@@ -81,20 +83,21 @@ int exitStatus(Outcome outcome, bool portFailed, bool neverAnswered)
     return kExitPortError;
 }
 
-// A step's line: "  reset-all          pass  0000 0001 ... (acknowledged, then ...)".
+// A step's line: "  reset-all          pass  0000 0001 ... (acknowledged, then ...)". Its
+// texts carry a unit's answer and a plan's values: shown as safeText() shows them.
 QString stepLine(const StepRecord &step)
 {
-    QString line = QStringLiteral("  %1 %2").arg(step.name, -18).arg(step.verdict, -8);
+    QString line = QStringLiteral("  %1 %2").arg(safeText(step.name), -18).arg(step.verdict, -8);
     if (step.verdict == u"skipped")
-        return line + step.message;
+        return line + safeText(step.message);
     QStringList parts;
     if (!step.measured.isEmpty())
         parts << step.measured;
     if (!step.limit.isEmpty())
         parts << QStringLiteral("(%1)").arg(step.limit);
-    line += parts.join(u' ');
+    line += safeText(parts.join(u' '));
     if (!step.message.isEmpty())
-        line += QStringLiteral("\n      ") + step.message;
+        line += QStringLiteral("\n      ") + safeText(step.message);
     return line;
 }
 
@@ -104,11 +107,11 @@ QString verdictLine(const TestRecord &record, const QStringList &failed)
     case Outcome::Pass:
         return QStringLiteral("PASS");
     case Outcome::Fail:
-        return QStringLiteral("FAIL: ") + failed.join(QStringLiteral(", "));
+        return QStringLiteral("FAIL: ") + safeText(failed.join(QStringLiteral(", ")));
     case Outcome::Error:
-        return QStringLiteral("ERROR: ") + record.problem;
+        return QStringLiteral("ERROR: ") + safeText(record.problem);
     case Outcome::Aborted:
-        return QStringLiteral("ABORTED: ") + record.problem;
+        return QStringLiteral("ABORTED: ") + safeText(record.problem);
     }
     return {};
 }
@@ -140,6 +143,9 @@ int runTest(const StationOptions &options, ExchangeLog *log, const Answered &ans
     TestRecord record;
     record.id = records::newRecordId();
     record.startedAt = QDateTime::currentDateTimeUtc();
+    // The test's length on a clock that is never set back: its end is its start and that.
+    QElapsedTimer length;
+    length.start();
     record.station = options.station.isEmpty() ? QSysInfo::machineHostName() : options.station;
     record.operatorName =
         options.operatorName.isEmpty() ? operatorByDefault() : options.operatorName;
@@ -147,7 +153,7 @@ int runTest(const StationOptions &options, ExchangeLog *log, const Answered &ans
     record.unit = options.unitText;
     record.port = options.port;
     record.programVersion = QString::fromLatin1(kVersion);
-    record.planText = QString::fromUtf8(loaded.text);
+    record.planText = planText(loaded.text);
     record.planHash = planHash(loaded.text);
 
     const bool live = !options.json && stdoutIsTerminal();
@@ -155,13 +161,14 @@ int runTest(const StationOptions &options, ExchangeLog *log, const Answered &ans
     bool portFailed = false;
     watchInterrupts();
     if (lines)
-        writeOutLine(
-            QStringLiteral("kvtctl test: unit %1 on port %2, plan %3%4")
-                .arg(options.unitText)
-                .arg(options.port)
-                .arg(loaded.plan.name.isEmpty() ? QStringLiteral("(unnamed)") : loaded.plan.name,
-                     options.serial.isEmpty() ? QString()
-                                              : QStringLiteral(", serial ") + options.serial));
+        writeOutLine(QStringLiteral("kvtctl test: unit %1 on port %2, plan %3%4")
+                         .arg(options.unitText)
+                         .arg(options.port)
+                         .arg(loaded.plan.name.isEmpty() ? QStringLiteral("(unnamed)")
+                                                         : safeText(loaded.plan.name),
+                              options.serial.isEmpty()
+                                  ? QString()
+                                  : QStringLiteral(", serial ") + safeText(options.serial)));
 
     std::optional<TestRunner> runner;
     std::optional<OpenPort> open;
@@ -191,7 +198,7 @@ int runTest(const StationOptions &options, ExchangeLog *log, const Answered &ans
             writeOut(QStringLiteral("\r\x1b[K"));
     }
     open.reset();
-    record.endedAt = QDateTime::currentDateTimeUtc();
+    record.endedAt = record.startedAt.addMSecs(length.elapsed());
 
     QStringList failed;
     if (runner) {
@@ -207,9 +214,14 @@ int runTest(const StationOptions &options, ExchangeLog *log, const Answered &ans
     if (portFailed)
         writeErrLine(record.problem);
 
-    const Kept kept = keepTest(record, db);
+    // The verdict is out before the record is kept, however long the database takes. The
+    // status is the record's: an end signal during its write changes neither.
     int status = exitStatus(record.outcome, portFailed, runner && runner->neverAnswered());
+    const int seen = interruptCount();
     bool written = true;
+    if (!options.json)
+        written = writeOutLine(verdictLine(record, failed));
+    const Kept kept = keepTest(record, db, seen);
     if (options.json) {
         QJsonObject object = testRecordJson(record);
         object.insert(QStringLiteral("recordKept"), kept.stored);
@@ -217,8 +229,6 @@ int runTest(const StationOptions &options, ExchangeLog *log, const Answered &ans
         object.insert(QStringLiteral("database"), kept.where);
         written =
             writeOut(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented)));
-    } else {
-        written = writeOutLine(verdictLine(record, failed));
     }
     if (!kept.stored) {
         writeErrLine(QStringLiteral("the record %1 was not kept: %2").arg(record.id, kept.problem));
@@ -229,7 +239,8 @@ int runTest(const StationOptions &options, ExchangeLog *log, const Answered &ans
                          .arg(kept.problem, record.id, kept.where));
     } else if (lines) {
         written =
-            writeOutLine(QStringLiteral("record %1 in %2").arg(record.id, kept.where)) && written;
+            writeOutLine(QStringLiteral("record %1 in %2").arg(record.id, safeText(kept.where))) &&
+            written;
     }
     if (!options.junitFile.isEmpty()) {
         QString error;

@@ -3,6 +3,7 @@
 #include "core/bytenotation.h"
 #include "core/csvwriter.h"
 #include "core/recordtime.h"
+#include "core/safetext.h"
 #include "link/logfile.h"
 
 #include <chrono>
@@ -94,7 +95,7 @@ void ExchangeLog::close()
     if (m_givenUp > 0)
         std::fprintf(stderr, "%s: %lld rows of the log %s were given up: nothing read them.\n",
                      qUtf8Printable(m_program), static_cast<long long>(m_givenUp),
-                     qUtf8Printable(m_path));
+                     qUtf8Printable(safeText(m_path)));
 }
 
 void ExchangeLog::setColumns(Columns columns)
@@ -152,7 +153,7 @@ void ExchangeLog::reportWrite(int error)
         std::fprintf(stderr,
                      "%s: cannot write the log %s: %s; exchanges are not recorded while this "
                      "lasts.\n",
-                     qUtf8Printable(m_program), qUtf8Printable(m_path),
+                     qUtf8Printable(m_program), qUtf8Printable(safeText(m_path)),
                      qUtf8Printable(logfile::errorText(error)));
     m_failed = error != 0;
 }

@@ -1,8 +1,8 @@
 #include "link/logfile.h"
 
-#include <QDir>
+#include "core/wholefile.h"
+
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -35,25 +35,9 @@ void unlockFile(int fd)
     ::flock(fd, LOCK_UN);
 }
 
-namespace {
-
-QString spelled(const QString &path)
-{
-    const QFileInfo info(path);
-    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    return QDir(folder.isEmpty() ? info.absolutePath() : folder).filePath(info.fileName());
-}
-
-} // namespace
-
 bool sameFile(const QString &a, const QString &b)
 {
-    struct stat first {};
-    struct stat second {};
-    if (::stat(QFile::encodeName(a).constData(), &first) == 0 &&
-        ::stat(QFile::encodeName(b).constData(), &second) == 0)
-        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-    return spelled(a) == spelled(b);
+    return kvt::sameFile(a, b);
 }
 
 bool isRegularFile(int fd, qint64 &size)

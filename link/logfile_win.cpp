@@ -1,7 +1,8 @@
 #include "link/logfile.h"
 
+#include "core/wholefile.h"
+
 #include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -35,12 +36,7 @@ void unlockFile(int fd)
 
 bool sameFile(const QString &a, const QString &b)
 {
-    const QString first = QFileInfo(a).canonicalFilePath();
-    const QString second = QFileInfo(b).canonicalFilePath();
-    if (!first.isEmpty() && !second.isEmpty())
-        return first.compare(second, Qt::CaseInsensitive) == 0;
-    return QFileInfo(a).absoluteFilePath().compare(QFileInfo(b).absoluteFilePath(),
-                                                   Qt::CaseInsensitive) == 0;
+    return kvt::sameFile(a, b);
 }
 
 bool isRegularFile(int fd, qint64 &size)

@@ -11,6 +11,10 @@ namespace kvt {
 
 namespace {
 
+// The COM numbers tried by opening them where no list names them: the classic range of COM
+// names, which Windows's port name arbiter hands out.
+constexpr int kProbedPorts = 256;
+
 // The number a device name stands for: "COM5" is 5; "COM05", "COM0" or "COMx" none.
 std::optional<int> comNumber(const QString &name)
 {
@@ -97,10 +101,17 @@ QString stateOf(const QString &device)
     }
 }
 
+// Whether a state says that a device is there: one that opens, or that another program holds.
+bool opens(const QString &state)
+{
+    return state == u"free" || state == u"in use by another program";
+}
+
 } // namespace
 
-// The ports the registry lists, and any further COMn of the device namespace (a port that a
-// program such as Wine maps).
+// The ports the registry lists, any further COMn of the device namespace, and any further COMn
+// up to COM256 that opens: Wine's ports (a link in its dosdevices folder) are in neither list,
+// yet open as any other.
 PortList listPorts(const QString &byIdDirectory)
 {
     Q_UNUSED(byIdDirectory);
@@ -120,12 +131,21 @@ PortList listPorts(const QString &byIdDirectory)
         add(name.trimmed(), device);
     for (const QString &name : dosDeviceNames())
         add(name, targetOf(name));
+    for (ListedPort &port : found)
+        port.state = stateOf(port.device);
+    for (int number = 1; number <= kProbedPorts; ++number) {
+        if (found.contains(number))
+            continue;
+        const QString name = u"COM%1"_s.arg(number);
+        if (const QString state = stateOf(name); opens(state)) {
+            add(name, QString());
+            found[number].state = state;
+        }
+    }
 
     PortList list;
-    for (ListedPort &port : found) {
-        port.state = stateOf(port.device);
+    for (const ListedPort &port : found)
         list.ports.append(port);
-    }
     return list;
 }
 

@@ -21,7 +21,9 @@ public:
 
     // `header` is the header line with its line end. An empty file, a new one, a pipe or a
     // terminal get it; a file that starts with another line is OtherRecord, and is left as it
-    // was. error() then has the errno of CannotOpen and CannotWrite.
+    // was; a file of this record whose last line was cut short gets a line end, so that the
+    // rows appended start on a line of their own. error() then has the errno of CannotOpen and
+    // CannotWrite.
     Opened open(const QString &path, const QByteArray &header);
     void close();
 

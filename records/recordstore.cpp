@@ -1,5 +1,6 @@
 #include "records/recordstore.h"
 
+#include "records/databasebounds.h"
 #include "records/recorderror.h"
 #include "records/schema.h"
 
@@ -8,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 #include <QUuid>
 #include <QVariant>
 
@@ -21,29 +23,60 @@ QVariant text(const QString &value)
     return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value);
 }
 
-// Waits this long for another station's write to the same SQLite file to end.
-constexpr int kSqliteBusyMs = 30000;
-// A central server that cannot be reached is given up on after this, so that the record can
-// wait locally while the technician goes on.
-constexpr int kConnectSeconds = 5;
+// Qt's SQLite driver binds every text as UTF-16, and SQLite takes a leading U+FEFF or U+FFFE
+// of such a text for a byte-order mark: it drops the one, and reads the text behind the other
+// with its bytes swapped. A mark of its own in front of such a text is the one dropped.
+void keepLeadingMarks(QSqlQuery &query)
+{
+    const QVariantList values = query.boundValues();
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (values.at(i).typeId() != QMetaType::QString)
+            continue;
+        const QString value = values.at(i).toString();
+        if (value.startsWith(QChar(0xfeff)) || value.startsWith(QChar(0xfffe)))
+            query.bindValue(int(i), QString(QChar(0xfeff) + value));
+    }
+}
+
+// A dead peer is noticed after this much silence and three unanswered probes 2 s apart.
+constexpr int kKeepaliveIdleSeconds = 5;
 // Serialises two stations bringing one PostgreSQL database forward at once.
 constexpr int kMigrationLock = 2109021;
 
 } // namespace
 
-RecordStore::RecordStore(const DatabaseUrl &url)
+RecordStore::RecordStore(const DatabaseUrl &url, Opening opening)
     : m_url(url)
     , m_connection(QStringLiteral("kvt-records-") + QUuid::createUuid().toString(QUuid::Id128))
 {
+    // Another station's write to the same SQLite file is waited for, and a central server that
+    // cannot be reached or stops answering is given up on, within these bounds, so that the
+    // record can wait locally while the technician goes on.
+    const DatabaseBounds bounds = databaseBounds();
+    const auto statementMs = std::chrono::milliseconds(bounds.statement).count();
     QSqlDatabase db;
-    if (url.kind == DatabaseUrl::Kind::Sqlite) {
+    const bool sqlite = url.kind == DatabaseUrl::Kind::Sqlite;
+    bool mustHoldRecords = false;
+    if (sqlite) {
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
         const QFileInfo file(url.path);
-        if (!QDir().mkpath(file.absolutePath()))
-            fail(QStringLiteral("open"),
-                 QStringLiteral("cannot make the folder %1").arg(file.absolutePath()));
-        db.setDatabaseName(url.path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kSqliteBusyMs));
+        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(statementMs);
+        if (opening == Opening::Keep || (opening == Opening::Receive && !file.exists())) {
+            if (!QDir().mkpath(file.absolutePath()))
+                fail(QStringLiteral("open"),
+                     QStringLiteral("cannot make the folder %1").arg(file.absolutePath()));
+            db.setDatabaseName(url.path);
+        } else {
+            if (!file.exists())
+                fail(QStringLiteral("open"), QStringLiteral("no such file"));
+            mustHoldRecords = true;
+            // SQLite's own "mode=rw": a file removed meanwhile is not made again.
+            db.setDatabaseName(
+                QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded) +
+                QStringLiteral("?mode=rw"));
+            options += QStringLiteral(";QSQLITE_OPEN_URI");
+        }
+        db.setConnectOptions(options);
     } else {
         db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connection);
         db.setHostName(url.host);
@@ -53,7 +86,14 @@ RecordStore::RecordStore(const DatabaseUrl &url)
         db.setDatabaseName(url.name);
         if (!url.password.isEmpty())
             db.setPassword(url.password);
-        QString options = QStringLiteral("connect_timeout=%1").arg(kConnectSeconds);
+        // libpq's own options: the statements' bounds are set once connected, as a pooler in
+        // between may refuse them in the connection's start.
+        QString options = QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=%2;"
+                                         "keepalives_interval=2;keepalives_count=3;"
+                                         "tcp_user_timeout=%3")
+                              .arg(bounds.connect.count())
+                              .arg(kKeepaliveIdleSeconds)
+                              .arg(statementMs);
         if (!url.sslmode.isEmpty())
             options += QStringLiteral(";sslmode=") + url.sslmode;
         db.setConnectOptions(options);
@@ -62,7 +102,21 @@ RecordStore::RecordStore(const DatabaseUrl &url)
         fail(QStringLiteral("open"), QStringLiteral("the Qt SQL driver is not installed"));
     if (!db.open())
         fail(QStringLiteral("open"), db.lastError().text());
+    if (mustHoldRecords && !holdsSchema())
+        fail(opening == Opening::Read ? QStringLiteral("read") : QStringLiteral("use"),
+             QStringLiteral("it holds no kvt records (none of kvtctl's tables), and is left as "
+                            "it is"));
+    if (url.remote()) {
+        // A lock another session holds fails the statement, named as such, rather than
+        // holding the station.
+        execute(QStringLiteral("SET statement_timeout = %1").arg(statementMs));
+        execute(QStringLiteral("SET lock_timeout = %1").arg(statementMs));
+    }
     migrate();
+    // After the tables are brought forward: older ones of a records file are this program's to
+    // mend, as every kvtctl does.
+    if (sqlite && opening == Opening::Read)
+        execute(QStringLiteral("PRAGMA query_only = ON"));
 }
 
 RecordStore::~RecordStore()
@@ -79,8 +133,12 @@ QSqlDatabase RecordStore::database() const
     return QSqlDatabase::database(m_connection, false);
 }
 
-void RecordStore::fail(const QString &what, const QString &why) const
+void RecordStore::fail(const QString &what, const QString &why)
 {
+    // Ended at once, while the statements that failed are still there: a PostgreSQL transaction
+    // a statement broke refuses even the freeing of the statements prepared in it.
+    if (m_inTransaction)
+        rollback();
     throw RecordError(
         QStringLiteral("cannot %1 the records in %2: %3").arg(what, m_url.shown(), why.trimmed()));
 }
@@ -96,6 +154,8 @@ QSqlQuery RecordStore::prepared(const QString &sql)
 
 void RecordStore::run(QSqlQuery &query)
 {
+    if (m_url.kind == DatabaseUrl::Kind::Sqlite)
+        keepLeadingMarks(query);
     if (!query.exec())
         fail(QStringLiteral("use"), query.lastError().text());
 }
@@ -115,17 +175,35 @@ void RecordStore::begin(bool forWriting)
         execute(QStringLiteral("BEGIN IMMEDIATE"));
     else
         execute(QStringLiteral("BEGIN"));
+    m_inTransaction = true;
 }
 
 void RecordStore::commit()
 {
     execute(QStringLiteral("COMMIT"));
+    m_inTransaction = false;
 }
 
 void RecordStore::rollback()
 {
+    if (!m_inTransaction)
+        return;
+    m_inTransaction = false;
     QSqlQuery query(database());
     query.exec(QStringLiteral("ROLLBACK"));
+}
+
+bool RecordStore::holdsSchema()
+{
+    // Asked before it is made: a station's role that may only insert and read may not create,
+    // not even "IF NOT EXISTS" a table that is there.
+    QSqlQuery exists =
+        prepared(m_url.kind == DatabaseUrl::Kind::Postgresql
+                     ? QStringLiteral("SELECT to_regclass('kvt_schema') IS NOT NULL")
+                     : QStringLiteral("SELECT count(*) > 0 FROM sqlite_master WHERE type = 'table' "
+                                      "AND name = 'kvt_schema'"));
+    run(exists);
+    return exists.next() && exists.value(0).toBool();
 }
 
 void RecordStore::migrate()
@@ -137,17 +215,7 @@ void RecordStore::migrate()
             lock.addBindValue(kMigrationLock);
             run(lock);
         }
-        // Asked before it is made: a station's role that may only insert and read may not
-        // create, not even "IF NOT EXISTS" a table that is there.
-        QSqlQuery exists = prepared(
-            m_url.kind == DatabaseUrl::Kind::Postgresql
-                ? QStringLiteral("SELECT to_regclass('kvt_schema') IS NOT NULL")
-                : QStringLiteral("SELECT count(*) > 0 FROM sqlite_master WHERE type = 'table' "
-                                 "AND name = 'kvt_schema'"));
-        run(exists);
-        const bool made = exists.next() && exists.value(0).toBool();
-        exists.finish();
-        if (!made)
+        if (!holdsSchema())
             execute(QStringLiteral("CREATE TABLE kvt_schema (version INTEGER NOT NULL)"));
         QSqlQuery read = prepared(QStringLiteral("SELECT version FROM kvt_schema"));
         run(read);
@@ -226,9 +294,19 @@ bool RecordStore::writeTest(const TestRecord &record)
 
 namespace {
 
+// Stored times compare as text (storedTime), which orders them only while the year has four
+// digits: a time past the year 9999 in UTC is after every record.
+bool afterEveryRecord(const QDateTime &since)
+{
+    return since.toUTC().date().year() > 9999;
+}
+
+// The plan's text is read behind a character of its own: Qt's PostgreSQL driver decodes text
+// with QString::fromUtf8, which drops a leading U+FEFF, and the record's hash is of the text
+// with it.
 constexpr const char *kTestColumns =
     "id, started_at, ended_at, outcome, station, operator, serial, unit, port, device, "
-    "program_version, plan_text, plan_hash, problem";
+    "program_version, '|' || plan_text, plan_hash, problem";
 
 TestRecord testFromRow(const QSqlQuery &row)
 {
@@ -244,7 +322,7 @@ TestRecord testFromRow(const QSqlQuery &row)
     record.port = row.value(8).toInt();
     record.device = row.value(9).toString();
     record.programVersion = row.value(10).toString();
-    record.planText = row.value(11).toString();
+    record.planText = row.value(11).toString().mid(1);
     record.planHash = row.value(12).toString();
     record.problem = row.value(13).toString();
     return record;
@@ -283,6 +361,8 @@ std::optional<TestRecord> RecordStore::loadTest(const QString &id)
 
 QList<TestRecord> RecordStore::findTests(const TestFilter &filter)
 {
+    if (filter.since.isValid() && afterEveryRecord(filter.since))
+        return {};
     // The clauses are fixed texts; only the values come from outside, through placeholders.
     QStringList clauses;
     QVariantList values;
@@ -294,7 +374,12 @@ QList<TestRecord> RecordStore::findTests(const TestFilter &filter)
         clauses << QStringLiteral("started_at >= ?");
         values << text(storedTime(filter.since));
     }
-    if (filter.outcome) {
+    if (filter.outcome == Outcome::Error) {
+        // A text that names no outcome reads as error (testFromRow), and is found as one.
+        clauses << QStringLiteral("outcome NOT IN (?, ?, ?)");
+        for (const Outcome other : {Outcome::Pass, Outcome::Fail, Outcome::Aborted})
+            values << text(outcomeName(other));
+    } else if (filter.outcome) {
         clauses << QStringLiteral("outcome = ?");
         values << text(outcomeName(*filter.outcome));
     }
@@ -420,6 +505,8 @@ std::optional<ScanRecord> RecordStore::loadScan(const QString &id, bool withRepo
 
 QList<ScanRecord> RecordStore::findScans(const QDateTime &since)
 {
+    if (since.isValid() && afterEveryRecord(since))
+        return {};
     QSqlQuery find =
         prepared(since.isValid() ? QStringLiteral("SELECT id FROM scan_records WHERE started_at "
                                                   ">= ? ORDER BY started_at, id")
@@ -471,6 +558,12 @@ void RecordStore::sent(const QString &id)
     run(remove);
 }
 
+bool RecordStore::answers()
+{
+    QSqlQuery probe(database());
+    return probe.exec(QStringLiteral("SELECT 1"));
+}
+
 bool mayHoldRecords(const DatabaseUrl &url)
 {
     return url.kind != DatabaseUrl::Kind::Sqlite || QFileInfo::exists(url.path);
@@ -488,13 +581,13 @@ DatabaseUrl databaseUrlOf(const QString &databaseText)
 
 std::optional<TestRecord> loadTestRecord(const QString &databaseText, const QString &id)
 {
-    RecordStore store(databaseUrlOf(databaseText));
+    RecordStore store(databaseUrlOf(databaseText), RecordStore::Opening::Read);
     return store.loadTest(id);
 }
 
 std::optional<ScanRecord> loadScanRecord(const QString &databaseText, const QString &id)
 {
-    RecordStore store(databaseUrlOf(databaseText));
+    RecordStore store(databaseUrlOf(databaseText), RecordStore::Opening::Read);
     return store.loadScan(id);
 }
 

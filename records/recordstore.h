@@ -36,7 +36,18 @@ struct Waiting {
 // stored once. Failures throw RecordError.
 class RecordStore {
 public:
-    explicit RecordStore(const DatabaseUrl &url);
+    // What a program does with an SQLite file. Only a file that is not there, or one that
+    // holds the kvt tables, is made use of for records, except by those that keep their own
+    // (test, scan), which make it or add the tables to it; any other file is someone else's and
+    // is left as it is. A server's tables are made by the first program to reach it, whatever
+    // it does, as the setup of a central server relies on.
+    enum class Opening {
+        Keep,    // the file, its folder and its tables made when missing
+        Receive, // records written to it (a sync's target): made when missing
+        Read,    // only read, and no statement may change it; never made
+    };
+
+    explicit RecordStore(const DatabaseUrl &url, Opening opening = Opening::Keep);
     ~RecordStore();
     RecordStore(const RecordStore &) = delete;
     RecordStore &operator=(const RecordStore &) = delete;
@@ -61,6 +72,9 @@ public:
     QList<Waiting> waiting();
     void sent(const QString &id);
 
+    // Whether the database still answers, after a statement it refused.
+    bool answers();
+
 private:
     QSqlDatabase database() const;
     QSqlQuery prepared(const QString &sql);
@@ -69,15 +83,17 @@ private:
     void begin(bool forWriting);
     void commit();
     void rollback();
+    bool holdsSchema();
     void migrate();
-    [[noreturn]] void fail(const QString &what, const QString &why) const;
+    [[noreturn]] void fail(const QString &what, const QString &why);
 
     DatabaseUrl m_url;
     QString m_connection;
+    bool m_inTransaction = false;
 };
 
 // Whether a database may hold records: a server may; an SQLite file only once it is there.
-// Those that only read ask first, since opening makes the file (and its folder).
+// Those that only read ask first, to tell a file that is not there from one that cannot be read.
 bool mayHoldRecords(const DatabaseUrl &url);
 
 // The database a --db text names; no text: the station's own file, where kvtctl test keeps its

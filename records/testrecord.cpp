@@ -47,6 +47,9 @@ QString newRecordId()
 
 QString storedTime(const QDateTime &time)
 {
+    // A time not known, or a damaged one read back: none, rather than an offset alone.
+    if (!time.isValid())
+        return {};
     // The offset stays written out (+00:00, not Z), so that a reader sees it is UTC.
     return time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) +
            QStringLiteral("+00:00");

@@ -80,7 +80,7 @@ struct ScanRecord {
 // A new record id.
 QString newRecordId();
 // A time as records keep it: UTC, to the millisecond, with its offset,
-// "2026-12-25T19:40:01.250+00:00".
+// "2026-12-25T19:40:01.250+00:00"; empty for a time that is not valid.
 QString storedTime(const QDateTime &time);
 QDateTime timeFromStored(const QString &text);
 

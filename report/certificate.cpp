@@ -23,6 +23,22 @@ void text(QPainter &painter, const QRectF &box, int flags, const QString &words,
     painter.drawText(box, flags, words);
 }
 
+// "12.3 s"; empty when the record does not say.
+QString durationText(qint64 ms)
+{
+    return ms < 0 ? QString() : QString::number(double(ms) / 1000.0, 'f', 1) + QStringLiteral(" s");
+}
+
+// "7 (/dev/ttyUSB0)".
+QString portText(const Certificate &certificate)
+{
+    if (certificate.port <= 0)
+        return {};
+    return certificate.device.isEmpty()
+               ? QString::number(certificate.port)
+               : QStringLiteral("%1 (%2)").arg(certificate.port).arg(certificate.device);
+}
+
 QList<std::pair<QString, QString>> fields(const Certificate &certificate)
 {
     return {
@@ -32,7 +48,11 @@ QList<std::pair<QString, QString>> fields(const Certificate &certificate)
         {QStringLiteral("Station"), certificate.station},
         {QStringLiteral("Operator"), certificate.operatorName},
         {QStringLiteral("Tested"), certificateTime(certificate.testedAt)},
+        {QStringLiteral("Duration"), durationText(certificate.durationMs)},
+        {QStringLiteral("Port"), portText(certificate)},
         {QStringLiteral("Program version"), certificate.programVersion},
+        {QStringLiteral("Plan"),
+         certificate.planName.isEmpty() ? QStringLiteral("(unnamed)") : certificate.planName},
         {QStringLiteral("Plan hash"), certificate.planHash},
     };
 }
@@ -135,10 +155,24 @@ void paintCertificate(QPainter &painter, const Certificate &certificate)
     painter.drawLine(QPointF(kLeft, y - 1), QPointF(kRight, y - 1));
     const qreal bottom = kCertificateHeight - 80;
     qsizetype drawn = 0;
+    // A step's message goes beneath its row, from the measured column on, two lines at most.
+    const qreal messageWidth = kRight - measuredX;
+    const auto messageHeight = [&](const QString &message) {
+        if (message.isEmpty())
+            return qreal(0);
+        return std::min<qreal>(
+                   pageMetrics(painter, 8, false)
+                       .boundingRect(QRectF(0, 0, messageWidth, 1000), cellFlags, message)
+                       .height(),
+                   22) +
+               2;
+    };
     for (const Certificate::Step &step : certificate.steps) {
         const bool failed = step.verdict == u"fail";
         // The last line left says how many more the record holds.
-        if (y + rowHeight(step.name, step.measured, step.limit, failed) > bottom - 15 &&
+        if (y + rowHeight(step.name, step.measured, step.limit, failed) +
+                    messageHeight(step.message) >
+                bottom - 15 &&
             drawn + 1 < certificate.steps.size()) {
             row(QStringLiteral("... %1 more steps, in the record")
                     .arg(certificate.steps.size() - drawn),
@@ -147,6 +181,11 @@ void paintCertificate(QPainter &painter, const Certificate &certificate)
         }
         row(step.name, step.measured, step.limit, failed ? step.verdict.toUpper() : step.verdict,
             failed);
+        if (const qreal height = messageHeight(step.message); height > 0) {
+            text(painter, QRectF(measuredX, y - 1, messageWidth, height - 2), cellFlags,
+                 step.message, 8, false, kDark);
+            y += height;
+        }
         ++drawn;
     }
     if (certificate.steps.isEmpty())
@@ -172,6 +211,7 @@ QString certificateHtml(const Certificate &certificate)
             ".fields th{font-weight:normal;color:#555;width:10em}\n"
             ".steps th{border-bottom:1px solid #000}\n"
             ".fail{font-weight:bold}\n"
+            ".message td{font-size:.85em;color:#555;padding-top:0}\n"
             ".outcome{font-size:3em;font-weight:bold;text-align:center;border:2px solid #000;"
             "margin:1em 0;padding:.2em}\n"
             ".outcome.failed{border-width:6px;background:#ebebeb}\n"
@@ -194,6 +234,10 @@ QString certificateHtml(const Certificate &certificate)
                     .arg(failed ? QStringLiteral(" class=\"fail\"") : QString(), escaped(step.name),
                          escaped(step.measured), escaped(step.limit),
                          escaped(failed ? step.verdict.toUpper() : step.verdict));
+        if (!step.message.isEmpty())
+            html +=
+                QStringLiteral("<tr class=\"message\"><td></td><td colspan=\"3\">%1</td></tr>\n")
+                    .arg(escaped(step.message));
     }
     html += QStringLiteral("</table>\n<p>Made from test record %1 by kvtctl report.</p>\n"
                            "</body>\n</html>\n")

@@ -15,6 +15,7 @@ struct Certificate {
         QString measured; // as recorded, with its unit ("1348 counts", "71 ms")
         QString limit;    // "<= 200 ms", "1000 to 2000"
         QString verdict;  // "pass", "fail" or "skipped"
+        QString message;  // why it failed or was skipped: "channel 6 is in alarm"
     };
 
     QString recordId;
@@ -24,7 +25,11 @@ struct Certificate {
     QString operatorName;
     QDateTime testedAt; // with the offset it was recorded at
     QString programVersion;
+    QString planName; // the plan's own name, "end-of-line"; empty for one without
     QString planHash;
+    int port = 0;
+    QString device;         // the device the port named, "/dev/ttyUSB0"
+    qint64 durationMs = -1; // from the test's start to its end; negative when unknown
     QList<Step> steps;
     QString outcome; // "pass", "fail", "error" (not run to its end) or "aborted"
     QString problem; // why it ended in error or was aborted

@@ -1,6 +1,7 @@
 // kvtreport: the pictures of `kvtctl report`, kept out of kvtctl so that its other commands
 // need no Qt Gui. kvtctl starts it with the arguments after "report".
 #include "core/quietruntimedir.h"
+#include "core/safetext.h"
 #include "report/reportcommand.h"
 
 #include <QGuiApplication>
@@ -10,9 +11,12 @@
 
 int main(int argc, char *argv[])
 {
-    // A report is drawn off screen: it needs no display, over ssh or in CI.
+    // A report is drawn off screen: it needs no display, over ssh or in CI. Windows's own
+    // platform opens no window either, and only it finds the system's fonts there.
+#ifndef Q_OS_WIN
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     // Over ssh, from cron or a root shell there may be no XDG_RUNTIME_DIR: Qt's warning of it
     // is no news to the one who asked for a report.
     std::optional<kvt::QuietRuntimeDirWarning> quiet(std::in_place);
@@ -22,7 +26,9 @@ int main(int argc, char *argv[])
     arguments.removeFirst();
     const kvt::report::ParsedReport parsed = kvt::report::parseReportCommand(arguments);
     if (!parsed.ok()) {
-        std::fputs(qUtf8Printable(QStringLiteral("kvtctl: ") + parsed.error + u'\n'), stderr);
+        std::fputs(
+            qUtf8Printable(QStringLiteral("kvtctl: ") + kvt::safeLines(parsed.error) + u'\n'),
+            stderr);
         std::fputs("Try 'kvtctl report --help'.\n", stderr);
         return kvt::report::kReportUsage;
     }

@@ -1,15 +1,15 @@
 #include "report/pageoutput.h"
 
+#include "core/wholefile.h"
+#include "report/svgpage.h"
+
 #include <QBuffer>
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
-#include <QSvgGenerator>
 
 #include <cmath>
 
@@ -21,26 +21,12 @@ constexpr int kPngWidth = 1920;
 constexpr double kMmPerPoint = 25.4 / 72.0;
 constexpr double kInchesPerMetre = 39.3701;
 
-QByteArray svgBytes(const QSizeF &size, const QString &title, const PagePainter &paint)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QSvgGenerator svg;
-    svg.setOutputDevice(&buffer);
-    svg.setTitle(title);
-    svg.setResolution(72);
-    svg.setSize(QSize(int(std::ceil(size.width())), int(std::ceil(size.height()))));
-    svg.setViewBox(QRectF(QPointF(0, 0), size));
-    QPainter painter(&svg);
-    paint(painter);
-    painter.end();
-    return buffer.data();
-}
-
 QByteArray pngBytes(const QSizeF &size, const PagePainter &paint)
 {
     const double scale = kPngWidth / size.width();
     QImage image(kPngWidth, int(std::ceil(size.height() * scale)), QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
     // Painted at 72 dots an inch, so that a point is a unit before scaling, as on the others.
     image.setDotsPerMeterX(qRound(72 * kInchesPerMetre));
     image.setDotsPerMeterY(qRound(72 * kInchesPerMetre));
@@ -55,7 +41,9 @@ QByteArray pngBytes(const QSizeF &size, const PagePainter &paint)
     image.setDotsPerMeterY(qRound(72 * scale * kInchesPerMetre));
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    // An image too large to be had, or an encoder that fails, gives no bytes: no page.
+    if (image.isNull() || !image.save(&buffer, "PNG"))
+        return {};
     return buffer.data();
 }
 
@@ -105,34 +93,17 @@ QByteArray pageBytes(PageFormat format, const QSizeF &size, const QString &title
     case PageFormat::Pdf:
         return pdfBytes(size, title, paint);
     case PageFormat::Html:
-        return inlineSvg(size, title, paint).toUtf8();
+        return htmlFigure(size, title, paint).toUtf8();
     }
     return {};
 }
 
-QString inlineSvg(const QSizeF &size, const QString &title, const PagePainter &paint)
-{
-    const QString svg = QString::fromUtf8(svgBytes(size, title, paint));
-    // The element alone, without the XML declaration and document type before it.
-    const qsizetype start = svg.indexOf(QStringLiteral("<svg"));
-    return start < 0 ? svg : svg.mid(start);
-}
-
 QString writeFile(const QString &file, const QByteArray &bytes)
 {
-    // A FIFO or a device (/dev/stdout) is written straight: a file put in its place would
-    // replace it.
-    if (const QFileInfo info(file); info.exists() && !info.isFile()) {
-        QFile out(file);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush())
-            return QStringLiteral("cannot write %1: %2").arg(file, out.errorString());
-        return {};
-    }
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return QStringLiteral("cannot write %1: %2").arg(file, out.errorString());
-    if (out.write(bytes) != bytes.size() || !out.commit())
-        return QStringLiteral("cannot write %1: %2").arg(file, out.errorString());
+    if (bytes.isEmpty())
+        return QStringLiteral("cannot draw %1: the page could not be made").arg(file);
+    if (const QString problem = writeWholeFile(file, bytes); !problem.isEmpty())
+        return QStringLiteral("cannot write %1: %2").arg(file, problem);
     return {};
 }
 

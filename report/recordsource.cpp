@@ -5,6 +5,9 @@
 #include "report/scansummary.h"
 #include "watch/reportbytes.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 namespace kvt::report {
 
 Certificate certificateOf(const records::TestRecord &record)
@@ -18,11 +21,21 @@ Certificate certificateOf(const records::TestRecord &record)
     // Records keep UTC; the certificate shows the time where it is read, with that offset.
     certificate.testedAt = record.startedAt.toLocalTime();
     certificate.programVersion = record.programVersion;
+    // The plan is kept whole, as it was run: its name is in its text.
+    certificate.planName = QJsonDocument::fromJson(record.planText.toUtf8())
+                               .object()
+                               .value(QStringLiteral("plan"))
+                               .toString();
     certificate.planHash = record.planHash;
+    certificate.port = record.port;
+    certificate.device = record.device;
+    if (record.startedAt.isValid() && record.endedAt.isValid())
+        certificate.durationMs = record.startedAt.msecsTo(record.endedAt);
     certificate.outcome = records::outcomeName(record.outcome);
     certificate.problem = record.problem;
     for (const records::StepRecord &step : record.steps)
-        certificate.steps.append({step.name, step.measured, step.limit, step.verdict});
+        certificate.steps.append(
+            {step.name, step.measured, step.limit, step.verdict, step.message});
     return certificate;
 }
 
@@ -56,7 +69,7 @@ LoadedRecord loadRecord(const QString &database, const QString &id)
             }
             return loaded;
         }
-        records::RecordStore store(url);
+        records::RecordStore store(url, records::RecordStore::Opening::Read);
         if (const std::optional<records::TestRecord> test = store.loadTest(id)) {
             loaded.kind = LoadedRecord::Kind::Test;
             loaded.certificate = certificateOf(*test);

@@ -1,11 +1,15 @@
 #include "report/reportcommand.h"
 
+#include "core/safetext.h"
+#include "core/wholefile.h"
+#include "records/databaseurl.h"
 #include "report/certificate.h"
 #include "report/pageoutput.h"
 #include "report/pagestyle.h"
 #include "report/recordsource.h"
 #include "report/scanpage.h"
 #include "report/scansummary.h"
+#include "report/svgpage.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,7 +23,7 @@ namespace {
 
 void err(const QString &line)
 {
-    std::fputs(qUtf8Printable(QStringLiteral("kvtctl: ") + line + u'\n'), stderr);
+    std::fputs(qUtf8Printable(QStringLiteral("kvtctl: ") + safeLines(line) + u'\n'), stderr);
     std::fflush(stderr);
 }
 
@@ -72,7 +76,7 @@ int drawScan(const watch::ScanReport &report, const QString &output)
     };
     const PageFormat format = *pageFormat(output);
     const QByteArray page = format == PageFormat::Html
-                                ? htmlPage(title, inlineSvg(size, title, paint), summary).toUtf8()
+                                ? htmlPage(title, htmlFigure(size, title, paint), summary).toUtf8()
                                 : pageBytes(format, size, title, paint);
     for (const auto &[file, bytes] :
          {std::pair{output, page},
@@ -213,10 +217,14 @@ ParsedReport parseReportCommand(const QStringList &arguments)
             value = arguments.at(++i);
         }
         if (name == u"--output") {
-            if (!pageFormat(value))
-                return fail(QStringLiteral("-o needs a file ending in .svg, .png, .pdf or .html, "
-                                           "not \"%1\"")
-                                .arg(value));
+            const std::optional<PageFormat> format = pageFormat(value);
+            if (!format)
+                return fail(QStringLiteral("-o needs a file ending in %1, not \"%2\"")
+                                .arg(pageSuffixes(), value));
+            if (*format == PageFormat::Svg && !writesSvg())
+                return fail(QStringLiteral("-o needs a file ending in %1, not \"%2\": this "
+                                           "build draws no SVG")
+                                .arg(pageSuffixes(), value));
             options.output = value;
         } else if (name == u"--record") {
             if (value.isEmpty())
@@ -241,7 +249,7 @@ ParsedReport parseReportCommand(const QStringList &arguments)
                          : QStringLiteral("report needs a scan record (kvtctl scan --csv FILE) or "
                                           "--record ID"));
     if (options.output.isEmpty())
-        return fail(QStringLiteral("report needs -o FILE (.svg, .png, .pdf or .html)"));
+        return fail(QStringLiteral("report needs -o FILE (%1)").arg(pageSuffixes()));
     if (scan && (given.contains(QStringLiteral("--db"))))
         return fail(QStringLiteral("--db goes with --record"));
     // A kept scan's stalls were judged as it ran, over the limit it was kept with.
@@ -249,9 +257,22 @@ ParsedReport parseReportCommand(const QStringList &arguments)
         return fail(QStringLiteral("--stall goes with a scan's CSV: a scan record's stalls were "
                                    "judged when it was kept (over %1 s)")
                         .arg(watch::kDefaultStallSeconds));
-    if (scan && summaryFileFor(options.output) == options.scanFile)
-        return fail(
-            QStringLiteral("the summary would overwrite the scan record %1").arg(options.scanFile));
+    // The run's input is never written over, whatever the spelling or link that names it.
+    QString input = options.scanFile;
+    QString inputName = QStringLiteral("the scan record");
+    if (record) {
+        const Parsed<records::DatabaseUrl> url = options.database.isEmpty()
+                                                     ? Parsed{records::localDatabase(), QString()}
+                                                     : records::parseDatabaseUrl(options.database);
+        input = url.ok() && !url.value.remote() ? url.value.path : QString();
+        inputName = QStringLiteral("the database");
+    }
+    for (const auto &[what, file] :
+         {std::pair{QStringLiteral("page"), options.output},
+          std::pair{QStringLiteral("summary"), summaryFileFor(options.output)}}) {
+        if (!input.isEmpty() && sameFile(file, input))
+            return fail(QStringLiteral("the %1 would overwrite %2 %3").arg(what, inputName, input));
+    }
     return parsed;
 }
 
@@ -267,7 +288,7 @@ median line), silent and bad polls marked beneath, each channel's count with
 its rate (counts/s), alarms shaded; the events beneath: a count unchanged
 for longer than --stall (default 60 s), a count that went back (a wrap past
 9999 or a reset), an alarm raised or cleared. The same numbers as text go
-beside it, FILE with .txt for its suffix. FILE: .svg, .png, .pdf or .html.
+beside it, FILE with .txt for its suffix. FILE: %1.
 
 From a record in the database (--db as for kvtctl test; default: the
 station's own file): a test record (kvtctl test) gives a one-page
@@ -282,7 +303,8 @@ page and summary as the scan's CSV, its stalls judged over 60 s.
 Exit status: 0 written; 1 the records cannot be read; 2 usage error, a file
 that cannot be read or is no scan's CSV, no such record, a scan record kept
 without its report (by an older kvtctl); 5 an output that cannot be written.
-)help");
+)help")
+        .arg(pageSuffixes());
 }
 
 int runReport(const ReportOptions &options)

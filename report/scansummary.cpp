@@ -1,5 +1,6 @@
 #include "report/scansummary.h"
 
+#include "core/safetext.h"
 #include "report/timeaxis.h"
 
 #include <QDateTime>
@@ -119,7 +120,7 @@ QStringList summaryLines(const ScanReport &report)
     const QList<UnitStats> units = stats.units();
     const int offset = report.offsetSeconds;
     QStringList lines;
-    lines << QStringLiteral("Scan report: %1").arg(report.title);
+    lines << QStringLiteral("Scan report: %1").arg(safeText(report.title));
     if (stats.rows() == 0) {
         lines << QStringLiteral("No polls in the record.");
     } else {

@@ -64,6 +64,10 @@ const Option kOptions[] = {
      nullptr},
     {"silent", "IDS", "Fault: these units act on commands but never answer.", ""},
     {"no-reset", "IDS", "Fault: these units acknowledge a reset but do not reset.", ""},
+    {"cross-reset", "IDS",
+     "Fault: a reset of one channel of these units zeroes the next channel too (channel 1 after "
+     "8).",
+     ""},
     {"late", "MS", "Fault: every answer starts MS later than the turnaround.", "0"},
     {"drip", "MS", "Fault: answers go out one byte every MS ms.", "0"},
     {"garble", "P", "Fault: every byte sent has one bit flipped with probability P (0-1).", "0"},
@@ -261,7 +265,8 @@ Parsed<LineOptions> readOptions(const QCommandLineParser &parser)
     options.alarms = alarms.value;
 
     for (const auto &[name, target] :
-         {std::pair{"silent", &options.silent}, std::pair{"no-reset", &options.noReset}}) {
+         {std::pair{"silent", &options.silent}, std::pair{"no-reset", &options.noReset},
+          std::pair{"cross-reset", &options.crossReset}}) {
         const QString option = QString::fromLatin1(name);
         if (!parser.isSet(option))
             continue;

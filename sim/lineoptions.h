@@ -44,6 +44,7 @@ struct LineOptions {
     // Faults.
     QList<int> silent;                 // units that act but never answer
     QList<int> noReset;                // units that acknowledge a reset but keep counting
+    QList<int> crossReset;             // units whose one-channel reset zeroes the next one too
     std::chrono::milliseconds late{0}; // added to the turnaround
     std::chrono::milliseconds drip{0}; // one byte every so often instead of the line rate
     double garble = 0.0;               // probability that a byte sent is corrupted

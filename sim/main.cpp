@@ -23,7 +23,7 @@ constexpr int kLineError = 1;
 
 void say(std::FILE *stream, const QString &text)
 {
-    std::fprintf(stream, "%s\n", qUtf8Printable(text));
+    std::fprintf(stream, "%s\n", qUtf8Printable(kvt::safeLines(text)));
     std::fflush(stream);
 }
 

@@ -54,6 +54,8 @@ SimulatedLine::SimulatedLine(const LineOptions &options, QObject *parent)
         m_units.setSilent(id, true);
     for (const int id : options.noReset)
         m_units.setIgnoresReset(id, true);
+    for (const int id : options.crossReset)
+        m_units.setCrossesReset(id, true);
     connect(&m_hearingTimer, &NanoTimer::timeout, this, &SimulatedLine::hearDueFrames);
 }
 

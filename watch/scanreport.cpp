@@ -13,9 +13,7 @@ void ScanReport::readRow(const std::vector<QByteArrayView> &fields, qint64 line)
 {
     const QString problem = m_columns.parse(fields, m_row);
     if (!problem.isEmpty()) {
-        ++unreadable;
-        if (firstUnreadable.size() < kShownUnreadable)
-            firstUnreadable.append({line, problem});
+        unreadableRow(line, problem);
         return;
     }
     if (m_first) {
@@ -24,6 +22,13 @@ void ScanReport::readRow(const std::vector<QByteArrayView> &fields, qint64 line)
     }
     stats.add(m_row);
     buckets.add(m_row);
+}
+
+void ScanReport::unreadableRow(qint64 line, const QString &why)
+{
+    ++unreadable;
+    if (firstUnreadable.size() < kShownUnreadable)
+        firstUnreadable.append({line, why});
 }
 
 bool readScan(QIODevice &device, ScanReport &report, QString *error)
@@ -47,8 +52,19 @@ bool readScan(QIODevice &device, ScanReport &report, QString *error)
         *error = QStringLiteral("no scan record in it (kvtctl scan --csv writes one)");
         return false;
     }
-    while (csv.next())
-        report.readRow(csv.fields(), csv.lineNumber());
+    while (csv.next()) {
+        switch (csv.flaw()) {
+        case CsvReader::Flaw::None:
+            report.readRow(csv.fields(), csv.lineNumber());
+            break;
+        case CsvReader::Flaw::OpenQuote:
+            report.unreadableRow(csv.lineNumber(), QStringLiteral("cut inside quotes"));
+            break;
+        case CsvReader::Flaw::TooLong:
+            report.unreadableRow(csv.lineNumber(), QStringLiteral("longer than 1 MiB"));
+            break;
+        }
+    }
     report.finish();
     return true;
 }

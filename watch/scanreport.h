@@ -33,6 +33,8 @@ struct ScanReport {
     // readHeader gives an empty text, or what the header lacks.
     QString readHeader(const std::vector<QByteArrayView> &fields);
     void readRow(const std::vector<QByteArrayView> &fields, qint64 line);
+    // A row left out, and why: counted, and among the first few kept.
+    void unreadableRow(qint64 line, const QString &why);
     void finish() { stats.finish(); }
 
     QString title;

@@ -1,6 +1,7 @@
 #include "watch/scanstats.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kvt::watch {
 
@@ -54,6 +55,31 @@ bool inLine(int from, int to, double rate, double seconds)
         return true;
     const int forward = (to - from + kCountLimit) % kCountLimit;
     return forward <= 2.0 * rate * seconds + 10.0;
+}
+
+bool pendingOutOfLine(int last, qint64 lastMs, int pending, qint64 pendingMs, int next,
+                      qint64 nextMs, double rate)
+{
+    const auto seconds = [](qint64 from, qint64 to) {
+        return double(to - from) / 1000.0;
+    };
+    if (rate <= 0 || !inLine(last, next, rate, seconds(lastMs, nextMs)))
+        return false;
+    // A count neither goes back nor leaps ahead, and a reset would not be followed by a count
+    // that fits the one before it.
+    if (!inLine(last, pending, rate, seconds(lastMs, pendingMs)))
+        return true;
+    if (inLine(pending, next, rate, seconds(pendingMs, nextMs)))
+        return false;
+    // Each fits the one before, not each other: one of the two is garbled, the one further
+    // from where the rate puts it. Judging by the gap alone would name a good answer before a
+    // count garbled upwards; judging by the one before alone would miss one garbled upwards
+    // a little.
+    const auto off = [&](int count, qint64 ms) {
+        const int forward = (count - last + kCountLimit) % kCountLimit;
+        return std::abs(double(forward) - rate * seconds(lastMs, ms));
+    };
+    return off(pending, pendingMs) > off(next, nextMs);
 }
 
 bool firstOutOfLine(const ChannelStats &channel, int next, qint64 nextMs)
@@ -254,9 +280,9 @@ void ScanStats::alarmed(UnitStats &unit, int k, bool next)
     note(event);
 }
 
-// A count is judged one answer late: a single answer whose count is out of line with both the
-// one before and the one after, while those two are in line (a digit garbled on the line that
-// is still a digit), is reported and left out, rather than taken for a reset and a jump.
+// A count is judged one answer late: a single answer whose count is off the line of the one
+// before and the one after, while those two are in line (a digit garbled on the line that is
+// still a digit), is reported and left out, rather than taken for a reset and a jump.
 void ScanStats::counted(UnitStats &unit, int k, int count, bool alarm, qint64 ms)
 {
     ChannelStats &channel = unit.channels[k];
@@ -273,10 +299,6 @@ void ScanStats::counted(UnitStats &unit, int k, int count, bool alarm, qint64 ms
     }
     if (channel.pending) {
         alarmed(unit, k, alarm);
-        const double rate = channel.rate();
-        const auto seconds = [](qint64 from, qint64 to) {
-            return double(to - from) / 1000.0;
-        };
         if (firstOutOfLine(channel, count, ms)) {
             // The first answer has none before it to be judged by: it is known out of line
             // once the next two show a rate that neither a wrap nor a reset before the second
@@ -292,12 +314,8 @@ void ScanStats::counted(UnitStats &unit, int k, int count, bool alarm, qint64 ms
             channel.pendingMs = ms;
             return;
         }
-        const bool outOfLine =
-            rate > 0 && inLine(channel.last, count, rate, seconds(channel.lastMs, ms)) &&
-            !(inLine(channel.last, channel.pendingCount, rate,
-                     seconds(channel.lastMs, channel.pendingMs)) &&
-              inLine(channel.pendingCount, count, rate, seconds(channel.pendingMs, ms)));
-        if (outOfLine) {
+        if (pendingOutOfLine(channel.last, channel.lastMs, channel.pendingCount, channel.pendingMs,
+                             count, ms, channel.rate())) {
             leftOut(unit, k, channel.pendingMs, channel.last, count, channel.pendingCount);
         } else {
             accept(unit, k, channel.pendingCount, channel.pendingMs);

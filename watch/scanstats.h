@@ -64,7 +64,7 @@ struct ChannelStats {
     int wraps = 0;
     int resets = 0;
     int stalls = 0;
-    int outOfLine = 0; // single answers whose count fits neither neighbour, left out
+    int outOfLine = 0; // single answers whose count is off the line of its neighbours, left out
     int raised = 0;
     int cleared = 0;
     int alarmOnce = 0; // an alarm flag changed in one answer only, as in neither around it
@@ -175,6 +175,13 @@ private:
 // Whether a count may have gone from `from` to `to` in `seconds`, forward and through a wrap,
 // at the channel's rate (twice that, and 10 counts to spare); any step while no rate is known.
 bool inLine(int from, int to, double rate, double seconds);
+
+// Whether the answer `pending` between the last answer taken (`last`) and the next (`next`) is
+// out of line, the times in ms: the two around it fit each other, and it does not fit the one
+// before, or it fits the one before but not the one after and is further off the channel's rate
+// than the one after is (else the one after is the suspect, judged when its turn comes).
+bool pendingOutOfLine(int last, qint64 lastMs, int pending, qint64 pendingMs, int next,
+                      qint64 nextMs, double rate);
 
 // Whether the first answer of a channel, taken, was out of line: the second went back from it,
 // and neither a wrap nor a reset before the second fits the rate the second and the next one

@@ -2,6 +2,7 @@
 
 #include "core/porterror.h"
 #include "core/quietruntimedir.h"
+#include "core/safetext.h"
 #include "link/endsignals.h"
 #include "link/fatal.h"
 #include "link/portlist.h"
@@ -57,7 +58,7 @@ QString textInstead(StartOptions::Action action, const ProgramName &program)
 
 void printError(const QString &program, const QString &text)
 {
-    std::fprintf(stderr, "%s: %s\n", qUtf8Printable(program), qUtf8Printable(text));
+    std::fprintf(stderr, "%s: %s\n", qUtf8Printable(program), qUtf8Printable(safeLines(text)));
     std::fflush(stderr);
 }
 
@@ -70,7 +71,7 @@ int runProgram(int argc, char *argv[], const Program &program, const AfterShow &
     const ProgramName programName{name, QLatin1String(program.description)};
     const Parsed<StartOptions> read = readCommandLine(argumentsOf(argc, argv), programName);
     if (!read.ok()) {
-        print(stderr, usageError(programName, read.error));
+        print(stderr, safeLines(usageError(programName, read.error)));
         return 2;
     }
     const StartOptions &options = read.value;

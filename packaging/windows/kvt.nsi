@@ -45,6 +45,8 @@ Section "Programs"
     File "${STAGE}\styles\*.dll"
     SetOutPath "$INSTDIR\sqldrivers"
     File "${STAGE}\sqldrivers\*.dll"
+    SetOutPath "$INSTDIR\manual"
+    File /r "${STAGE}\manual\*"
     SetOutPath "$INSTDIR"
 
     CreateDirectory "$SMPROGRAMS\KVT"
@@ -52,6 +54,9 @@ Section "Programs"
     CreateShortcut "$SMPROGRAMS\KVT\KVT network (kvtnet).lnk" "$INSTDIR\kvtnet.exe" "" "$INSTDIR\kvtnet.ico"
     ; kvtctl is a console program: a command prompt in its folder.
     CreateShortcut "$SMPROGRAMS\KVT\KVT command line (kvtctl).lnk" "$SYSDIR\cmd.exe" '/k cd /d "$INSTDIR" && kvtctl --help'
+    ; The manuals open in the browser; the read-me links to the others.
+    CreateShortcut "$SMPROGRAMS\KVT\KVT manual.lnk" "$INSTDIR\manual\README.html"
+    CreateShortcut "$SMPROGRAMS\KVT\KVT command line manual (kvtctl).lnk" "$INSTDIR\manual\docs\kvtctl.html"
     CreateShortcut "$SMPROGRAMS\KVT\Uninstall KVT.lnk" "$INSTDIR\uninstall.exe"
 
     WriteUninstaller "$INSTDIR\uninstall.exe"
@@ -77,6 +82,7 @@ Section "Uninstall"
     RMDir "$INSTDIR\styles"
     Delete "$INSTDIR\sqldrivers\*.dll"
     RMDir "$INSTDIR\sqldrivers"
+    RMDir /r "$INSTDIR\manual"
     Delete "$INSTDIR\*.exe"
     Delete "$INSTDIR\*.dll"
     Delete "$INSTDIR\*.ico"

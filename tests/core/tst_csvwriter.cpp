@@ -11,6 +11,8 @@ class CsvWriterTest : public QObject {
 private Q_SLOTS:
     void csvLine_data();
     void csvLine();
+    void spreadsheetText_data();
+    void spreadsheetText();
 };
 
 void CsvWriterTest::csvLine_data()
@@ -37,6 +39,30 @@ void CsvWriterTest::csvLine()
     QCOMPARE(kvt::csvLine(fields), line);
     QCOMPARE(kvt::csvRecord(fields).toUtf8() + "\r\n", line);
     QCOMPARE(kvt::test::csvRows(line), QList<QStringList>{fields});
+}
+
+void CsvWriterTest::spreadsheetText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("cell");
+
+    QTest::newRow("hyperlink") << u"=HYPERLINK(\"http://x/\",\"open\")"_s
+                               << u"'=HYPERLINK(\"http://x/\",\"open\")"_s;
+    QTest::newRow("plus-command") << u"+cmd|' /C calc'!A0"_s << u"'+cmd|' /C calc'!A0"_s;
+    QTest::newRow("minus") << u"-2+3"_s << u"'-2+3"_s;
+    QTest::newRow("at") << u"@SUM(A1:A9)"_s << u"'@SUM(A1:A9)"_s;
+    QTest::newRow("tab") << u"\t=1"_s << u"'\t=1"_s;
+    QTest::newRow("carriage-return") << u"\r=1"_s << u"'\r=1"_s;
+    QTest::newRow("plain-serial") << u"SN-0042"_s << u"SN-0042"_s;
+    QTest::newRow("formula-later") << u"a=1+2"_s << u"a=1+2"_s;
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void CsvWriterTest::spreadsheetText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, cell);
+    QCOMPARE(kvt::spreadsheetText(text), cell);
 }
 
 QTEST_GUILESS_MAIN(CsvWriterTest)

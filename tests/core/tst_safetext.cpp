@@ -11,6 +11,8 @@ class SafeTextTest : public QObject {
 private Q_SLOTS:
     void shown_data();
     void shown();
+    void shownLines_data();
+    void shownLines();
 };
 
 void SafeTextTest::shown_data()
@@ -42,6 +44,28 @@ void SafeTextTest::shown()
     QFETCH(QString, text);
     QFETCH(QString, shown);
     QCOMPARE(kvt::safeText(text), shown);
+}
+
+// A message's own line ends stay; anything else in its lines is shown as safeText() shows it.
+void SafeTextTest::shownLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("one-line") << u"cannot read the plan a.json"_s
+                              << u"cannot read the plan a.json"_s;
+    QTest::newRow("lines-kept") << u"a\nkvtctl: b\n"_s << u"a\nkvtctl: b\n"_s;
+    QTest::newRow("escape-in-a-line")
+        << u"cannot read \x1b[2J\nkvtctl: \u202Eb"_s << u"cannot read \\x1b[2J\nkvtctl: \\u202eb"_s;
+    QTest::newRow("carriage-return-is-no-line-end") << u"a\r\nb"_s << u"a\\x0d\nb"_s;
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void SafeTextTest::shownLines()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(kvt::safeLines(text), shown);
 }
 
 QTEST_GUILESS_MAIN(SafeTextTest)

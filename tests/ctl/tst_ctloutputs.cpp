@@ -7,8 +7,10 @@
 #include "tests/support/programrun.h"
 #include "tests/support/simulatorprocess.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -101,8 +103,13 @@ private Q_SLOTS:
     void unreadLogDoesNotHoldTheEnd();
     void existingCsvIsKept();
     void logAndCsvOnOneFileRefused_data();
+    void appendsAfterACutLine();
     void logAndCsvOnOneFileRefused();
     void startsAtOnceWriteOneHeader();
+    void junitRefusesAnotherFile_data();
+    void junitRefusesAnotherFile();
+    void junitWrittenWholeOrNotAtAll_data();
+    void junitWrittenWholeOrNotAtAll();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -118,6 +125,10 @@ void CtlOutputsTest::initTestCase()
     m_sim = std::make_unique<kvt::test::SimulatorProcess>(
         QStringLiteral(KVTSIM_PATH), words(u"--port %1 --units 1-3 --no-pacing"_s.arg(kPort)));
     QVERIFY2(m_sim->started(), qPrintable(m_sim->failure()));
+    // A database with one record, for records --junit.
+    const Run run = kvtctl(words(
+        u"test --port %1 --unit 1 --db sqlite:%2"_s.arg(kPort).arg(path(u"records.sqlite"_s))));
+    QVERIFY2(run.status == 0, qPrintable(shown(run)));
 }
 
 void CtlOutputsTest::outputThatCannotBeWritten_data()
@@ -316,6 +327,31 @@ void CtlOutputsTest::logAndCsvOnOneFileRefused_data()
         << u"--log"_s << u"--events"_s << u"--events and --log name the same file"_s;
 }
 
+// A scan cut off inside a quoted field (a crash, a full disk): the next scan starts its rows on
+// a line of their own rather than as the rest of the cut one.
+void CtlOutputsTest::appendsAfterACutLine()
+{
+    const QString csv = path(u"cut.csv"_s);
+    const QStringList scan =
+        words(u"scan --port %1 --units 1 --rounds 2 --interval 0 --csv"_s.arg(kPort)) << csv;
+    Run run = kvtctl(scan);
+    QVERIFY2(run.status == 0, qPrintable(shown(run)));
+    const QByteArray whole = contents(csv);
+    const QByteArray cut = whole.left(whole.lastIndexOf(",answered,")) + ",bad,88,0,\"the answer";
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(cut), cut.size());
+    file.close();
+
+    run = kvtctl(scan);
+    QVERIFY2(run.status == 0, qPrintable(shown(run)));
+    const QList<QByteArray> lines = contents(csv).split('\n');
+    QCOMPARE(lines.size(), 6); // the header, a row, the cut row, two rows, and nothing after
+    QCOMPARE(lines[2], cut.sliced(cut.lastIndexOf('\n') + 1) + '\r');
+    for (const int appended : {3, 4})
+        QVERIFY2(lines[appended].contains(",1,answered,"), lines[appended].constData());
+}
+
 void CtlOutputsTest::logAndCsvOnOneFileRefused()
 {
     QFETCH(QString, first);
@@ -354,6 +390,128 @@ void CtlOutputsTest::startsAtOnceWriteOneHeader()
             QVERIFY2(rows.size() == 1, qPrintable(u"%1: %2 lines"_s.arg(file).arg(rows.size())));
         }
     }
+}
+
+// A --junit FILE that is another file of the run, by any spelling or link, or a file that holds
+// something else, is refused before anything is written, and left as it was.
+void CtlOutputsTest::junitRefusesAnotherFile_data()
+{
+    QTest::addColumn<QString>("arguments"); // %d the test's folder
+    QTest::addColumn<QString>("file");      // the file that must be left as it was
+    QTest::addColumn<QByteArray>("bytes");  // what it holds before; null for a file not there
+    QTest::addColumn<QString>("err");
+
+    const QString test = u"test --port %1 --unit 1 --db sqlite:%d/records.sqlite"_s.arg(kPort);
+    QTest::newRow("a-file-of-something-else")
+        << test + u" --junit %d/notes.txt"_s << u"%d/notes.txt"_s << QByteArray("my notes\n")
+        << u"%d/notes.txt is not a JUnit file"_s;
+    QTest::newRow("the-test-log-not-there-yet")
+        << test + u" --log %d/run.log --junit %d/./run.log"_s << u"%d/run.log"_s << QByteArray()
+        << u"is the --log file"_s;
+    QTest::newRow("the-plan") << test + u" --plan %d/plan.json --junit %d/../%b/plan.json"_s
+                              << u"%d/plan.json"_s
+                              << QByteArray(R"({"plan": "p", "steps": [{"step": "count"}]})")
+                              << u"is the plan"_s;
+    QTest::newRow("the-database-of-a-test")
+        << u"test --port %1 --unit 1 --db sqlite:%d/new.sqlite --junit %d/./new.sqlite"_s.arg(kPort)
+        << u"%d/new.sqlite"_s << QByteArray() << u"is the database"_s;
+    QTest::newRow("the-database-of-records")
+        << u"records --db sqlite:%d/records.sqlite --junit %d/./records.sqlite"_s
+        << u"%d/records.sqlite"_s << QByteArray("read") << u"is the database"_s;
+    QTest::newRow("the-database-by-a-hard-link")
+        << u"records --db sqlite:%d/records.sqlite --junit %d/hard.xml"_s << u"%d/hard.xml"_s
+        << QByteArray("link") << u"is the database"_s;
+}
+
+void CtlOutputsTest::junitRefusesAnotherFile()
+{
+    QFETCH(QString, arguments);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, err);
+    QTemporaryDir dir;
+    const QString folder = QFileInfo(dir.path()).fileName();
+    for (QString *text : {&arguments, &file, &err})
+        *text = text->replace(u"%d"_s, dir.path()).replace(u"%b"_s, folder);
+    if (bytes == "read") {
+        QVERIFY(QFile::copy(path(u"records.sqlite"_s), file));
+        bytes = contents(file);
+    } else if (bytes == "link") {
+        QVERIFY(QFile::copy(path(u"records.sqlite"_s), dir.filePath(u"records.sqlite"_s)));
+        QCOMPARE(::link(QFile::encodeName(dir.filePath(u"records.sqlite"_s)).constData(),
+                        QFile::encodeName(file).constData()),
+                 0);
+        bytes = contents(file);
+    } else if (!bytes.isNull()) {
+        QFile made(file);
+        QVERIFY(made.open(QIODevice::WriteOnly) && made.write(bytes) == bytes.size());
+    }
+    const Run run = kvtctl(words(arguments));
+    QVERIFY2(run.status == 2, qPrintable(shown(run)));
+    QVERIFY2(run.err.contains(err), qPrintable(shown(run)));
+    if (bytes.isNull())
+        QVERIFY2(!QFile::exists(file), qPrintable(file));
+    else
+        QCOMPARE(contents(file), bytes);
+}
+
+// JUnit replaces an older JUnit file (or an empty one) only once it is written whole; a file
+// that cannot be written, a full device or a FIFO without a reader, is status 5 at once, with
+// the system's reason.
+void CtlOutputsTest::junitWrittenWholeOrNotAtAll_data()
+{
+    QTest::addColumn<QString>("arguments"); // %j the JUnit file
+    QTest::addColumn<QString>("kind");      // what is there before
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("err");
+
+    const QString test = u"test --port %1 --unit 1 --db sqlite:%2 --junit %j"_s.arg(kPort).arg(
+        path(u"records.sqlite"_s));
+    const QString records = u"records --db sqlite:%1 --junit %j"_s.arg(path(u"records.sqlite"_s));
+    QTest::newRow("test-over-an-old-junit") << test << u"junit"_s << 0 << QString();
+    QTest::newRow("records-over-an-empty-file") << records << u"empty"_s << 0 << QString();
+    QTest::newRow("records-full-disk")
+        << records << u"full"_s << 5 << u"cannot write %j: No space left on device"_s;
+    QTest::newRow("test-into-a-fifo-without-reader")
+        << test << u"fifo"_s << 5 << u"cannot write %j: No such device or address"_s;
+    QTest::newRow("records-into-a-fifo-without-reader")
+        << records << u"fifo"_s << 5 << u"cannot write %j: No such device or address"_s;
+}
+
+void CtlOutputsTest::junitWrittenWholeOrNotAtAll()
+{
+    QFETCH(QString, arguments);
+    QFETCH(QString, kind);
+    QFETCH(int, status);
+    QFETCH(QString, err);
+    QTemporaryDir dir;
+    const QString junit = dir.filePath(u"unit.xml"_s);
+    arguments.replace(u"%j"_s, junit);
+    err.replace(u"%j"_s, junit);
+    const QByteArray old = "<?xml version=\"1.0\"?>\n<testsuites tests=\"0\"/>\n";
+    if (kind == u"full") {
+        QVERIFY(QFile::link(u"/dev/full"_s, junit));
+    } else if (kind == u"fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(junit).constData(), 0600), 0);
+    } else {
+        QFile made(junit);
+        QVERIFY(made.open(QIODevice::WriteOnly));
+        QVERIFY(made.write(kind == u"empty" ? QByteArray() : old) >= 0);
+    }
+    const Run run = kvtctl(words(arguments));
+    QVERIFY2(run.status == status, qPrintable(shown(run)));
+    QVERIFY2(run.err.contains(err), qPrintable(shown(run)));
+    if (arguments.startsWith(u"records"_s))
+        QVERIFY2(run.out.isEmpty(), qPrintable(shown(run))); // the file is the output
+    if (status != 0) {
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList{u"unit.xml"_s});
+        return;
+    }
+    const QByteArray xml = contents(junit);
+    QVERIFY2(xml.contains("<testsuite ") && xml.contains("<testcase name=\"count\""),
+             xml.constData());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"unit.xml"_s});
 }
 
 QTEST_GUILESS_MAIN(CtlOutputsTest)

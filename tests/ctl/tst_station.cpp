@@ -9,19 +9,28 @@
 #include "tests/support/privateruntimedir.h"
 #include "tests/support/programrun.h"
 #include "tests/support/simulatorprocess.h"
+#include "tests/support/tcprelay.h"
 #include "tests/support/testdatabase.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
+#include <QXmlStreamReader>
 
 #include <csignal>
 #include <memory>
+
+#include <unistd.h>
 
 using kvt::test::SimulatorProcess;
 using kvt::test::TestDatabase;
@@ -75,6 +84,119 @@ QJsonObject stepNamed(const QJsonObject &record, const QString &name)
     return {};
 }
 
+// The station's own file under XDG_DATA_HOME `home`, where kvtctl keeps its outbox.
+kvt::records::DatabaseUrl stationFile(const QString &home)
+{
+    kvt::records::DatabaseUrl url;
+    url.path = QDir(home).filePath(QStringLiteral("kvt/records.sqlite"));
+    return url;
+}
+
+kvt::records::TestRecord testRecord(const QString &id, const QString &serial)
+{
+    kvt::records::TestRecord record;
+    record.id = id;
+    record.startedAt = record.endedAt = QDateTime::currentDateTimeUtc();
+    record.outcome = kvt::records::Outcome::Pass;
+    record.serial = serial;
+    return record;
+}
+
+// Tests kept in the station's file under `home` that wait for a server, as when it was away.
+void keepWaiting(const QString &home, const QStringList &ids)
+{
+    kvt::records::RecordStore station(stationFile(home));
+    for (const QString &id : ids) {
+        station.writeTest(testRecord(id, QStringLiteral("SN-") + id));
+        station.keepWaiting({id, QStringLiteral("test"), QStringLiteral("postgresql://h/kvt")});
+    }
+}
+
+QStringList waitingIds(const QString &home)
+{
+    kvt::records::RecordStore station(stationFile(home));
+    QStringList ids;
+    for (const kvt::records::Waiting &waiting : station.waiting())
+        ids << waiting.id;
+    return ids;
+}
+
+QByteArray md5Of(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5).toHex();
+}
+
+// Another program's SQLite database, with a table of its own and a row in it.
+bool makeForeignDatabase(const QString &path)
+{
+    bool made = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), path);
+        db.setDatabaseName(path);
+        QSqlQuery query(db);
+        made = db.open() && query.exec(QStringLiteral("CREATE TABLE parts (name TEXT)")) &&
+               query.exec(QStringLiteral("INSERT INTO parts VALUES ('gear')"));
+        query.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(path);
+    return made;
+}
+
+// A second connection that holds a database, as another station or a tool would: the SQLite
+// file in a write transaction, or test_records locked on the server, until released.
+class Holder {
+public:
+    explicit Holder(const kvt::records::DatabaseUrl &url)
+        : m_name(QStringLiteral("kvt-holder-") + QUuid::createUuid().toString(QUuid::Id128))
+    {
+        {
+            kvt::records::RecordStore tables(url);
+        }
+        QSqlDatabase db = QSqlDatabase::addDatabase(
+            url.remote() ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(url.remote() ? url.name : url.path);
+        db.setHostName(url.host);
+        db.setPort(url.port);
+        db.setUserName(url.user);
+        const QStringList hold =
+            url.remote() ? QStringList{QStringLiteral("BEGIN"),
+                                       QStringLiteral("LOCK TABLE test_records IN ACCESS "
+                                                      "EXCLUSIVE MODE")}
+                         : QStringList{QStringLiteral("BEGIN IMMEDIATE")};
+        m_held = db.open();
+        for (const QString &sql : hold)
+            m_held = m_held && QSqlQuery(db).exec(sql);
+    }
+    ~Holder()
+    {
+        release();
+        QSqlDatabase::database(m_name, false).close();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    bool held() const { return m_held; }
+    void release()
+    {
+        if (m_held)
+            QSqlQuery(QSqlDatabase::database(m_name, false)).exec(QStringLiteral("ROLLBACK"));
+        m_held = false;
+    }
+
+private:
+    QString m_name;
+    bool m_held = false;
+};
+
+QString recordId(const Run &run)
+{
+    return QRegularExpression(QStringLiteral("record ([0-9a-f-]{36})"))
+        .match(run.out + run.err)
+        .captured(1);
+}
+
 #define FRESH_DATABASE(name)                                                                       \
     TestDatabase name;                                                                             \
     QVERIFY2(name.failure().isEmpty(), qPrintable(name.failure()))
@@ -89,15 +211,34 @@ private Q_SLOTS:
     void operatorIsTheAccountByDefault();
     void faultyUnitsFail_data();
     void faultyUnitsFail();
+    void slowBenchPassesItsResets();
     void awkwardValuesStoredExactly();
+    void outsideTextInTheRecords_data();
+    void outsideTextInTheRecords();
+    void outsideTextOnTheTestsLines_data();
+    void outsideTextOnTheTestsLines();
     void twoStationsAtOnce();
     void serverAwayRecordWaitsAndIsSentOnce();
     void ctrlCAbortsAndRecords();
+    void junitShowsWhatDidNotPass_data();
+    void junitShowsWhatDidNotPass();
     void scanRecordsItsSummary();
     void scanRecordDrawsAsItsCsv();
     void readersMakeNoDatabase();
+    void readersLeaveOtherFilesAlone_data();
+    void readersLeaveOtherFilesAlone();
+    void syncNeverIntoTheStationsOwnFile_data();
+    void syncNeverIntoTheStationsOwnFile();
+    void syncSendsAroundARefusal_data();
+    void syncSendsAroundARefusal();
+    void recordWriteThatBlocks_data();
+    void recordWriteThatBlocks();
+    void scanRecordWriteEndsOnSignal();
+    void readersEndOnSignals_data();
+    void readersEndOnSignals();
     void plansAndUsage_data();
     void plansAndUsage();
+    void planKeptAsItsFile();
 
 private:
     Run kvtctl(const QStringList &arguments)
@@ -236,18 +377,26 @@ void StationTest::faultyUnitsFail_data()
     QTest::addColumn<QString>("outcome");
     QTest::addColumn<QString>("step");    // the first step that fails
     QTest::addColumn<QString>("message"); // in its message
+    QTest::addColumn<QByteArray>("plan"); // empty: the built-in plan
 
     QTest::newRow("silent") << words("--silent 1") << 3 << QStringLiteral("error")
                             << QStringLiteral("count")
-                            << QStringLiteral("no answer to Return Count within 500 ms");
+                            << QStringLiteral("no answer to Return Count within 500 ms")
+                            << QByteArray();
     QTest::newRow("garbling") << words("--garble 1") << 4 << QStringLiteral("fail")
                               << QStringLiteral("count")
-                              << QStringLiteral("Return Count: bad answer: ");
+                              << QStringLiteral("Return Count: bad answer: ") << QByteArray();
     QTest::newRow("no-reset") << words("--no-reset 1") << 4 << QStringLiteral("fail")
                               << QStringLiteral("reset-all")
-                              << QStringLiteral("after Reset all, channels 1 (");
+                              << QStringLiteral("after Reset all, channels 1 (") << QByteArray();
     QTest::newRow("alarm") << words("--alarm 1:6") << 4 << QStringLiteral("fail")
-                           << QStringLiteral("alarms") << QStringLiteral("channel 6 is in alarm");
+                           << QStringLiteral("alarms") << QStringLiteral("channel 6 is in alarm")
+                           << QByteArray();
+    // Without a reset of all first, so that the channel zeroed by the fault had counts to lose.
+    QTest::newRow("cross-reset") << words("--cross-reset 1") << 4 << QStringLiteral("fail")
+                                 << QStringLiteral("reset-channel-1")
+                                 << QStringLiteral("channel 2 went from ")
+                                 << QByteArray(R"({"steps": [{"step": "reset-channels"}]})");
 }
 
 void StationTest::faultyUnitsFail()
@@ -257,12 +406,22 @@ void StationTest::faultyUnitsFail()
     QFETCH(QString, outcome);
     QFETCH(QString, step);
     QFETCH(QString, message);
+    QFETCH(QByteArray, plan);
     FRESH_DATABASE(database);
     const auto sim = ::simulator(simulator);
     QVERIFY2(sim->started(), qPrintable(sim->failure()));
     const QString junit = m_data.filePath(QStringLiteral("fault.xml"));
-    const Run run =
-        kvtctl(test(database, "--json") + QStringList{QStringLiteral("--junit"), junit});
+    QStringList arguments =
+        test(database, "--json") + QStringList{QStringLiteral("--junit"), junit};
+    QTemporaryDir folder;
+    if (!plan.isEmpty()) {
+        QFile file(folder.filePath(QStringLiteral("plan.json")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(plan), plan.size());
+        file.close();
+        arguments << QStringLiteral("--plan") << file.fileName();
+    }
+    const Run run = kvtctl(arguments);
     QVERIFY2(run.status == status, qPrintable(shown(run)));
     const QJsonObject record = QJsonDocument::fromJson(run.out.toUtf8()).object();
     QCOMPARE(record.value(QStringLiteral("outcome")).toString(), outcome);
@@ -296,6 +455,34 @@ void StationTest::faultyUnitsFail()
     xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), junit});
     QVERIFY(xmllint.waitForFinished(10000));
     QVERIFY2(xmllint.exitCode() == 0, xmllint.readAllStandardError().constData());
+}
+
+// On a slow bench (kvtctl under Wine: 0.45 s before each frame) the counts run on between a
+// reset and the reading after it: the channel is judged by what it can have counted at its
+// rate since, with the plan's limit as the floor, and the record says both.
+void StationTest::slowBenchPassesItsResets()
+{
+    FRESH_DATABASE(database);
+    const auto sim = simulator(words("--late 800"));
+    QVERIFY2(sim->started(), qPrintable(sim->failure()));
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("resets.json")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"steps": [{"step": "reset-channels", "maxCount": 5}]})");
+    file.close();
+    const Run run = kvtctl(test(database, "--json --timeout 3") +
+                           QStringList{QStringLiteral("--plan"), file.fileName()});
+    QVERIFY2(run.status == 0, qPrintable(shown(run)));
+    // Channel 8 counts 8 a second, and is read over 0.8 s after its reset: above 5.
+    const QJsonObject step = stepNamed(QJsonDocument::fromJson(run.out.toUtf8()).object(),
+                                       QStringLiteral("reset-channel-8"));
+    QVERIFY2(step.value(QStringLiteral("measured")).toString().toInt() > 5, qPrintable(shown(run)));
+    QVERIFY2(step.value(QStringLiteral("limit"))
+                 .toString()
+                 .contains(QRegularExpression(QStringLiteral(
+                     "^channel 8 <= \\d+ \\(the plan's 5, or \\d+\\.\\d\\d a second for the "
+                     "\\d+\\.\\d\\d s since the reset\\), the others untouched$"))),
+             qPrintable(shown(run)));
 }
 
 void StationTest::awkwardValuesStoredExactly()
@@ -333,6 +520,131 @@ void StationTest::awkwardValuesStoredExactly()
     xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), junit});
     QVERIFY(xmllint.waitForFinished(10000));
     QVERIFY2(xmllint.exitCode() == 0, xmllint.readAllStandardError().constData());
+}
+
+// Texts from outside as a hostile station or database holds them: a spreadsheet formula in
+// every text of the CSV is made text, a terminal's escapes and a bidi override in the tables
+// are shown, not acted on, and JSON carries them exactly.
+void StationTest::outsideTextInTheRecords_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // after "records"
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<bool>("terminal"); // a table: no control character, no bidi override
+
+    QTest::newRow("table") << QStringList()
+                           << QStringList{QStringLiteral("SN\\x1b[2J\\x1b]0;owned\\x07"),
+                                          QStringLiteral("ttyUSB\\u202e0gpj"),
+                                          QStringLiteral("\\x09cmd")}
+                           << true;
+    QTest::newRow("csv")
+        << words("--csv")
+        << QStringList{QStringLiteral("\"'=HYPERLINK(\"\"http://evil.example/\"\",\"\"open\"\")\""),
+                       QStringLiteral(",'+cmd|' /C calc'!A0,"),
+                       QStringLiteral(",'-2+3,"),
+                       QStringLiteral(",'@SUM(A1),"),
+                       QStringLiteral(",1,7,"),
+                       QStringLiteral(",'\tcmd\r\n")}
+        << false;
+    QTest::newRow("json")
+        << words("--json")
+        << QStringList{QStringLiteral(
+                           "\"serial\": \"=HYPERLINK(\\\"http://evil.example/\\\",\\\"open\\\")\""),
+                       QStringLiteral("\"serial\": \"SN\\u001b[2J\\u001b]0;owned\\u0007\"")}
+        << false;
+    QTest::newRow("scans-table") << words("--scans") << QStringList{QStringLiteral("=1+1\\x1b[31m")}
+                                 << true;
+    QTest::newRow("scans-csv") << words("--scans --csv")
+                               << QStringList{QStringLiteral(",'=1+1\x1b[31m,"),
+                                              QStringLiteral(",'@dev,")}
+                               << false;
+}
+
+void StationTest::outsideTextInTheRecords()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, texts);
+    QFETCH(bool, terminal);
+    FRESH_DATABASE(database);
+    {
+        kvt::records::RecordStore store(database.url());
+        kvt::records::TestRecord formulas;
+        formulas.id = kvt::records::newRecordId();
+        formulas.startedAt = formulas.endedAt = QDateTime::currentDateTimeUtc();
+        formulas.outcome = kvt::records::Outcome::Error;
+        formulas.serial = QStringLiteral("=HYPERLINK(\"http://evil.example/\",\"open\")");
+        formulas.operatorName = QStringLiteral("+cmd|' /C calc'!A0");
+        formulas.station = QStringLiteral("-2+3");
+        formulas.device = QStringLiteral("@SUM(A1)");
+        formulas.unit = QStringLiteral("1");
+        formulas.port = kPort;
+        formulas.problem = QStringLiteral("\tcmd");
+        QVERIFY(store.writeTest(formulas));
+        kvt::records::TestRecord escapes = formulas;
+        escapes.id = kvt::records::newRecordId();
+        escapes.serial = QStringLiteral("SN\x1b[2J\x1b]0;owned\x07");
+        escapes.station = QStringLiteral("ttyUSB\u202E0gpj");
+        QVERIFY(store.writeTest(escapes));
+        kvt::records::ScanRecord scan;
+        scan.id = kvt::records::newRecordId();
+        scan.startedAt = scan.endedAt = formulas.startedAt;
+        scan.station = QStringLiteral("=1+1\x1b[31m");
+        scan.device = QStringLiteral("@dev");
+        scan.port = kPort;
+        QVERIFY(store.writeScan(scan));
+    }
+    const Run run = kvtctl(QStringList{QStringLiteral("records")} + arguments +
+                           QStringList{QStringLiteral("--db"), database.text()});
+    QVERIFY2(run.status == 0, qPrintable(shown(run)));
+    for (const QString &text : texts)
+        QVERIFY2(run.out.contains(text), qPrintable(text + u'\n' + run.out));
+    if (terminal) {
+        QVERIFY2(!run.out.contains(u'\x1b') && !run.out.contains(u'\x07') &&
+                     !run.out.contains(u'\t') && !run.out.contains(QChar(0x202E)),
+                 qPrintable(run.out));
+    }
+}
+
+// The test's own lines show a serial and a plan's name as the tables do.
+void StationTest::outsideTextOnTheTestsLines_data()
+{
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<QString>("plan"); // the plan's name
+    QTest::addColumn<QString>("header");
+
+    QTest::newRow("escapes-in-the-serial")
+        << QStringLiteral("SN\x1b[2J\x1b]0;owned\x07") << QStringLiteral("p")
+        << QStringLiteral("plan p, serial SN\\x1b[2J\\x1b]0;owned\\x07");
+    QTest::newRow("bidi-in-the-serial") << QStringLiteral("SN\u202E1234") << QStringLiteral("p")
+                                        << QStringLiteral("plan p, serial SN\\u202e1234");
+    QTest::newRow("escapes-in-the-plan-name")
+        << QStringLiteral("SN1") << QStringLiteral("line\x1b[31m\rPASS")
+        << QStringLiteral("plan line\\x1b[31m\\x0dPASS, serial SN1");
+}
+
+void StationTest::outsideTextOnTheTestsLines()
+{
+    QFETCH(QString, serial);
+    QFETCH(QString, plan);
+    QFETCH(QString, header);
+    FRESH_DATABASE(database);
+    const auto sim = simulator({});
+    QVERIFY2(sim->started(), qPrintable(sim->failure()));
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("plan.json")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(QJsonObject{{QStringLiteral("plan"), plan},
+                                         {QStringLiteral("steps"),
+                                          QJsonArray{QJsonObject{
+                                              {QStringLiteral("step"), QStringLiteral("count")}}}}})
+                   .toJson());
+    file.close();
+    const Run run = kvtctl(test(database) + QStringList{QStringLiteral("--serial"), serial,
+                                                        QStringLiteral("--plan"), file.fileName()});
+    QVERIFY2(run.status == 0, qPrintable(shown(run)));
+    QVERIFY2(run.out.contains(header), qPrintable(shown(run)));
+    QVERIFY2(!run.out.contains(u'\x1b') && !run.out.contains(u'\r') &&
+                 !run.out.contains(QChar(0x202E)),
+             qPrintable(shown(run)));
 }
 
 void StationTest::twoStationsAtOnce()
@@ -443,6 +755,84 @@ void StationTest::ctrlCAbortsAndRecords()
     QCOMPARE(records.first().steps.size(), 3);
     QCOMPARE(records.first().steps.at(0).verdict, QStringLiteral("pass"));
     QCOMPARE(records.first().steps.at(1).verdict, QStringLiteral("skipped"));
+}
+
+// A test that ended in error or was stopped is an error in its JUnit, with the reason, as kvtctl
+// test writes it and as records --junit writes it again from the record: a CI server or an MES
+// importer that judges by the errors and failures never takes it for a pass.
+void StationTest::junitShowsWhatDidNotPass_data()
+{
+    QTest::addColumn<QStringList>("simulator");
+    QTest::addColumn<QString>("end"); // "sigint", "port-lost" once the watch runs, or none
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("never-answered")
+        << words("--silent 1") << QString() << 3 << QStringLiteral("unit 1 never answered");
+    QTest::newRow("ctrl-c") << QStringList() << QStringLiteral("sigint") << 130
+                            << QStringLiteral("stopped by signal 2");
+    QTest::newRow("port-lost") << QStringList() << QStringLiteral("port-lost") << 1
+                               << QStringLiteral("the device went away");
+}
+
+void StationTest::junitShowsWhatDidNotPass()
+{
+    QFETCH(QStringList, simulator);
+    QFETCH(QString, end);
+    QFETCH(int, status);
+    QFETCH(QString, reason);
+    FRESH_DATABASE(database);
+    auto sim = ::simulator(simulator);
+    QVERIFY2(sim->started(), qPrintable(sim->failure()));
+    QTemporaryDir folder;
+    const QString plan = folder.filePath(QStringLiteral("watch.json"));
+    QFile file(plan);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"plan": "watch", "steps": [{"step": "count"},
+        {"step": "watch", "seconds": 60, "minPerSecond": 0.5, "maxPerSecond": 20},
+        {"step": "alarms"}]})");
+    file.close();
+    const QString junit = folder.filePath(QStringLiteral("test.xml"));
+    QProcess process;
+    start(process,
+          test(database) +
+              QStringList{QStringLiteral("--plan"), plan, QStringLiteral("--junit"), junit},
+          m_data.path());
+    QVERIFY(process.waitForStarted());
+    if (!end.isEmpty()) {
+        QByteArray out;
+        QTRY_VERIFY_WITH_TIMEOUT((out += process.readAllStandardOutput()).contains("count"), 20000);
+        if (end == u"sigint")
+            ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+        else
+            sim.reset();
+    }
+    const Run run = finish(process);
+    QVERIFY2(run.status == status, qPrintable(shown(run)));
+
+    const QString again = folder.filePath(QStringLiteral("records.xml"));
+    const Run records = kvtctl({QStringLiteral("records"), QStringLiteral("--db"), database.text(),
+                                QStringLiteral("--junit"), again});
+    QVERIFY2(records.status == 0, qPrintable(shown(records)));
+    for (const QString &written : {junit, again}) {
+        QFile xml(written);
+        QVERIFY(xml.open(QIODevice::ReadOnly));
+        QXmlStreamReader reader(&xml);
+        QString errors;
+        QStringList messages;
+        while (!reader.atEnd()) {
+            if (reader.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (reader.name() == u"testsuites")
+                errors = reader.attributes().value(QStringLiteral("errors")).toString();
+            if (reader.name() == u"error")
+                messages << reader.attributes().value(QStringLiteral("message")).toString();
+        }
+        QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+        QCOMPARE(errors, QStringLiteral("1"));
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().contains(reason), qPrintable(messages.first()));
+    }
 }
 
 void StationTest::scanRecordsItsSummary()
@@ -580,6 +970,418 @@ void StationTest::readersMakeNoDatabase()
         QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
 }
 
+// A file that is not kvtctl's, a 0-byte one or another program's database, is no records file:
+// listing, drawing or syncing into it says so and leaves it byte for byte as it was.
+void StationTest::readersLeaveOtherFilesAlone_data()
+{
+    QTest::addColumn<bool>("empty"); // a 0-byte file; else another program's SQLite database
+    QTest::addColumn<QStringList>("arguments"); // FILE: the file, HOME: the station's folder
+    for (const bool empty : {true, false}) {
+        const char *kind = empty ? "empty-file" : "foreign-database";
+        QTest::addRow("records-%s", kind) << empty << words("records --db sqlite:FILE");
+        QTest::addRow("scans-%s", kind) << empty << words("records --scans --db sqlite:FILE");
+        QTest::addRow("report-%s", kind)
+            << empty << words("report --record x -o HOME/x.svg --db sqlite:FILE");
+        QTest::addRow("sync-target-%s", kind) << empty << words("records sync --db sqlite:FILE");
+    }
+}
+
+void StationTest::readersLeaveOtherFilesAlone()
+{
+    QFETCH(bool, empty);
+    QFETCH(QStringList, arguments);
+    QTemporaryDir home;
+    keepWaiting(home.path(), {QStringLiteral("waiting-1")}); // for sync to reach its target
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("other.db"));
+    if (empty) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else {
+        QVERIFY(makeForeignDatabase(path));
+    }
+    const QByteArray before = md5Of(path);
+    arguments.replaceInStrings(QStringLiteral("FILE"), path);
+    arguments.replaceInStrings(QStringLiteral("HOME"), home.path());
+    QProcess process;
+    start(process, arguments, home.path());
+    const Run run = finish(process);
+    QVERIFY2(run.status == 1, qPrintable(shown(run)));
+    QVERIFY2(run.err.contains(QStringLiteral("sqlite:%1: it holds no kvt records").arg(path)),
+             qPrintable(shown(run)));
+    QCOMPARE(md5Of(path), before);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("other.db")});
+    QCOMPARE(waitingIds(home.path()), QStringList{QStringLiteral("waiting-1")});
+}
+
+// The station's own file, however it is named, is not a database to send its outbox to: the
+// records would each be found there and taken out of the outbox, never to reach the server.
+void StationTest::syncNeverIntoTheStationsOwnFile_data()
+{
+    QTest::addColumn<QString>("spelling"); // how --db names the station's file
+    QTest::newRow("its-own-path") << QStringLiteral("own");
+    QTest::newRow("dotted-path") << QStringLiteral("dotted");
+    QTest::newRow("symbolic-link") << QStringLiteral("symlink");
+    QTest::newRow("hard-link") << QStringLiteral("hardlink");
+}
+
+void StationTest::syncNeverIntoTheStationsOwnFile()
+{
+    QFETCH(QString, spelling);
+    QTemporaryDir home;
+    const QStringList ids{QStringLiteral("waiting-1"), QStringLiteral("waiting-2")};
+    keepWaiting(home.path(), ids);
+    const QString own = stationFile(home.path()).path;
+    QString target = own;
+    if (spelling == u"dotted") {
+        target = home.filePath(QStringLiteral("kvt/./../kvt/records.sqlite"));
+    } else if (spelling == u"symlink") {
+        target = home.filePath(QStringLiteral("link.sqlite"));
+        QVERIFY(QFile::link(own, target));
+    } else if (spelling == u"hardlink") {
+        target = home.filePath(QStringLiteral("copy.sqlite"));
+        QCOMPARE(::link(QFile::encodeName(own).constData(), QFile::encodeName(target).constData()),
+                 0);
+    }
+    const QByteArray before = md5Of(own);
+    QProcess process;
+    start(process,
+          {QStringLiteral("records"), QStringLiteral("sync"), QStringLiteral("--db"),
+           QStringLiteral("sqlite:") + target},
+          home.path());
+    const Run run = finish(process);
+    QVERIFY2(run.status == 2, qPrintable(shown(run)));
+    QVERIFY2(run.err.contains(QStringLiteral("it is the station's own file")),
+             qPrintable(shown(run)));
+    QCOMPARE(md5Of(own), before);
+    QCOMPARE(waitingIds(home.path()), ids);
+}
+
+// A record the server refuses waits on, with its reason, while the ones behind it are sent;
+// one listed in the outbox but missing from the station's file is never counted as sent.
+void StationTest::syncSendsAroundARefusal_data()
+{
+    QTest::addColumn<QString>("encoding"); // of the PostgreSQL database; empty: the server's
+    QTest::addColumn<QString>("refusedSerial");
+    QTest::addColumn<QString>("refusal"); // SQL that makes the database refuse it; empty: none
+    QTest::addColumn<QString>("reason");  // in the refused record's line
+    QTest::newRow("constraint")
+        << QString() << QStringLiteral("SN-BAD")
+        << (TestDatabase::postgresql()
+                ? QStringLiteral("ALTER TABLE test_records ADD CONSTRAINT line_two "
+                                 "CHECK (serial <> 'SN-BAD')")
+                : QStringLiteral("CREATE TRIGGER line_two BEFORE INSERT ON test_records WHEN "
+                                 "NEW.serial = 'SN-BAD' BEGIN SELECT RAISE(ABORT, 'line_two'); "
+                                 "END"))
+        << QStringLiteral("line_two");
+    if (TestDatabase::postgresql())
+        QTest::newRow("character-the-encoding-lacks")
+            << QStringLiteral("LATIN1") << QStringLiteral("SN-計") << QString()
+            << QStringLiteral("has no equivalent in encoding \"LATIN1\"");
+}
+
+void StationTest::syncSendsAroundARefusal()
+{
+    QFETCH(QString, encoding);
+    QFETCH(QString, refusedSerial);
+    QFETCH(QString, refusal);
+    QFETCH(QString, reason);
+    TestDatabase database(encoding);
+    QVERIFY2(database.failure().isEmpty(), qPrintable(database.failure()));
+    {
+        kvt::records::RecordStore made(database.url());
+    }
+    QString error;
+    if (!refusal.isEmpty())
+        QVERIFY2(database.execute(refusal, &error), qPrintable(error));
+
+    // In the outbox: a test, the refused test, a scan with its report, a test, and one whose
+    // record is not in the file.
+    QTemporaryDir home;
+    kvt::records::ScanRecord scan;
+    scan.id = QStringLiteral("rec-3");
+    scan.startedAt = scan.endedAt = QDateTime::currentDateTimeUtc();
+    scan.units = {{1, 10, 10, 0, 0, 0, 60, 61, 62}};
+    scan.reportData = QByteArrayLiteral("the scan's report\0with a NUL");
+    {
+        kvt::records::RecordStore station(stationFile(home.path()));
+        const QString target = database.text();
+        for (const auto &[id, serial] :
+             {std::pair{QStringLiteral("rec-1"), QStringLiteral("SN-1")},
+              std::pair{QStringLiteral("rec-2"), refusedSerial},
+              std::pair{QStringLiteral("rec-4"), QStringLiteral("SN-4")}})
+            QVERIFY(station.writeTest(testRecord(id, serial)));
+        QVERIFY(station.writeScan(scan));
+        for (const char *id : {"rec-1", "rec-2", "rec-3", "rec-4", "rec-5"})
+            station.keepWaiting({QLatin1String(id),
+                                 QLatin1String(qstrcmp(id, "rec-3") == 0 ? "scan" : "test"),
+                                 target});
+    }
+
+    QProcess process;
+    start(process,
+          {QStringLiteral("records"), QStringLiteral("sync"), QStringLiteral("--db"),
+           database.text()},
+          home.path());
+    const Run run = finish(process);
+    QVERIFY2(run.status == 1, qPrintable(shown(run)));
+    QVERIFY2(run.out == QStringLiteral("sent 3 record(s) to %1; 2 refused, left waiting\n")
+                            .arg(database.text()),
+             qPrintable(shown(run)));
+    // Each named with its reason; and nothing of Qt's own noise about the refused statement.
+    const qsizetype refused =
+        run.err.indexOf(QStringLiteral("kvtctl: the test record rec-2 still waits: "));
+    const qsizetype missing = run.err.indexOf(
+        QStringLiteral("kvtctl: the test record rec-5 waits, but is not in sqlite:"));
+    QVERIFY2(refused == 0 && missing > refused && run.err.left(missing).contains(reason),
+             qPrintable(shown(run)));
+    QVERIFY2(!run.err.contains(QStringLiteral("Unable to free")), qPrintable(shown(run)));
+    QCOMPARE(waitingIds(home.path()),
+             (QStringList{QStringLiteral("rec-2"), QStringLiteral("rec-5")}));
+
+    // The rest are there, the scan with its report.
+    kvt::records::RecordStore central(database.url());
+    QStringList sent;
+    for (const kvt::records::TestRecord &record : central.findTests())
+        sent << record.id;
+    QCOMPARE(sent, (QStringList{QStringLiteral("rec-1"), QStringLiteral("rec-4")}));
+    const std::optional<kvt::records::ScanRecord> kept = central.loadScan(scan.id);
+    QVERIFY(kept);
+    QCOMPARE(kept->reportData, scan.reportData);
+}
+
+// A record's write that another writer or the network holds up: the verdict is out first, the
+// write is bounded, and an end signal during it ends it; a record meant for a server then
+// waits in the station's outbox, one for a file that stays held is not kept (status 5). The
+// status follows the record kept, signal or not. "held": the test's database, its table locked
+// on the server or its SQLite file in a write transaction; "stalled": a relay to the server
+// that goes dead at the record's INSERT; "silent": a server that takes the connection and never
+// answers; "held-both": the server's table and the station's own file held.
+void StationTest::recordWriteThatBlocks_data()
+{
+    QTest::addColumn<QString>("blocker");
+    QTest::addColumn<int>("signal");   // sent once the verdict is out; 0: none
+    QTest::addColumn<bool>("release"); // the holder lets go once the signal is sent
+    QTest::addColumn<int>("timeout");  // KVT_DB_TIMEOUT: long where only the signal may end it
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("where"); // "outbox", "database" or "nowhere"
+
+    const QString outbox = QStringLiteral("outbox");
+    const QString nowhere = QStringLiteral("nowhere");
+    QTest::newRow("silent-server-bound")
+        << QStringLiteral("silent") << 0 << false << 1 << 0 << outbox;
+    QTest::newRow("silent-server-sigint")
+        << QStringLiteral("silent") << int(SIGINT) << false << 600 << 0 << outbox;
+    if (!TestDatabase::postgresql()) {
+        QTest::newRow("file-held-bound")
+            << QStringLiteral("held") << 0 << false << 1 << 5 << nowhere;
+        QTest::newRow("file-held-sigterm")
+            << QStringLiteral("held") << int(SIGTERM) << false << 5 << 5 << nowhere;
+        QTest::newRow("file-held-sigint-then-freed")
+            << QStringLiteral("held") << int(SIGINT) << true << 600 << 0
+            << QStringLiteral("database");
+        return;
+    }
+    for (const auto &[name, blocker] :
+         {std::pair{"table-locked", "held"}, std::pair{"relay-dead", "stalled"}}) {
+        QTest::addRow("%s-bound", name)
+            << QString::fromLatin1(blocker) << 0 << false << 1 << 0 << outbox;
+        QTest::addRow("%s-sigterm", name)
+            << QString::fromLatin1(blocker) << int(SIGTERM) << false << 600 << 0 << outbox;
+        QTest::addRow("%s-sigint", name)
+            << QString::fromLatin1(blocker) << int(SIGINT) << false << 600 << 0 << outbox;
+    }
+    QTest::newRow("table-and-station-file-held")
+        << QStringLiteral("held-both") << 0 << false << 1 << 5 << nowhere;
+}
+
+void StationTest::recordWriteThatBlocks()
+{
+    QFETCH(QString, blocker);
+    QFETCH(int, signal);
+    QFETCH(bool, release);
+    QFETCH(int, timeout);
+    QFETCH(int, status);
+    QFETCH(QString, where);
+    FRESH_DATABASE(database);
+    const auto sim = simulator({});
+    QVERIFY2(sim->started(), qPrintable(sim->failure()));
+    QTemporaryDir station; // the station's own file, and its outbox
+    kvt::records::DatabaseUrl own;
+    own.path = station.filePath(QStringLiteral("kvt/records.sqlite"));
+
+    std::unique_ptr<kvt::test::TcpRelay> relay;
+    std::unique_ptr<Holder> held;
+    std::unique_ptr<Holder> ownHeld;
+    QString target = database.text();
+    if (blocker == u"silent" || blocker == u"stalled") {
+        relay = std::make_unique<kvt::test::TcpRelay>(
+            database.url().host.isEmpty() ? QStringLiteral("127.0.0.1") : database.url().host,
+            database.url().port > 0 ? database.url().port : 5432,
+            blocker == u"silent" ? QByteArray() : QByteArray("INSERT INTO test_records"));
+        QVERIFY(relay->port() > 0);
+        // In the clear, so that the relay sees the INSERT go by.
+        target =
+            QStringLiteral("postgresql://%1@127.0.0.1:%2/%3?sslmode=disable")
+                .arg(database.url().user.isEmpty() ? QStringLiteral("kvt") : database.url().user)
+                .arg(relay->port())
+                .arg(database.url().remote() ? database.url().name : QStringLiteral("kvt"));
+    } else {
+        held = std::make_unique<Holder>(database.url());
+        QVERIFY(held->held());
+        if (blocker == u"held-both") {
+            ownHeld = std::make_unique<Holder>(own);
+            QVERIFY(ownHeld->held());
+        }
+    }
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), station.path());
+    environment.insert(QStringLiteral("KVT_DB_TIMEOUT"), QString::number(timeout));
+    process.setProcessEnvironment(environment);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(QStringLiteral(KVTCTL_PATH),
+                  words("test --port 7 --serial SN-B --db") + QStringList{target});
+    QVERIFY(process.waitForStarted());
+    // The verdict comes before the record's write, however long that is held up.
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += process.readAllStandardOutput()).contains("\nPASS\n"), 20000);
+    if (signal != 0) {
+        QVERIFY2(process.state() == QProcess::Running, "ended before its record was kept");
+        ::kill(static_cast<pid_t>(process.processId()), signal);
+    }
+    if (release)
+        held->release();
+    Run run = finish(process);
+    run.out.prepend(QString::fromUtf8(out));
+    QVERIFY2(run.status == status, qPrintable(shown(run)));
+    const QString id = recordId(run);
+    QVERIFY2(!id.isEmpty(), qPrintable(shown(run)));
+    QVERIFY2(run.out.indexOf(QStringLiteral("\nPASS\n")) >= 0, qPrintable(shown(run)));
+    held.reset();
+    ownHeld.reset();
+
+    const auto holds = [&](const kvt::records::DatabaseUrl &url) {
+        if (!kvt::records::mayHoldRecords(url))
+            return false;
+        kvt::records::RecordStore store(url);
+        const std::optional<kvt::records::TestRecord> record = store.loadTest(id);
+        return record && record->outcome == kvt::records::Outcome::Pass;
+    };
+    QCOMPARE(holds(database.url()), where == u"database");
+    QCOMPARE(holds(own), where == u"outbox");
+    if (where == u"outbox") {
+        QVERIFY2(run.err.contains(QStringLiteral("waits in sqlite:")), qPrintable(shown(run)));
+        kvt::records::RecordStore store(own);
+        QCOMPARE(store.waiting().size(), 1);
+    }
+    if (where == u"nowhere")
+        QVERIFY2(run.err.contains(QStringLiteral("was not kept")), qPrintable(shown(run)));
+    // Sent once from the outbox when the server is back to itself.
+    if (where == u"outbox" && database.url().remote()) {
+        QProcess sync;
+        start(sync,
+              {QStringLiteral("records"), QStringLiteral("sync"), QStringLiteral("--db"),
+               database.text()},
+              station.path());
+        const Run sent = finish(sync);
+        QVERIFY2(sent.status == 0 && sent.out.startsWith(QStringLiteral("sent 1 record(s)")),
+                 qPrintable(shown(sent)));
+        kvt::records::RecordStore store(database.url());
+        QCOMPARE(store.findTests().size(), 1);
+    }
+}
+
+// A scan's record given up on SIGTERM while a server holds its write waits in the outbox, and
+// the scan's status is its own: every unit answered.
+void StationTest::scanRecordWriteEndsOnSignal()
+{
+    const auto sim = simulator({});
+    QVERIFY2(sim->started(), qPrintable(sim->failure()));
+    QTemporaryDir station;
+    kvt::test::TcpRelay silent(QStringLiteral("127.0.0.1"), 9, QByteArray());
+    QVERIFY(silent.port() > 0);
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), station.path());
+    environment.insert(QStringLiteral("KVT_DB_TIMEOUT"), QStringLiteral("600"));
+    process.setProcessEnvironment(environment);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(
+        QStringLiteral(KVTCTL_PATH),
+        words("scan --port 7 --units 1 --interval 0 --rounds 2 --db") +
+            QStringList{QStringLiteral("postgresql://kvt@127.0.0.1:%1/kvt").arg(silent.port())});
+    QVERIFY(process.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(silent.connections() > 0, 20000);
+    QVERIFY(process.state() == QProcess::Running);
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    const Run run = finish(process);
+    QVERIFY2(run.status == 0, qPrintable(shown(run)));
+    QVERIFY2(run.err.contains(QStringLiteral("was given up on SIGTERM")) &&
+                 run.err.contains(QStringLiteral("waits in sqlite:")),
+             qPrintable(shown(run)));
+    kvt::records::DatabaseUrl own;
+    own.path = station.filePath(QStringLiteral("kvt/records.sqlite"));
+    kvt::records::RecordStore store(own);
+    QCOMPARE(store.waiting().size(), 1);
+    QCOMPARE(store.waiting().first().kind, QStringLiteral("scan"));
+}
+
+// records and records sync waiting on a server that took the connection and went silent end
+// on an end signal, with its status; a signal ignored by the shell that started them (a job
+// in the background) is theirs to catch as test's is.
+void StationTest::readersEndOnSignals_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("records-sigint") << words("records") << int(SIGINT) << 130;
+    QTest::newRow("records-sigterm") << words("records --scans") << int(SIGTERM) << 143;
+    QTest::newRow("sync-sigint") << words("records sync") << int(SIGINT) << 130;
+    QTest::newRow("sync-sighup") << words("records sync") << int(SIGHUP) << 129;
+}
+
+void StationTest::readersEndOnSignals()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, signal);
+    QFETCH(int, status);
+    QTemporaryDir station;
+    // Something waits to be sent, so that sync goes to the server.
+    {
+        kvt::records::DatabaseUrl own;
+        own.path = station.filePath(QStringLiteral("kvt/records.sqlite"));
+        kvt::records::RecordStore store(own);
+        kvt::records::TestRecord record;
+        record.id = kvt::records::newRecordId();
+        record.startedAt = record.endedAt = QDateTime::currentDateTimeUtc();
+        store.writeTest(record);
+        store.keepWaiting({record.id, QStringLiteral("test"), QStringLiteral("elsewhere")});
+    }
+    kvt::test::TcpRelay silent(QStringLiteral("127.0.0.1"), 9, QByteArray());
+    QVERIFY(silent.port() > 0);
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), station.path());
+    process.setProcessEnvironment(environment);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setChildProcessModifier([] { ::signal(SIGINT, SIG_IGN); });
+    process.start(
+        QStringLiteral(KVTCTL_PATH),
+        arguments +
+            QStringList{QStringLiteral("--db"),
+                        QStringLiteral("postgresql://kvt@127.0.0.1:%1/kvt").arg(silent.port())});
+    QVERIFY(process.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(silent.connections() > 0, 20000);
+    QVERIFY(process.state() == QProcess::Running);
+    ::kill(static_cast<pid_t>(process.processId()), signal);
+    const Run run = finish(process);
+    QVERIFY2(run.status == status, qPrintable(shown(run)));
+    QVERIFY2(run.err.contains(QStringLiteral("stopped by ")), qPrintable(shown(run)));
+}
+
 void StationTest::plansAndUsage_data()
 {
     QTest::addColumn<QByteArray>("plan"); // written to a file for --plan; empty: none
@@ -593,8 +1395,20 @@ void StationTest::plansAndUsage_data()
         << QByteArray(R"({"steps": [{"step": "count"}, {"step": "reset-all", "maxcount": 3}]})")
         << QStringList() << 2
         << QStringLiteral("plan.json: steps[1].maxcount: a reset-all step takes \"maxCount\"");
+    QTest::newRow("key-twice")
+        << QByteArray(R"({"steps": [{"step": "count", "replyLimitMs": 1, "replyLimitMs": 60000}]})")
+        << QStringList() << 2
+        << QStringLiteral("plan.json: steps[0].replyLimitMs: given twice, at line 1, column 30");
     QTest::newRow("no-plan-file") << QByteArray() << words("--plan /nonexistent/plan.json") << 2
                                   << QStringLiteral("cannot read the plan /nonexistent/plan.json");
+    // A file's name and a plan's text quoted in a message are shown, never acted on.
+    QTest::newRow("no-plan-file-named-with-escapes")
+        << QByteArray()
+        << QStringList{QStringLiteral("--plan"), QStringLiteral("/nonexistent/\x1b[2J\u202E")} << 2
+        << QStringLiteral("cannot read the plan /nonexistent/\\x1b[2J\\u202e");
+    QTest::newRow("unknown-key-with-escapes")
+        << QByteArray("{\"steps\": [{\"step\": \"count\", \"\\u001b[2Jx\": 1}]}") << QStringList()
+        << 2 << QStringLiteral("plan.json: steps[0].\\x1b[2Jx");
     QTest::newRow("bad-db") << QByteArray() << words("--db mysql://x:pw@h/d") << 2
                             << QStringLiteral("--db: the database must be sqlite:PATH or");
     QTest::newRow("json-and-csv") << QByteArray() << words("--json --csv") << 2
@@ -623,6 +1437,35 @@ void StationTest::plansAndUsage()
     QVERIFY2(run.status == status, qPrintable(shown(run)));
     QVERIFY2(run.err.contains(err), qPrintable(shown(run)));
     QVERIFY(!run.err.contains(QStringLiteral(":pw@")));
+    QVERIFY2(!run.err.contains(u'\x1b') && !run.err.contains(QChar(0x202E)), qPrintable(run.err));
+}
+
+// The record keeps the plan file's text and the hash of that very text, a byte-order mark and
+// CR LF line ends included.
+void StationTest::planKeptAsItsFile()
+{
+    FRESH_DATABASE(database);
+    const auto sim = simulator({});
+    QVERIFY2(sim->started(), qPrintable(sim->failure()));
+    QTemporaryDir folder;
+    const QByteArray text =
+        "\xef\xbb\xbf{\"plan\": \"bom\",\r\n \"steps\": [{\"step\": \"count\"}]}\r\n";
+    QFile file(folder.filePath(QStringLiteral("bom.json")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(text), text.size());
+    file.close();
+    const Run run =
+        kvtctl(test(database, "--json") + QStringList{QStringLiteral("--plan"), file.fileName()});
+    QVERIFY2(run.status == 0, qPrintable(shown(run)));
+    const QString id =
+        QJsonDocument::fromJson(run.out.toUtf8()).object().value(QStringLiteral("id")).toString();
+    const std::optional<kvt::records::TestRecord> stored =
+        kvt::records::loadTestRecord(database.text(), id);
+    QVERIFY(stored);
+    QCOMPARE(stored->planText.toUtf8(), text);
+    QCOMPARE(
+        stored->planHash,
+        QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex()));
 }
 
 QTEST_GUILESS_MAIN(StationTest)

@@ -188,6 +188,15 @@ void ProgramOptionsTest::endsAtOnce_data()
         << u"^$"_s
         << u"^kvt1: cannot open the log %1: No such file or directory.\n$"_s.arg(
                QRegularExpression::escape(missingLog));
+    // A name from outside quoted in a message is shown, never acted on by the terminal.
+    QTest::newRow("unexpected-argument-with-escapes")
+        << u"kvt1"_s << QStringList{u"\x1b[2J"_s} << true << 2 << u"^$"_s
+        << u"^kvt1: Unexpected argument '\\\\x1b\\[2J'.\n"_s + usage.arg(u"kvt1"_s) + u'$';
+    QTest::newRow("log-named-with-escapes")
+        << u"kvtnet"_s << QStringList{u"--port"_s, u"99"_s, u"--log"_s, missingLog + u"\x1b[2J"_s}
+        << true << 1 << u"^$"_s
+        << u"^kvtnet: cannot open the log %1\\\\x1b\\[2J: No such file or directory.\n$"_s.arg(
+               QRegularExpression::escape(missingLog));
     QTest::newRow("log-cannot-be-written")
         << u"kvtnet"_s << QStringList{u"--log=/dev/full"_s} << true << 1 << u"^$"_s
         << u"^kvtnet: cannot write the log /dev/full: No space left on device.\n$"_s;

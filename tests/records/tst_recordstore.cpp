@@ -108,11 +108,15 @@ class TestRecordStore : public QObject {
 private slots:
     void readBackFieldByField_data();
     void readBackFieldByField();
+    void planTextWithItsByteOrderMark();
     void writtenOnceById();
     void twoWritersAtOnce();
+    void oldSchemaBroughtForward_data();
     void oldSchemaBroughtForward();
+    void readerChangesNothing();
     void newerSchemaRefused();
     void filters();
+    void damagedRowReadsAsDamaged();
     void scanReadBack();
     void outbox();
     void unreachableServer();
@@ -160,6 +164,23 @@ void TestRecordStore::readBackFieldByField()
                 QStringLiteral("");
     compareRecords(*read, record);
     QVERIFY(!loadTestRecord(database.text(), newRecordId()));
+}
+
+// A plan file saved with a byte-order mark: the record keeps it, as its hash was taken with it.
+// SQLite drops a leading U+FEFF as it is bound, Qt's PostgreSQL driver as it is read.
+void TestRecordStore::planTextWithItsByteOrderMark()
+{
+    FRESH_DATABASE(database);
+    TestRecord record = sampleRecord();
+    record.planText = QChar(0xfeff) + QStringLiteral("{\"steps\": [{\"step\": \"count\"}]}\r\n");
+    {
+        RecordStore store(database.url());
+        QVERIFY(store.writeTest(record));
+        QCOMPARE(store.findTests().first().planText, record.planText);
+    }
+    const std::optional<TestRecord> read = loadTestRecord(database.text(), record.id);
+    QVERIFY(read);
+    QCOMPARE(read->planText, record.planText);
 }
 
 void TestRecordStore::writtenOnceById()
@@ -215,8 +236,16 @@ void TestRecordStore::twoWritersAtOnce()
     }
 }
 
+void TestRecordStore::oldSchemaBroughtForward_data()
+{
+    QTest::addColumn<bool>("readerFirst"); // the first to open it after an upgrade only reads
+    QTest::newRow("by-a-writer") << false;
+    QTest::newRow("by-a-reader") << true;
+}
+
 void TestRecordStore::oldSchemaBroughtForward()
 {
+    QFETCH(bool, readerFirst);
     FRESH_DATABASE(database);
     // A database a version-1 program left, with one record in it.
     QString error;
@@ -232,6 +261,11 @@ void TestRecordStore::oldSchemaBroughtForward()
                  &error),
              qPrintable(error));
 
+    if (readerFirst) {
+        RecordStore reader(database.url(), RecordStore::Opening::Read);
+        QCOMPARE(reader.schemaVersion(), kSchemaVersion);
+        QVERIFY(reader.loadTest(QStringLiteral("old-1")));
+    }
     RecordStore store(database.url());
     QCOMPARE(store.schemaVersion(), kSchemaVersion);
     const std::optional<TestRecord> old = store.loadTest(QStringLiteral("old-1"));
@@ -243,6 +277,26 @@ void TestRecordStore::oldSchemaBroughtForward()
     QVERIFY(scanKeptWithItsReport(store));
     QVERIFY(store.writeTest(sampleRecord()));
     QCOMPARE(store.findTests().size(), 2);
+}
+
+// A records file opened only to read takes no write, should a reader ever attempt one.
+void TestRecordStore::readerChangesNothing()
+{
+    if (TestDatabase::postgresql())
+        return; // a server's readers are kept apart by its roles
+    FRESH_DATABASE(database);
+    {
+        RecordStore store(database.url());
+        QVERIFY(store.writeTest(sampleRecord()));
+    }
+    RecordStore reader(database.url(), RecordStore::Opening::Read);
+    try {
+        reader.writeTest(sampleRecord());
+        QFAIL("a reader wrote a record");
+    } catch (const RecordError &error) {
+        QVERIFY2(error.message().contains(QStringLiteral("readonly")), qPrintable(error.message()));
+    }
+    QCOMPARE(reader.findTests().size(), 1);
 }
 
 void TestRecordStore::newerSchemaRefused()
@@ -288,6 +342,39 @@ void TestRecordStore::filters()
     QCOMPARE(serials({{}, {}, Outcome::Fail}), QStringLiteral("B A"));
     QCOMPARE(serials({QStringLiteral("A"), {}, Outcome::Pass}), QStringLiteral("A"));
     QCOMPARE(serials({QStringLiteral("A' OR '1'='1"), {}, {}}), QString());
+    // Later than any record can be: in UTC it is the year 10000.
+    const QDateTime beyond = at(QStringLiteral("9999-12-31T23:59:59-14:00"));
+    QCOMPARE(serials({{}, beyond, {}}), QString());
+    ScanRecord scan;
+    scan.id = newRecordId();
+    scan.startedAt = scan.endedAt = a.startedAt;
+    QVERIFY(store.writeScan(scan));
+    QCOMPARE(store.findScans(a.startedAt).size(), 1);
+    QVERIFY(store.findScans(beyond).isEmpty());
+}
+
+// A row that another program or a damaged disk left: an outcome that is no outcome reads as
+// error and is found as one; times that are no times read as none, not as a time.
+void TestRecordStore::damagedRowReadsAsDamaged()
+{
+    FRESH_DATABASE(database);
+    RecordStore store(database.url());
+    QVERIFY(store.writeTest(sampleRecord(QStringLiteral("GOOD"))));
+    QString error;
+    QVERIFY2(database.execute(QStringLiteral("INSERT INTO test_records VALUES ('bad-1', "
+                                             "'yesterday', '', 'PASSED', 'bench-1', 'ola', "
+                                             "'DAMAGED', '2', 3, '/dev/ttyS2', '0.9.0', '{}', "
+                                             "'ff', '')"),
+                              &error),
+             qPrintable(error));
+    const QList<TestRecord> errors = store.findTests({{}, {}, Outcome::Error});
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.first().serial, QStringLiteral("DAMAGED"));
+    QCOMPARE(errors.first().outcome, Outcome::Error);
+    QCOMPARE(storedTime(errors.first().startedAt), QString());
+    QCOMPARE(storedTime(errors.first().endedAt), QString());
+    QCOMPARE(store.findTests({{}, {}, Outcome::Pass}).size(), 0);
+    QCOMPARE(store.findTests({{}, {}, Outcome::Fail}).size(), 1);
 }
 
 void TestRecordStore::scanReadBack()

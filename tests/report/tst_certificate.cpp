@@ -23,11 +23,16 @@ Certificate sample(const QString &outcome)
     certificate.operatorName = u"A. & B. Tester"_s;
     certificate.testedAt = QDateTime(QDate(2026, 12, 25), QTime(14, 5, 9), QTimeZone(-18000));
     certificate.programVersion = u"1.0.0"_s;
+    certificate.planName = u"end-of-line"_s;
     certificate.planHash = u"9b74c9897bac770ffc029102a200c5de"_s;
+    certificate.port = 7;
+    certificate.device = u"/dev/ttyUSB0"_s;
+    certificate.durationMs = 12345;
     certificate.steps = {
-        {u"count"_s, u"71 ms"_s, u"<= 500 ms"_s, u"pass"_s},
-        {u"reset-all"_s, u"0000 0003 0000"_s, u"all 0000"_s, u"fail"_s},
-        {u"calibrate"_s, QString(), QString(), u"skipped"_s},
+        {u"count"_s, u"71 ms"_s, u"<= 500 ms"_s, u"pass"_s, {}},
+        {u"reset-all"_s, u"0000 0003 0000"_s, u"all 0000"_s, u"fail"_s,
+         u"after Reset all, channel 2 <kept> 0003"_s},
+        {u"calibrate"_s, QString(), QString(), u"skipped"_s, {}},
     };
     certificate.outcome = outcome;
     return certificate;
@@ -57,6 +62,10 @@ void CertificateTest::html_data()
         u"<td>2026-12-25 14:05:09 -05:00</td>"_s,
         u"<th>Program version</th><td>1.0.0</td>"_s,
         u"<td>9b74c9897bac770ffc029102a200c5de</td>"_s,
+        u"<th>Plan</th><td>end-of-line</td>"_s,
+        u"<th>Port</th><td>7 (/dev/ttyUSB0)</td>"_s,
+        u"<th>Duration</th><td>12.3 s</td>"_s,
+        u"<td colspan=\"3\">after Reset all, channel 2 &lt;kept&gt; 0003</td>"_s,
         u"<tr><td>count</td><td>71 ms</td><td>&lt;= 500 ms</td><td>pass</td>"_s,
         u"<tr class=\"fail\"><td>reset-all</td>"_s,
         u"<td>FAIL</td>"_s,

@@ -7,11 +7,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -76,6 +80,8 @@ private Q_SLOTS:
     void scanRecordNotDrawn_data();
     void scanRecordNotDrawn();
     void stationsOwnFileByDefault();
+    void markupInTitleIsText_data();
+    void markupInTitleIsText();
     void quietWithoutRuntimeDir();
 
 private:
@@ -90,8 +96,17 @@ void KvtReportTest::initTestCase()
     QFile file(m_watch);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QVERIFY(file.write(watch()) > 0);
+    file.close();
     // A disk that is full: every write fails with ENOSPC.
     QVERIFY(QFile::link(u"/dev/full"_s, m_dir.filePath(u"full.svg"_s)));
+    QCOMPARE(::mkfifo(QFile::encodeName(m_dir.filePath(u"fifo.svg"_s)).constData(), 0600), 0);
+    // A scan's CSV named as a summary is, with a hard link and a link to it.
+    const QString scan = m_dir.filePath(u"scan.txt"_s);
+    QVERIFY(QFile::copy(m_watch, scan));
+    QCOMPARE(::link(QFile::encodeName(scan).constData(),
+                    QFile::encodeName(m_dir.filePath(u"hard.txt"_s)).constData()),
+             0);
+    QVERIFY(QFile::link(scan, m_dir.filePath(u"link.html"_s)));
 }
 
 void KvtReportTest::formats_data()
@@ -168,7 +183,24 @@ void KvtReportTest::refused_data()
                        u"-o"_s,       u"%d/c.pdf"_s}
         << 1 << u"typo.sqlite: no such file"_s;
     QTest::newRow("full-disk") << QStringList{u"%w"_s, u"-o"_s, u"%d/full.svg"_s} << 5
-                               << u"cannot write"_s;
+                               << u"cannot write %d/full.svg: No space left on device"_s;
+    QTest::newRow("fifo-without-reader")
+        << QStringList{u"%w"_s, u"-o"_s, u"%d/fifo.svg"_s} << 5
+        << u"cannot write %d/fifo.svg: No such device or address"_s;
+    // The scan's own file, by any spelling or link, is never written over.
+    const QString refusal = u"would overwrite the scan record"_s;
+    QTest::newRow("summary-over-the-scan")
+        << QStringList{u"%d/scan.txt"_s, u"-o"_s, u"%d/scan.svg"_s} << 2 << refusal;
+    QTest::newRow("summary-over-the-scan-spelt-otherwise")
+        << QStringList{u"%d/scan.txt"_s, u"-o"_s, u"%d/./scan.svg"_s} << 2 << refusal;
+    QTest::newRow("summary-over-the-scan-by-a-hard-link")
+        << QStringList{u"%d/scan.txt"_s, u"-o"_s, u"%d/hard.png"_s} << 2 << refusal;
+    QTest::newRow("page-over-the-scan-through-a-link")
+        << QStringList{u"%d/scan.txt"_s, u"-o"_s, u"%d/link.html"_s} << 2 << refusal;
+    QTest::newRow("summary-over-the-database")
+        << QStringList{u"--record"_s,           u"x"_s,  u"--db"_s,
+                       u"sqlite:%d/scan.txt"_s, u"-o"_s, u"%d/../%b/scan.pdf"_s}
+        << 2 << u"would overwrite the database"_s;
     QTest::newRow("no-such-directory")
         << QStringList{u"%w"_s, u"-o"_s, u"%w/report.png"_s} << 5 << u"cannot write "_s;
 }
@@ -180,9 +212,14 @@ void KvtReportTest::refused()
     QFETCH(QString, message);
     arguments.replaceInStrings(u"%w"_s, m_watch);
     arguments.replaceInStrings(u"%d"_s, m_dir.path());
+    arguments.replaceInStrings(u"%b"_s, QFileInfo(m_dir.path()).fileName());
+    message.replace(u"%d"_s, m_dir.path());
     const Run run = kvtctl(arguments, m_dir.path());
     QCOMPARE(run.status, status);
     QVERIFY2(run.err.startsWith(u"kvtctl: "_s) && run.err.contains(message), qPrintable(run.err));
+    QFile scan(m_dir.filePath(u"scan.txt"_s));
+    QVERIFY(scan.open(QIODevice::ReadOnly));
+    QCOMPARE(scan.readAll(), watch());
     QVERIFY(!QFile::exists(m_dir.filePath(u"typo.sqlite"_s))); // a reader makes no database
 }
 
@@ -211,7 +248,9 @@ void KvtReportTest::certificate()
     record.serial = u"SN-0042"_s;
     record.unit = u"7"_s;
     record.programVersion = u"1.0.0"_s;
-    record.planText = u"{}"_s;
+    record.planText = uR"({"plan": "end-of-line", "steps": [{"step": "count"}]})"_s;
+    record.port = 7;
+    record.device = u"/dev/ttyUSB0"_s;
     record.planHash = u"44136fa355b3678a1146ad16f7e8649e94fb4fc21fe77e8310c060f61caaff8a"_s;
     record.steps = {
         {u"count"_s, u"71 ms"_s, u"<= 500 ms"_s, u"pass"_s, {}, {}},
@@ -244,7 +283,9 @@ void KvtReportTest::certificate()
     const QString tested = record.startedAt.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
     for (const QString &text :
          {record.id, u"SN-0042"_s, u"bench-3"_s, u"J. Doe"_s, tested, record.planHash,
-          u">FAIL</p>"_s, u"<td>&lt;= 500 ms</td>"_s, u"<tr class=\"fail\"><td>reset-all</td>"_s})
+          u">FAIL</p>"_s, u"<td>&lt;= 500 ms</td>"_s, u"<tr class=\"fail\"><td>reset-all</td>"_s,
+          u"<td>end-of-line</td>"_s, u"<td>7 (/dev/ttyUSB0)</td>"_s, u"<td>12.0 s</td>"_s,
+          u">channel 2 kept 0003</td>"_s})
         QVERIFY2(html.contains(text), qPrintable(text));
 }
 
@@ -314,7 +355,9 @@ void KvtReportTest::stationsOwnFileByDefault()
     record.endedAt = record.startedAt.addSecs(12);
     record.outcome = kvt::records::Outcome::Pass;
     record.unit = u"1"_s;
-    record.planText = u"{}"_s;
+    record.planText = uR"({"plan": "end-of-line", "steps": [{"step": "count"}]})"_s;
+    record.port = 7;
+    record.device = u"/dev/ttyUSB0"_s;
     {
         kvt::records::RecordStore store(local);
         QVERIFY(store.writeTest(record));
@@ -333,6 +376,52 @@ void KvtReportTest::quietWithoutRuntimeDir()
     QCOMPARE(run.status, 0);
     QCOMPARE(run.err, QString());
     QVERIFY(QFile::exists(output));
+}
+
+// A title from --title or the CSV's file name is text in the page: escaped, never markup, and the
+// SVG stays well-formed.
+void KvtReportTest::markupInTitleIsText_data()
+{
+    QTest::addColumn<QString>("scan"); // the CSV's file name
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("output");
+
+    const QString markup = u"<img src=x onerror=alert(1)> & co"_s;
+    QTest::newRow("title-in-svg") << u"watch.csv"_s << markup << u"title.svg"_s;
+    QTest::newRow("title-in-html") << u"watch.csv"_s << markup << u"title.html"_s;
+    QTest::newRow("file-name-in-svg") << markup + u".csv"_s << QString() << u"name.svg"_s;
+    QTest::newRow("file-name-in-html") << markup + u".csv"_s << QString() << u"name.html"_s;
+}
+
+void KvtReportTest::markupInTitleIsText()
+{
+    QFETCH(QString, scan);
+    QFETCH(QString, title);
+    QFETCH(QString, output);
+    const QString csv = m_dir.filePath(scan);
+    QVERIFY(QFile::exists(csv) || QFile::copy(m_watch, csv));
+    QStringList arguments{csv, u"-o"_s, m_dir.filePath(output)};
+    if (!title.isEmpty())
+        arguments << u"--title"_s << title;
+    const Run run = kvtctl(arguments, m_dir.path());
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QFile file(m_dir.filePath(output));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY2(!bytes.contains("<img"), bytes.left(2000).constData());
+    QVERIFY2(bytes.contains("&lt;img src=x onerror=alert(1)&gt; &amp; co"),
+             bytes.left(2000).constData());
+    // The SVG, alone or as the HTML page holds it, is well-formed XML.
+    const qsizetype start = bytes.indexOf("<svg");
+    const qsizetype end = bytes.indexOf("</svg>");
+    QVERIFY(start >= 0 && end > start);
+    QProcess xmllint;
+    xmllint.start(u"xmllint"_s, {u"--noout"_s, u"-"_s});
+    QVERIFY(xmllint.waitForStarted());
+    xmllint.write(bytes.mid(start, end + 6 - start));
+    xmllint.closeWriteChannel();
+    QVERIFY(xmllint.waitForFinished(10000));
+    QVERIFY2(xmllint.exitCode() == 0, xmllint.readAllStandardError().constData());
 }
 
 QTEST_GUILESS_MAIN(KvtReportTest)

@@ -50,6 +50,7 @@ void CommandLineTest::badValues_data()
     row("alarm-unit-not-on-line", {"--units", "1-2", "--alarm", "3:1"}, "unit 3");
     row("silent-unit-not-on-line", {"--silent", "2"}, "unit 2");
     row("no-reset-unit-not-on-line", {"--no-reset", "2"}, "--no-reset: unit 2");
+    row("cross-reset-unit-not-on-line", {"--cross-reset", "1,4"}, "--cross-reset: unit 4");
     row("turnaround-negative", {"--turnaround-ms", "-5"}, "--turnaround-ms");
     row("late-not-a-number", {"--late", "soon"}, "--late");
     row("drip-too-long", {"--drip", "60001"}, "--drip");
@@ -126,6 +127,7 @@ void CommandLineTest::defaultsAndValues()
     QVERIFY(!o.pacing);
     QCOMPARE(o.silent, QList<int>{3});
     QCOMPARE(o.noReset, (QList<int>{1, 3}));
+    QCOMPARE(read({"--units", "1-3", "--cross-reset", "2"}).value.crossReset, QList<int>{2});
     QCOMPARE(o.late, 250ms);
     QCOMPARE(o.drip, 20ms);
     QCOMPARE(o.garble, 0.25);

@@ -7,7 +7,8 @@ namespace kvt::test {
 ProgramRun finishProgram(QProcess &process, int boundMs)
 {
     ProgramRun run;
-    if (!process.waitForFinished(boundMs)) {
+    // One that ended already, while the test read its output, has ended within the bound.
+    if (process.state() != QProcess::NotRunning && !process.waitForFinished(boundMs)) {
         process.kill();
         process.waitForFinished();
         run.err = QStringLiteral("%1 did not end within %2 ms")

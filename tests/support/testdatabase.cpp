@@ -63,7 +63,7 @@ bool TestDatabase::postgresql()
     return qEnvironmentVariable("KVT_TEST_DATABASE") == u"postgresql";
 }
 
-TestDatabase::TestDatabase()
+TestDatabase::TestDatabase(const QString &encoding)
 {
     if (!postgresql()) {
         m_url.path = m_dir.filePath(QStringLiteral("records.sqlite"));
@@ -79,8 +79,13 @@ TestDatabase::TestDatabase()
     m_url.port = qEnvironmentVariableIntValue("PGPORT");
     m_url.user = qEnvironmentVariable("PGUSER");
     m_url.name = QStringLiteral("kvt_test_") + QUuid::createUuid().toString(QUuid::Id128);
+    QString sql = QStringLiteral("CREATE DATABASE ") + m_url.name;
+    // The C locale goes with any encoding, and only template0 may be copied into another.
+    if (!encoding.isEmpty())
+        sql += QStringLiteral(" ENCODING '%1' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0")
+                   .arg(encoding);
     QString error;
-    if (!onServer(QStringLiteral("CREATE DATABASE ") + m_url.name, &error))
+    if (!onServer(sql, &error))
         m_failure = QStringLiteral("cannot make a test database: ") + error;
 }
 

@@ -13,7 +13,9 @@ namespace kvt::test {
 // libpq's own PGPASSWORD. A run asked for PostgreSQL without a server fails; it never skips.
 class TestDatabase {
 public:
-    TestDatabase();
+    // A PostgreSQL database in this character encoding ("LATIN1", as an older factory's server
+    // may be); empty: the server's own. An SQLite file has none to choose.
+    explicit TestDatabase(const QString &encoding = {});
     ~TestDatabase();
     TestDatabase(const TestDatabase &) = delete;
     TestDatabase &operator=(const TestDatabase &) = delete;

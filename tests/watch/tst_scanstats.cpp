@@ -148,6 +148,8 @@ class ScanStatsTest : public QObject {
 private Q_SLOTS:
     void numbers_data();
     void numbers();
+    void summaryColumns_data();
+    void summaryColumns();
     void unreadableRows_data();
     void unreadableRows();
     void notAScanRecord_data();
@@ -207,6 +209,27 @@ void ScanStatsTest::numbers_data()
         QStringList rows = steady(1, 1850, 6);
         rows << answered(6, 1, 1056) << steady(1, 1857, 5, 1, 7);
         QTest::newRow("one-answer-out-of-line")
+            << record(rows) << 1 << QList<qint64>{12, 12, 0, 0} << 1.0 << u"0/0/0/1"_s
+            << QStringList{u"outofline 1 1855>1857"_s};
+    }
+    {
+        // 4020 read as 4036, an answer every 4 s: it fits the answer before it, and the one
+        // before fits it; the good 4016 before it is not named.
+        QStringList rows = steady(1, 4000, 5, 4);
+        rows << answered(20, 1, 4036) << steady(1, 4024, 3, 4, 24);
+        QTest::newRow("garbled-up-after-a-good-answer")
+            << record(rows) << 1 << QList<qint64>{9, 9, 0, 0} << 1.0 << u"0/0/0/1"_s
+            << QStringList{u"outofline 1 4016>4024"_s};
+        // 1856 read as 1850: a little back, and as little behind the next as a count may be.
+        rows = steady(1, 1850, 6);
+        rows << answered(6, 1, 1850) << steady(1, 1857, 5, 1, 7);
+        QTest::newRow("garbled-a-little-down")
+            << record(rows) << 1 << QList<qint64>{12, 12, 0, 0} << 1.0 << u"0/0/0/1"_s
+            << QStringList{u"outofline 1 1855>1857"_s};
+        // 1856 read as 1860: in line with the one before, but the next goes back from it.
+        rows = steady(1, 1850, 6);
+        rows << answered(6, 1, 1860) << steady(1, 1857, 5, 1, 7);
+        QTest::newRow("garbled-a-little-up")
             << record(rows) << 1 << QList<qint64>{12, 12, 0, 0} << 1.0 << u"0/0/0/1"_s
             << QStringList{u"outofline 1 1855>1857"_s};
     }
@@ -325,6 +348,56 @@ void ScanStatsTest::numbers()
     QCOMPARE(seen, events);
 }
 
+// The summary's text shows each number in its own column: a unit's longest time without a
+// good answer, and channel 1's wraps/resets/stalls/answers out of line.
+void ScanStatsTest::summaryColumns_data()
+{
+    QTest::addColumn<QString>("csv");
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<QString>("marks");
+    QTest::addColumn<QString>("longest");
+
+    QTest::newRow("a-wrap") << record(steady(1, 9990, 20)) << 1 << u"1/0/0/0"_s << u"1.0 s"_s;
+    QStringList rows = steady(1, 5000, 10);
+    rows << steady(1, 0, 6, 1, 10);
+    QTest::newRow("a-reset") << record(rows) << 1 << u"0/1/0/0"_s << u"1.0 s"_s;
+    rows = steady(1, 100, 11);
+    for (int second = 11; second <= 100; ++second)
+        rows << silent(second, 1);
+    QTest::newRow("silent-to-the-end") << record(rows) << 1 << u"0/0/0/0"_s << u"1 min 30 s"_s;
+    rows = steady(1, 100, 11);
+    for (int second = 11; second < 40; ++second)
+        rows << silent(second, 1);
+    rows << steady(1, 140, 11, 1, 40);
+    QTest::newRow("silent-in-between") << record(rows) << 1 << u"0/0/0/0"_s << u"30 s"_s;
+    rows.clear();
+    for (int second = 0; second <= 15; ++second)
+        rows << answered(second, 1, 100 + second) << silent(second, 2);
+    QTest::newRow("never-answered") << record(rows) << 2 << u"-"_s << u"15 s"_s;
+}
+
+void ScanStatsTest::summaryColumns()
+{
+    QFETCH(QString, csv);
+    QFETCH(int, unit);
+    QFETCH(QString, marks);
+    QFETCH(QString, longest);
+
+    const QStringList lines = summaryLines(*read(csv).report);
+    const QString start = QString::number(unit).rightJustified(4);
+    // The unit's first row is its polls, ending in the longest time after the max ms column;
+    // its last two are its channels' rates and, beneath them, their marks.
+    const auto first = std::find_if(lines.begin(), lines.end(), [&](const QString &line) {
+        return line.startsWith(start + u' ');
+    });
+    QVERIFY(first != lines.end());
+    QCOMPARE(first->mid(80), longest);
+    const auto rates = std::find_if(
+        first + 1, lines.end(), [&](const QString &line) { return line.startsWith(start + u' '); });
+    QVERIFY(rates != lines.end() && rates + 1 != lines.end());
+    QCOMPARE((rates + 1)->mid(4, 13).trimmed(), marks);
+}
+
 void ScanStatsTest::unreadableRows_data()
 {
     QTest::addColumn<QString>("csv");
@@ -349,6 +422,19 @@ void ScanStatsTest::unreadableRows_data()
                                           << qint64(0) << qint64(1) << u"2: no alarm flag 4"_s;
     QTest::newRow("garbage-bytes")
         << record({good, u"\x01\x02\xff\xfe"_s}) << qint64(1) << qint64(1) << u"3: no time"_s;
+    // A scan cut inside a quoted problem (a crash, a full disk), then appended to by the next:
+    // the open quote ends with its line, and every row after it is read.
+    const QStringList appended = steady(1, 102, 40, 1, 2);
+    QTest::newRow("cut-inside-quotes")
+        << record(QStringList{good, bad(1, 1).replace(u"answer too short"_s, u"\"the answer"_s)} +
+                  appended)
+        << qint64(41) << qint64(1) << u"3: cut inside quotes"_s;
+    // A row over the reader's limit, its quote closed only past it: the rest of its line is
+    // passed over, and the rows after it are read.
+    const QString huge =
+        bad(1, 1).replace(u"answer too short"_s, u"\""_s + QString(1 << 20, u'x') + u"\""_s);
+    QTest::newRow("row-over-the-limit") << record(QStringList{good, huge} + appended) << qint64(41)
+                                        << qint64(1) << u"3: longer than 1 MiB"_s;
 }
 
 void ScanStatsTest::unreadableRows()
