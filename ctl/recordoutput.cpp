@@ -87,6 +87,7 @@ QJsonObject testRecordJson(const TestRecord &record)
         {QStringLiteral("programVersion"), record.programVersion},
         {QStringLiteral("planHash"), record.planHash},
         {QStringLiteral("problem"), record.problem},
+        {QStringLiteral("attempt"), record.attempt},
         {QStringLiteral("steps"), steps},
     };
 }

@@ -259,14 +259,14 @@ bool RecordStore::writeTest(const TestRecord &record)
     try {
         QSqlQuery insert = prepared(QStringLiteral(
             "INSERT INTO test_records (id, started_at, ended_at, outcome, station, operator, "
-            "serial, unit, port, device, program_version, plan_text, plan_hash, problem) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO NOTHING"));
+            "serial, unit, port, device, program_version, plan_text, plan_hash, problem, attempt) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO NOTHING"));
         for (const QVariant &value :
              {text(record.id), text(storedTime(record.startedAt)), text(storedTime(record.endedAt)),
               text(outcomeName(record.outcome)), text(record.station), text(record.operatorName),
               text(record.serial), text(record.unit), QVariant(record.port), text(record.device),
               text(record.programVersion), text(record.planText), text(record.planHash),
-              text(record.problem)})
+              text(record.problem), QVariant(record.attempt)})
             insert.addBindValue(value);
         run(insert);
         if (insert.numRowsAffected() == 0) {
@@ -306,7 +306,7 @@ bool afterEveryRecord(const QDateTime &since)
 // with it.
 constexpr const char *kTestColumns =
     "id, started_at, ended_at, outcome, station, operator, serial, unit, port, device, "
-    "program_version, '|' || plan_text, plan_hash, problem";
+    "program_version, '|' || plan_text, plan_hash, problem, attempt";
 
 TestRecord testFromRow(const QSqlQuery &row)
 {
@@ -325,6 +325,7 @@ TestRecord testFromRow(const QSqlQuery &row)
     record.planText = row.value(11).toString().mid(1);
     record.planHash = row.value(12).toString();
     record.problem = row.value(13).toString();
+    record.attempt = row.value(14).toInt();
     return record;
 }
 

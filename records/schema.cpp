@@ -75,6 +75,13 @@ QStringList schemaSteps(int version)
                            " record_id TEXT PRIMARY KEY REFERENCES scan_records (id),"
                            " data BYTEA NOT NULL)"),
         };
+    case 4:
+        // Which test of its serial a record is, so that a retest is told from a first test; a
+        // record kept before it was counted is taken as a first test.
+        return {
+            QStringLiteral("ALTER TABLE test_records ADD COLUMN attempt INTEGER NOT NULL "
+                           "DEFAULT 1"),
+        };
     default:
         return {};
     }

@@ -43,6 +43,8 @@ struct TestRecord {
     QString planHash; // SHA-256 of planText, in hex
     // Why a test ended in error or was aborted ("port 6 does not exist"); empty otherwise.
     QString problem;
+    // Which test of this serial it was: 1 the first, 2 its first retest, ...
+    int attempt = 1;
     QList<StepRecord> steps;
 };
 

@@ -50,6 +50,7 @@ TestRecord sampleRecord(const QString &serial = QStringLiteral("SN-0001"))
     record.programVersion = QStringLiteral("1.0.0");
     record.planText = QStringLiteral("{\"steps\": []}");
     record.planHash = QStringLiteral("ab12");
+    record.attempt = 3;
     StepRecord first;
     first.name = QStringLiteral("count");
     first.measured = QStringLiteral("71 ms");
@@ -83,6 +84,7 @@ void compareRecords(const TestRecord &got, const TestRecord &want)
     QCOMPARE(got.planText, want.planText);
     QCOMPARE(got.planHash, want.planHash);
     QCOMPARE(got.problem, want.problem);
+    QCOMPARE(got.attempt, want.attempt);
     QCOMPARE(got.steps.size(), want.steps.size());
     for (qsizetype i = 0; i < want.steps.size(); ++i) {
         const StepRecord &g = got.steps.at(i);
@@ -273,7 +275,9 @@ void TestRecordStore::oldSchemaBroughtForward()
     QCOMPARE(old->serial, QStringLiteral("SN-OLD"));
     QCOMPARE(old->outcome, Outcome::Pass);
     QCOMPARE(old->startedAt, at(QStringLiteral("2026-01-02T03:04:05Z")));
-    // What versions 2 and 3 brought works.
+    // Kept before attempts were counted: a first test.
+    QCOMPARE(old->attempt, 1);
+    // What versions 2 to 4 brought works.
     QVERIFY(scanKeptWithItsReport(store));
     QVERIFY(store.writeTest(sampleRecord()));
     QCOMPARE(store.findTests().size(), 2);
@@ -364,7 +368,7 @@ void TestRecordStore::damagedRowReadsAsDamaged()
     QVERIFY2(database.execute(QStringLiteral("INSERT INTO test_records VALUES ('bad-1', "
                                              "'yesterday', '', 'PASSED', 'bench-1', 'ola', "
                                              "'DAMAGED', '2', 3, '/dev/ttyS2', '0.9.0', '{}', "
-                                             "'ff', '')"),
+                                             "'ff', '', 1)"),
                               &error),
              qPrintable(error));
     const QList<TestRecord> errors = store.findTests({{}, {}, Outcome::Error});
