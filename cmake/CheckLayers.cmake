@@ -10,18 +10,20 @@ cmake_policy(VERSION 3.25)
 # starting its helper program, so ctl/ includes neither. watch/ (a scan's numbers) is on core
 # alone, for kvtctl and the report both.
 set(rules
-    "core|link font watch report window single network sim records ctl|QtGui QtWidgets QtSerialPort QtSql"
-    "sim|link font watch report window single network records ctl|QtGui QtWidgets QtSerialPort QtSql"
-    "link|font watch report window single network sim records ctl|QtGui QtWidgets QtSql"
-    "records|link font watch report window single network sim ctl|QtGui QtWidgets QtSerialPort"
-    "font|link records watch report window single network sim ctl|QtWidgets QtSerialPort QtSql"
-    "watch|link font records report window single network sim ctl|QtGui QtWidgets QtSerialPort QtSql"
-    "report|link window single network sim ctl|QtWidgets QtSerialPort QtSql"
-    "ctl|font report window single network sim|QtGui QtWidgets"
-    "window|report single network sim records ctl|QtSql"
-    "single|report network sim records ctl|QtSql"
-    "network|report single sim records ctl|QtSql")
-set(roots core link font records watch report window single network sim ctl tests bench)
+    "core|link font watch report window single network sim records ctl linescreen|QtGui QtWidgets QtSerialPort QtSql"
+    "sim|link font watch report window single network records ctl linescreen|QtGui QtWidgets QtSerialPort QtSql"
+    "link|font watch report window single network sim records ctl linescreen|QtGui QtWidgets QtSql"
+    "records|link font watch report window single network sim ctl linescreen|QtGui QtWidgets QtSerialPort"
+    "font|link records watch report window single network sim ctl linescreen|QtWidgets QtSerialPort QtSql"
+    "watch|link font records report window single network sim ctl linescreen|QtGui QtWidgets QtSerialPort QtSql"
+    "report|link window single network sim ctl linescreen|QtWidgets QtSerialPort QtSql"
+    "ctl|font report window single network sim linescreen|QtGui QtWidgets"
+    "window|report single network sim records ctl linescreen|QtSql"
+    "single|report network sim records ctl linescreen|QtSql"
+    "network|report single sim records ctl linescreen|QtSql"
+    "linescreen|single network sim|QtSql")
+set(roots core link font records watch report window single network sim ctl linescreen tests
+          bench)
 
 # The names a Qt module's headers go by: <QWidget>, <qwidget.h>, <QtWidgets/QWidget>, <QtWidgets>.
 function(module_headers module out)

@@ -30,41 +30,6 @@ using records::Outcome;
 using records::StepRecord;
 using records::TestRecord;
 
-struct LoadedPlan {
-    TestPlan plan;
-    QByteArray text;
-    QString error;
-};
-
-LoadedPlan loadPlan(const QString &file)
-{
-    LoadedPlan loaded;
-    if (file.isEmpty()) {
-        loaded.plan = defaultPlan();
-        loaded.text = planJson(loaded.plan);
-        return loaded;
-    }
-    QFile input(file);
-    // A plan is a few hundred bytes; a bigger file is no plan.
-    constexpr qint64 kMaxPlanBytes = 1 << 20;
-    if (!input.open(QIODevice::ReadOnly)) {
-        loaded.error = QStringLiteral("cannot read the plan %1: %2").arg(file, input.errorString());
-        return loaded;
-    }
-    loaded.text = input.read(kMaxPlanBytes + 1);
-    if (loaded.text.size() > kMaxPlanBytes) {
-        loaded.error = QStringLiteral("%1: a plan file is at most 1 MiB").arg(file);
-        return loaded;
-    }
-    const Parsed<TestPlan> parsed = parsePlan(loaded.text);
-    if (!parsed.ok()) {
-        loaded.error = QStringLiteral("%1: %2").arg(file, parsed.error);
-        return loaded;
-    }
-    loaded.plan = parsed.value;
-    return loaded;
-}
-
 int exitStatus(Outcome outcome, bool portFailed, bool neverAnswered)
 {
     if (portFailed)
@@ -117,6 +82,35 @@ QString verdictLine(const TestRecord &record, const QStringList &failed)
 }
 
 } // namespace
+
+LoadedPlan loadPlan(const QString &file)
+{
+    LoadedPlan loaded;
+    if (file.isEmpty()) {
+        loaded.plan = defaultPlan();
+        loaded.text = planJson(loaded.plan);
+        return loaded;
+    }
+    QFile input(file);
+    // A plan is a few hundred bytes; a bigger file is no plan.
+    constexpr qint64 kMaxPlanBytes = 1 << 20;
+    if (!input.open(QIODevice::ReadOnly)) {
+        loaded.error = QStringLiteral("cannot read the plan %1: %2").arg(file, input.errorString());
+        return loaded;
+    }
+    loaded.text = input.read(kMaxPlanBytes + 1);
+    if (loaded.text.size() > kMaxPlanBytes) {
+        loaded.error = QStringLiteral("%1: a plan file is at most 1 MiB").arg(file);
+        return loaded;
+    }
+    const Parsed<TestPlan> parsed = parsePlan(loaded.text);
+    if (!parsed.ok()) {
+        loaded.error = QStringLiteral("%1: %2").arg(file, parsed.error);
+        return loaded;
+    }
+    loaded.plan = parsed.value;
+    return loaded;
+}
 
 int printPlan(const StationOptions &options)
 {

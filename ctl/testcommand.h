@@ -2,8 +2,21 @@
 
 #include "ctl/logwiring.h"
 #include "ctl/stationcommandline.h"
+#include "ctl/testplan.h"
+
+#include <QByteArray>
+#include <QString>
 
 namespace kvt::ctl {
+
+// A plan file read (none: the built-in plan), with its bytes as the record keeps them; or why it
+// cannot be used.
+struct LoadedPlan {
+    TestPlan plan;
+    QByteArray text;
+    QString error;
+};
+LoadedPlan loadPlan(const QString &file);
 
 // kvtctl test: one unit, one plan, one verdict and its record, every exchange in `log` when
 // there is one. The exit status.

@@ -192,9 +192,24 @@ std::optional<double> TestRunner::rate(int channel) const
 // exchange.
 bool TestRunner::goOn()
 {
-    if (interrupted())
+    if (interrupted() || (m_stopAsked && m_stopAsked()))
         m_stopped = true;
     return !m_stopped && (!m_asked || m_answered);
+}
+
+// Sleeps through a watch, or until an end signal or a stop asked ends it; false then. A stop is
+// asked for between slices of the wait, so that it is seen within one.
+bool TestRunner::pause(double seconds)
+{
+    if (!m_stopAsked)
+        return pauseUnlessInterrupted(seconds);
+    constexpr double kSliceSeconds = 0.1;
+    const double end = clock() + seconds;
+    for (double left = seconds; left > 0; left = end - clock()) {
+        if (m_stopAsked() || !pauseUnlessInterrupted(std::min(left, kSliceSeconds)))
+            return false;
+    }
+    return !m_stopAsked();
 }
 
 void TestRunner::finish(StepRecord step, const QStringList &faults)
@@ -453,7 +468,7 @@ void TestRunner::watch(const PlanStep &step)
     const double start = clock();
     QString why =
         fault(QStringLiteral("Return Count at the watch's start"), first.verdict, m_timeoutSeconds);
-    if (why.isEmpty() && !pauseUnlessInterrupted(step.seconds)) {
+    if (why.isEmpty() && !pause(step.seconds)) {
         m_stopped = true;
         skip(record.name, QStringLiteral("the test was stopped"));
         return;

@@ -27,6 +27,10 @@ public:
     using Started = std::function<void(const QString &name)>;
     using Finished = std::function<void(const records::StepRecord &step)>;
     void setProgress(Started started, Finished finished);
+    // Asked between exchanges besides the end signals: true stops the test as an interrupt
+    // does (an operator's Abort).
+    using StopAsked = std::function<bool()>;
+    void setStopAsked(StopAsked asked) { m_stopAsked = std::move(asked); }
 
     void run(const TestPlan &plan);
 
@@ -51,6 +55,7 @@ private:
     // reset.
     std::optional<double> rate(int channel) const;
     bool goOn();
+    bool pause(double seconds);
     void finish(records::StepRecord step, const QStringList &faults);
     void skip(const QString &name, const QString &why);
 
@@ -66,6 +71,7 @@ private:
     double m_timeoutSeconds;
     Started m_started;
     Finished m_finished;
+    StopAsked m_stopAsked;
     QList<records::StepRecord> m_steps;
     bool m_answered = false;
     bool m_asked = false;

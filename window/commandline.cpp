@@ -38,32 +38,6 @@ bool isOneOf(const QString &name, const auto &names)
     return false;
 }
 
-// The arguments without Qt's own options, which QApplication takes out of argv itself; and the
-// platform asked for among them.
-QStringList withoutQtOptions(const QStringList &arguments, QString &platform)
-{
-    QStringList ours;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &argument = arguments[i];
-        if (argument == u"--") {
-            ours += arguments.sliced(i);
-            break;
-        }
-        const QString name = qtOptionName(argument);
-        if (i > 0 && (name.startsWith(u"style=") || name.startsWith(u"stylesheet=") ||
-                      name.startsWith(u"qmljsdebugger=") || isOneOf(name, kQtFlags)))
-            continue;
-        if (i > 0 && isOneOf(name, kQtValueOptions) && i + 1 < arguments.size()) {
-            if (name == u"platform")
-                platform = arguments[i + 1];
-            ++i;
-            continue;
-        }
-        ours.append(argument);
-    }
-    return ours;
-}
-
 // The options of a window program, as the parser and --help both read them.
 struct WindowOptions {
     explicit WindowOptions(const ProgramName &program)
@@ -94,6 +68,30 @@ Parsed<StartOptions> failed(const QString &error)
 }
 
 } // namespace
+
+QStringList withoutQtOptions(const QStringList &arguments, QString &platform)
+{
+    QStringList ours;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (argument == u"--") {
+            ours += arguments.sliced(i);
+            break;
+        }
+        const QString name = qtOptionName(argument);
+        if (i > 0 && (name.startsWith(u"style=") || name.startsWith(u"stylesheet=") ||
+                      name.startsWith(u"qmljsdebugger=") || isOneOf(name, kQtFlags)))
+            continue;
+        if (i > 0 && isOneOf(name, kQtValueOptions) && i + 1 < arguments.size()) {
+            if (name == u"platform")
+                platform = arguments[i + 1];
+            ++i;
+            continue;
+        }
+        ours.append(argument);
+    }
+    return ours;
+}
 
 Parsed<StartOptions> readCommandLine(const QStringList &arguments, const ProgramName &program)
 {

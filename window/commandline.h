@@ -32,6 +32,10 @@ struct ProgramName {
 // A bad option or argument gives the sentence that says what is wrong with it.
 Parsed<StartOptions> readCommandLine(const QStringList &arguments, const ProgramName &program);
 
+// The arguments without the options every Qt program takes, which QApplication takes out of argv
+// itself; `platform` is set to the one -platform asks for.
+QStringList withoutQtOptions(const QStringList &arguments, QString &platform);
+
 // The texts printed in place of the window, none of which needs a display: for standard output
 // the help and the version; for standard error what is wrong with the command line and a short
 // usage.

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ctl/recordkeeping.h"
+#include "ctl/testrunner.h"
+#include "linescreen/stationsettings.h"
+#include "records/testrecord.h"
+
+#include <QByteArray>
+
+namespace kvt::linescreen {
+
+// One unit on the station's line: who tests it, its serial and which test of that serial it is.
+struct UnitUnderTest {
+    QString serial;
+    QString operatorName;
+    int attempt = 1;
+};
+
+// The plan as the station runs it, with the bytes its records keep.
+struct StationPlan {
+    ctl::TestPlan plan;
+    QByteArray text;
+    int stepCount() const; // the steps a record of it holds
+};
+
+// A test as kvtctl test makes it: the port opened for this test alone (RTS off from its open,
+// and dropped again as it closes), the plan run by ctl's TestRunner, and a record of the same
+// kind. A port that fails, or is not there, is an Error record naming it. `stop` is asked
+// between exchanges: true ends the test as aborted.
+struct TestProgress {
+    ctl::TestRunner::Started started;
+    ctl::TestRunner::Finished finished;
+    ctl::TestRunner::StopAsked stop;
+};
+records::TestRecord runStationTest(const StationSettings &settings, const StationPlan &plan,
+                                   const UnitUnderTest &unit, const TestProgress &progress);
+
+} // namespace kvt::linescreen
