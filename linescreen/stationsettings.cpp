@@ -179,8 +179,8 @@ QString stationUsage()
 {
     return QStringLiteral("Usage: kvtstation [--port N] [--unit ID] [--plan FILE] [--db URL] "
                           "[--station NAME]\n"
-                          "                  [--operator NAME] [--serial-pattern REGEX] "
-                          "[--list-ports] [--help] [--version]\n");
+                          "                  [--operator NAME] [--serial-pattern REGEX]\n"
+                          "       kvtstation --list-ports | --help | --version\n");
 }
 
 } // namespace kvt::linescreen

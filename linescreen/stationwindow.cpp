@@ -33,14 +33,16 @@ constexpr int kHeadlinePixels = 150;
 constexpr int kDetailPixels = 34;
 constexpr int kStatePixels = 22;
 
-QTableWidget *table(const QStringList &headers, QWidget *parent)
+// A list whose `wide` column takes the room the others leave.
+QTableWidget *table(const QStringList &headers, int wide, QWidget *parent)
 {
     auto *t = new QTableWidget(0, int(headers.size()), parent);
     t->setHorizontalHeaderLabels(headers);
     t->verticalHeader()->hide();
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setSelectionMode(QAbstractItemView::NoSelection);
-    t->horizontalHeader()->setStretchLastSection(true);
+    t->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    t->horizontalHeader()->setSectionResizeMode(wide, QHeaderView::Stretch);
     return t;
 }
 
@@ -121,14 +123,14 @@ StationWindow::StationWindow(const StationSettings &settings, const StationPlan 
     m_progress->setFormat(QStringLiteral("%v of %m steps"));
     m_steps = table({QStringLiteral("Step"), QStringLiteral("Measured"), QStringLiteral("Limit"),
                      QStringLiteral("Verdict")},
-                    this);
+                    2, this);
     m_steps->setObjectName(QStringLiteral("steps"));
     m_shiftLine = new QLabel(this);
     m_shiftLine->setObjectName(QStringLiteral("shift"));
     m_shiftLine->setFont(stateFont);
     m_history = table({QStringLiteral("Time"), QStringLiteral("Serial"), QStringLiteral("Outcome"),
                        QStringLiteral("Failed steps")},
-                      this);
+                      3, this);
     m_history->setObjectName(QStringLiteral("history"));
 
     auto *entry = new QHBoxLayout;

@@ -81,7 +81,9 @@ them. kvtnet tests a network of units on an RS-485 line: it keys RTS only while
 it sends, polls one unit or scans them in turn, and calibrates and resets a
 unit chosen by number. kvtctl does the same exchanges on the command line, for
 scripts and test stations, with a strict check of every answer and exit
-statuses. kvtsim simulates a network of units on a
+statuses. kvtstation is the test line's operator screen: a serial scanned,
+the unit tested and recorded as kvtctl test does, the verdict across the window.
+kvtsim simulates a network of units on a
 pseudo-terminal, so that both programs can be tried without hardware.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)

@@ -134,13 +134,14 @@ void PackageTest::contents_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("program");
 
-    for (const char *program : {"kvt1", "kvtnet", "kvtsim", "kvtctl"}) {
+    for (const char *program : {"kvt1", "kvtnet", "kvtsim", "kvtctl", "kvtstation"}) {
         QTest::addRow("%s", program)
             << QStringLiteral("/usr/bin/") + QLatin1String(program) << true;
         QTest::addRow("%s-manual", program)
             << QStringLiteral("/usr/share/man/man1/%1.1.gz").arg(QLatin1String(program)) << false;
     }
-    for (const char *id : {"org.kvttools.kvt1", "org.kvttools.kvtnet"}) {
+    for (const char *id :
+         {"org.kvttools.kvt1", "org.kvttools.kvtnet", "org.kvttools.kvtstation"}) {
         const QString name = QLatin1String(id);
         QTest::addRow("%s-desktop-entry", id)
             << QStringLiteral("/usr/share/applications/%1.desktop").arg(name) << false;
@@ -194,6 +195,7 @@ void PackageTest::manPageNamesEveryOption_data()
     QTest::newRow("kvt1") << QStringLiteral("kvt1");
     QTest::newRow("kvtnet") << QStringLiteral("kvtnet");
     QTest::newRow("kvtctl") << QStringLiteral("kvtctl");
+    QTest::newRow("kvtstation") << QStringLiteral("kvtstation");
 }
 
 QString PackageTest::helpOf(const QString &program) const
@@ -307,9 +309,9 @@ void PackageTest::docsSayWhatIsTrue_data()
 
     // The install guide names what the package installs (contents() checks that it does).
     QTest::newRow("install-guide-kvtctl") << "docs/install.md"
-                                          << "`kvt1`, `kvtnet`, `kvtsim` and `kvtctl` install";
+                                          << "`kvt1`, `kvtnet`, `kvtsim`, `kvtctl` and `kvtstation` install";
     QTest::newRow("install-guide-manual-pages") << "docs/install.md"
-                                                << "manual pages for all four";
+                                                << "manual pages for all five";
     QTest::newRow("install-guide-completion") << "docs/install.md"
                                               << "bash completion";
     // kvtnet's scan polls a unit, holds 2 s, and then the next: 2.2 s apart, as its guide says.
