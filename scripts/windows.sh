@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The Windows build: cross-builds kvt1.exe, kvtnet.exe and kvtctl.exe here with MinGW, runs the
+# The Windows build: cross-builds kvt1.exe, kvtnet.exe, kvtstation.exe and kvtctl.exe here with
+# MinGW, runs the
 # Windows tests under Wine against kvtsim, and packages a zip and an installer.
 #   scripts/windows.sh            all of it: toolchain, build, tests, packages
 #   scripts/windows.sh qt         only the Qt toolchain (built once, then skipped)
@@ -399,8 +400,8 @@ windows_package() {
     stage=build/windows/package/$name
     rm -rf build/windows/package
     mkdir -p "$stage/platforms" "$stage/styles" "$stage/sqldrivers"
-    cp build/windows/kvt1.exe build/windows/kvtnet.exe build/windows/kvtctl.exe \
-        build/windows/kvtreport.exe "$stage/"
+    cp build/windows/kvt1.exe build/windows/kvtnet.exe build/windows/kvtstation.exe \
+        build/windows/kvtctl.exe build/windows/kvtreport.exe "$stage/"
     cp "$qt_prefix"/bin/Qt6Core.dll "$qt_prefix"/bin/Qt6Gui.dll "$qt_prefix"/bin/Qt6Sql.dll \
         "$qt_prefix"/bin/Qt6Widgets.dll "$stage/"
     cp "$qt_prefix/plugins/platforms/qwindows.dll" "$stage/platforms/"
@@ -413,7 +414,7 @@ windows_package() {
     x86_64-w64-mingw32-strip "$stage"/*.exe
     local program
     local program size pngs
-    for program in kvt1 kvtnet; do
+    for program in kvt1 kvtnet kvtstation; do
         pngs=()
         for size in 256 64 48 32 16; do
             rsvg-convert -w $size -h $size "packaging/org.kvttools.$program.svg" \
@@ -448,14 +449,15 @@ check_installer() {
     [ "$shown" = "kvtctl $ver" ] || { echo "installed kvtctl says \"$shown\"" >&2; exit 1; }
     if [ ! -f "$target/platforms/qwindows.dll" ] || [ ! -f "$target/sqldrivers/qsqlite.dll" ] ||
         [ ! -f "$target/sqldrivers/qsqlpsql.dll" ] || [ ! -f "$target/libpq.dll" ] ||
-        [ ! -f "$target/postgresql-copyright.txt" ] || [ ! -f "$target/uninstall.exe" ]; then
+        [ ! -f "$target/postgresql-copyright.txt" ] || [ ! -f "$target/uninstall.exe" ] ||
+        [ ! -f "$target/kvtstation.exe" ]; then
         echo "the installer left out files" >&2
         exit 1
     fi
     local menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/KVT"
     if [ ! -f "$target/manual/README.html" ] || [ ! -f "$target/manual/docs/images/scan-report.png" ] ||
-        [ ! -f "$menu/KVT manual.lnk" ]; then
-        echo "the installer left out the manuals or their Start-menu entries" >&2
+        [ ! -f "$menu/KVT manual.lnk" ] || [ ! -f "$menu/KVT test station (kvtstation).lnk" ]; then
+        echo "the installer left out the manuals or the Start-menu entries" >&2
         exit 1
     fi
     # The report is drawn by kvtreport.exe with what the installer put beside it.

@@ -52,6 +52,8 @@ Section "Programs"
     CreateDirectory "$SMPROGRAMS\KVT"
     CreateShortcut "$SMPROGRAMS\KVT\KVT single unit (kvt1).lnk" "$INSTDIR\kvt1.exe" "" "$INSTDIR\kvt1.ico"
     CreateShortcut "$SMPROGRAMS\KVT\KVT network (kvtnet).lnk" "$INSTDIR\kvtnet.exe" "" "$INSTDIR\kvtnet.ico"
+    ; The station's settings are in its station.conf (kvtstation --help says where).
+    CreateShortcut "$SMPROGRAMS\KVT\KVT test station (kvtstation).lnk" "$INSTDIR\kvtstation.exe" "" "$INSTDIR\kvtstation.ico"
     ; kvtctl is a console program: a command prompt in its folder.
     CreateShortcut "$SMPROGRAMS\KVT\KVT command line (kvtctl).lnk" "$SYSDIR\cmd.exe" '/k cd /d "$INSTDIR" && kvtctl --help'
     ; The manuals open in the browser; the read-me links to the others.

@@ -100,6 +100,7 @@ private slots:
     void refusedSerialIsNotTested_data();
     void refusedSerialIsNotTested();
     void retestKeepsItsAttempt();
+    void recordKeptNowhereIsAnError();
     void abortKeepsAnAbortedRecord();
     void serverAwayRecordWaitsAndIsSentOnce();
     void historySurvivesARestart();
@@ -132,7 +133,8 @@ void StationWindowTest::verdicts_data()
     QTest::newRow("silent") << words("--silent 1") << int(Outcome::Error) << QStringLiteral("ERROR")
                             << QStringLiteral("unit 1 never answered") << QColor(0xf0, 0xa0, 0x00);
     QTest::newRow("no-port") << QStringList() << int(Outcome::Error) << QStringLiteral("ERROR")
-                             << QStringLiteral("Port %1: no such port").arg(kPort) << QColor(0xf0, 0xa0, 0x00);
+                             << QStringLiteral("Port %1: no such port").arg(kPort)
+                             << QColor(0xf0, 0xa0, 0x00);
 }
 
 void StationWindowTest::verdicts()
@@ -235,6 +237,27 @@ void StationWindowTest::retestKeepsItsAttempt()
     QCOMPARE(kept.at(0).attempt, 1);
     QCOMPARE(kept.at(1).attempt, 2);
     QCOMPARE(kept.at(2).attempt, 1);
+}
+
+// A unit that passed, and a database that cannot be written (its folder is a file): the screen
+// says ERROR and why, never PASS.
+void StationWindowTest::recordKeptNowhereIsAnError()
+{
+    const auto sim = simulator({});
+    QVERIFY2(sim->started(), qPrintable(sim->failure()));
+    QTemporaryDir folder;
+    QFile notAFolder(folder.filePath(QStringLiteral("file")));
+    QVERIFY(notAFolder.open(QIODevice::WriteOnly));
+    notAFolder.close();
+    StationWindow window(settingsFor(QStringLiteral("sqlite:") + notAFolder.fileName() +
+                                     QStringLiteral("/records.sqlite")),
+                         builtInPlan(), {});
+    QVERIFY(testSerial(window, QStringLiteral("SN-N")));
+    const QString text = panelText(window);
+    QVERIFY2(text.startsWith(QStringLiteral("ERROR\nserial SN-N\nthe record was kept nowhere: ")),
+             qPrintable(text));
+    QVERIFY(!window.lastTest());
+    QCOMPARE(window.shift().run, 1);
 }
 
 void StationWindowTest::abortKeepsAnAbortedRecord()

@@ -1,10 +1,14 @@
 #include "core/countreply.h"
+#include "ctl/testplan.h"
+#include "linescreen/stationwindow.h"
 #include "link/serialport.h"
 #include "network/form1.h"
+#include "records/recordstore.h"
 #include "single/form1.h"
 #include "tests/support/formcontrols.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -12,7 +16,7 @@ using kvt::test::box;
 using kvt::test::button;
 using kvt::test::click;
 
-// Both windows as Windows programs, offscreen under Wine, on the Windows port to a kvtsim with
+// The three windows as Windows programs, offscreen under Wine, on the Windows port to a kvtsim with
 // units 1 and 2 and an alarm on channel 3 of unit 1 (started by scripts/lib/wine-run.sh).
 class WinWindowsTest : public QObject {
     Q_OBJECT
@@ -21,6 +25,8 @@ private Q_SLOTS:
     void singleReturnCountAndCalibrate();
     void networkReturnCount_data();
     void networkReturnCount();
+    void stationVerdict_data();
+    void stationVerdict();
 
 private:
     QString m_portText;
@@ -79,6 +85,41 @@ void WinWindowsTest::networkReturnCount()
     QVERIFY(reply.startsWith(u"\x02(P12/0%1C"_s.arg(unit)));
     QCOMPARE(kvt::channelAlarm(reply, 3), alarm3);
     QVERIFY(!port.rts());
+}
+
+void WinWindowsTest::stationVerdict_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("verdict");
+    QTest::newRow("unit-1-in-alarm")
+        << u"1"_s << u"FAIL\nserial W-1\nalarms: channel 3 is in alarm"_s;
+    QTest::newRow("unit-2") << u"2"_s << u"PASS\nserial W-2"_s;
+}
+
+// kvtstation: a serial entered tests the unit on the port, and its record is kept.
+void WinWindowsTest::stationVerdict()
+{
+    QFETCH(QString, unit);
+    QFETCH(QString, verdict);
+    QTemporaryDir folder;
+    kvt::linescreen::StationSettings settings;
+    settings.line.port = qint16(m_portText.toInt());
+    settings.line.unitText = unit;
+    settings.line.dbText = u"sqlite:"_s + folder.filePath(u"records.sqlite"_s);
+    kvt::linescreen::StationPlan plan;
+    plan.plan = kvt::ctl::defaultPlan();
+    plan.text = kvt::ctl::planJson(plan.plan);
+    {
+        kvt::linescreen::StationWindow window(settings, plan, plan.plan.name);
+        window.show();
+        window.enterSerial(u"W-"_s + unit);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.testing(), 60000);
+        QCOMPARE(window.findChild<QWidget *>(u"verdictPanel"_s)->accessibleName(), verdict);
+    }
+    kvt::records::RecordStore store(kvt::records::parseDatabaseUrl(settings.line.dbText).value);
+    const QList<kvt::records::TestRecord> kept = store.findTests();
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept.first().serial, u"W-"_s + unit);
 }
 
 QTEST_MAIN(WinWindowsTest)
