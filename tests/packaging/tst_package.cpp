@@ -140,8 +140,7 @@ void PackageTest::contents_data()
         QTest::addRow("%s-manual", program)
             << QStringLiteral("/usr/share/man/man1/%1.1.gz").arg(QLatin1String(program)) << false;
     }
-    for (const char *id :
-         {"org.kvttools.kvt1", "org.kvttools.kvtnet", "org.kvttools.kvtstation"}) {
+    for (const char *id : {"org.kvttools.kvt1", "org.kvttools.kvtnet", "org.kvttools.kvtstation"}) {
         const QString name = QLatin1String(id);
         QTest::addRow("%s-desktop-entry", id)
             << QStringLiteral("/usr/share/applications/%1.desktop").arg(name) << false;
@@ -308,8 +307,9 @@ void PackageTest::docsSayWhatIsTrue_data()
     QTest::addColumn<QString>("says");
 
     // The install guide names what the package installs (contents() checks that it does).
-    QTest::newRow("install-guide-kvtctl") << "docs/install.md"
-                                          << "`kvt1`, `kvtnet`, `kvtsim`, `kvtctl` and `kvtstation` install";
+    QTest::newRow("install-guide-kvtctl")
+        << "docs/install.md"
+        << "`kvt1`, `kvtnet`, `kvtsim`, `kvtctl` and `kvtstation` install";
     QTest::newRow("install-guide-manual-pages") << "docs/install.md"
                                                 << "manual pages for all five";
     QTest::newRow("install-guide-completion") << "docs/install.md"
