@@ -100,6 +100,7 @@ private slots:
     void refusedSerialIsNotTested_data();
     void refusedSerialIsNotTested();
     void retestKeepsItsAttempt();
+    void portMissingThenPluggedIn();
     void recordKeptNowhereIsAnError();
     void abortKeepsAnAbortedRecord();
     void serverAwayRecordWaitsAndIsSentOnce();
@@ -237,6 +238,25 @@ void StationWindowTest::retestKeepsItsAttempt()
     QCOMPARE(kept.at(0).attempt, 1);
     QCOMPARE(kept.at(1).attempt, 2);
     QCOMPARE(kept.at(2).attempt, 1);
+}
+
+// No adapter on the port when the first serial comes: an ERROR naming the port; plugged in,
+// the next serial is tested.
+void StationWindowTest::portMissingThenPluggedIn()
+{
+    TestDatabase database;
+    QVERIFY2(database.failure().isEmpty(), qPrintable(database.failure()));
+    StationWindow window(settingsFor(database.text()), builtInPlan(), {});
+    QVERIFY(testSerial(window, QStringLiteral("SN-P")));
+    QVERIFY2(
+        panelText(window).startsWith(QStringLiteral("ERROR\nserial SN-P\nPort %1: ").arg(kPort)),
+        qPrintable(panelText(window)));
+    const auto sim = simulator({});
+    QVERIFY2(sim->started(), qPrintable(sim->failure()));
+    QVERIFY(testSerial(window, QStringLiteral("SN-P")));
+    QVERIFY2(panelText(window).startsWith(QStringLiteral("PASS\nserial SN-P, retest 2")),
+             qPrintable(panelText(window)));
+    QCOMPARE(testsIn(database.url()).size(), 2);
 }
 
 // A unit that passed, and a database that cannot be written (its folder is a file): the screen
