@@ -5,6 +5,7 @@
 #include "core/safetext.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QXmlStreamWriter>
 
 namespace kvt::ctl {
@@ -93,29 +94,53 @@ QJsonObject testRecordJson(const TestRecord &record)
 
 QStringList recordTable(const QList<TestRecord> &records)
 {
-    QStringList lines;
-    if (records.isEmpty()) {
-        lines << QStringLiteral("no records");
-        return lines;
-    }
-    lines << QStringLiteral("started (UTC)        outcome  unit  serial           station      "
-                            "operator   id");
-    for (const TestRecord &record : records) {
-        QString line = QStringLiteral("%1  %2 %3 %4 %5 %6 %7")
-                           .arg(record.startedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-                           .arg(records::outcomeName(record.outcome), -8)
-                           .arg(safeText(record.unit), -5)
-                           .arg(safeText(record.serial), -16)
-                           .arg(safeText(record.station), -12)
-                           .arg(safeText(record.operatorName), -10)
-                           .arg(safeText(record.id));
-        lines << line;
-        if (const QStringList failed = failedNames(record); !failed.isEmpty())
-            lines << QStringLiteral("    failed: ") + safeText(failed.join(QStringLiteral(", ")));
-        if (!record.problem.isEmpty())
-            lines << QStringLiteral("    ") + safeText(record.problem);
-    }
+    if (records.isEmpty())
+        return {recordTableNone()};
+    QStringList lines{recordTableHeader()};
+    for (const TestRecord &record : records)
+        lines << recordTableLines(record);
     return lines;
+}
+
+QString recordTableHeader()
+{
+    return QStringLiteral("started (UTC)        outcome  unit  serial           station      "
+                          "operator   id");
+}
+
+QString recordTableNone()
+{
+    return QStringLiteral("no records");
+}
+
+QStringList recordTableLines(const TestRecord &record)
+{
+    QStringList lines{QStringLiteral("%1  %2 %3 %4 %5 %6 %7")
+                          .arg(record.startedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                          .arg(records::outcomeName(record.outcome), -8)
+                          .arg(safeText(record.unit), -5)
+                          .arg(safeText(record.serial), -16)
+                          .arg(safeText(record.station), -12)
+                          .arg(safeText(record.operatorName), -10)
+                          .arg(safeText(record.id))};
+    if (const QStringList failed = failedNames(record); !failed.isEmpty())
+        lines << QStringLiteral("    failed: ") + safeText(failed.join(QStringLiteral(", ")));
+    if (!record.problem.isEmpty())
+        lines << QStringLiteral("    ") + safeText(record.problem);
+    return lines;
+}
+
+QByteArray jsonArrayElement(const QJsonObject &object, bool first)
+{
+    QByteArray element = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    element.chop(1);
+    element.replace('\n', "\n    ");
+    return (first ? QByteArrayLiteral("[\n    ") : QByteArrayLiteral(",\n    ")) + element;
+}
+
+QByteArray jsonArrayEnd(bool empty)
+{
+    return empty ? QByteArrayLiteral("[\n]\n") : QByteArrayLiteral("\n]\n");
 }
 
 namespace {
@@ -183,31 +208,41 @@ QJsonObject scanRecordJson(const records::ScanRecord &record)
 
 QStringList scanTable(const QList<records::ScanRecord> &records)
 {
-    QStringList lines;
-    if (records.isEmpty()) {
-        lines << QStringLiteral("no scan records");
-        return lines;
-    }
-    lines << QStringLiteral("started (UTC)        minutes  port  units  polls  answered  "
-                            "station      report  id");
-    for (const records::ScanRecord &record : records) {
-        const ScanTotals sum = totals(record);
-        const double minutes = double(record.startedAt.msecsTo(record.endedAt)) / 60000.0;
-        const QString answered =
-            sum.polls > 0
-                ? QString::number(100.0 * double(sum.answers) / double(sum.polls), 'f', 1) + u'%'
-                : QStringLiteral("-");
-        lines << record.startedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
-                     QString::number(minutes, 'f', 1).rightJustified(9) +
-                     QString::number(record.port).rightJustified(6) +
-                     QString::number(record.units.size()).rightJustified(7) +
-                     QString::number(sum.polls).rightJustified(7) + answered.rightJustified(10) +
-                     QStringLiteral("  ") + safeText(record.station).leftJustified(12) + u' ' +
-                     (record.hasReport ? QStringLiteral("yes") : QStringLiteral("no"))
-                         .leftJustified(7) +
-                     u' ' + safeText(record.id);
-    }
+    if (records.isEmpty())
+        return {scanTableNone()};
+    QStringList lines{scanTableHeader()};
+    for (const records::ScanRecord &record : records)
+        lines << scanTableLine(record);
     return lines;
+}
+
+QString scanTableHeader()
+{
+    return QStringLiteral("started (UTC)        minutes  port  units  polls  answered  "
+                          "station      report  id");
+}
+
+QString scanTableNone()
+{
+    return QStringLiteral("no scan records");
+}
+
+QString scanTableLine(const records::ScanRecord &record)
+{
+    const ScanTotals sum = totals(record);
+    const double minutes = double(record.startedAt.msecsTo(record.endedAt)) / 60000.0;
+    const QString answered =
+        sum.polls > 0
+            ? QString::number(100.0 * double(sum.answers) / double(sum.polls), 'f', 1) + u'%'
+            : QStringLiteral("-");
+    return record.startedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+           QString::number(minutes, 'f', 1).rightJustified(9) +
+           QString::number(record.port).rightJustified(6) +
+           QString::number(record.units.size()).rightJustified(7) +
+           QString::number(sum.polls).rightJustified(7) + answered.rightJustified(10) +
+           QStringLiteral("  ") + safeText(record.station).leftJustified(12) + u' ' +
+           (record.hasReport ? QStringLiteral("yes") : QStringLiteral("no")).leftJustified(7) +
+           u' ' + safeText(record.id);
 }
 
 QStringList scanCsvHeader()

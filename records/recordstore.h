@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QSqlDatabase;
@@ -21,6 +22,14 @@ struct TestFilter {
     QDateTime since; // records started at or after it
     std::optional<Outcome> outcome;
 };
+
+// Which of a test record's steps a reading hands over: all of them, or only the failed ones (by
+// name and verdict), as a list shows them.
+enum class StepsRead { All, Failed };
+
+// Handed each record as it is read, oldest first; false ends the reading there.
+using TestSink = std::function<bool(const TestRecord &)>;
+using ScanSink = std::function<bool(const ScanRecord &)>;
 
 // A record that waits in the station's own file to be sent to a central database.
 struct Waiting {
@@ -60,12 +69,18 @@ public:
     std::optional<TestRecord> loadTest(const QString &id);
     // Oldest first.
     QList<TestRecord> findTests(const TestFilter &filter = {});
+    // The same, handed to `sink` as they are read, in batches of a few hundred records with
+    // their steps (two statements a batch, each over an index), so that memory stays the same
+    // whatever the number, and no statement holds the database for longer than a batch.
+    void eachTest(const TestFilter &filter, StepsRead steps, const TestSink &sink);
 
     bool writeScan(const ScanRecord &record);
     // Without its report's data when `withReport` is false, as for a list.
     std::optional<ScanRecord> loadScan(const QString &id, bool withReport = true);
     // Oldest first; those started at or after `since` when it is valid.
     QList<ScanRecord> findScans(const QDateTime &since = {});
+    // The same as they are read, without their reports' data, in batches as eachTest.
+    void eachScan(const QDateTime &since, const ScanSink &sink);
 
     // The outbox of records that could not be sent.
     void keepWaiting(const Waiting &waiting);
