@@ -40,7 +40,7 @@ bool RecordListing::add(const records::TestRecord &record)
     begin();
     switch (m_format) {
     case Format::Json:
-        return put(jsonArrayElement(testRecordJson(record), m_count == 1));
+        return put(testRecordJsonElement(record, m_count == 1));
     case Format::Csv:
         return put(csvLine(recordCsvFields(record)));
     case Format::Table:

@@ -138,6 +138,127 @@ QByteArray jsonArrayElement(const QJsonObject &object, bool first)
     return (first ? QByteArrayLiteral("[\n    ") : QByteArrayLiteral(",\n    ")) + element;
 }
 
+namespace {
+
+// A JSON string as QJsonDocument writes it: UTF-8, with the quote, the backslash and the
+// control characters escaped, and what is no valid UTF-16 (a lone surrogate) as \uXXXX.
+void appendJsonString(QByteArray &out, const QString &text)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    const char16_t *at = reinterpret_cast<const char16_t *>(text.constData());
+    const char16_t *const end = at + text.size();
+    while (at != end) {
+        const char16_t u = *at++;
+        if (u < 0x80) {
+            if (u >= 0x20 && u != u'"' && u != u'\\') {
+                out += char(u);
+                continue;
+            }
+            out += '\\';
+            switch (u) {
+            case u'"':
+                out += '"';
+                break;
+            case u'\\':
+                out += '\\';
+                break;
+            case 0x08:
+                out += 'b';
+                break;
+            case 0x0c:
+                out += 'f';
+                break;
+            case 0x0a:
+                out += 'n';
+                break;
+            case 0x0d:
+                out += 'r';
+                break;
+            case 0x09:
+                out += 't';
+                break;
+            default:
+                out += "u00";
+                out += kHex[u >> 4];
+                out += kHex[u & 0xf];
+            }
+        } else if (u < 0x800) {
+            out += char(0xc0 | (u >> 6));
+            out += char(0x80 | (u & 0x3f));
+        } else if (QChar::isHighSurrogate(u) && at != end && QChar::isLowSurrogate(*at)) {
+            const char32_t code = QChar::surrogateToUcs4(u, *at++);
+            out += char(0xf0 | (code >> 18));
+            out += char(0x80 | ((code >> 12) & 0x3f));
+            out += char(0x80 | ((code >> 6) & 0x3f));
+            out += char(0x80 | (code & 0x3f));
+        } else if (QChar::isSurrogate(u)) {
+            out += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4)
+                out += kHex[(u >> shift) & 0xf];
+        } else {
+            out += char(0xe0 | (u >> 12));
+            out += char(0x80 | ((u >> 6) & 0x3f));
+            out += char(0x80 | (u & 0x3f));
+        }
+    }
+    out += '"';
+}
+
+// `"name": "text"` on a line of its own at `indent`, as QJsonDocument orders an object's keys.
+void appendMember(QByteArray &out, QByteArrayView indent, QByteArrayView name, const QString &text,
+                  bool last = false)
+{
+    out += indent;
+    out += '"';
+    out += name;
+    out += "\": ";
+    appendJsonString(out, text);
+    out += last ? "\n" : ",\n";
+}
+
+} // namespace
+
+QByteArray testRecordJsonElement(const TestRecord &record, bool first)
+{
+    constexpr QByteArrayView kField = "        ";
+    constexpr QByteArrayView kStepField = "                ";
+    QByteArray out;
+    out.reserve(1024 + 512 * record.steps.size());
+    out += first ? "[\n    {\n" : ",\n    {\n";
+    appendMember(out, kField, "device", record.device);
+    appendMember(out, kField, "endedAt", records::storedTime(record.endedAt));
+    appendMember(out, kField, "id", record.id);
+    appendMember(out, kField, "operator", record.operatorName);
+    appendMember(out, kField, "outcome", records::outcomeName(record.outcome));
+    appendMember(out, kField, "planHash", record.planHash);
+    out += kField;
+    out += "\"port\": " + QByteArray::number(record.port) + ",\n";
+    appendMember(out, kField, "problem", record.problem);
+    appendMember(out, kField, "programVersion", record.programVersion);
+    appendMember(out, kField, "serial", record.serial);
+    appendMember(out, kField, "startedAt", records::storedTime(record.startedAt));
+    appendMember(out, kField, "station", record.station);
+    out += kField;
+    out += "\"steps\": [\n";
+    for (qsizetype i = 0; i < record.steps.size(); ++i) {
+        const StepRecord &step = record.steps.at(i);
+        out += "            {\n";
+        appendMember(out, kStepField, "answer", step.answer);
+        appendMember(out, kStepField, "limit", step.limit);
+        appendMember(out, kStepField, "measured", step.measured);
+        appendMember(out, kStepField, "message", step.message);
+        appendMember(out, kStepField, "name", step.name);
+        appendMember(out, kStepField, "verdict", step.verdict, true);
+        out += i + 1 < record.steps.size() ? "            },\n" : "            }\n";
+    }
+    out += kField;
+    out += "],\n";
+    appendMember(out, kField, "unit", record.unit, true);
+    out += "    }";
+    return out;
+}
+
 QByteArray jsonArrayEnd(bool empty)
 {
     return empty ? QByteArrayLiteral("[\n]\n") : QByteArrayLiteral("\n]\n");

@@ -43,6 +43,9 @@ QStringList scanCsvFields(const records::ScanRecord &record);
 // of the array.
 QByteArray jsonArrayElement(const QJsonObject &object, bool first);
 QByteArray jsonArrayEnd(bool empty);
+// jsonArrayElement(testRecordJson(record), first), byte for byte, written straight from the
+// record: a listing of a million records spends its time here.
+QByteArray testRecordJsonElement(const records::TestRecord &record, bool first);
 
 // JUnit XML as CI servers and MES importers read it: a test suite per unit test, a test case
 // per step, a failure with its message for each failed step, a skipped element for a step not
