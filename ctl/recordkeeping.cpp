@@ -139,37 +139,58 @@ Synced syncWaiting(const DatabaseUrl &db)
         if (waiting.isEmpty())
             return synced;
         RecordStore target(db, RecordStore::Opening::Receive);
-        for (const records::Waiting &item : waiting) {
-            std::optional<records::ScanRecord> scan;
-            std::optional<records::TestRecord> test;
-            if (item.kind == kScan)
-                scan = local.loadScan(item.id);
-            else
-                test = local.loadTest(item.id);
-            if (!scan && !test) {
-                // Listed, but not there to send: it stays listed, and is not counted as sent.
-                synced.refusals << QStringLiteral("the %1 record %2 waits, but is not in %3")
-                                       .arg(item.kind, item.id, station.shown());
-                ++synced.refused;
-                --synced.left;
-                continue;
+        // A batch of the waiting records read at once, and those the database then holds taken
+        // out of the outbox together, even when the database goes away meanwhile.
+        constexpr qsizetype kBatch = 500;
+        for (qsizetype from = 0; from < waiting.size(); from += kBatch) {
+            const QList<records::Waiting> batch = waiting.mid(from, kBatch);
+            QStringList testIds;
+            for (const records::Waiting &item : batch) {
+                if (item.kind != kScan)
+                    testIds << item.id;
             }
-            bool written = false;
+            const QHash<QString, records::TestRecord> tests = local.loadTests(testIds);
+            QStringList taken;
             try {
-                written = scan ? target.writeScan(*scan) : target.writeTest(*test);
-            } catch (const RecordError &error) {
-                // A database that has gone away takes none of the rest either.
-                if (!target.answers())
-                    throw;
-                synced.refusals << QStringLiteral("the %1 record %2 still waits: %3")
-                                       .arg(item.kind, item.id, error.message());
-                ++synced.refused;
-                --synced.left;
-                continue;
+                for (const records::Waiting &item : batch) {
+                    std::optional<records::ScanRecord> scan;
+                    std::optional<records::TestRecord> test;
+                    if (item.kind == kScan)
+                        scan = local.loadScan(item.id);
+                    else if (const auto found = tests.find(item.id); found != tests.end())
+                        test = *found;
+                    if (!scan && !test) {
+                        // Listed, but not there to send: it stays listed, and is not counted as
+                        // sent.
+                        synced.refusals
+                            << QStringLiteral("the %1 record %2 waits, but is not in %3")
+                                   .arg(item.kind, item.id, station.shown());
+                        ++synced.refused;
+                        --synced.left;
+                        continue;
+                    }
+                    bool written = false;
+                    try {
+                        written = scan ? target.writeScan(*scan) : target.writeTest(*test);
+                    } catch (const RecordError &error) {
+                        // A database that has gone away takes none of the rest either.
+                        if (!target.answers())
+                            throw;
+                        synced.refusals << QStringLiteral("the %1 record %2 still waits: %3")
+                                               .arg(item.kind, item.id, error.message());
+                        ++synced.refused;
+                        --synced.left;
+                        continue;
+                    }
+                    taken << item.id;
+                    --synced.left;
+                    ++(written ? synced.sent : synced.already);
+                }
+            } catch (const RecordError &) {
+                local.sent(taken);
+                throw;
             }
-            local.sent(item.id);
-            --synced.left;
-            ++(written ? synced.sent : synced.already);
+            local.sent(taken);
         }
     } catch (const RecordError &error) {
         synced.problem = error.message();

@@ -4,6 +4,7 @@
 #include "core/csvwriter.h"
 #include "core/safetext.h"
 
+#include <QBuffer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QXmlStreamWriter>
@@ -422,95 +423,112 @@ QStringList recordCsvFields(const TestRecord &record)
             spreadsheetText(record.problem)};
 }
 
+JUnitWriter::JUnitWriter(QIODevice *device)
+    : m_writer(device)
+{
+    m_writer.setAutoFormatting(true);
+    m_writer.writeStartDocument();
+    m_writer.writeStartElement(QStringLiteral("testsuites"));
+    m_writer.writeAttribute(QStringLiteral("name"), QStringLiteral("kvtctl test"));
+    m_totalsAt = device->pos();
+}
+
+bool JUnitWriter::add(const TestRecord &record)
+{
+    const bool error = endedBeforeItsEnd(record);
+    m_tests += record.steps.size() + (error ? 1 : 0);
+    m_failures += countVerdict(record, QStringLiteral("fail"));
+    m_errors += error ? 1 : 0;
+    const QString className = QStringLiteral("kvt.unit%1").arg(record.unit);
+    m_writer.writeStartElement(QStringLiteral("testsuite"));
+    m_writer.writeAttribute(QStringLiteral("name"), xmlText(suiteName(record)));
+    m_writer.writeAttribute(QStringLiteral("id"), record.id);
+    m_writer.writeAttribute(QStringLiteral("tests"),
+                            QString::number(record.steps.size() + (error ? 1 : 0)));
+    m_writer.writeAttribute(QStringLiteral("failures"),
+                            QString::number(countVerdict(record, QStringLiteral("fail"))));
+    m_writer.writeAttribute(QStringLiteral("errors"), QString::number(error ? 1 : 0));
+    m_writer.writeAttribute(QStringLiteral("skipped"),
+                            QString::number(countVerdict(record, QStringLiteral("skipped"))));
+    m_writer.writeAttribute(QStringLiteral("timestamp"), records::storedTime(record.startedAt));
+    m_writer.writeAttribute(QStringLiteral("hostname"), xmlText(record.station));
+    m_writer.writeAttribute(
+        QStringLiteral("time"),
+        QString::number(double(record.startedAt.msecsTo(record.endedAt)) / 1000.0, 'f', 3));
+    m_writer.writeStartElement(QStringLiteral("properties"));
+    for (const auto &[name, value] :
+         {std::pair{"record", record.id},
+          std::pair{"outcome", records::outcomeName(record.outcome)},
+          std::pair{"serial", record.serial}, std::pair{"unit", record.unit},
+          std::pair{"operator", record.operatorName}, std::pair{"device", record.device},
+          std::pair{"version", record.programVersion}, std::pair{"plan-hash", record.planHash}}) {
+        m_writer.writeStartElement(QStringLiteral("property"));
+        m_writer.writeAttribute(QStringLiteral("name"), QString::fromLatin1(name));
+        m_writer.writeAttribute(QStringLiteral("value"), xmlText(value));
+        m_writer.writeEndElement();
+    }
+    m_writer.writeEndElement();
+    if (error) {
+        m_writer.writeStartElement(QStringLiteral("testcase"));
+        m_writer.writeAttribute(QStringLiteral("name"), QStringLiteral("test"));
+        m_writer.writeAttribute(QStringLiteral("classname"), className);
+        m_writer.writeStartElement(QStringLiteral("error"));
+        m_writer.writeAttribute(QStringLiteral("message"), xmlText(record.problem));
+        m_writer.writeEndElement();
+        m_writer.writeEndElement();
+    }
+    for (const StepRecord &step : record.steps) {
+        m_writer.writeStartElement(QStringLiteral("testcase"));
+        m_writer.writeAttribute(QStringLiteral("name"), xmlText(step.name));
+        m_writer.writeAttribute(QStringLiteral("classname"), className);
+        if (step.verdict == u"fail") {
+            m_writer.writeStartElement(QStringLiteral("failure"));
+            m_writer.writeAttribute(QStringLiteral("message"), xmlText(step.message));
+            m_writer.writeCharacters(xmlText(QStringLiteral("measured: %1\nlimit: %2\nanswer: %3")
+                                                 .arg(step.measured, step.limit, step.answer)));
+            m_writer.writeEndElement();
+        } else if (step.verdict == u"skipped") {
+            m_writer.writeStartElement(QStringLiteral("skipped"));
+            m_writer.writeAttribute(QStringLiteral("message"), xmlText(step.message));
+            m_writer.writeEndElement();
+        }
+        if (!step.measured.isEmpty()) {
+            m_writer.writeTextElement(
+                QStringLiteral("system-out"),
+                xmlText(QStringLiteral("measured %1, limit %2").arg(step.measured, step.limit)));
+        }
+        m_writer.writeEndElement();
+    }
+    m_writer.writeEndElement();
+    return !m_writer.hasError();
+}
+
+bool JUnitWriter::finish()
+{
+    m_writer.writeEndElement();
+    m_writer.writeEndDocument();
+    return !m_writer.hasError();
+}
+
+QByteArray JUnitWriter::totals() const
+{
+    return QStringLiteral(" tests=\"%1\" failures=\"%2\" errors=\"%3\"")
+        .arg(m_tests)
+        .arg(m_failures)
+        .arg(m_errors)
+        .toUtf8();
+}
+
 QByteArray junitXml(const QList<TestRecord> &records)
 {
-    QByteArray xml;
-    QXmlStreamWriter writer(&xml);
-    writer.setAutoFormatting(true);
-    writer.writeStartDocument();
-    writer.writeStartElement(QStringLiteral("testsuites"));
-    writer.writeAttribute(QStringLiteral("name"), QStringLiteral("kvtctl test"));
-    int tests = 0;
-    int failures = 0;
-    int errors = 0;
-    for (const TestRecord &record : records) {
-        const bool error = endedBeforeItsEnd(record);
-        tests += int(record.steps.size()) + (error ? 1 : 0);
-        failures += countVerdict(record, QStringLiteral("fail"));
-        errors += error ? 1 : 0;
-    }
-    writer.writeAttribute(QStringLiteral("tests"), QString::number(tests));
-    writer.writeAttribute(QStringLiteral("failures"), QString::number(failures));
-    writer.writeAttribute(QStringLiteral("errors"), QString::number(errors));
-    for (const TestRecord &record : records) {
-        const bool error = endedBeforeItsEnd(record);
-        const QString className = QStringLiteral("kvt.unit%1").arg(record.unit);
-        writer.writeStartElement(QStringLiteral("testsuite"));
-        writer.writeAttribute(QStringLiteral("name"), xmlText(suiteName(record)));
-        writer.writeAttribute(QStringLiteral("id"), record.id);
-        writer.writeAttribute(QStringLiteral("tests"),
-                              QString::number(record.steps.size() + (error ? 1 : 0)));
-        writer.writeAttribute(QStringLiteral("failures"),
-                              QString::number(countVerdict(record, QStringLiteral("fail"))));
-        writer.writeAttribute(QStringLiteral("errors"), QString::number(error ? 1 : 0));
-        writer.writeAttribute(QStringLiteral("skipped"),
-                              QString::number(countVerdict(record, QStringLiteral("skipped"))));
-        writer.writeAttribute(QStringLiteral("timestamp"), records::storedTime(record.startedAt));
-        writer.writeAttribute(QStringLiteral("hostname"), xmlText(record.station));
-        writer.writeAttribute(
-            QStringLiteral("time"),
-            QString::number(double(record.startedAt.msecsTo(record.endedAt)) / 1000.0, 'f', 3));
-        writer.writeStartElement(QStringLiteral("properties"));
-        for (const auto &[name, value] :
-             {std::pair{"record", record.id},
-              std::pair{"outcome", records::outcomeName(record.outcome)},
-              std::pair{"serial", record.serial}, std::pair{"unit", record.unit},
-              std::pair{"operator", record.operatorName}, std::pair{"device", record.device},
-              std::pair{"version", record.programVersion},
-              std::pair{"plan-hash", record.planHash}}) {
-            writer.writeStartElement(QStringLiteral("property"));
-            writer.writeAttribute(QStringLiteral("name"), QString::fromLatin1(name));
-            writer.writeAttribute(QStringLiteral("value"), xmlText(value));
-            writer.writeEndElement();
-        }
-        writer.writeEndElement();
-        if (error) {
-            writer.writeStartElement(QStringLiteral("testcase"));
-            writer.writeAttribute(QStringLiteral("name"), QStringLiteral("test"));
-            writer.writeAttribute(QStringLiteral("classname"), className);
-            writer.writeStartElement(QStringLiteral("error"));
-            writer.writeAttribute(QStringLiteral("message"), xmlText(record.problem));
-            writer.writeEndElement();
-            writer.writeEndElement();
-        }
-        for (const StepRecord &step : record.steps) {
-            writer.writeStartElement(QStringLiteral("testcase"));
-            writer.writeAttribute(QStringLiteral("name"), xmlText(step.name));
-            writer.writeAttribute(QStringLiteral("classname"), className);
-            if (step.verdict == u"fail") {
-                writer.writeStartElement(QStringLiteral("failure"));
-                writer.writeAttribute(QStringLiteral("message"), xmlText(step.message));
-                writer.writeCharacters(xmlText(QStringLiteral("measured: %1\nlimit: %2\nanswer: %3")
-                                                   .arg(step.measured, step.limit, step.answer)));
-                writer.writeEndElement();
-            } else if (step.verdict == u"skipped") {
-                writer.writeStartElement(QStringLiteral("skipped"));
-                writer.writeAttribute(QStringLiteral("message"), xmlText(step.message));
-                writer.writeEndElement();
-            }
-            if (!step.measured.isEmpty()) {
-                writer.writeTextElement(
-                    QStringLiteral("system-out"),
-                    xmlText(
-                        QStringLiteral("measured %1, limit %2").arg(step.measured, step.limit)));
-            }
-            writer.writeEndElement();
-        }
-        writer.writeEndElement();
-    }
-    writer.writeEndElement();
-    writer.writeEndDocument();
-    return xml;
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    JUnitWriter writer(&buffer);
+    for (const TestRecord &record : records)
+        writer.add(record);
+    writer.finish();
+    const QByteArray &xml = buffer.data();
+    return xml.left(writer.totalsAt()) + writer.totals() + xml.mid(writer.totalsAt());
 }
 
 } // namespace kvt::ctl

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QXmlStreamWriter>
 
 namespace kvt::ctl {
 
@@ -51,5 +52,26 @@ QByteArray testRecordJsonElement(const records::TestRecord &record, bool first);
 // per step, a failure with its message for each failed step, a skipped element for a step not
 // run, and an error case with why for a test that did not run to its end (an error, or stopped).
 QByteArray junitXml(const QList<records::TestRecord> &records);
+
+// The same written a record at a time into a device, for a JUnit of any number of records: all
+// but the totals of its <testsuites> element, which only its end knows. The document is whole
+// once totals() is put in at totalsAt(), its first bytes.
+class JUnitWriter {
+public:
+    explicit JUnitWriter(QIODevice *device);
+    // False when the device could not take it.
+    bool add(const records::TestRecord &record);
+    bool finish();
+
+    qint64 totalsAt() const { return m_totalsAt; }
+    QByteArray totals() const;
+
+private:
+    QXmlStreamWriter m_writer;
+    qint64 m_totalsAt = 0;
+    qint64 m_tests = 0;
+    qint64 m_failures = 0;
+    qint64 m_errors = 0;
+};
 
 } // namespace kvt::ctl

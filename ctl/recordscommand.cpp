@@ -12,6 +12,9 @@
 #include "records/recorderror.h"
 #include "records/recordstore.h"
 
+#include <QFileInfo>
+#include <QTemporaryFile>
+
 #include <functional>
 #include <memory>
 
@@ -46,8 +49,13 @@ int runRecords(const StationOptions &options)
     watchInterrupts();
     // What the reading thread found: its own, as it may outlive this call.
     struct Found {
-        QList<records::TestRecord> tests; // for the JUnit
         QString problem;
+        // The JUnit's body, written while the records are read, and what is put in at its start
+        // once they all are (ctl/recordoutput.h's JUnitWriter).
+        std::unique_ptr<QTemporaryFile> junitBody;
+        qint64 totalsAt = 0;
+        QByteArray totals;
+        bool junitWritten = true;
     };
     const auto found = std::make_shared<Found>();
     const records::DatabaseUrl url = databaseOf(options);
@@ -59,6 +67,21 @@ int runRecords(const StationOptions &options)
             QStringLiteral("cannot read the records in %1: no such file").arg(url.shown()));
         return kExitPortError;
     }
+    const bool junit = !options.junitFile.isEmpty();
+    if (junit) {
+        // Beside the JUnit, where its folder takes it (a FIFO's or a device's may not).
+        const QFileInfo file(options.junitFile);
+        found->junitBody =
+            std::make_unique<QTemporaryFile>(file.absolutePath() + QStringLiteral("/.") +
+                                             file.fileName() + QStringLiteral(".XXXXXX"));
+        if (!file.isFile() && file.exists())
+            found->junitBody = std::make_unique<QTemporaryFile>();
+        if (!found->junitBody->open()) {
+            writeErrLine(QStringLiteral("cannot write %1: %2")
+                             .arg(options.junitFile, found->junitBody->errorString()));
+            return kExitOutputError;
+        }
+    }
     // With --junit the file is the output, and no table is printed; --json and --csv are asked
     // for as well.
     const bool printed = options.junitFile.isEmpty() || options.json || options.csv;
@@ -68,9 +91,11 @@ int runRecords(const StationOptions &options)
     // The reading thread writes the listing as it reads it; an end signal ends the command at
     // once all the same, as the thread is left to its wait, and the listing's own writes give
     // way to it (ctl/output.h).
-    const auto list = [url, options, found, made, printed, format] {
+    const auto list = [url, options, found, made, printed, format, junit] {
         RecordListing listing(format, options.scans);
-        const bool junit = !options.junitFile.isEmpty();
+        std::optional<JUnitWriter> junitWriter;
+        if (junit)
+            junitWriter.emplace(found->junitBody.get());
         try {
             if (made) {
                 records::RecordStore store(url, records::RecordStore::Opening::Read);
@@ -87,8 +112,10 @@ int runRecords(const StationOptions &options)
                     store.eachTest(filter,
                                    everyStep ? records::StepsRead::All : records::StepsRead::Failed,
                                    [&](const records::TestRecord &record) {
-                                       if (junit)
-                                           found->tests.append(record);
+                                       if (junitWriter && !junitWriter->add(record)) {
+                                           found->junitWritten = false;
+                                           return false;
+                                       }
                                        return !printed || listing.add(record);
                                    });
                 }
@@ -99,6 +126,12 @@ int runRecords(const StationOptions &options)
         }
         if (printed)
             listing.finish();
+        if (junitWriter) {
+            found->junitWritten =
+                found->junitWritten && junitWriter->finish() && found->junitBody->flush();
+            found->totalsAt = junitWriter->totalsAt();
+            found->totals = junitWriter->totals();
+        }
     };
     if (!finishedUnlessInterrupted(list, url))
         return interruptStatus();
@@ -108,9 +141,14 @@ int runRecords(const StationOptions &options)
     }
     // The listing's own failure is told by its output (program.cpp's finished()).
     int status = kExitOk;
-    if (!options.junitFile.isEmpty() && !interrupted()) {
-        QString error;
-        if (!writeFile(options.junitFile, junitXml(found->tests), &error)) {
+    if (junit && !interrupted()) {
+        QTemporaryFile &body = *found->junitBody;
+        QString error = found->junitWritten ? QString() : body.errorString();
+        if (error.isEmpty() && body.seek(0)) {
+            const QByteArray head = body.read(found->totalsAt) + found->totals;
+            writeFile(options.junitFile, head, body, &error);
+        }
+        if (!error.isEmpty()) {
             writeErrLine(QStringLiteral("cannot write %1: %2").arg(options.junitFile, error));
             status = kExitOutputError;
         }

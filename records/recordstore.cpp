@@ -410,6 +410,19 @@ QString batchPlaceholders()
     return marks.join(QStringLiteral(", "));
 }
 
+// A step read with its record's id first.
+StepRecord stepFromRow(const QSqlQuery &row)
+{
+    StepRecord step;
+    step.name = row.value(1).toString();
+    step.measured = row.value(2).toString();
+    step.limit = row.value(3).toString();
+    step.verdict = row.value(4).toString();
+    step.message = row.value(5).toString();
+    step.answer = row.value(6).toString();
+    return step;
+}
+
 // Binds the ids of a batch to a statement's first kBatch placeholders; a short batch repeats
 // its last id, which finds nothing more.
 void bindIds(QSqlQuery &query, const QStringList &ids)
@@ -419,6 +432,36 @@ void bindIds(QSqlQuery &query, const QStringList &ids)
 }
 
 } // namespace
+
+QHash<QString, TestRecord> RecordStore::loadTests(const QStringList &ids)
+{
+    QHash<QString, TestRecord> found;
+    QSqlQuery read = prepared(QStringLiteral("SELECT %1 FROM test_records WHERE id IN (%2)")
+                                  .arg(QLatin1String(kTestColumns), batchPlaceholders()));
+    QSqlQuery steps = prepared(
+        QStringLiteral("SELECT record_id, name, measured, limit_text, verdict, message, answer "
+                       "FROM test_steps WHERE record_id IN (%1) ORDER BY record_id, position")
+            .arg(batchPlaceholders()));
+    for (qsizetype from = 0; from < ids.size(); from += kBatch) {
+        const QStringList batch = ids.mid(from, kBatch);
+        bindIds(read, batch);
+        run(read);
+        while (read.next()) {
+            TestRecord record = testFromRow(read);
+            found.insert(record.id, record);
+        }
+        read.finish();
+        bindIds(steps, batch);
+        run(steps);
+        while (steps.next()) {
+            const auto record = found.find(steps.value(0).toString());
+            if (record != found.end())
+                record->steps.append(stepFromRow(steps));
+        }
+        steps.finish();
+    }
+    return found;
+}
 
 QList<TestRecord> RecordStore::findTests(const TestFilter &filter)
 {
@@ -484,16 +527,8 @@ void RecordStore::eachTest(const TestFilter &filter, StepsRead stepsRead, const 
             at.insert(batch.at(i).id, i);
         bindIds(steps, ids);
         run(steps);
-        while (steps.next()) {
-            StepRecord step;
-            step.name = steps.value(1).toString();
-            step.measured = steps.value(2).toString();
-            step.limit = steps.value(3).toString();
-            step.verdict = steps.value(4).toString();
-            step.message = steps.value(5).toString();
-            step.answer = steps.value(6).toString();
-            batch[at.value(steps.value(0).toString())].steps.append(step);
-        }
+        while (steps.next())
+            batch[at.value(steps.value(0).toString())].steps.append(stepFromRow(steps));
         steps.finish();
         for (const TestRecord &record : std::as_const(batch)) {
             if (!sink(record))
@@ -722,6 +757,24 @@ void RecordStore::sent(const QString &id)
     QSqlQuery remove = prepared(QStringLiteral("DELETE FROM outbox WHERE record_id = ?"));
     remove.addBindValue(text(id));
     run(remove);
+}
+
+void RecordStore::sent(const QStringList &ids)
+{
+    if (ids.isEmpty())
+        return;
+    begin(true);
+    try {
+        QSqlQuery remove = prepared(QStringLiteral("DELETE FROM outbox WHERE record_id = ?"));
+        for (const QString &id : ids) {
+            remove.bindValue(0, text(id));
+            run(remove);
+        }
+        commit();
+    } catch (const RecordError &) {
+        rollback();
+        throw;
+    }
 }
 
 bool RecordStore::answers()

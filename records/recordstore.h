@@ -4,6 +4,7 @@
 #include "records/testrecord.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -67,6 +68,8 @@ public:
     // False when a record with this id is there already; then nothing is written.
     bool writeTest(const TestRecord &record);
     std::optional<TestRecord> loadTest(const QString &id);
+    // The records of these ids that are there, by id, read a batch at a time.
+    QHash<QString, TestRecord> loadTests(const QStringList &ids);
     // Oldest first.
     QList<TestRecord> findTests(const TestFilter &filter = {});
     // The same, handed to `sink` as they are read, in batches of a few hundred records with
@@ -86,6 +89,8 @@ public:
     void keepWaiting(const Waiting &waiting);
     QList<Waiting> waiting();
     void sent(const QString &id);
+    // The same for many, in one transaction.
+    void sent(const QStringList &ids);
 
     // Whether the database still answers, after a statement it refused.
     bool answers();
