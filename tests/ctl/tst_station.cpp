@@ -20,6 +20,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -27,6 +28,7 @@
 #include <QUuid>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 
@@ -119,6 +121,38 @@ QStringList waitingIds(const QString &home)
     for (const kvt::records::Waiting &waiting : station.waiting())
         ids << waiting.id;
     return ids;
+}
+
+// `count` records of three steps each, all started at one time, so that the listing's batches
+// meet records it orders by id alone; copied by SQL from one written as a station writes it.
+bool manyRecords(TestDatabase &database, int count)
+{
+    kvt::records::TestRecord model = testRecord(QStringLiteral("model"), QStringLiteral("SN-1"));
+    for (const char *name : {"count", "calibrate", "alarms"})
+        model.steps.append({QString::fromLatin1(name),
+                            QStringLiteral("92 ms"),
+                            QStringLiteral("<= 500 ms"),
+                            QStringLiteral("pass"),
+                            {},
+                            {}});
+    model.steps.last().verdict = QStringLiteral("fail");
+    {
+        kvt::records::RecordStore store(database.url());
+        store.writeTest(model);
+    }
+    const QString numbers = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i "
+                                           "+ 1 FROM n WHERE i < %1) ")
+                                .arg(count - 1);
+    return database.execute(
+               numbers + QStringLiteral("INSERT INTO test_records SELECT 'r' || "
+                                        "n.i, started_at, ended_at, outcome, station, operator, "
+                                        "serial, unit, port, device, program_version, plan_text, "
+                                        "plan_hash, problem FROM n, test_records WHERE id = "
+                                        "'model'")) &&
+           database.execute(QStringLiteral(
+               "INSERT INTO test_steps SELECT r.id, s.position, s.name, s.measured, "
+               "s.limit_text, s.verdict, s.message, s.answer FROM test_records r, test_steps s "
+               "WHERE s.record_id = 'model' AND r.id <> 'model'"));
 }
 
 QByteArray md5Of(const QString &path)
@@ -235,6 +269,10 @@ private Q_SLOTS:
     void scanRecordWriteEndsOnSignal();
     void readersEndOnSignals_data();
     void readersEndOnSignals();
+    void longListingsWhole_data();
+    void longListingsWhole();
+    void listingEndsWithItsReader_data();
+    void listingEndsWithItsReader();
     void plansAndUsage_data();
     void plansAndUsage();
 
@@ -1332,6 +1370,123 @@ void StationTest::readersEndOnSignals()
     const Run run = finish(process);
     QVERIFY2(run.status == status, qPrintable(shown(run)));
     QVERIFY2(run.err.contains(QStringLiteral("stopped by ")), qPrintable(shown(run)));
+}
+
+void StationTest::longListingsWhole_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("table") << QStringLiteral("table");
+    QTest::newRow("csv") << QStringLiteral("--csv");
+    QTest::newRow("json") << QStringLiteral("--json");
+    QTest::newRow("junit") << QStringLiteral("--junit");
+}
+
+void StationTest::longListingsWhole()
+{
+    QFETCH(QString, format);
+    constexpr int kRecords = 1234; // more than two of the listing's batches
+    TestDatabase database;
+    QVERIFY2(database.failure().isEmpty(), qPrintable(database.failure()));
+    QVERIFY(manyRecords(database, kRecords));
+    const QString junit = QDir(database.folder()).filePath(QStringLiteral("all.xml"));
+    QStringList arguments{QStringLiteral("records"), QStringLiteral("--db"), database.text()};
+    if (format == u"--junit")
+        arguments << format << junit;
+    else if (format != u"table")
+        arguments << format;
+    QProcess process;
+    start(process, arguments, database.folder());
+    const Run run = finish(process);
+    QVERIFY2(run.status == 0, qPrintable(shown(run)));
+
+    // Every record once, in the order listed: by start, then by id.
+    QStringList ids;
+    if (format == u"table") {
+        for (const QString &line : run.out.split(u'\n', Qt::SkipEmptyParts)) {
+            if (line.startsWith(u'2'))
+                ids << line.section(u' ', -1);
+        }
+        QCOMPARE(run.out.count(QStringLiteral("    failed: alarms\n")), kRecords);
+    } else if (format == u"--csv") {
+        QStringList lines = run.out.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QVERIFY(lines.value(0).startsWith(QStringLiteral("id,")));
+        lines.removeFirst();
+        for (const QString &line : std::as_const(lines)) {
+            QVERIFY2(line.contains(QStringLiteral(",alarms,")), qPrintable(line));
+            ids << line.section(u',', 0, 0);
+        }
+    } else if (format == u"--json") {
+        for (const QJsonValue &record : QJsonDocument::fromJson(run.out.toUtf8()).array()) {
+            QCOMPARE(record.toObject().value(QStringLiteral("steps")).toArray().size(), 3);
+            ids << record.toObject().value(QStringLiteral("id")).toString();
+        }
+    } else {
+        QFile file(junit);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&file);
+        while (xml.readNextStartElement()) {
+            if (xml.name() == u"testsuites") {
+                QCOMPARE(xml.attributes().value(QStringLiteral("tests")).toInt(), 3 * kRecords);
+                QCOMPARE(xml.attributes().value(QStringLiteral("failures")).toInt(), kRecords);
+                QCOMPARE(xml.attributes().value(QStringLiteral("errors")).toInt(), 0);
+                continue;
+            }
+            ids << xml.attributes().value(QStringLiteral("id")).toString();
+            xml.skipCurrentElement();
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    }
+    QStringList expected{QStringLiteral("model")};
+    for (int i = 1; i < kRecords; ++i)
+        expected << QStringLiteral("r%1").arg(i);
+    QStringList sorted = expected;
+    std::sort(sorted.begin(), sorted.end());
+    QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), kRecords);
+    if (!TestDatabase::postgresql()) // a server orders text by its own collation
+        QCOMPARE(ids, sorted);
+    QCOMPARE(ids.size(), kRecords);
+}
+
+void StationTest::listingEndsWithItsReader_data()
+{
+    QTest::addColumn<bool>("readerGoes");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said");
+    // As the line commands end: quietly with SIGPIPE's status for a pager quit, with 5 and the
+    // system's reason for a disk that is full.
+    QTest::newRow("pager-quit") << true << 141 << QString();
+    QTest::newRow("disk-full") << false << 5 << QStringLiteral("No space left on device");
+}
+
+void StationTest::listingEndsWithItsReader()
+{
+    QFETCH(bool, readerGoes);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    TestDatabase database;
+    QVERIFY2(database.failure().isEmpty(), qPrintable(database.failure()));
+    QVERIFY(manyRecords(database, 3000));
+    // A reader that takes the first bytes and goes, as a pager quit does.
+    QProcess reader;
+    QProcess process;
+    if (readerGoes) {
+        process.setStandardOutputProcess(&reader);
+        reader.start(QStringLiteral("head"), {QStringLiteral("-c"), QStringLiteral("1000")});
+    } else {
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    }
+    start(process,
+          {QStringLiteral("records"), QStringLiteral("--db"), database.text(),
+           QStringLiteral("--json")},
+          database.folder());
+    const Run run = finish(process);
+    if (readerGoes)
+        QVERIFY(reader.waitForFinished(kRunMs));
+    QVERIFY2(run.status == status, qPrintable(shown(run)));
+    if (said.isEmpty())
+        QVERIFY2(run.err.isEmpty(), qPrintable(shown(run)));
+    else
+        QVERIFY2(run.err.contains(said), qPrintable(shown(run)));
 }
 
 void StationTest::plansAndUsage_data()
