@@ -16,6 +16,8 @@ class RecordOutputTest : public QObject {
 private Q_SLOTS:
     void streamedJsonIsTheDocument_data();
     void streamedJsonIsTheDocument();
+    void storedTimesAsTheGeneralForm_data();
+    void storedTimesAsTheGeneralForm();
 };
 
 namespace {
@@ -75,6 +77,36 @@ void RecordOutputTest::streamedJsonIsTheDocument()
     }
     streamed += kvt::ctl::jsonArrayEnd(records == 0);
     QCOMPARE(streamed, QJsonDocument(array).toJson(QJsonDocument::Indented));
+}
+
+// The stored form is read and written without Qt's general parser: the same times all the same.
+void RecordOutputTest::storedTimesAsTheGeneralForm_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("plain") << QStringLiteral("2026-12-25T19:40:01.250+00:00");
+    QTest::newRow("leap-day") << QStringLiteral("2028-02-29T23:59:59.999+00:00");
+    QTest::newRow("no-such-day") << QStringLiteral("2026-02-30T10:00:00.000+00:00");
+    QTest::newRow("no-such-hour") << QStringLiteral("2026-01-01T24:00:00.000+00:00");
+    QTest::newRow("other-offset") << QStringLiteral("2026-12-25T19:40:01.250+01:00");
+    QTest::newRow("letters-for-digits") << QStringLiteral("2026-1x-25T19:40:01.250+00:00");
+    QTest::newRow("early-year") << QStringLiteral("0999-12-31T00:00:00.000+00:00");
+    QTest::newRow("damaged") << QStringLiteral("yesterday");
+    QTest::newRow("empty") << QString();
+}
+
+void RecordOutputTest::storedTimesAsTheGeneralForm()
+{
+    QFETCH(QString, stored);
+    const QDateTime general = QDateTime::fromString(stored, Qt::ISODateWithMs).toOffsetFromUtc(0);
+    const QDateTime read = kvt::records::timeFromStored(stored);
+    QCOMPARE(read.isValid(), general.isValid());
+    if (!general.isValid())
+        return;
+    QCOMPARE(read, general);
+    QCOMPARE(read.offsetFromUtc(), general.offsetFromUtc());
+    QCOMPARE(kvt::records::storedTime(read),
+             general.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) +
+                 QStringLiteral("+00:00"));
 }
 
 QTEST_GUILESS_MAIN(RecordOutputTest)
