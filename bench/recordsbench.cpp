@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -18,9 +19,11 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <vector>
 
 extern char **environ;
 
@@ -163,7 +166,10 @@ public:
                                           "test_records r WHERE %1")
                                .arg(range),
                            QVariantList{target, idOf(first), idOf(last)});
-        return run(ok ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK")) && ok;
+        ok = run(ok ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK")) && ok;
+        // The planner's figures, as a server's autovacuum keeps them for records that come a
+        // few at a time: without them, a million rows copied at once are planned as unknown.
+        return ok && run(QStringLiteral("ANALYZE"));
     }
 
 private:
@@ -172,10 +178,10 @@ private:
     bool run(const QString &sql, const QVariantList &values = {})
     {
         QSqlQuery query(QSqlDatabase::database(kConnection, false));
-        bool ok = query.prepare(sql);
+        bool ok = values.isEmpty() || query.prepare(sql);
         for (const QVariant &value : values)
             query.addBindValue(value);
-        ok = ok && query.exec();
+        ok = ok && (values.isEmpty() ? query.exec(sql) : query.exec());
         if (!ok && m_error.isEmpty())
             m_error = query.lastError().text();
         return ok;
@@ -348,6 +354,58 @@ void benchSync(BenchTable &table, const BenchOptions &options, const Kind &kind,
                QStringLiteral("peak RSS %1").arg(mb(run.peakKb))});
 }
 
+// Stations writing at once to one database, as tst_manystations checks them: the time until the
+// last is done.
+void benchStations(BenchTable &table, const Kind &kind, int stations)
+{
+    constexpr int kRecords = 50;
+    const QString measure = QStringLiteral("many stations, %1: %2 processes writing %3 records "
+                                           "each at once")
+                                .arg(kind.name)
+                                .arg(stations)
+                                .arg(kRecords);
+    try {
+        records::RecordStore store(kind.url);
+    } catch (const records::RecordError &error) {
+        notRun(table, measure, error.message());
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (int i = 0; i < stations; ++i) {
+        auto process = std::make_unique<QProcess>();
+        process->start(
+            QStringLiteral(KVT_STATIONWRITER_PATH),
+            {kind.url.shown(), QStringLiteral("station%1").arg(i), QString::number(kRecords)});
+        writers.push_back(std::move(process));
+    }
+    bool ok = true;
+    for (auto &process : writers)
+        ok = process->waitForFinished(300000) && process->exitCode() == 0 && ok;
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    int stored = 0;
+    try {
+        records::RecordStore store(kind.url, records::RecordStore::Opening::Read);
+        store.eachTest({}, records::StepsRead::Failed, [&stored](const records::TestRecord &) {
+            ++stored;
+            return true;
+        });
+    } catch (const records::RecordError &) {
+        ok = false;
+    }
+    table.add({measure,
+               QStringLiteral("%1 s").arg(seconds, 0, 'f', 2),
+               {},
+               {},
+               {},
+               QStringLiteral("every record once"),
+               verdict(ok && stored == stations * kRecords),
+               QStringLiteral("%1 records stored; %2 records a second")
+                   .arg(stored)
+                   .arg(qRound64(double(stored) / seconds))});
+}
+
 } // namespace
 
 void runRecordsBench(BenchTable &table, const BenchOptions &options)
@@ -360,6 +418,12 @@ void runRecordsBench(BenchTable &table, const BenchOptions &options)
     records::DatabaseUrl target;
     target.path = QDir(syncFolder.path()).filePath(QStringLiteral("target.sqlite"));
     benchSync(table, options, {QStringLiteral("SQLite"), target}, syncFolder.path());
+    {
+        QTemporaryDir shared;
+        records::DatabaseUrl one;
+        one.path = QDir(shared.path()).filePath(QStringLiteral("bench.sqlite"));
+        benchStations(table, {QStringLiteral("SQLite"), one}, 5);
+    }
 
     if (qEnvironmentVariableIsEmpty("PGHOST")) {
         notRun(table, QStringLiteral("records, PostgreSQL"),
@@ -375,6 +439,11 @@ void runRecordsBench(BenchTable &table, const BenchOptions &options)
         else
             benchKind(table, options, {QStringLiteral("PostgreSQL"), server.url()},
                       serverFolder.path());
+    }
+    {
+        const test::TestDatabase stations;
+        if (stations.failure().isEmpty())
+            benchStations(table, {QStringLiteral("PostgreSQL"), stations.url()}, 20);
     }
     const test::TestDatabase syncServer;
     QTemporaryDir serverSync;

@@ -14,6 +14,8 @@
 #include <QUuid>
 #include <QVariant>
 
+#include <algorithm>
+
 namespace kvt::records {
 
 namespace {
@@ -257,16 +259,26 @@ bool RecordStore::writeTest(const TestRecord &record)
             rollback();
             return false;
         }
-        QSqlQuery step = prepared(QStringLiteral(
-            "INSERT INTO test_steps (record_id, position, name, measured, limit_text, verdict, "
-            "message, answer) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
-        for (qsizetype i = 0; i < record.steps.size(); ++i) {
-            const StepRecord &s = record.steps.at(i);
-            for (const QVariant &value :
-                 {text(record.id), QVariant(int(i)), text(s.name), text(s.measured), text(s.limit),
-                  text(s.verdict), text(s.message), text(s.answer)})
-                step.addBindValue(value);
-            run(step);
+        // The steps in one statement (a few hundred at most, within SQLite's bound on
+        // placeholders): a round trip to a server each would be most of the write.
+        constexpr qsizetype kStepsAStatement = 500;
+        for (qsizetype from = 0; from < record.steps.size(); from += kStepsAStatement) {
+            const qsizetype to = std::min(record.steps.size(), from + kStepsAStatement);
+            QStringList rows;
+            for (qsizetype i = from; i < to; ++i)
+                rows << QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)");
+            QSqlQuery steps = prepared(
+                QStringLiteral("INSERT INTO test_steps (record_id, position, name, measured, "
+                               "limit_text, verdict, message, answer) VALUES ") +
+                rows.join(QStringLiteral(", ")));
+            for (qsizetype i = from; i < to; ++i) {
+                const StepRecord &s = record.steps.at(i);
+                for (const QVariant &value :
+                     {text(record.id), QVariant(int(i)), text(s.name), text(s.measured),
+                      text(s.limit), text(s.verdict), text(s.message), text(s.answer)})
+                    steps.addBindValue(value);
+            }
+            run(steps);
         }
         commit();
     } catch (const RecordError &) {
