@@ -564,6 +564,20 @@ bool RecordStore::answers()
     return probe.exec(QStringLiteral("SELECT 1"));
 }
 
+void loadDrivers(const DatabaseUrl &url)
+{
+    QStringList drivers{QStringLiteral("QSQLITE")};
+    if (url.kind != DatabaseUrl::Kind::Sqlite)
+        drivers << QStringLiteral("QPSQL");
+    for (const QString &driver : drivers) {
+        if (!QSqlDatabase::isDriverAvailable(driver))
+            continue;
+        const QString name = QStringLiteral("kvt-driver-") + driver;
+        QSqlDatabase::addDatabase(driver, name);
+        QSqlDatabase::removeDatabase(name);
+    }
+}
+
 bool mayHoldRecords(const DatabaseUrl &url)
 {
     return url.kind != DatabaseUrl::Kind::Sqlite || QFileInfo::exists(url.path);
