@@ -8,6 +8,7 @@
 #include "bench/ctlbench.h"
 #include "bench/exchangebench.h"
 #include "bench/floodbench.h"
+#include "bench/outagebench.h"
 #include "bench/portlistbench.h"
 #include "bench/reportbench.h"
 #include "bench/scanbench.h"
@@ -76,6 +77,7 @@ int main(int argc, char *argv[])
                     {QStringLiteral("waits"), kvt::bench::runWaitBench},
                     {QStringLiteral("scan"), kvt::bench::runScanBench},
                     {QStringLiteral("ctl"), kvt::bench::runCtlBench},
+                    {QStringLiteral("outage"), kvt::bench::runOutageBench},
                     {QStringLiteral("startup"), kvt::bench::runStartupBench},
                     {QStringLiteral("flood"), kvt::bench::runFloodBench},
                     {QStringLiteral("ports"), kvt::bench::runPortListBench},
@@ -92,10 +94,9 @@ int main(int argc, char *argv[])
             return section.first == argument;
         });
         if (!known) {
-            std::fprintf(
-                stderr,
-                "usage: kvt_bench [--quick] [exchange] [waits] [scan] [ctl] [startup] [flood] "
-                "[ports] [report]\n");
+            std::fprintf(stderr, "usage: kvt_bench [--quick] [exchange] [waits] [scan] [ctl] "
+                                 "[outage] [startup] [flood] "
+                                 "[ports] [report]\n");
             return 2;
         }
         chosen << argument;

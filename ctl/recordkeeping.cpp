@@ -47,6 +47,7 @@ QString writeToServer(const DatabaseUrl &url, const Record &record, Write write,
 {
     const auto problem = std::make_shared<QString>();
     const std::chrono::seconds bound = records::databaseBounds().remoteWrite();
+    records::loadDrivers(url);
     switch (runBounded([url, record, write, problem] { *problem = writeTo(url, record, write); },
                        seen, bound)) {
     case WorkEnd::Done:

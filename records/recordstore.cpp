@@ -23,6 +23,21 @@ QVariant text(const QString &value)
     return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value);
 }
 
+// Qt's SQLite driver binds every text as UTF-16, and SQLite takes a leading U+FEFF or U+FFFE
+// of such a text for a byte-order mark: it drops the one, and reads the text behind the other
+// with its bytes swapped. A mark of its own in front of such a text is the one dropped.
+void keepLeadingMarks(QSqlQuery &query)
+{
+    const QVariantList values = query.boundValues();
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (values.at(i).typeId() != QMetaType::QString)
+            continue;
+        const QString value = values.at(i).toString();
+        if (value.startsWith(QChar(0xfeff)) || value.startsWith(QChar(0xfffe)))
+            query.bindValue(int(i), QString(QChar(0xfeff) + value));
+    }
+}
+
 // A dead peer is noticed after this much silence and three unanswered probes 2 s apart.
 constexpr int kKeepaliveIdleSeconds = 5;
 // Serialises two stations bringing one PostgreSQL database forward at once.
@@ -143,6 +158,8 @@ QSqlQuery RecordStore::prepared(const QString &sql)
 
 void RecordStore::run(QSqlQuery &query)
 {
+    if (m_url.kind == DatabaseUrl::Kind::Sqlite)
+        keepLeadingMarks(query);
     if (!query.exec())
         fail(QStringLiteral("use"), query.lastError().text());
 }
@@ -290,9 +307,12 @@ bool afterEveryRecord(const QDateTime &since)
     return since.toUTC().date().year() > 9999;
 }
 
+// The plan's text is read behind a character of its own: Qt's PostgreSQL driver decodes text
+// with QString::fromUtf8, which drops a leading U+FEFF, and the record's hash is of the text
+// with it.
 constexpr const char *kTestColumns =
     "id, started_at, ended_at, outcome, station, operator, serial, unit, port, device, "
-    "program_version, plan_text, plan_hash, problem";
+    "program_version, '|' || plan_text, plan_hash, problem";
 
 TestRecord testFromRow(const QSqlQuery &row)
 {
@@ -308,7 +328,7 @@ TestRecord testFromRow(const QSqlQuery &row)
     record.port = row.value(8).toInt();
     record.device = row.value(9).toString();
     record.programVersion = row.value(10).toString();
-    record.planText = row.value(11).toString();
+    record.planText = row.value(11).toString().mid(1);
     record.planHash = row.value(12).toString();
     record.problem = row.value(13).toString();
     return record;
@@ -577,6 +597,20 @@ bool RecordStore::answers()
 {
     QSqlQuery probe(database());
     return probe.exec(QStringLiteral("SELECT 1"));
+}
+
+void loadDrivers(const DatabaseUrl &url)
+{
+    QStringList drivers{QStringLiteral("QSQLITE")};
+    if (url.kind != DatabaseUrl::Kind::Sqlite)
+        drivers << QStringLiteral("QPSQL");
+    for (const QString &driver : drivers) {
+        if (!QSqlDatabase::isDriverAvailable(driver))
+            continue;
+        const QString name = QStringLiteral("kvt-driver-") + driver;
+        QSqlDatabase::addDatabase(driver, name);
+        QSqlDatabase::removeDatabase(name);
+    }
 }
 
 bool mayHoldRecords(const DatabaseUrl &url)

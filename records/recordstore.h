@@ -100,6 +100,12 @@ private:
 // Those that only read ask first, to tell a file that is not there from one that cannot be read.
 bool mayHoldRecords(const DatabaseUrl &url);
 
+// Loads, on the calling thread, the Qt SQL driver that url needs and the SQLite one of the
+// station's own file, where they are installed. Work on a database may then go to a thread of
+// its own: on Windows a driver plugin (and libpq behind it) that a worker thread loaded first
+// keeps the program from ending once that thread is gone.
+void loadDrivers(const DatabaseUrl &url);
+
 // The database a --db text names; no text: the station's own file, where kvtctl test keeps its
 // records. Throws RecordError for a text that names none.
 DatabaseUrl databaseUrlOf(const QString &databaseText);

@@ -29,8 +29,10 @@ QString described(const Options &options)
     for (const int unit : options.units)
         units << QString::number(unit);
     const char *formats[] = {"table", "json", "csv"};
-    return QStringLiteral("port=%1 rs485=%2 timeout=%3 unit=%4 format=%5 channel=%6 units=%7 "
-                          "interval=%8 rounds=%9 for=%10 csv=%11 log=%12")
+    return QStringLiteral(
+               "port=%1 rs485=%2 timeout=%3 unit=%4 format=%5 channel=%6 units=%7 "
+               "interval=%8 rounds=%9 for=%10 csv=%11 log=%12 events=%13 silent-after=%14 "
+               "stall=%15 reconnect=%16")
         .arg(options.port)
         .arg(options.rs485)
         .arg(options.timeoutSeconds)
@@ -39,7 +41,10 @@ QString described(const Options &options)
         .arg(options.intervalSeconds)
         .arg(options.rounds)
         .arg(options.forSeconds)
-        .arg(options.csvFile, options.logFile);
+        .arg(options.csvFile, options.logFile, options.eventsFile)
+        .arg(options.silentAfter)
+        .arg(options.stallSeconds)
+        .arg(options.reconnect);
 }
 
 } // namespace
@@ -67,7 +72,8 @@ void CtlCommandLineTest::accepted_data()
     QTest::addColumn<QString>("options");
 
     const QString defaults = QStringLiteral("port=2 rs485=0 timeout=0.5 unit=1 format=table "
-                                            "channel= units= interval=2 rounds=0 for=0 csv= log=");
+                                            "channel= units= interval=2 rounds=0 for=0 csv= log= "
+                                            "events= silent-after=3 stall=60 reconnect=1");
     QTest::newRow("count-defaults") << words("count") << int(Action::Count) << defaults;
     QTest::newRow("count-unit-10-json-port-3")
         << words("count --unit 10 --json --port=3") << int(Action::Count)
@@ -100,6 +106,13 @@ void CtlCommandLineTest::accepted_data()
                                       << QString(defaults)
                                              .replace(u"units="_qs, u"units=2"_qs)
                                              .replace(u"for=0"_qs, u"for=600"_qs);
+    QTest::newRow("scan-events-as-they-happen")
+        << words("scan --units 2 --events - --silent-after 5 --stall 2m --no-reconnect")
+        << int(Action::Scan)
+        << QString(defaults)
+               .replace(u"units="_qs, u"units=2"_qs)
+               .replace(u"events= silent-after=3 stall=60 reconnect=1"_qs,
+                        u"events=- silent-after=5 stall=120 reconnect=0"_qs);
     QTest::newRow("help-after-a-command") << words("scan --help") << int(Action::Help) << defaults;
     QTest::newRow("version") << words("--version") << int(Action::Version) << defaults;
     QTest::newRow("ports") << words("ports") << int(Action::Ports) << defaults;
@@ -187,6 +200,16 @@ void CtlCommandLineTest::refused_data()
     QTest::newRow("scan-for-no-duration")
         << words("scan --units 1 --for 10x")
         << QStringLiteral("--for needs a duration such as 90, 30s, 10m or 2h, not \"10x\"");
+    QTest::newRow("scan-events-needs-a-file")
+        << words("scan --units 1 --events") << QStringLiteral("--events needs a value");
+    QTest::newRow("scan-silent-after-zero")
+        << words("scan --units 1 --silent-after 0")
+        << QStringLiteral("--silent-after needs a whole number of polls, 1 or more, not \"0\"");
+    QTest::newRow("scan-stall-no-duration")
+        << words("scan --units 1 --stall soon")
+        << QStringLiteral("--stall needs a duration such as 90, 30s, 10m or 2h, not \"soon\"");
+    QTest::newRow("count-takes-no-events")
+        << words("count --events e.jsonl") << QStringLiteral("count does not take --events");
     QTest::newRow("scan-csv-needs-a-file")
         << words("scan --units 1 --csv") << QStringLiteral("--csv needs a value");
     QTest::newRow("ports-takes-no-port")

@@ -212,6 +212,7 @@ private Q_SLOTS:
     void operatorIsTheAccountByDefault();
     void faultyUnitsFail_data();
     void faultyUnitsFail();
+    void slowBenchPassesItsResets();
     void awkwardValuesStoredExactly();
     void outsideTextInTheRecords_data();
     void outsideTextInTheRecords();
@@ -240,6 +241,7 @@ private Q_SLOTS:
     void readersEndOnSignals();
     void plansAndUsage_data();
     void plansAndUsage();
+    void planKeptAsItsFile();
 
 private:
     Run kvtctl(const QStringList &arguments)
@@ -378,18 +380,26 @@ void StationTest::faultyUnitsFail_data()
     QTest::addColumn<QString>("outcome");
     QTest::addColumn<QString>("step");    // the first step that fails
     QTest::addColumn<QString>("message"); // in its message
+    QTest::addColumn<QByteArray>("plan"); // empty: the built-in plan
 
     QTest::newRow("silent") << words("--silent 1") << 3 << QStringLiteral("error")
                             << QStringLiteral("count")
-                            << QStringLiteral("no answer to Return Count within 500 ms");
+                            << QStringLiteral("no answer to Return Count within 500 ms")
+                            << QByteArray();
     QTest::newRow("garbling") << words("--garble 1") << 4 << QStringLiteral("fail")
                               << QStringLiteral("count")
-                              << QStringLiteral("Return Count: bad answer: ");
+                              << QStringLiteral("Return Count: bad answer: ") << QByteArray();
     QTest::newRow("no-reset") << words("--no-reset 1") << 4 << QStringLiteral("fail")
                               << QStringLiteral("reset-all")
-                              << QStringLiteral("after Reset all, channels 1 (");
+                              << QStringLiteral("after Reset all, channels 1 (") << QByteArray();
     QTest::newRow("alarm") << words("--alarm 1:6") << 4 << QStringLiteral("fail")
-                           << QStringLiteral("alarms") << QStringLiteral("channel 6 is in alarm");
+                           << QStringLiteral("alarms") << QStringLiteral("channel 6 is in alarm")
+                           << QByteArray();
+    // Without a reset of all first, so that the channel zeroed by the fault had counts to lose.
+    QTest::newRow("cross-reset") << words("--cross-reset 1") << 4 << QStringLiteral("fail")
+                                 << QStringLiteral("reset-channel-1")
+                                 << QStringLiteral("channel 2 went from ")
+                                 << QByteArray(R"({"steps": [{"step": "reset-channels"}]})");
 }
 
 void StationTest::faultyUnitsFail()
@@ -399,12 +409,22 @@ void StationTest::faultyUnitsFail()
     QFETCH(QString, outcome);
     QFETCH(QString, step);
     QFETCH(QString, message);
+    QFETCH(QByteArray, plan);
     FRESH_DATABASE(database);
     const auto sim = ::simulator(simulator);
     QVERIFY2(sim->started(), qPrintable(sim->failure()));
     const QString junit = m_data.filePath(QStringLiteral("fault.xml"));
-    const Run run =
-        kvtctl(test(database, "--json") + QStringList{QStringLiteral("--junit"), junit});
+    QStringList arguments =
+        test(database, "--json") + QStringList{QStringLiteral("--junit"), junit};
+    QTemporaryDir folder;
+    if (!plan.isEmpty()) {
+        QFile file(folder.filePath(QStringLiteral("plan.json")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(plan), plan.size());
+        file.close();
+        arguments << QStringLiteral("--plan") << file.fileName();
+    }
+    const Run run = kvtctl(arguments);
     QVERIFY2(run.status == status, qPrintable(shown(run)));
     const QJsonObject record = QJsonDocument::fromJson(run.out.toUtf8()).object();
     QCOMPARE(record.value(QStringLiteral("outcome")).toString(), outcome);
@@ -438,6 +458,34 @@ void StationTest::faultyUnitsFail()
     xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), junit});
     QVERIFY(xmllint.waitForFinished(10000));
     QVERIFY2(xmllint.exitCode() == 0, xmllint.readAllStandardError().constData());
+}
+
+// On a slow bench (kvtctl under Wine: 0.45 s before each frame) the counts run on between a
+// reset and the reading after it: the channel is judged by what it can have counted at its
+// rate since, with the plan's limit as the floor, and the record says both.
+void StationTest::slowBenchPassesItsResets()
+{
+    FRESH_DATABASE(database);
+    const auto sim = simulator(words("--late 800"));
+    QVERIFY2(sim->started(), qPrintable(sim->failure()));
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("resets.json")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"steps": [{"step": "reset-channels", "maxCount": 5}]})");
+    file.close();
+    const Run run = kvtctl(test(database, "--json --timeout 3") +
+                           QStringList{QStringLiteral("--plan"), file.fileName()});
+    QVERIFY2(run.status == 0, qPrintable(shown(run)));
+    // Channel 8 counts 8 a second, and is read over 0.8 s after its reset: above 5.
+    const QJsonObject step = stepNamed(QJsonDocument::fromJson(run.out.toUtf8()).object(),
+                                       QStringLiteral("reset-channel-8"));
+    QVERIFY2(step.value(QStringLiteral("measured")).toString().toInt() > 5, qPrintable(shown(run)));
+    QVERIFY2(step.value(QStringLiteral("limit"))
+                 .toString()
+                 .contains(QRegularExpression(QStringLiteral(
+                     "^channel 8 <= \\d+ \\(the plan's 5, or \\d+\\.\\d\\d a second for the "
+                     "\\d+\\.\\d\\d s since the reset\\), the others untouched$"))),
+             qPrintable(shown(run)));
 }
 
 void StationTest::awkwardValuesStoredExactly()
@@ -1504,6 +1552,10 @@ void StationTest::plansAndUsage_data()
         << QByteArray(R"({"steps": [{"step": "count"}, {"step": "reset-all", "maxcount": 3}]})")
         << QStringList() << 2
         << QStringLiteral("plan.json: steps[1].maxcount: a reset-all step takes \"maxCount\"");
+    QTest::newRow("key-twice")
+        << QByteArray(R"({"steps": [{"step": "count", "replyLimitMs": 1, "replyLimitMs": 60000}]})")
+        << QStringList() << 2
+        << QStringLiteral("plan.json: steps[0].replyLimitMs: given twice, at line 1, column 30");
     QTest::newRow("no-plan-file") << QByteArray() << words("--plan /nonexistent/plan.json") << 2
                                   << QStringLiteral("cannot read the plan /nonexistent/plan.json");
     // A file's name and a plan's text quoted in a message are shown, never acted on.
@@ -1543,6 +1595,34 @@ void StationTest::plansAndUsage()
     QVERIFY2(run.err.contains(err), qPrintable(shown(run)));
     QVERIFY(!run.err.contains(QStringLiteral(":pw@")));
     QVERIFY2(!run.err.contains(u'\x1b') && !run.err.contains(QChar(0x202E)), qPrintable(run.err));
+}
+
+// The record keeps the plan file's text and the hash of that very text, a byte-order mark and
+// CR LF line ends included.
+void StationTest::planKeptAsItsFile()
+{
+    FRESH_DATABASE(database);
+    const auto sim = simulator({});
+    QVERIFY2(sim->started(), qPrintable(sim->failure()));
+    QTemporaryDir folder;
+    const QByteArray text =
+        "\xef\xbb\xbf{\"plan\": \"bom\",\r\n \"steps\": [{\"step\": \"count\"}]}\r\n";
+    QFile file(folder.filePath(QStringLiteral("bom.json")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(text), text.size());
+    file.close();
+    const Run run =
+        kvtctl(test(database, "--json") + QStringList{QStringLiteral("--plan"), file.fileName()});
+    QVERIFY2(run.status == 0, qPrintable(shown(run)));
+    const QString id =
+        QJsonDocument::fromJson(run.out.toUtf8()).object().value(QStringLiteral("id")).toString();
+    const std::optional<kvt::records::TestRecord> stored =
+        kvt::records::loadTestRecord(database.text(), id);
+    QVERIFY(stored);
+    QCOMPARE(stored->planText.toUtf8(), text);
+    QCOMPARE(
+        stored->planHash,
+        QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex()));
 }
 
 QTEST_GUILESS_MAIN(StationTest)

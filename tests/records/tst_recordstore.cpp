@@ -108,6 +108,7 @@ class TestRecordStore : public QObject {
 private slots:
     void readBackFieldByField_data();
     void readBackFieldByField();
+    void planTextWithItsByteOrderMark();
     void writtenOnceById();
     void twoWritersAtOnce();
     void oldSchemaBroughtForward_data();
@@ -164,6 +165,23 @@ void TestRecordStore::readBackFieldByField()
                 QStringLiteral("");
     compareRecords(*read, record);
     QVERIFY(!loadTestRecord(database.text(), newRecordId()));
+}
+
+// A plan file saved with a byte-order mark: the record keeps it, as its hash was taken with it.
+// SQLite drops a leading U+FEFF as it is bound, Qt's PostgreSQL driver as it is read.
+void TestRecordStore::planTextWithItsByteOrderMark()
+{
+    FRESH_DATABASE(database);
+    TestRecord record = sampleRecord();
+    record.planText = QChar(0xfeff) + QStringLiteral("{\"steps\": [{\"step\": \"count\"}]}\r\n");
+    {
+        RecordStore store(database.url());
+        QVERIFY(store.writeTest(record));
+        QCOMPARE(store.findTests().first().planText, record.planText);
+    }
+    const std::optional<TestRecord> read = loadTestRecord(database.text(), record.id);
+    QVERIFY(read);
+    QCOMPARE(read->planText, record.planText);
 }
 
 void TestRecordStore::writtenOnceById()
