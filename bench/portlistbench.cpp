@@ -3,8 +3,8 @@
 #include "bench/benchoptions.h"
 #include "bench/benchtable.h"
 #include "bench/stats.h"
-#include "core/portresolver.h"
-#include "core/ptypair.h"
+#include "ports/portresolver.h"
+#include "ports/ptypair.h"
 #include "link/portlist.h"
 
 #include <QDir>

@@ -6,22 +6,24 @@
 cmake_policy(VERSION 3.25)
 
 # <folder>|<folders it must not include from>|<Qt modules whose headers it must not include>
-# font/ and report/ draw with Qt Gui beside link/, on core alone; kvtctl reaches report/ only by
+# ports/ (port numbers and their owners) is on core alone, below link/ and sim/. font/ and
+# report/ draw with Qt Gui beside link/, on core alone; kvtctl reaches report/ only by
 # starting its helper program, so ctl/ includes neither. watch/ (a scan's numbers) is on core
 # alone, for kvtctl and the report both.
 set(rules
-    "core|link font watch report window single network sim records ctl|QtGui QtWidgets QtSerialPort QtSql"
+    "core|ports link font watch report window single network sim records ctl|QtGui QtWidgets QtSerialPort QtSql"
+    "ports|link font watch report window single network sim records ctl|QtGui QtWidgets QtSerialPort QtSql"
     "sim|link font watch report window single network records ctl|QtGui QtWidgets QtSerialPort QtSql"
     "link|font watch report window single network sim records ctl|QtGui QtWidgets QtSql"
-    "records|link font watch report window single network sim ctl|QtGui QtWidgets QtSerialPort"
-    "font|link records watch report window single network sim ctl|QtWidgets QtSerialPort QtSql"
-    "watch|link font records report window single network sim ctl|QtGui QtWidgets QtSerialPort QtSql"
-    "report|link window single network sim ctl|QtWidgets QtSerialPort QtSql"
+    "records|ports link font watch report window single network sim ctl|QtGui QtWidgets QtSerialPort"
+    "font|ports link records watch report window single network sim ctl|QtWidgets QtSerialPort QtSql"
+    "watch|ports link font records report window single network sim ctl|QtGui QtWidgets QtSerialPort QtSql"
+    "report|ports link window single network sim ctl|QtWidgets QtSerialPort QtSql"
     "ctl|font report window single network sim|QtGui QtWidgets"
     "window|report single network sim records ctl|QtSql"
     "single|report network sim records ctl|QtSql"
     "network|report single sim records ctl|QtSql")
-set(roots core link font records watch report window single network sim ctl tests bench)
+set(roots core ports link font records watch report window single network sim ctl tests bench)
 
 # The names a Qt module's headers go by: <QWidget>, <qwidget.h>, <QtWidgets/QWidget>, <QtWidgets>.
 function(module_headers module out)

@@ -1,6 +1,6 @@
 #include "link/serialport.h"
 
-#include "core/portholder.h"
+#include "ports/portholder.h"
 #include "core/safetext.h"
 
 namespace kvt {

@@ -1,6 +1,6 @@
 #include "link/serialport.h"
 
-#include "core/portresolver.h"
+#include "ports/portresolver.h"
 #include "link/exchangelog.h"
 #include "link/link.h"
 

@@ -1,5 +1,5 @@
-#include "core/portalias.h"
-#include "core/ptypair.h"
+#include "ports/portalias.h"
+#include "ports/ptypair.h"
 #include "link/fatal.h"
 #include "link/link.h"
 #include "link/serialport.h"

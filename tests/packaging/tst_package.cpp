@@ -1,5 +1,5 @@
-#include "core/portresolver.h"
-#include "core/ptypair.h"
+#include "ports/portresolver.h"
+#include "ports/ptypair.h"
 #include "core/version.h"
 #include "tests/support/privateruntimedir.h"
 #include "tests/support/simulatorprocess.h"

@@ -1,9 +1,9 @@
-#include "core/portalias.h"
+#include "ports/portalias.h"
 
-#include "core/aliasowner.h"
+#include "ports/aliasowner.h"
 #include "core/endsignalpipe.h"
-#include "core/portholder.h"
-#include "core/portresolver.h"
+#include "ports/portholder.h"
+#include "ports/portresolver.h"
 #include "core/safetext.h"
 
 #include <QDeadlineTimer>

@@ -1,7 +1,7 @@
-#include "core/portresolver.h"
+#include "ports/portresolver.h"
 
-#include "core/aliasowner.h"
-#include "core/portdevice.h"
+#include "ports/aliasowner.h"
+#include "ports/portdevice.h"
 #include "core/porterror.h"
 #include "core/safetext.h"
 
