@@ -1,10 +1,10 @@
 #include "ports/portalias.h"
 
-#include "ports/aliasowner.h"
 #include "core/endsignalpipe.h"
+#include "core/safetext.h"
+#include "ports/aliasowner.h"
 #include "ports/portholder.h"
 #include "ports/portresolver.h"
-#include "core/safetext.h"
 
 #include <QDeadlineTimer>
 

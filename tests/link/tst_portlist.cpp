@@ -1,7 +1,7 @@
+#include "link/portlist.h"
 #include "ports/portalias.h"
 #include "ports/portresolver.h"
 #include "ports/ptypair.h"
-#include "link/portlist.h"
 #include "tests/support/privateruntimedir.h"
 #include "tests/support/ptyport.h"
 

@@ -1,6 +1,6 @@
+#include "core/porterror.h"
 #include "ports/aliasowner.h"
 #include "ports/portalias.h"
-#include "core/porterror.h"
 #include "ports/portresolver.h"
 #include "ports/ptypair.h"
 #include "tests/support/privateruntimedir.h"
