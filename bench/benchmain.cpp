@@ -8,6 +8,7 @@
 #include "bench/ctlbench.h"
 #include "bench/exchangebench.h"
 #include "bench/floodbench.h"
+#include "bench/outagebench.h"
 #include "bench/portlistbench.h"
 #include "bench/recordsbench.h"
 #include "bench/reportbench.h"
@@ -77,6 +78,7 @@ int main(int argc, char *argv[])
                     {QStringLiteral("waits"), kvt::bench::runWaitBench},
                     {QStringLiteral("scan"), kvt::bench::runScanBench},
                     {QStringLiteral("ctl"), kvt::bench::runCtlBench},
+                    {QStringLiteral("outage"), kvt::bench::runOutageBench},
                     {QStringLiteral("startup"), kvt::bench::runStartupBench},
                     {QStringLiteral("flood"), kvt::bench::runFloodBench},
                     {QStringLiteral("ports"), kvt::bench::runPortListBench},
@@ -94,10 +96,8 @@ int main(int argc, char *argv[])
             return section.first == argument;
         });
         if (!known) {
-            std::fprintf(
-                stderr,
-                "usage: kvt_bench [--quick] [exchange] [waits] [scan] [ctl] [startup] [flood] "
-                "[ports] [report] [records]\n");
+            std::fprintf(stderr, "usage: kvt_bench [--quick] [exchange] [waits] [scan] [ctl] "
+                                 "[outage] [startup] [flood] [ports] [report] [records]\n");
             return 2;
         }
         chosen << argument;

@@ -60,6 +60,31 @@ QString commandWord(Action action)
     return {};
 }
 
+// What scan tells of a watch as it happens, and how it rides out a lost port.
+QString takeWatchOption(const QString &name, const QString &value, Options &options)
+{
+    if (name == u"events") {
+        if (value.isEmpty())
+            return QStringLiteral("--events needs a file name, or - for standard output");
+        options.eventsFile = value;
+    } else if (name == u"silent-after") {
+        const std::optional<int> polls = readWhole(value, 1, 1000000, 7);
+        if (!polls)
+            return QStringLiteral("--silent-after needs a whole number of polls, 1 or more, not "
+                                  "\"%1\"")
+                .arg(value);
+        options.silentAfter = *polls;
+    } else if (name == u"stall") {
+        const Parsed<double> duration = parseDuration(value);
+        if (!duration.ok())
+            return QStringLiteral("--stall ") + duration.error;
+        options.stallSeconds = duration.value;
+    } else if (name == u"no-reconnect") {
+        options.reconnect = false;
+    }
+    return {};
+}
+
 // Reads one option's value into the options; an error text when it is unusable.
 QString take(const QString &name, const QString &value, Options &options)
 {
@@ -105,6 +130,8 @@ QString take(const QString &name, const QString &value, Options &options)
         if (const Parsed<records::DatabaseUrl> url = records::parseDatabaseUrl(value); !url.ok())
             return QStringLiteral("--db: ") + url.error;
         options.dbText = value;
+    } else {
+        return takeWatchOption(name, value, options);
     }
     return {};
 }
@@ -222,7 +249,8 @@ Commands:
   reset [--unit ID] (--channel 1..8 | --all)
                  One Reset of one channel, or of every channel with --all.
   scan --units LIST [--interval S] [--rounds K | --for D] [--csv FILE]
-       [--db URL]
+       [--db URL] [--events FILE] [--silent-after N] [--stall D]
+       [--no-reconnect]
                  Polls the units in turn with Return Count, as kvtnet's auto
                  scan does, for K rounds, for D (90, 30s, 10m, 2h) or until
                  Ctrl-C; then a summary per unit. LIST: 1-4 or 1,3,7-9.
@@ -230,7 +258,14 @@ Commands:
                  back to back). --csv: one record per poll, appended to
                  FILE. --db: the summary, and what report --record draws,
                  kept in the database. On a terminal a live table, otherwise
-                 one line per poll.
+                 one line per poll. A port lost on the way is opened again
+                 until it is back, its lost polls recorded (status 6);
+                 --no-reconnect ends the scan instead (status 1).
+                 --events: what happens, as it happens, one JSON object a
+                 line appended to FILE (- for standard output): the port
+                 lost and back, a unit silent or bad for N polls in a row
+                 (default 3) and back, alarms raised and cleared, counts
+                 reset or unchanged past D (default 60 s).
   report SCAN.csv -o FILE | report --record ID [--db URL] -o FILE
                  A scan, from its CSV or its record (scan --db), as a picture
                  with its summary beside it, or a test record as a
@@ -271,7 +306,8 @@ Exit status:
   4    an answer was bad, or for calibrate and reset not the acknowledgement;
        for test: the unit failed (FAIL)
   5    an output could not be opened or written (standard output, --csv,
-%1%2)help")
+%1  6    scan: the port was lost during the watch, whether it came back or not
+%2)help")
                .arg(outputErrorHelp(), interruptedHelp());
 }
 

@@ -17,6 +17,8 @@ inline constexpr int kExitSilent = 3;
 inline constexpr int kExitBadAnswer = 4;
 // An output (standard output, --csv, --json, --log) could not be opened or written.
 inline constexpr int kExitOutputError = 5;
+// scan: the port was lost during the watch (whether it came back or not).
+inline constexpr int kExitPortLost = 6;
 inline constexpr int kExitInterrupted = 130;
 
 // kvtnet's hold between two polls of its auto scan.
@@ -36,7 +38,11 @@ struct Options : LineOptions {
     int rounds = 0;        // 0: no limit
     double forSeconds = 0; // 0: no limit
     QString csvFile;
-    QString dbText; // scan --db: where the scan's summary is recorded
+    QString dbText;      // scan --db: where the scan's summary is recorded
+    QString eventsFile;  // scan --events: "-" for standard output
+    int silentAfter = 3; // polls in a row that make a unit silent, or bad, for --events
+    double stallSeconds = 60;
+    bool reconnect = true; // scan rides out a lost port; --no-reconnect ends the scan
     // report: its arguments, read by the helper that draws it
     QStringList reportArguments;
 };

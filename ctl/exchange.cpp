@@ -45,6 +45,51 @@ qint64 StrictExchange::discardWaiting()
     return discarded;
 }
 
+void StrictExchange::take(Exchanged &result, const QByteArray &bytes)
+{
+    const qsizetype room = kMaxAnswerBytes - result.answer.size();
+    result.answer += bytes.left(room);
+    result.dropped += std::max<qsizetype>(0, bytes.size() - room);
+}
+
+// Sleeps until bytes arrive or `until` (a clock() time) has passed.
+void StrictExchange::waitForBytes(QTimer &deadline, double until)
+{
+    if (m_port.bytesWaiting() > 0)
+        return;
+    deadline.start(msecondsUntilPast(until, clock()));
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void StrictExchange::readRest(Exchanged &result, qsizetype from, qsizetype expectedBytes,
+                              QTimer &deadline, double start, double end)
+{
+    const double quiet = double(expectedBytes) * kByteSeconds;
+    double last = clock();
+    result.seconds = last - start;
+    qint64 read = result.answer.size() + result.dropped - from;
+    while (read < expectedBytes) {
+        waitForBytes(deadline, last + quiet);
+        const QByteArray bytes = m_port.readAll();
+        if (bytes.isEmpty()) {
+            if (clock() > last + quiet)
+                break;
+            continue;
+        }
+        last = clock();
+        read += bytes.size();
+        if (last <= end) {
+            take(result, bytes);
+            result.seconds = last - start;
+        } else {
+            // Come after the limit: no part of the answer, but still this unit's, and stray
+            // before the next frame as a late answer is.
+            m_afterAnswer += bytes.size();
+            m_afterAnswerBytes += bytes.left(kMaxAnswerBytes - m_afterAnswerBytes.size());
+        }
+    }
+}
+
 Exchanged StrictExchange::exchange(const QByteArray &frame, double limitSeconds,
                                    qsizetype expectedBytes)
 {
@@ -69,27 +114,35 @@ Exchanged StrictExchange::exchange(const QByteArray &frame, double limitSeconds,
     deadline.setSingleShot(true);
     const double start = clock();
     const double end = start + limitSeconds;
+    // An answer shorter than a whole one, ended early by a byte garbled into LF or cut off by the
+    // limit, may still be coming: it is read to its end before the next frame can go out over
+    // it.
+    const auto readToItsEnd = [&](qsizetype from) {
+        readRest(result, from, expectedBytes, deadline, start, end);
+        result.ended = result.answer.endsWith(kLf);
+        tell(Seen::Answer, result.answer);
+        return result;
+    };
     for (;;) {
-        const QByteArray bytes = m_port.readAll();
-        if (!bytes.isEmpty()) {
-            const qsizetype room = kMaxAnswerBytes - result.answer.size();
-            result.answer += bytes.left(room);
-            result.dropped += std::max<qsizetype>(0, bytes.size() - room);
-            // An answer that starts with the frame itself is an echo, and its LF is not the end.
-            const qsizetype from = result.answer.startsWith(frame) ? frame.size() : 0;
-            if (const qsizetype lf = result.answer.indexOf(kLf, from); lf >= 0) {
-                m_afterAnswer += result.answer.size() - (lf + 1) + result.dropped;
-                m_afterAnswerBytes += result.answer.mid(lf + 1);
-                result.dropped = 0;
-                result.answer.truncate(lf + 1);
-                result.ended = true;
-                result.seconds = clock() - start;
-                tell(Seen::Answer, result.answer);
-                return result;
-            }
+        take(result, m_port.readAll());
+        // An answer that starts with the frame itself is an echo, and its LF is not the end.
+        const qsizetype from = result.answer.startsWith(frame) ? frame.size() : 0;
+        if (const qsizetype lf = result.answer.indexOf(kLf, from); lf >= 0) {
+            if (lf + 1 - from < expectedBytes)
+                return readToItsEnd(from);
+            m_afterAnswer += result.answer.size() - (lf + 1) + result.dropped;
+            m_afterAnswerBytes += result.answer.mid(lf + 1);
+            result.dropped = 0;
+            result.answer.truncate(lf + 1);
+            result.ended = true;
+            result.seconds = clock() - start;
+            tell(Seen::Answer, result.answer);
+            return result;
         }
         double now = clock();
         if (now > end) {
+            if (result.answer.size() > from && result.answer.size() - from < expectedBytes)
+                return readToItsEnd(from);
             result.seconds = now - start;
             tell(Seen::Answer, result.answer);
             return result;
@@ -105,7 +158,8 @@ Exchanged StrictExchange::exchange(const QByteArray &frame, double limitSeconds,
                 continue;
             }
         }
-        deadline.start(msecondsUntilPast(end, now));
+        deadline.start(result.answer.isEmpty() ? msecondsUntilPast(end, now)
+                                               : msecondsUntilNextLook(end, now));
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }

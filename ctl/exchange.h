@@ -8,11 +8,14 @@ namespace kvt {
 class Port;
 }
 
+class QTimer;
+
 namespace kvt::ctl {
 
 struct Exchanged {
     // Everything taken as the answer: up to its first LF (past an echo of the frame), or
-    // what had come by the limit. Never more than kMaxAnswerBytes.
+    // what had come by the limit; and for an answer shorter than a whole one, the rest of it
+    // that followed by the limit without a pause. Never more than kMaxAnswerBytes.
     QByteArray answer;
     // Bytes that were waiting before the frame went out, and so were nobody's answer.
     qint64 strayBefore = 0;
@@ -26,6 +29,10 @@ struct Exchanged {
 // One exchange on an open port, strictly: bytes waiting beforehand are discarded and
 // counted, RTS is keyed around the frame on RS-485, and the wait ends at the answer's first
 // LF (an echo of the frame itself is not the end), or once more than the limit has passed.
+// An answer shorter than expectedBytes is read on until the line is quiet, so that the next
+// frame never goes out while a unit is still answering (a collision on an RS-485 line) and no
+// unit's bytes are taken for the next unit's answer: what comes by the limit is the answer's,
+// what comes after it is stray before the next frame.
 // It sleeps between arrivals; a flood costs no more memory than the port's buffer and the
 // answer's bound. Port failures throw PortError.
 class StrictExchange {
@@ -45,11 +52,19 @@ public:
     void setObserver(Observer observer) { m_observer = std::move(observer); }
 
     // expectedBytes, the length of a whole answer, lets the wait sleep through the bytes still
-    // to come instead of waking for each one; it does not decide where the answer ends.
+    // to come instead of waking for each one; it does not decide where a whole answer ends, only
+    // that a shorter one is read to its end.
     Exchanged exchange(const QByteArray &frame, double limitSeconds, qsizetype expectedBytes = 0);
 
 private:
     qint64 discardWaiting();
+    void take(Exchanged &result, const QByteArray &bytes);
+    void waitForBytes(QTimer &deadline, double until);
+    // Reads what is left of an answer that is shorter than expectedBytes past `from`, until the
+    // line has been quiet for a whole answer's line time or the whole length has come; what
+    // comes after `end` (a clock() time) is stray before the next frame.
+    void readRest(Exchanged &result, qsizetype from, qsizetype expectedBytes, QTimer &deadline,
+                  double start, double end);
     void tell(Seen seen, const QByteArray &bytes) const;
 
     Port &m_port;

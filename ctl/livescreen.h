@@ -9,6 +9,9 @@ namespace kvt::ctl {
 class LiveScreen {
 public:
     void draw(const QStringList &lines);
+    // Lines were written beneath the drawing (a message on standard error, the same terminal):
+    // the next drawing starts below them, leaving them to be read.
+    void writtenBeneath() { m_drawn = 0; }
 
 private:
     int m_drawn = 0;

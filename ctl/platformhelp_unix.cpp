@@ -22,8 +22,8 @@ QString recordsPlaceHelp()
 QString outputErrorHelp()
 {
     return QStringLiteral(
-        "       --log, --junit): a full disk, a FIFO nobody reads, an I/O error; for\n"
-        "       test also a record that could not be kept\n");
+        "       --events, --log, --junit): a full disk, a FIFO nobody reads, an I/O\n"
+        "       error; for test also a record that could not be kept\n");
 }
 
 QString interruptedHelp()

@@ -25,8 +25,8 @@ QString recordsPlaceHelp()
 QString outputErrorHelp()
 {
     return QStringLiteral(
-        "       --log, --junit): a full disk, an I/O error; for test also a record\n"
-        "       that could not be kept\n");
+        "       --events, --log, --junit): a full disk, an I/O error; for test also\n"
+        "       a record that could not be kept\n");
 }
 
 // Ctrl-Break and the console's close come numbered as SIGTERM and SIGHUP (ctl/interrupt_win.cpp).

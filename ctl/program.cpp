@@ -166,6 +166,16 @@ int runKvtctl(const QStringList &arguments)
                          .arg(options.csvFile));
         return kExitUsage;
     }
+    for (const QString *other : {&options.csvFile, &options.logFile}) {
+        if (!options.eventsFile.isEmpty() && options.eventsFile != u"-" && !other->isEmpty() &&
+            logfile::sameFile(options.eventsFile, *other)) {
+            writeErrLine(
+                QStringLiteral("--events and --%1 name the same file, %2; give each its own")
+                    .arg(other == &options.csvFile ? QStringLiteral("csv") : QStringLiteral("log"),
+                         options.eventsFile));
+            return kExitUsage;
+        }
+    }
     const auto answered = std::make_shared<QByteArray>();
     std::unique_ptr<ExchangeLog> log;
     int status = kExitPortError;

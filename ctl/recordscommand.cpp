@@ -33,6 +33,7 @@ records::DatabaseUrl databaseOf(const StationOptions &options)
 // even while a server that stopped answering holds a statement; false, said, when one did.
 bool finishedUnlessInterrupted(std::function<void()> work, const records::DatabaseUrl &url)
 {
+    records::loadDrivers(url);
     if (runBounded(std::move(work), 0) == WorkEnd::Done)
         return true;
     // A reader of the listing that went away ends it quietly, as it ends a scan.

@@ -124,6 +124,12 @@ void record(UnitRecord &unit, const Verdict &verdict, const Exchanged &exchanged
     }
 }
 
+void recordLost(UnitRecord &unit)
+{
+    ++unit.polls;
+    ++unit.lost;
+}
+
 qint64 strayBytes(const Verdict &verdict, const Exchanged &exchanged)
 {
     return exchanged.strayBefore + verdict.strayInFront;
@@ -202,7 +208,7 @@ QStringList countCsv(const Request &request, const Verdict &verdict, const Excha
 }
 
 QStringList liveTable(const QList<UnitRecord> &units, const QString &heading, double now, int width,
-                      int height)
+                      int height, const QStringList &notes)
 {
     // The columns in the order shown, each with its width and the cell of a unit. A narrow
     // terminal loses the least needed first: the counts from channel 8 down, the alarm flags,
@@ -275,6 +281,13 @@ QStringList liveTable(const QList<UnitRecord> &units, const QString &heading, do
         lines << cut(
             QStringLiteral("... and %1 more units, all in the summary").arg(units.size() - shown),
             width);
+    const qsizetype room = std::max<qsizetype>(height - lines.size(), 0);
+    for (qsizetype i = 0; i < notes.size() && i < room; ++i) {
+        lines << cut(i + 1 == room && room < notes.size()
+                         ? QStringLiteral("... and %1 more").arg(notes.size() - i)
+                         : notes.at(i),
+                     width);
+    }
     return lines;
 }
 
@@ -315,18 +328,39 @@ QStringList pollCsv(const QString &time, const Request &request, const Verdict &
            countFields(verdict) + problemFields(verdict, exchanged);
 }
 
-QStringList summary(const QList<UnitRecord> &units, double seconds, const QString &endedBy)
+QStringList lostCsv(const QString &time, int unit, const QString &error)
+{
+    QStringList row{time, QString::number(unit), QStringLiteral("lost"), QString(),
+                    QStringLiteral("0")};
+    for (int field = 0; field < 2 * kChannels; ++field)
+        row << QString();
+    return row + QStringList{error, QString()};
+}
+
+QString lostLine(const QString &time, int unit, const QString &error)
+{
+    return QStringLiteral("%1 unit %2 lost: %3").arg(time).arg(unit).arg(error);
+}
+
+QStringList summary(const QList<UnitRecord> &units, double seconds, const QString &endedBy,
+                    const QString &outages)
 {
     int polls = 0;
     for (const UnitRecord &unit : units)
         polls += unit.polls;
+    const bool lost = !outages.isEmpty();
     QStringList lines;
     lines << QStringLiteral("Summary: %1 polls in %2 s (%3 polls/s)%4")
                  .arg(polls)
                  .arg(seconds, 0, 'f', 1)
                  .arg(seconds > 0 ? polls / seconds : 0.0, 0, 'f', 1)
                  .arg(endedBy.isEmpty() ? QString() : QStringLiteral(", ended by %1").arg(endedBy));
-    lines << QStringLiteral("unit  polls answers silent   bad  stray  min ms  median ms  max ms");
+    if (lost)
+        lines << outages;
+    lines << (lost ? QStringLiteral("unit  polls answers silent   bad  lost  avail  stray  min ms  "
+                                    "median ms  max ms")
+                   : QStringLiteral("unit  polls answers silent   bad  stray  min ms  median ms  "
+                                    "max ms"));
     for (const UnitRecord &unit : units) {
         const bool timed = !unit.replySeconds.isEmpty();
         const auto ms = [&](double value) {
@@ -337,6 +371,13 @@ QStringList summary(const QList<UnitRecord> &units, double seconds, const QStrin
                      QString::number(unit.answers).rightJustified(8) +
                      QString::number(unit.silences).rightJustified(7) +
                      QString::number(unit.bad).rightJustified(6) +
+                     (lost ? QString::number(unit.lost).rightJustified(6) +
+                                 (QString::number(unit.polls > 0 ? 100.0 * unit.answers / unit.polls
+                                                                 : 0.0,
+                                                  'f', 0) +
+                                  u'%')
+                                     .rightJustified(7)
+                           : QString()) +
                      QString::number(unit.stray).rightJustified(7) +
                      ms(timed
                             ? *std::min_element(unit.replySeconds.begin(), unit.replySeconds.end())

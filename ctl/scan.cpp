@@ -12,6 +12,7 @@
 #include "ctl/openport.h"
 #include "ctl/output.h"
 #include "ctl/report.h"
+#include "ctl/scanevents.h"
 #include "ctl/scankeeping.h"
 #include "ctl/stationoutput.h"
 #include "ctl/terminal.h"
@@ -21,13 +22,23 @@
 #include "link/serialport.h"
 
 #include <QDateTime>
+#include <QJsonArray>
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <memory>
 #include <optional>
 
 namespace kvt::ctl {
 
 namespace {
+
+// A lost port is tried again at once, then after a pause that doubles up to the longest: an
+// adapter plugged back is found within a few seconds, and the wait costs nothing meanwhile.
+constexpr double kFirstRetrySeconds = 0.25;
+constexpr double kLongestRetrySeconds = 2.0;
 
 QString unitsText(const QList<int> &units)
 {
@@ -43,134 +54,432 @@ QString unitsText(const QList<int> &units)
     return parts.join(u',');
 }
 
-} // namespace
+QString secondsText(double seconds)
+{
+    return QString::number(seconds, 'f', 1) + QStringLiteral(" s");
+}
 
-int runScan(const Options &options, ExchangeLog *log, const Answered &answered)
+// The port and the strict exchange on it, for as long as the port stays.
+struct Connection {
+    Connection(qint16 portNumber, bool rs485)
+        : open(portNumber)
+        , line(open.port(), rs485)
+    {
+    }
+    OpenPort open;
+    StrictExchange line;
+};
+
+class Scan {
+public:
+    Scan(const Options &options, ExchangeLog *log, const Answered &answered)
+        : m_options(options)
+        , m_log(log)
+        , m_answered(answered)
+    {
+    }
+    int run();
+
+private:
+    int openOutputs();
+    void connect();
+    std::optional<PortError> poll(UnitRecord &unit, int round);
+    bool rideOut(const PortError &error, double &due, qint64 next);
+    void keep(const QStringList &row, const QString &line);
+    void draw(int round);
+    // A message on standard error while the watch goes on, with the live table drawn anew under it.
+    void say(const QString &message);
+    bool outputFailed() const;
+    QString heading(int round) const;
+    double timeLeft() const;
+    int finish();
+    QString outagesText() const;
+    QJsonObject totals(int status) const;
+
+    const Options &m_options;
+    ExchangeLog *m_log;
+    Answered m_answered;
+
+    RecordFile m_csvFile;
+    std::optional<Output> m_csv;
+    int m_eventsFd = -1;
+    std::optional<Output> m_eventsFile;
+    Output *m_eventsOut = nullptr;
+    bool m_eventsOnStdout = false;
+    std::optional<ScanEvents> m_events;
+
+    QList<UnitRecord> m_records;
+    bool m_terminal = false;
+    LiveScreen m_table;
+    double m_start = 0;
+    std::unique_ptr<Connection> m_connection;
+    ScanRun m_run;
+    std::optional<ScanWatch> m_watched;
+    bool m_anyBad = false;
+    bool m_anySilent = false;
+    bool m_lostEver = false;
+    double m_lostSince = -1; // clock reading, while the port is lost
+    QDateTime m_lostAt;
+    std::optional<PortError> m_failure; // --no-reconnect: the loss that ended the watch
+    int m_round = 1;
+};
+
+int Scan::openOutputs()
 {
     // Appended to, as --log is: a run never destroys what the file held.
-    RecordFile csvFile;
-    std::optional<Output> csv;
-    if (!options.csvFile.isEmpty()) {
-        switch (csvFile.open(options.csvFile, csvLine(pollCsvHeader()))) {
+    if (!m_options.csvFile.isEmpty()) {
+        switch (m_csvFile.open(m_options.csvFile, csvLine(pollCsvHeader()))) {
         case RecordFile::Opened::Ok:
             break;
         case RecordFile::Opened::CannotOpen:
         case RecordFile::Opened::CannotWrite:
             writeErrLine(QStringLiteral("cannot write the CSV %1: %2")
-                             .arg(options.csvFile, logfile::errorText(csvFile.error())));
+                             .arg(m_options.csvFile, logfile::errorText(m_csvFile.error())));
             return kExitOutputError;
         case RecordFile::Opened::OtherRecord:
             writeErrLine(
                 QStringLiteral("%1 holds another record (its first line is not the header of "
                                "kvtctl's scan CSV); give a new file or one that a scan wrote")
-                    .arg(options.csvFile));
+                    .arg(m_options.csvFile));
             return kExitUsage;
         }
-        csv.emplace(csvFile.fd(), QStringLiteral("the CSV %1").arg(options.csvFile));
+        m_csv.emplace(m_csvFile.fd(), QStringLiteral("the CSV %1").arg(m_options.csvFile));
     }
+    // Events are appended too, opened as the CSV is: a FIFO nobody reads is an error, no hang.
+    if (m_options.eventsFile == u"-") {
+        m_eventsOut = &standardOutput();
+        m_eventsOnStdout = true;
+    } else if (!m_options.eventsFile.isEmpty()) {
+        m_eventsFd = logfile::openForAppend(m_options.eventsFile);
+        if (m_eventsFd < 0) {
+            writeErrLine(QStringLiteral("cannot write the events %1: %2")
+                             .arg(m_options.eventsFile, logfile::errorText(errno)));
+            return kExitOutputError;
+        }
+        m_eventsFile.emplace(m_eventsFd, QStringLiteral("the events %1").arg(m_options.eventsFile));
+        m_eventsOut = &*m_eventsFile;
+    }
+    m_events.emplace(m_options.stallSeconds, m_options.silentAfter, m_eventsOut);
+    return kExitOk;
+}
 
-    QList<UnitRecord> records;
-    for (const int unit : options.units) {
+void Scan::connect()
+{
+    m_connection = std::make_unique<Connection>(m_options.port, m_options.rs485);
+    logTo(m_log, m_answered, m_connection->line, m_connection->open.port(), m_options.port);
+}
+
+double Scan::timeLeft() const
+{
+    return m_options.forSeconds > 0 ? m_options.forSeconds - (clock() - m_start) : 1e300;
+}
+
+QString Scan::heading(int round) const
+{
+    const QString rounds =
+        m_options.rounds > 0 ? QStringLiteral(" of %1").arg(m_options.rounds) : QString();
+    // What matters then leads, for a narrow terminal.
+    if (m_lostSince >= 0)
+        return QStringLiteral(
+                   "port %1 LOST since %2 (%3), trying again; round %4%5; Ctrl-C to stop")
+            .arg(m_options.port)
+            .arg(m_lostAt.toString(QStringLiteral("HH:mm:ss")), secondsText(clock() - m_lostSince))
+            .arg(round)
+            .arg(rounds);
+    return QStringLiteral("kvtctl scan: port %1, units %2, round %3%4; Ctrl-C to stop")
+        .arg(m_options.port)
+        .arg(unitsText(m_options.units))
+        .arg(round)
+        .arg(rounds);
+}
+
+void Scan::draw(int round)
+{
+    if (m_terminal && !m_eventsOnStdout)
+        m_table.draw(liveTable(m_records, heading(round), clock(), screen().width, screen().height,
+                               m_events->states()));
+}
+
+bool Scan::outputFailed() const
+{
+    return standardOutput().failed() || (m_csv && m_csv->failed()) ||
+           (m_eventsFile && m_eventsFile->failed());
+}
+
+void Scan::say(const QString &message)
+{
+    writeErrLine(message);
+    m_table.writtenBeneath();
+}
+
+// A poll's row goes to every record of the watch: the CSV, the kept report, the events' judge,
+// and where standard output is no terminal (nor the events'), as a line.
+void Scan::keep(const QStringList &row, const QString &line)
+{
+    if (m_csv)
+        m_csv->write(csvLine(row));
+    if (m_watched)
+        m_watched->add(row);
+    m_events->add(row);
+    if (!m_terminal && !m_eventsOnStdout)
+        standardOutput().writeLine(line);
+}
+
+// One poll, recorded whatever it gave; the port's error when the port went during it.
+std::optional<PortError> Scan::poll(UnitRecord &unit, int round)
+{
+    Request request;
+    request.command = Command::ReturnCount;
+    request.unitText = QString::number(unit.unit);
+    Exchanged exchanged;
+    try {
+        exchanged = m_connection->line.exchange(frame(request), m_options.timeoutSeconds,
+                                                answerBytes(request));
+    } catch (const PortError &error) {
+        // The poll the loss cut is recorded as what it was; --no-reconnect ends as it always
+        // has, with the error and no row for it.
+        if (m_options.reconnect) {
+            const QDateTime when = QDateTime::currentDateTime();
+            recordLost(unit);
+            keep(lostCsv(recordTime(when), unit.unit, error.message()),
+                 lostLine(when.toString(QStringLiteral("HH:mm:ss.zzz")), unit.unit,
+                          error.message()));
+        }
+        return error;
+    }
+    const Verdict verdict = judgeAnswer(request, exchanged.answer);
+    record(unit, verdict, exchanged, clock());
+    m_anyBad = m_anyBad || verdict.kind == Verdict::Kind::Bad;
+    m_anySilent = m_anySilent || verdict.kind == Verdict::Kind::Silent;
+    const QDateTime when = QDateTime::currentDateTime();
+    keep(pollCsv(recordTime(when), request, verdict, exchanged),
+         pollLine(when.toString(QStringLiteral("HH:mm:ss.zzz")), request, verdict, exchanged));
+    draw(round);
+    return std::nullopt;
+}
+
+// The port is closed and opened again, at once and then after a growing pause, the number
+// resolved afresh each time, so that an alias is followed to the device as it is now. Each
+// poll time that passes meanwhile (every --interval, at least every --timeout) is a lost poll
+// of the unit whose turn it was, from `next` on. True once the port is back, with `due` the
+// next poll time of the schedule: no burst of the polls missed.
+bool Scan::rideOut(const PortError &error, double &due, qint64 next)
+{
+    m_connection.reset(); // RTS off, and closed
+    m_lostEver = true;
+    m_lostSince = clock();
+    m_lostAt = QDateTime::currentDateTime();
+    say(QStringLiteral("%1\nkvtctl: port %2 is lost; trying to open it again until it "
+                       "is back (Ctrl-C to stop)")
+            .arg(error.message())
+            .arg(m_options.port));
+    draw(m_round);
+    const qsizetype units = m_records.size();
+    const double spacing = std::max(m_options.intervalSeconds, m_options.timeoutSeconds);
+    double nextSlot = due;
+    double nextTry = clock();
+    double retry = kFirstRetrySeconds;
+    for (qint64 slot = 0;;) {
+        if (interrupted() || timeLeft() <= 0 || outputFailed()) {
+            say(QStringLiteral("port %1 was still lost when the watch ended, after %2")
+                    .arg(m_options.port)
+                    .arg(secondsText(clock() - m_lostSince)));
+            return false;
+        }
+        const double now = clock();
+        if (now >= nextTry) {
+            try {
+                connect();
+                say(QStringLiteral("port %1 is back (%2) after %3")
+                        .arg(m_options.port)
+                        .arg(m_connection->open.port().device(),
+                             secondsText(clock() - m_lostSince)));
+                m_lostSince = -1;
+                due = nextSlot;
+                return true;
+            } catch (const PortError &) {
+                m_connection.reset();
+                nextTry = clock() + retry;
+                retry = std::min(retry * 2, kLongestRetrySeconds);
+            }
+            continue;
+        }
+        if (now >= nextSlot) {
+            UnitRecord &unit = m_records[qsizetype((next + slot++) % units)];
+            recordLost(unit);
+            const QDateTime when = QDateTime::currentDateTime();
+            keep(lostCsv(recordTime(when), unit.unit, error.message()),
+                 lostLine(when.toString(QStringLiteral("HH:mm:ss.zzz")), unit.unit,
+                          error.message()));
+            draw(m_round);
+            nextSlot += spacing;
+            continue;
+        }
+        pauseUnlessInterrupted(std::min({nextTry, nextSlot, now + timeLeft()}) - now);
+    }
+}
+
+int Scan::run()
+{
+    if (const int status = openOutputs(); status != kExitOk)
+        return status;
+    for (const int unit : m_options.units) {
         UnitRecord record;
         record.unit = unit;
-        records.append(record);
+        m_records.append(record);
     }
-    const bool terminal = onTerminal();
-    LiveScreen table;
-    const double start = clock();
-    bool anyBad = false;
-    bool anySilent = false;
-    std::optional<PortError> failure;
-    bool opened = false;
-    ScanRun run;
-    run.dbText = options.dbText;
-    run.startedAt = QDateTime::currentDateTimeUtc();
-    run.port = options.port;
-    std::optional<ScanWatch> watched;
-    if (!options.dbText.isEmpty())
-        watched.emplace();
+    m_terminal = onTerminal();
+    m_start = clock();
+    m_run.dbText = m_options.dbText;
+    m_run.startedAt = QDateTime::currentDateTimeUtc();
+    m_run.port = m_options.port;
+    if (!m_options.dbText.isEmpty())
+        m_watched.emplace();
 
-    const auto heading = [&](int round) {
-        return QStringLiteral("kvtctl scan: port %1, units %2, round %3%4; Ctrl-C to stop")
-            .arg(options.port)
-            .arg(unitsText(options.units))
-            .arg(round)
-            .arg(options.rounds > 0 ? QStringLiteral(" of %1").arg(options.rounds) : QString());
-    };
-    const auto timeLeft = [&]() {
-        return options.forSeconds > 0 ? options.forSeconds - (clock() - start) : 1e300;
-    };
-
+    // A port that never opens ends the scan at once, as it always has.
     try {
-        OpenPort open(options.port);
-        opened = true;
-        run.device = open.port().device();
-        StrictExchange line(open.port(), options.rs485);
-        logTo(log, answered, line, open.port(), options.port);
-        if (terminal)
-            table.draw(liveTable(records, heading(1), clock(), screen().width, screen().height));
-        // Poll n goes to unit n mod the number of units, in round n / that number + 1.
-        const qsizetype units = records.size();
-        for (qint64 n = 0; options.rounds == 0 || n < qint64(options.rounds) * units; ++n) {
-            if (n > 0 && !pauseUnlessInterrupted(std::min(options.intervalSeconds, timeLeft())))
-                break;
-            if (interrupted() || timeLeft() <= 0)
-                break;
-            UnitRecord &unit = records[qsizetype(n % units)];
-            const int round = int(n / units) + 1;
-            Request request;
-            request.command = Command::ReturnCount;
-            request.unitText = QString::number(unit.unit);
-            const Exchanged exchanged =
-                line.exchange(frame(request), options.timeoutSeconds, answerBytes(request));
-            const Verdict verdict = judgeAnswer(request, exchanged.answer);
-            const double now = clock();
-            record(unit, verdict, exchanged, now);
-            anyBad = anyBad || verdict.kind == Verdict::Kind::Bad;
-            anySilent = anySilent || verdict.kind == Verdict::Kind::Silent;
-            const QDateTime when = QDateTime::currentDateTime();
-            const QStringList row = pollCsv(recordTime(when), request, verdict, exchanged);
-            if (csv)
-                csv->write(csvLine(row));
-            if (watched)
-                watched->add(row);
-            if (terminal)
-                table.draw(
-                    liveTable(records, heading(round), now, screen().width, screen().height));
-            else
-                standardOutput().writeLine(pollLine(when.toString(QStringLiteral("HH:mm:ss.zzz")),
-                                                    request, verdict, exchanged));
-            // A record that can no longer be kept ends the scan.
-            if (standardOutput().failed() || (csv && csv->failed()))
-                break;
-        }
+        connect();
     } catch (const PortError &error) {
-        failure = error;
+        writeErrLine(error.message());
+        return kExitPortError;
     }
+    m_run.device = m_connection->open.port().device();
+    QJsonObject start{
+        {QStringLiteral("port"), m_options.port},
+        {QStringLiteral("device"), m_run.device},
+        {QStringLiteral("units"),
+         QJsonArray::fromVariantList(QVariantList(m_options.units.begin(), m_options.units.end()))},
+        {QStringLiteral("intervalSeconds"), m_options.intervalSeconds}};
+    if (m_options.rounds > 0)
+        start.insert(QStringLiteral("rounds"), m_options.rounds);
+    if (m_options.forSeconds > 0)
+        start.insert(QStringLiteral("forSeconds"), m_options.forSeconds);
+    m_events->start(start);
+    draw(1);
 
-    if (failure)
-        writeErrLine(failure->message());
-    if (!opened)
-        return kExitPortError;
+    // Poll n goes to unit n mod the number of units, in round n / that number + 1; a poll lost
+    // with the port counts, a poll time that passed while it was lost does not.
+    const qsizetype units = m_records.size();
+    double due = clock();
+    for (qint64 n = 0; m_options.rounds == 0 || n < qint64(m_options.rounds) * units;) {
+        if (n > 0 && !pauseUnlessInterrupted(std::min(due - clock(), timeLeft())))
+            break;
+        if (interrupted() || timeLeft() <= 0)
+            break;
+        m_round = int(n / units) + 1;
+        const std::optional<PortError> lost = poll(m_records[qsizetype(n % units)], m_round);
+        ++n;
+        due = clock() + m_options.intervalSeconds;
+        // A record that can no longer be kept ends the scan.
+        if (outputFailed())
+            break;
+        if (lost && !m_options.reconnect) {
+            m_failure = lost;
+            break;
+        }
+        if (lost && !rideOut(*lost, due, n))
+            break;
+    }
+    return finish();
+}
+
+QString Scan::outagesText() const
+{
+    const watch::ScanStats &stats = m_events->stats();
+    if (stats.outages() == 0)
+        return {};
+    return QStringLiteral("Port lost %1 %2, %3 in all, the longest %4; its lost polls count as "
+                          "not answered")
+        .arg(stats.outages())
+        .arg(stats.outages() == 1 ? QStringLiteral("time") : QStringLiteral("times"))
+        .arg(secondsText(double(stats.outageMs()) / 1000.0),
+             secondsText(double(stats.longestOutageMs()) / 1000.0));
+}
+
+QJsonObject Scan::totals(int status) const
+{
+    qint64 polls = 0, answers = 0, silences = 0, bad = 0, lost = 0;
+    for (const UnitRecord &unit : m_records) {
+        polls += unit.polls;
+        answers += unit.answers;
+        silences += unit.silences;
+        bad += unit.bad;
+        lost += unit.lost;
+    }
+    const watch::ScanStats &stats = m_events->stats();
+    QJsonObject object{
+        {QStringLiteral("status"), status},
+        {QStringLiteral("seconds"), std::round((clock() - m_start) * 1000.0) / 1000.0},
+        {QStringLiteral("polls"), double(polls)},
+        {QStringLiteral("answers"), double(answers)},
+        {QStringLiteral("silent"), double(silences)},
+        {QStringLiteral("bad"), double(bad)},
+        {QStringLiteral("lost"), double(lost)},
+        {QStringLiteral("outages"), double(stats.outages())},
+        {QStringLiteral("lostSeconds"), double(stats.outageMs()) / 1000.0},
+        {QStringLiteral("longestLostSeconds"), double(stats.longestOutageMs()) / 1000.0}};
+    if (interrupted())
+        object.insert(QStringLiteral("endedBy"), interruptName());
+    return object;
+}
+
+int Scan::finish()
+{
+    m_connection.reset();
+    if (m_failure)
+        writeErrLine(m_failure->message());
+    // What is still open is judged before the end is told: the last answers' alarm flags.
+    m_events->finish();
     const bool stopped = interrupted();
-    run.signalsSeen = interruptCount();
-    standardOutput().writeLine(QString());
-    for (const QString &text :
-         summary(records, clock() - start, stopped ? interruptName() : QString()))
-        standardOutput().writeLine(text);
-    run.interrupted = stopped;
-    if (watched)
-        run.reportData = watched->finish();
-    const bool kept = options.dbText.isEmpty() || keepScanSummary(run, records);
-    if (csv)
-        csv->reportLost();
-    if (failure)
-        return kExitPortError;
-    if ((csv && csv->failed()) || !kept)
-        return kExitOutputError;
-    if (stopped)
-        return interruptStatus();
-    return anyBad ? kExitBadAnswer : anySilent ? kExitSilent : kExitOk;
+    m_run.signalsSeen = interruptCount();
+    // With the events on standard output, the summary goes beside the messages, as it is.
+    const auto print = [this](const QString &text) {
+        if (!m_eventsOnStdout) {
+            standardOutput().writeLine(text);
+            return;
+        }
+        std::fputs(qUtf8Printable(text + u'\n'), stderr);
+        std::fflush(stderr);
+    };
+    if (!m_eventsOnStdout)
+        print(QString());
+    for (const QString &text : summary(m_records, clock() - m_start,
+                                       stopped ? interruptName() : QString(), outagesText()))
+        print(text);
+    m_run.interrupted = stopped;
+    if (m_watched)
+        m_run.reportData = m_watched->finish();
+    const bool kept = m_options.dbText.isEmpty() || keepScanSummary(m_run, m_records);
+
+    int status = kExitOk;
+    if (m_failure)
+        status = kExitPortError;
+    else if (outputFailed() || !kept)
+        status = kExitOutputError;
+    else if (stopped)
+        status = interruptStatus();
+    else if (m_lostEver)
+        status = kExitPortLost;
+    else
+        status = m_anyBad ? kExitBadAnswer : m_anySilent ? kExitSilent : kExitOk;
+    m_events->end(totals(status));
+    if (m_eventsFile && m_eventsFile->failed() && !m_failure)
+        status = kExitOutputError;
+    if (m_csv)
+        m_csv->reportLost();
+    if (m_eventsFile)
+        m_eventsFile->reportLost();
+    if (m_eventsFd >= 0)
+        logfile::closeFile(m_eventsFd);
+    return status;
+}
+
+} // namespace
+
+int runScan(const Options &options, ExchangeLog *log, const Answered &answered)
+{
+    Scan scan(options, log, answered);
+    return scan.run();
 }
 
 } // namespace kvt::ctl

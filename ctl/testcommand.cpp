@@ -153,7 +153,7 @@ int runTest(const StationOptions &options, ExchangeLog *log, const Answered &ans
     record.unit = options.unitText;
     record.port = options.port;
     record.programVersion = QString::fromLatin1(kVersion);
-    record.planText = QString::fromUtf8(loaded.text);
+    record.planText = planText(loaded.text);
     record.planHash = planHash(loaded.text);
 
     const bool live = !options.json && stdoutIsTerminal();

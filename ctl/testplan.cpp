@@ -1,12 +1,16 @@
 #include "ctl/testplan.h"
 
 #include <QCryptographicHash>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QStringDecoder>
 
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace kvt::ctl {
 
@@ -83,6 +87,118 @@ QString placeOf(const QByteArray &json, int offset)
         }
     }
     return QStringLiteral("line %1, column %2").arg(line).arg(column);
+}
+
+// A key that one object of a JSON text gives twice: its path ("steps[0].replyLimitMs") and
+// the places of its first and second spelling.
+struct DuplicateKey {
+    QString path;
+    int first = 0;
+    int second = 0;
+};
+
+// The text of a JSON string whose opening quote is at `at`, with its escapes decoded so that
+// two spellings of one key compare equal; `at` is left past the closing quote. The text is
+// JSON that parsed.
+QString jsonString(const QByteArray &json, qsizetype &at)
+{
+    QString text;
+    qsizetype run = ++at;
+    // QString::fromUtf8 would drop a U+FEFF at the start of each piece.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    const auto flush = [&] {
+        text += utf8(json.mid(run, at - run));
+    };
+    while (at < json.size() && json.at(at) != '"') {
+        if (json.at(at) != '\\') {
+            ++at;
+            continue;
+        }
+        flush();
+        const char escaped = at + 1 < json.size() ? json.at(at + 1) : '\\';
+        at += 2;
+        switch (escaped) {
+        case 'b':
+            text += u'\b';
+            break;
+        case 'f':
+            text += u'\f';
+            break;
+        case 'n':
+            text += u'\n';
+            break;
+        case 'r':
+            text += u'\r';
+            break;
+        case 't':
+            text += u'\t';
+            break;
+        case 'u':
+            text += QChar(char16_t(json.mid(at, 4).toUShort(nullptr, 16)));
+            at += 4;
+            break;
+        default: // '"', '\\' and '/' stand for themselves
+            text += QLatin1Char(escaped);
+            break;
+        }
+        run = at;
+    }
+    flush();
+    ++at;
+    return text;
+}
+
+// QJsonDocument keeps the last of a key given twice without a word, so that a plan would run
+// with a limit other than the one its reader sees first: the text is scanned for them. It walks
+// the text with a stack of its own, however deep the nesting.
+std::optional<DuplicateKey> duplicateKey(const QByteArray &json)
+{
+    struct Level {
+        bool object = false;
+        QHash<QString, int> keys; // of an object, with the place of each
+        QString key;              // of an object: the key whose value is being read
+        int index = 0;            // of an array: the element being read
+        bool wantKey = false;
+    };
+    std::vector<Level> levels;
+    const auto path = [&levels] {
+        QString text;
+        for (const Level &level : levels) {
+            if (level.object)
+                text += (text.isEmpty() ? QString() : QStringLiteral(".")) + level.key;
+            else
+                text += QStringLiteral("[%1]").arg(level.index);
+        }
+        return text;
+    };
+    for (qsizetype at = 0; at < json.size();) {
+        const char c = json.at(at);
+        if (c == '"') {
+            const int place = int(at);
+            const QString text = jsonString(json, at);
+            if (!levels.empty() && levels.back().object && levels.back().wantKey) {
+                Level &level = levels.back();
+                level.key = text;
+                level.wantKey = false;
+                if (const auto seen = level.keys.constFind(text); seen != level.keys.cend())
+                    return DuplicateKey{path(), *seen, place};
+                level.keys.insert(text, place);
+            }
+            continue;
+        }
+        if (c == '{' || c == '[') {
+            levels.push_back(Level{c == '{', {}, {}, 0, c == '{'});
+        } else if ((c == '}' || c == ']') && !levels.empty()) {
+            levels.pop_back();
+        } else if (c == ',' && !levels.empty()) {
+            if (levels.back().object)
+                levels.back().wantKey = true;
+            else
+                ++levels.back().index;
+        }
+        ++at;
+    }
+    return std::nullopt;
 }
 
 bool wholeNumber(const QJsonValue &value, int low, int high, int *out)
@@ -223,6 +339,10 @@ Parsed<TestPlan> parsePlan(const QByteArray &json)
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError)
         return fail(placeOf(json, error.offset), error.errorString());
+    if (const std::optional<DuplicateKey> twice = duplicateKey(json))
+        return fail(twice->path,
+                    QStringLiteral("given twice, at %1 and again at %2")
+                        .arg(placeOf(json, twice->first), placeOf(json, twice->second)));
     if (!document.isObject())
         return fail(QString(), QStringLiteral("a plan is one JSON object, {\"plan\": ..., "
                                               "\"steps\": [...]}"));
@@ -252,6 +372,13 @@ Parsed<TestPlan> parsePlan(const QByteArray &json)
     }
     parsed.value = plan;
     return parsed;
+}
+
+QString planText(const QByteArray &file)
+{
+    // QString::fromUtf8 drops a leading byte-order mark.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(file);
 }
 
 QString planHash(const QByteArray &text)

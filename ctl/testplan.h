@@ -47,6 +47,10 @@ QByteArray planJson(const TestPlan &plan);
 // that is no JSON, "steps[2].maxCount: ..." for a value.
 Parsed<TestPlan> parsePlan(const QByteArray &json);
 
+// A plan file's text as a record keeps it: the file's bytes whole, a byte-order mark included,
+// so that the hash kept beside it is the hash of this text.
+QString planText(const QByteArray &file);
+
 // The SHA-256 of a plan's text, in hex: what a record keeps beside the text.
 QString planHash(const QByteArray &text);
 

@@ -4,8 +4,11 @@
 #include "ctl/interrupt.h"
 #include "link/clock.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kvt::ctl {
 
@@ -53,7 +56,40 @@ int gained(int before, int after)
     return after >= before ? after - before : after + kCountWrap - before;
 }
 
+// A plan's limit as it was written: 1.0000001 is not "1".
+QString decimalText(double value)
+{
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+QString rateLimitText(int maxCount, double perSecond, double seconds)
+{
+    return QStringLiteral("the plan's %1, or %2 a second for the %3 s since the reset")
+        .arg(maxCount)
+        .arg(QString::number(perSecond, 'f', 2), QString::number(seconds, 'f', 2));
+}
+
 } // namespace
+
+int resetLimit(int maxCount, std::optional<double> perSecond, double seconds)
+{
+    if (!perSecond)
+        return maxCount;
+    return std::max(maxCount, int(std::min<double>(std::ceil(*perSecond * seconds), kCountWrap)));
+}
+
+QString rateText(double rate, double low, double high)
+{
+    const auto side = [low, high](double value) {
+        return value < low ? -1 : value > high ? 1 : 0;
+    };
+    // Seventeen places carry any double below 10^4 exactly.
+    for (int places = 2;; ++places) {
+        const QString text = QString::number(rate, 'f', places);
+        if (side(text.toDouble()) == side(rate) || places >= 17)
+            return text;
+    }
+}
 
 QStringList recordedStepNames(const PlanStep &step)
 {
@@ -106,10 +142,50 @@ TestRunner::Asked TestRunner::ask(Command command, const QString &channelText, d
     const double wait = std::max(waitSeconds, m_timeoutSeconds);
     asked.exchanged = m_line.exchange(frame(asked.request), wait, answerBytes(asked.request));
     asked.verdict = judgeAnswer(asked.request, asked.exchanged.answer);
+    if (command == Command::ReturnCount && asked.verdict.good())
+        noteReading(asked.verdict, clock());
+    else if (command == Command::Reset)
+        forgetReadings(channelText);
     m_asked = true;
     m_answered = m_answered || asked.verdict.kind != Verdict::Kind::Silent;
     m_lastAnswer = visibleBytes(asked.exchanged.answer);
     return asked;
+}
+
+void TestRunner::noteReading(const Verdict &verdict, double at)
+{
+    for (int channel = 0; channel < kChannels; ++channel)
+        m_readings[channel].append(Reading{at, verdict.counts[channel].toInt()});
+}
+
+// A reset that went out may have been done, whatever came back.
+void TestRunner::forgetReadings(const QString &channelText)
+{
+    const int named = channelText.toInt();
+    for (int channel = 0; channel < kChannels; ++channel) {
+        if (named == 0 || named == channel + 1)
+            m_readings[channel].clear();
+    }
+}
+
+std::optional<double> TestRunner::rate(int channel) const
+{
+    const QList<Reading> &readings = m_readings[channel];
+    const qsizetype n = readings.size();
+    if (n < 3)
+        return std::nullopt;
+    // One count more than was seen: either reading may have come just before a count.
+    const auto between = [&readings](qsizetype from, qsizetype to) {
+        const double seconds = readings.at(to).at - readings.at(from).at;
+        return seconds > 0 ? (gained(readings.at(from).count, readings.at(to).count) + 1) / seconds
+                           : std::numeric_limits<double>::infinity();
+    };
+    // A digit garbled into another digit passes the judge; a rate it raised would let a count
+    // that never reset pass. Of three spans, at least one is free of any one such reading.
+    const double perSecond = std::min({between(0, n - 1), between(1, n - 1), between(0, n - 2)});
+    if (!std::isfinite(perSecond))
+        return std::nullopt;
+    return perSecond;
 }
 
 // Whether the test goes on: not after an interrupt, nor when the unit never answered its first
@@ -220,6 +296,10 @@ void TestRunner::resetAll(const PlanStep &step)
     record.name = stepKindName(step.kind);
     record.limit = QStringLiteral("acknowledged, then each count <= %1").arg(step.maxCount);
     QStringList faults;
+    std::array<std::optional<double>, kChannels> rates;
+    for (int channel = 0; channel < kChannels; ++channel)
+        rates[channel] = rate(channel);
+    const double resetAt = clock();
     const Asked reset = ask(Command::Reset, QStringLiteral("000"));
     if (const QString why = fault(QStringLiteral("Reset all"), reset.verdict, m_timeoutSeconds);
         !why.isEmpty()) {
@@ -234,18 +314,40 @@ void TestRunner::resetAll(const PlanStep &step)
         faults << why;
     } else {
         record.measured = countsOf(read.verdict);
+        const double seconds = clock() - resetAt;
+        std::array<int, kChannels> limits{};
+        QStringList limitTexts;
+        bool rated = false; // some channel's rate is known
+        for (int channel = 0; channel < kChannels; ++channel) {
+            limits[channel] = resetLimit(step.maxCount, rates[channel], seconds);
+            limitTexts << QString::number(limits[channel]);
+            rated = rated || rates[channel].has_value();
+        }
+        if (rated)
+            record.limit = QStringLiteral("acknowledged, then the counts <= %1 (the plan's %2, or "
+                                          "each channel's rate for the %3 s since the reset)")
+                               .arg(limitTexts.join(u' '))
+                               .arg(step.maxCount)
+                               .arg(QString::number(seconds, 'f', 2));
         QStringList above;
         for (int channel = 0; channel < kChannels; ++channel) {
-            if (read.verdict.counts[channel].toInt() > step.maxCount)
-                above
-                    << QStringLiteral("%1 (%2)").arg(channel + 1).arg(read.verdict.counts[channel]);
+            if (read.verdict.counts[channel].toInt() > limits[channel])
+                above << (rated ? QStringLiteral("%1 (%2 > %3)")
+                                      .arg(channel + 1)
+                                      .arg(read.verdict.counts[channel])
+                                      .arg(limits[channel])
+                                : QStringLiteral("%1 (%2)")
+                                      .arg(channel + 1)
+                                      .arg(read.verdict.counts[channel]));
         }
         if (!above.isEmpty())
             faults << QStringLiteral("after Reset all, channel%1 %2 read%3 above %4")
                           .arg(above.size() > 1 ? QStringLiteral("s") : QString(),
                                above.join(QStringLiteral(", ")),
-                               above.size() > 1 ? QString() : QStringLiteral("s"))
-                          .arg(step.maxCount);
+                               above.size() > 1 ? QString() : QStringLiteral("s"),
+                               rated ? (above.size() > 1 ? QStringLiteral("their limits")
+                                                         : QStringLiteral("its limit"))
+                                     : QString::number(step.maxCount));
     }
     finish(record, faults);
 }
@@ -271,6 +373,8 @@ void TestRunner::resetChannels(const PlanStep &step)
         const Asked before = ask(Command::ReturnCount);
         QString why = fault(QStringLiteral("Return Count before the ") + resetName, before.verdict,
                             m_timeoutSeconds);
+        const std::optional<double> perSecond = rate(channel - 1);
+        const double resetAt = clock();
         const Asked reset =
             why.isEmpty() ? ask(Command::Reset, QStringLiteral("00%1").arg(channel)) : Asked{};
         if (why.isEmpty())
@@ -285,11 +389,18 @@ void TestRunner::resetChannels(const PlanStep &step)
             continue;
         }
         record.measured = after.verdict.counts[channel - 1];
-        if (after.verdict.counts[channel - 1].toInt() > step.maxCount)
+        const double seconds = clock() - resetAt;
+        const int limit = resetLimit(step.maxCount, perSecond, seconds);
+        if (perSecond)
+            record.limit = QStringLiteral("channel %1 <= %2 (%3), the others untouched")
+                               .arg(channel)
+                               .arg(limit)
+                               .arg(rateLimitText(step.maxCount, *perSecond, seconds));
+        if (after.verdict.counts[channel - 1].toInt() > limit)
             faults << QStringLiteral("channel %1 reads %2 after its reset, above %3")
                           .arg(channel)
                           .arg(after.verdict.counts[channel - 1])
-                          .arg(step.maxCount);
+                          .arg(limit);
         // The others only grow between two readings. A drop of less than half the count range
         // is a reset; more is a count that wrapped from 9999.
         for (int other = 0; other < kChannels; ++other) {
@@ -335,9 +446,8 @@ void TestRunner::watch(const PlanStep &step)
     StepRecord record;
     record.name = stepKindName(step.kind);
     record.limit = QStringLiteral("%1 to %2 a second over %3 s")
-                       .arg(step.minPerSecond)
-                       .arg(step.maxPerSecond)
-                       .arg(step.seconds);
+                       .arg(decimalText(step.minPerSecond), decimalText(step.maxPerSecond),
+                            decimalText(step.seconds));
     QStringList faults;
     const Asked first = ask(Command::ReturnCount);
     const double start = clock();
@@ -363,14 +473,16 @@ void TestRunner::watch(const PlanStep &step)
         const double rate =
             gained(first.verdict.counts[channel].toInt(), last.verdict.counts[channel].toInt()) /
             seconds;
-        rates << QString::number(rate, 'f', 2);
+        const QString shown = rateText(rate, step.minPerSecond, step.maxPerSecond);
+        rates << shown;
         if (rate < step.minPerSecond || rate > step.maxPerSecond)
             faults << QStringLiteral("channel %1 counted %2 a second, %3 %4")
                           .arg(channel + 1)
-                          .arg(QString::number(rate, 'f', 2), rate < step.minPerSecond
-                                                                  ? QStringLiteral("below")
-                                                                  : QStringLiteral("above"))
-                          .arg(rate < step.minPerSecond ? step.minPerSecond : step.maxPerSecond);
+                          .arg(shown,
+                               rate < step.minPerSecond ? QStringLiteral("below")
+                                                        : QStringLiteral("above"),
+                               decimalText(rate < step.minPerSecond ? step.minPerSecond
+                                                                    : step.maxPerSecond));
     }
     record.measured = rates.join(u' ') + QStringLiteral(" a second");
     finish(record, faults);

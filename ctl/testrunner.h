@@ -8,7 +8,9 @@
 #include <QList>
 #include <QString>
 
+#include <array>
 #include <functional>
+#include <optional>
 
 namespace kvt::ctl {
 
@@ -43,6 +45,11 @@ private:
         Verdict verdict;
     };
     Asked ask(Command command, const QString &channelText = {}, double waitSeconds = 0);
+    void noteReading(const Verdict &verdict, double at);
+    void forgetReadings(const QString &channelText);
+    // Counts a second of a channel (0-based), from three good readings or more since its last
+    // reset.
+    std::optional<double> rate(int channel) const;
     bool goOn();
     void finish(records::StepRecord step, const QStringList &faults);
     void skip(const QString &name, const QString &why);
@@ -64,7 +71,23 @@ private:
     bool m_asked = false;
     bool m_stopped = false;
     QString m_lastAnswer;
+    struct Reading {
+        double at = 0; // clock()
+        int count = 0;
+    };
+    // Each channel's good readings since it was last reset.
+    std::array<QList<Reading>, kChannels> m_readings;
 };
+
+// What a channel may read after its reset: the plan's maxCount, or what it counts at its rate
+// (when known) in the seconds since the reset went out, if that is more. The counts never stop,
+// and a slow bench reads them late.
+int resetLimit(int maxCount, std::optional<double> perSecond, double seconds);
+
+// A watch's rate as its messages write it: two places where that leaves it on the same side of
+// low and high as the exact rate, more where not, so that the text never contradicts the
+// verdict.
+QString rateText(double rate, double low, double high);
 
 // The names of the steps a plan step records: "reset-channels" is "reset-channel-1" to "-8".
 QStringList recordedStepNames(const PlanStep &step);

@@ -32,6 +32,12 @@ int msecondsUntilPast(double end, double now)
     return static_cast<int>(std::clamp(ms, 1.0, double(std::numeric_limits<int>::max())));
 }
 
+int msecondsUntilNextLook(double end, double now)
+{
+    constexpr std::chrono::milliseconds kLookAgain{20};
+    return std::min(msecondsUntilPast(end, now), int(kLookAgain.count()));
+}
+
 ClockOverride::ClockOverride(std::function<double()> clock)
 {
     overridingClock() = std::move(clock);

@@ -110,7 +110,7 @@ QString CollectReply(Port &port, double limitSeconds, qint16 moreThanBytes)
         if (now > end || waiting > moreThanBytes)
             break;
         // Sleep until something happens: a click, a byte from the port, or the limit.
-        deadline.start(msecondsUntilPast(end, now));
+        deadline.start(waiting > 0 ? msecondsUntilNextLook(end, now) : msecondsUntilPast(end, now));
         QCoreApplication::processEvents(flags | QEventLoop::WaitForMoreEvents);
         QCoreApplication::processEvents(flags);
     }

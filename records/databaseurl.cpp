@@ -1,5 +1,7 @@
 #include "records/databaseurl.h"
 
+#include "records/clienttls.h"
+
 #include <QDir>
 #include <QStandardPaths>
 #include <QUrl>
@@ -77,6 +79,13 @@ Parsed<DatabaseUrl> parseDatabaseUrl(const QString &text)
         if (!modes.contains(value))
             return fail(
                 QStringLiteral("sslmode must be one of %1").arg(modes.join(QStringLiteral(", "))));
+        // Refused here, before any connection: libpq would refuse it only once a test is done.
+        const bool insistsOnTls = value == u"require" || value.startsWith(u"verify-");
+        if (insistsOnTls && !clientHasTls())
+            return fail(QStringLiteral("sslmode=%1 needs TLS, which the PostgreSQL client of the "
+                                       "Windows programs has not; give sslmode=prefer, allow or "
+                                       "disable (the connection is then not encrypted)")
+                            .arg(value));
         database.sslmode = value;
     }
     return {database, {}};

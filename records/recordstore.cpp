@@ -26,6 +26,21 @@ QVariant text(const QString &value)
     return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value);
 }
 
+// Qt's SQLite driver binds every text as UTF-16, and SQLite takes a leading U+FEFF or U+FFFE
+// of such a text for a byte-order mark: it drops the one, and reads the text behind the other
+// with its bytes swapped. A mark of its own in front of such a text is the one dropped.
+void keepLeadingMarks(QSqlQuery &query)
+{
+    const QVariantList values = query.boundValues();
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (values.at(i).typeId() != QMetaType::QString)
+            continue;
+        const QString value = values.at(i).toString();
+        if (value.startsWith(QChar(0xfeff)) || value.startsWith(QChar(0xfffe)))
+            query.bindValue(int(i), QString(QChar(0xfeff) + value));
+    }
+}
+
 // A dead peer is noticed after this much silence and three unanswered probes 2 s apart.
 constexpr int kKeepaliveIdleSeconds = 5;
 // Serialises two stations bringing one PostgreSQL database forward at once.
@@ -99,6 +114,10 @@ RecordStore::RecordStore(const DatabaseUrl &url, Opening opening)
         // holding the station.
         execute(QStringLiteral("SET statement_timeout = %1").arg(statementMs));
         execute(QStringLiteral("SET lock_timeout = %1").arg(statementMs));
+        // A station gone in the middle of a write, its network dead so that the server never
+        // hears of its end, would leave its transaction open, and the record's id held,
+        // against the sync that sends the record again.
+        execute(QStringLiteral("SET idle_in_transaction_session_timeout = %1").arg(statementMs));
     }
     migrate();
     // After the tables are brought forward: older ones of a records file are this program's to
@@ -142,6 +161,8 @@ QSqlQuery RecordStore::prepared(const QString &sql)
 
 void RecordStore::run(QSqlQuery &query)
 {
+    if (m_url.kind == DatabaseUrl::Kind::Sqlite)
+        keepLeadingMarks(query);
     if (!query.exec())
         fail(QStringLiteral("use"), query.lastError().text());
 }
@@ -239,7 +260,7 @@ int RecordStore::schemaVersion()
     return read.next() ? read.value(0).toInt() : 0;
 }
 
-bool RecordStore::writeTest(const TestRecord &record)
+bool RecordStore::writeTest(const TestRecord &record, const std::optional<Waiting> &waiting)
 {
     begin(true);
     try {
@@ -280,6 +301,8 @@ bool RecordStore::writeTest(const TestRecord &record)
             }
             run(steps);
         }
+        if (waiting)
+            keepWaiting(*waiting);
         commit();
     } catch (const RecordError &) {
         rollback();
@@ -297,9 +320,12 @@ bool afterEveryRecord(const QDateTime &since)
     return since.toUTC().date().year() > 9999;
 }
 
+// The plan's text is read behind a character of its own: Qt's PostgreSQL driver decodes text
+// with QString::fromUtf8, which drops a leading U+FEFF, and the record's hash is of the text
+// with it.
 constexpr const char *kTestColumns =
     "id, started_at, ended_at, outcome, station, operator, serial, unit, port, device, "
-    "program_version, plan_text, plan_hash, problem";
+    "program_version, '|' || plan_text, plan_hash, problem";
 
 TestRecord testFromRow(const QSqlQuery &row)
 {
@@ -315,7 +341,7 @@ TestRecord testFromRow(const QSqlQuery &row)
     record.port = row.value(8).toInt();
     record.device = row.value(9).toString();
     record.programVersion = row.value(10).toString();
-    record.planText = row.value(11).toString();
+    record.planText = row.value(11).toString().mid(1);
     record.planHash = row.value(12).toString();
     record.problem = row.value(13).toString();
     return record;
@@ -551,7 +577,7 @@ void RecordStore::eachTest(const TestFilter &filter, StepsRead stepsRead, const 
     }
 }
 
-bool RecordStore::writeScan(const ScanRecord &record)
+bool RecordStore::writeScan(const ScanRecord &record, const std::optional<Waiting> &waiting)
 {
     begin(true);
     try {
@@ -587,6 +613,8 @@ bool RecordStore::writeScan(const ScanRecord &record)
             report.addBindValue(record.reportData);
             run(report);
         }
+        if (waiting)
+            keepWaiting(*waiting);
         commit();
     } catch (const RecordError &) {
         rollback();
@@ -789,10 +817,51 @@ void RecordStore::sent(const QStringList &ids)
     }
 }
 
+void RecordStore::dropSent(const Waiting &record)
+{
+    // The children first, as their references ask.
+    const QStringList tables = record.kind == u"scan" ? QStringList{QStringLiteral("scan_reports"),
+                                                                    QStringLiteral("scan_units")}
+                                                      : QStringList{QStringLiteral("test_steps")};
+    const QString records =
+        record.kind == u"scan" ? QStringLiteral("scan_records") : QStringLiteral("test_records");
+    begin(true);
+    try {
+        for (const QString &table : tables) {
+            QSqlQuery remove =
+                prepared(QStringLiteral("DELETE FROM %1 WHERE record_id = ?").arg(table));
+            remove.addBindValue(text(record.id));
+            run(remove);
+        }
+        QSqlQuery remove = prepared(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(records));
+        remove.addBindValue(text(record.id));
+        run(remove);
+        sent(record.id);
+        commit();
+    } catch (const RecordError &) {
+        rollback();
+        throw;
+    }
+}
+
 bool RecordStore::answers()
 {
     QSqlQuery probe(database());
     return probe.exec(QStringLiteral("SELECT 1"));
+}
+
+void loadDrivers(const DatabaseUrl &url)
+{
+    QStringList drivers{QStringLiteral("QSQLITE")};
+    if (url.kind != DatabaseUrl::Kind::Sqlite)
+        drivers << QStringLiteral("QPSQL");
+    for (const QString &driver : drivers) {
+        if (!QSqlDatabase::isDriverAvailable(driver))
+            continue;
+        const QString name = QStringLiteral("kvt-driver-") + driver;
+        QSqlDatabase::addDatabase(driver, name);
+        QSqlDatabase::removeDatabase(name);
+    }
 }
 
 bool mayHoldRecords(const DatabaseUrl &url)

@@ -28,5 +28,7 @@ inline const QColor kMid(140, 140, 140);
 inline const QColor kLight(200, 200, 200);
 inline const QColor kFaint(235, 235, 235);
 inline const QColor kAlarm(165, 165, 165);
+// Laid over what is drawn, so that the panels beneath still show through.
+inline const QColor kOutage(0, 0, 0, 40);
 
 } // namespace kvt::report

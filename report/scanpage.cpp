@@ -130,7 +130,11 @@ void unitLabel(QPainter &painter, const Row &row)
     y += 12;
     const QStringList lines{
         QStringLiteral("%1 of %2 polls answered").arg(unit.answers).arg(unit.polls),
-        QStringLiteral("silent %1, bad %2").arg(unit.silences).arg(unit.bad),
+        unit.lost > 0 ? QStringLiteral("silent %1, bad %2, lost %3")
+                            .arg(unit.silences)
+                            .arg(unit.bad)
+                            .arg(unit.lost)
+                      : QStringLiteral("silent %1, bad %2").arg(unit.silences).arg(unit.bad),
         unit.timed() > 0 ? QStringLiteral("median reply %1 ms").arg(unit.replyMedian(), 0, 'f', 0)
                          : QStringLiteral("no reply time"),
         QStringLiteral("longest without answer %1").arg(durationText(unit.longestGapMs)),
@@ -288,6 +292,24 @@ void countPanel(QPainter &painter, const Row &row)
     timeAxis(painter, row.countScale, row.ticks, bottom, true);
 }
 
+// Each outage of the port as a band across every unit's panels: no unit was asked then.
+void outageBands(QPainter &painter, const ScanReport &report, const TimeScale &replyScale,
+                 const TimeScale &countScale, qreal top, qreal bottom)
+{
+    for (const ScanEvent &event : report.stats.events()) {
+        if (event.kind != ScanEvent::Kind::Outage)
+            continue;
+        for (const TimeScale *scale : {&replyScale, &countScale}) {
+            const qreal x0 = scale->x(event.atMs);
+            const qreal x1 = std::max(scale->x(event.untilMs), x0 + 1.0);
+            painter.fillRect(QRectF(x0, top, x1 - x0, bottom - top), kOutage);
+            painter.setPen(QPen(kDark, 0.4, Qt::DashLine));
+            painter.drawLine(QPointF(x0, top), QPointF(x0, bottom));
+            painter.drawLine(QPointF(x1, top), QPointF(x1, bottom));
+        }
+    }
+}
+
 void legend(QPainter &painter, qreal y)
 {
     qreal x = kReplyLeft;
@@ -333,6 +355,7 @@ void legend(QPainter &painter, qreal y)
             painter.drawEllipse(QPointF(r.center().x(), r.top() + 2), 1.8, 1.8);
         },
         QStringLiteral("answer out of line"));
+    item([&](const QRectF &r) { painter.fillRect(r, kOutage); }, QStringLiteral("port lost"));
 }
 
 void eventList(QPainter &painter, const ScanReport &report, qreal top)
@@ -370,11 +393,14 @@ void eventList(QPainter &painter, const ScanReport &report, qreal top)
     for (qsizetype i = 0; i < listed; ++i) {
         const ScanEvent &event = shown.at(i);
         const qreal x = kMargin + columnWidth * qreal(i / kEventLines);
+        const QString where =
+            event.kind == ScanEvent::Kind::Outage
+                ? QString()
+                : QStringLiteral("unit %1 ch%2  ").arg(event.unit).arg(event.channel);
         text(painter, QRectF(x, y + 10.5 * qreal(i % kEventLines), columnWidth - 6, 10),
              Qt::AlignLeft | Qt::AlignTop,
-             QStringLiteral("%1  unit %2 ch%3  %4")
-                 .arg(localTimeText(event.atMs, report.offsetSeconds), QString::number(event.unit),
-                      QString::number(event.channel), eventText(event)),
+             QStringLiteral("%1  %2%3")
+                 .arg(localTimeText(event.atMs, report.offsetSeconds), where, eventText(event)),
              7.5);
     }
     QStringList more;
@@ -465,6 +491,7 @@ void paintScanPage(QPainter &painter, const ScanReport &report)
         countPanel(painter, row);
         top += rowH;
     }
+    outageBands(painter, report, replyScale, countScale, kRowsTop, top);
     painter.setPen(QPen(kLight, 0.5));
     painter.drawLine(QPointF(kMargin, top), QPointF(kPageWidth - kMargin, top));
     eventList(painter, report, top + 6);

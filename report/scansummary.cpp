@@ -81,8 +81,37 @@ QString eventText(const ScanEvent &event)
         return QStringLiteral("alarm raised");
     case ScanEvent::Kind::AlarmCleared:
         return QStringLiteral("alarm cleared");
+    case ScanEvent::Kind::Outage:
+        return QStringLiteral("port lost for %1%2")
+            .arg(durationText(event.untilMs - event.atMs),
+                 event.toTheEnd ? QStringLiteral(", to the end") : QString());
+    default: // told as they happen, never kept
+        break;
     }
     return {};
+}
+
+QString eventLine(const ScanEvent &event, int offsetSeconds)
+{
+    if (event.kind == ScanEvent::Kind::Outage)
+        return QStringLiteral("%1  %2").arg(localTimeText(event.atMs, offsetSeconds),
+                                            eventText(event));
+    return QStringLiteral("%1  unit %2 channel %3: %4")
+        .arg(localTimeText(event.atMs, offsetSeconds))
+        .arg(event.unit)
+        .arg(event.channel)
+        .arg(eventText(event));
+}
+
+QString outagesText(const ScanStats &stats)
+{
+    if (stats.outages() == 0)
+        return {};
+    return QStringLiteral("Port lost %1 %2, %3 in all, the longest %4; the polls it cost count "
+                          "as not answered")
+        .arg(stats.outages())
+        .arg(stats.outages() == 1 ? QStringLiteral("time") : QStringLiteral("times"))
+        .arg(durationText(stats.outageMs()), durationText(stats.longestOutageMs()));
 }
 
 QStringList summaryLines(const ScanReport &report)
@@ -102,6 +131,8 @@ QStringList summaryLines(const ScanReport &report)
                      .arg(stats.rows())
                      .arg(units.size());
     }
+    if (stats.outages() > 0)
+        lines << outagesText(stats);
     if (report.unreadable > 0) {
         QStringList where;
         for (const ScanReport::Unreadable &row : report.firstUnreadable)
@@ -114,9 +145,11 @@ QStringList summaryLines(const ScanReport &report)
                               : QString());
     }
     lines << QString();
-    lines << QStringLiteral(
-        "unit    polls  answers   silent      bad  available  min ms  median ms  max ms  "
-        "longest without answer");
+    // The polls lost with the port have a column only in a watch that lost it.
+    const bool lost = stats.outages() > 0;
+    lines << QStringLiteral("unit    polls  answers   silent      bad%1  available  min ms  "
+                            "median ms  max ms  longest without answer")
+                 .arg(lost ? QStringLiteral("     lost") : QString());
     for (const UnitStats &unit : units) {
         const bool timed = unit.timed() > 0;
         lines << QString::number(unit.unit).rightJustified(4) +
@@ -124,6 +157,7 @@ QStringList summaryLines(const ScanReport &report)
                      QString::number(unit.answers).rightJustified(9) +
                      QString::number(unit.silences).rightJustified(9) +
                      QString::number(unit.bad).rightJustified(9) +
+                     (lost ? QString::number(unit.lost).rightJustified(9) : QString()) +
                      (number(unit.availability() * 100.0, 1) + u'%').rightJustified(11) +
                      (timed ? QString::number(unit.replyMin()) : QStringLiteral("-"))
                          .rightJustified(8) +
@@ -160,13 +194,8 @@ QStringList summaryLines(const ScanReport &report)
     }
     lines << QString();
     lines << QStringLiteral("Events: %1").arg(stats.events().size() + stats.eventsLeftOut());
-    for (const ScanEvent &event : stats.events()) {
-        lines << QStringLiteral("%1  unit %2 channel %3: %4")
-                     .arg(localTimeText(event.atMs, offset))
-                     .arg(event.unit)
-                     .arg(event.channel)
-                     .arg(eventText(event));
-    }
+    for (const ScanEvent &event : stats.events())
+        lines << eventLine(event, offset);
     if (stats.eventsLeftOut() > 0)
         lines << QStringLiteral("... and %1 more events, not kept").arg(stats.eventsLeftOut());
     return lines;

@@ -3,12 +3,18 @@
 #   scripts/demo.sh             kvt1, the single-unit tester, with unit 01 on port 2
 #   scripts/demo.sh kvtnet      kvtnet, the network tester, with units 1 to 4 on port 3
 #   KVT_BUILD_DIR=dir scripts/demo.sh   use the programs built in dir instead of building
-# The program needs a display; without one, run the demo on a virtual screen:
-#   xvfb-run -a scripts/demo.sh
+# The program needs a display; without one, run the demo on a virtual screen of its own:
+#   scripts/demo.sh --virtual-screen [kvt1|kvtnet]
 # When the program ends, the simulator is stopped and its port alias goes with it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/xvfb.sh
 
+virtual_screen=
+if [ "${1:-}" = --virtual-screen ]; then
+    virtual_screen=1
+    shift
+fi
 program=${1:-kvt1}
 case $program in
 kvt1)
@@ -22,7 +28,7 @@ kvtnet)
     simulator_options=(--units 1-4 --port 3)
     ;;
 *)
-    echo "usage: scripts/demo.sh [kvt1|kvtnet]" >&2
+    echo "usage: scripts/demo.sh [--virtual-screen] [kvt1|kvtnet]" >&2
     exit 2
     ;;
 esac
@@ -34,7 +40,7 @@ else
     scripts/build.sh default kvt1 kvtnet kvtsim
     build=build/default
 fi
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+if [ -z "$virtual_screen" ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     cat >&2 <<EOF
 scripts/demo.sh: everything is installed and built, but there is no display to show the
 $program window on (DISPLAY and WAYLAND_DISPLAY are both empty, as in an ssh session without
@@ -43,7 +49,7 @@ X forwarding or a container).
 Either run the demo where a desktop is running, or log in with "ssh -X", or run it on a
 virtual screen:
 
-    xvfb-run -a scripts/demo.sh $program
+    scripts/demo.sh --virtual-screen $program
 
 On a virtual screen nobody sees the window; the demo then only shows that everything builds
 and starts (stop it with Ctrl-C). For a picture of the kvt1 window, run scripts/screenshot.sh.
@@ -75,11 +81,18 @@ finish() {
         wait "$window_manager" 2>/dev/null || true
     fi
     rm -f "$simulator_log"
+    kvt_stop_xvfb
 }
 trap finish EXIT
 trap 'exit 130' INT TERM
 
-# The window opens maximised as a window manager makes it; a bare X server (xvfb-run) has none
+if [ -n "$virtual_screen" ]; then
+    unset WAYLAND_DISPLAY
+    kvt_start_xvfb -screen 0 1280x800x24 -dpi 96
+    echo "scripts/demo.sh: $program runs on the virtual screen $DISPLAY, which nobody sees"
+fi
+
+# The window opens maximised as a window manager makes it; a bare X server (Xvfb) has none
 # and shows it at its smallest size with the grid cut off. openbox takes the display only where
 # no window manager runs: on a desktop it finds one and ends at once.
 if [ -n "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && command -v openbox >/dev/null; then

@@ -11,15 +11,13 @@
 # Port aliases go to a private directory, so a demo running beside it is not disturbed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/xvfb.sh
 
-if [ -z "${KVT_SCREENSHOT_ON_XVFB:-}" ]; then
-    scripts/setup.sh
-    if [ -z "${KVT_BUILD_DIR:-}" ]; then
-        scripts/build.sh default kvt1 kvtsim
-    fi
-    screen=$(awk -v s="${QT_SCALE_FACTOR:-1}" 'BEGIN { printf "%dx%dx24", 1024 * s, 768 * s }')
-    exec env KVT_SCREENSHOT_ON_XVFB=1 xvfb-run -a -s "-screen 0 $screen -dpi 96" "$0" "$@"
+scripts/setup.sh
+if [ -z "${KVT_BUILD_DIR:-}" ]; then
+    scripts/build.sh default kvt1 kvtsim
 fi
+screen=$(awk -v s="${QT_SCALE_FACTOR:-1}" 'BEGIN { printf "%dx%dx24", 1024 * s, 768 * s }')
 
 build=${KVT_BUILD_DIR:-build/default}
 out=build/screenshots
@@ -34,10 +32,13 @@ finish() {
         wait "${pids[i]}" 2>/dev/null || true
     done
     rm -rf "$runtime"
+    kvt_stop_xvfb
 }
 trap finish EXIT
 export XDG_RUNTIME_DIR=$runtime
 export QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY
+kvt_start_xvfb -screen 0 "$screen" -dpi 96
 
 openbox >/dev/null 2>&1 &
 pids+=($!)

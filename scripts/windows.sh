@@ -37,9 +37,11 @@ as_root() {
 install_missing() {
     scripts/setup.sh
     local packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-                    wine pandoc poppler-utils file
+                    pandoc poppler-utils file
                     wine64 nsis zip dpkg-dev xz-utils perl python3 imagemagick xvfb xauth
                     xdotool librsvg2-bin tcl ninja-build)
+    # wine64 only recommends wine, which has the wine and wineboot commands the tests run.
+    packages+=(wine)
     local missing=() p
     for p in "${packages[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -53,6 +55,9 @@ install_missing() {
 
 # shellcheck source=scripts/lib/debsrc.sh
 source scripts/lib/debsrc.sh
+source scripts/lib/xvfb.sh
+# A step that fails leaves no virtual screen behind.
+trap kvt_stop_xvfb EXIT
 
 # apt-get source needs a deb-src entry beside the deb one; Debian 12's image has none. It is made
 # from the machine's own deb entries of its release (the same URIs, suites, components and
@@ -71,6 +76,30 @@ ensure_deb_src() {
     echo "Adding deb-src entries beside the machine's deb entries of $codename"
     as_root tee /etc/apt/sources.list.d/kvt-deb-src.sources >/dev/null <<<"$entries"
     as_root apt-get update -qq
+}
+
+# The toolchain's builds (Qt, SQLite, libpq and the drivers) print thousands of lines, Qt's
+# own warnings among them: they go to this file, and only its end is shown when one fails.
+toolchain_log=$PWD/build/windows-toolchain.log
+toolchain_log_started=
+
+# Called by each build of the toolchain before it starts: the log holds this run's builds.
+start_toolchain_log() {
+    [ -z "$toolchain_log_started" ] || return 0
+    mkdir -p "$(dirname "$toolchain_log")"
+    : >"$toolchain_log"
+    toolchain_log_started=1
+}
+
+# logged COMMAND [ARGS...]: runs it with its output appended to the toolchain's log.
+logged() {
+    echo "== $*" >>"$toolchain_log"
+    if ! "$@" >>"$toolchain_log" 2>&1; then
+        echo "scripts/windows.sh: this failed: $*" >&2
+        echo "The end of its log ($toolchain_log):" >&2
+        tail -n 60 "$toolchain_log" >&2
+        exit 1
+    fi
 }
 
 write_toolchain() {
@@ -100,10 +129,11 @@ build_sqlite_driver() {
         return 0
     fi
     ensure_deb_src
+    start_toolchain_log
     local work=$qt_prefix.sqlite-work started=$SECONDS
     rm -rf "$work"
     mkdir -p "$work/src" "$work/sqlite-build" "$work/sqlite/include" "$work/sqlite/lib"
-    (cd "$work/src" && apt-get source --download-only -qq qt6-base sqlite3)
+    (cd "$work/src" && logged apt-get source --download-only -qq qt6-base sqlite3)
     # Only the driver folder of Qt's source is needed.
     tar -xJf "$work"/src/qt6-base_*.orig.tar.xz -C "$work/src" --wildcards '*/src/plugins/sqldrivers/*'
     tar -xJf "$work"/src/sqlite3_*.orig.tar.xz -C "$work/src"
@@ -117,30 +147,93 @@ build_sqlite_driver() {
     # The one-file SQLite is generated on this machine (it needs tclsh), then cross-compiled.
     (
         cd "$work/sqlite-build"
-        "$sqlite_src/configure" --disable-tcl >/dev/null
-        make -j"${KVT_QT_JOBS:-8}" sqlite3.c >/dev/null
-        nice -n 10 x86_64-w64-mingw32-gcc-posix -O2 -DSQLITE_THREADSAFE=1 \
+        logged "$sqlite_src/configure" --disable-tcl
+        logged make -j"${KVT_QT_JOBS:-8}" sqlite3.c
+        logged nice -n 10 x86_64-w64-mingw32-gcc-posix -O2 -DSQLITE_THREADSAFE=1 \
             -DSQLITE_ENABLE_COLUMN_METADATA -DSQLITE_OMIT_LOAD_EXTENSION -c sqlite3.c -o sqlite3.o
-        x86_64-w64-mingw32-ar rcs "$work/sqlite/lib/libsqlite3.a" sqlite3.o
+        logged x86_64-w64-mingw32-ar rcs "$work/sqlite/lib/libsqlite3.a" sqlite3.o
         cp sqlite3.h "$work/sqlite/include/"
     )
     local off=() driver
     for driver in psql odbc mysql ibase oci db2; do off+=("-DFEATURE_sql_$driver=OFF"); done
-    cmake -S "$drivers_src" -B "$work/drivers-build" -G Ninja \
+    logged cmake -S "$drivers_src" -B "$work/drivers-build" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$qt_prefix" \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
         -DFEATURE_sql_sqlite=ON -DFEATURE_system_sqlite=ON "${off[@]}" \
         -DSQLite3_INCLUDE_DIR="$work/sqlite/include" \
-        -DSQLite3_LIBRARY="$work/sqlite/lib/libsqlite3.a" >/dev/null
-    nice -n 10 cmake --build "$work/drivers-build" --parallel "${KVT_QT_JOBS:-8}" >/dev/null
-    cmake --install "$work/drivers-build" >/dev/null
+        -DSQLite3_LIBRARY="$work/sqlite/lib/libsqlite3.a"
+    logged nice -n 10 cmake --build "$work/drivers-build" --parallel "${KVT_QT_JOBS:-8}"
+    logged cmake --install "$work/drivers-build"
     [ -f "$qt_prefix/plugins/sqldrivers/qsqlite.dll" ] ||
         { echo "scripts/windows.sh: the SQLite driver was not installed" >&2; exit 1; }
     printf 'sqlite %s\nbuilt %s in %s s\n' "${sqlite_src##*/sqlite3-}" "$(date -u +%FT%TZ)" \
         "$((SECONDS - started))" >"$driver_stamp"
     rm -rf "$work"
     echo "Qt SQLite driver for MinGW: SQLite ${sqlite_src##*/sqlite3-} (built in $((SECONDS - started)) s)"
+}
+
+# libpq, PostgreSQL's client library, for MinGW from Debian's own postgresql-15 source (into
+# the Qt prefix's bin, beside Qt's DLLs), and Qt's PostgreSQL driver against it
+# (plugins/sqldrivers/qsqlpsql.dll). libpq is built without OpenSSL, so that it needs only what
+# Windows has (ws2_32, secur32, shell32, advapi32): kvtctl on Windows refuses an sslmode that
+# insists on TLS (records/clienttls.h). A stamp of its own, as the SQLite driver has.
+build_postgresql_driver() {
+    local driver_stamp=$qt_prefix/.kvt-postgresql-built
+    if [ -f "$driver_stamp" ] && [ -f "$qt_prefix/plugins/sqldrivers/qsqlpsql.dll" ] &&
+        [ -f "$qt_prefix/bin/libpq.dll" ]; then
+        echo "Qt PostgreSQL driver and libpq for MinGW: $qt_prefix (built before)"
+        return 0
+    fi
+    ensure_deb_src
+    start_toolchain_log
+    local work=$qt_prefix.postgresql-work started=$SECONDS
+    rm -rf "$work"
+    mkdir -p "$work/src" "$work/libpq"
+    (cd "$work/src" && logged apt-get source --download-only -qq qt6-base postgresql-15)
+    tar -xJf "$work"/src/qt6-base_*.orig.tar.xz -C "$work/src" --wildcards '*/src/plugins/sqldrivers/*'
+    tar -xjf "$work"/src/postgresql-15_*.orig.tar.bz2 -C "$work/src"
+    local pg_src drivers_src
+    pg_src=$(find "$work/src" -mindepth 1 -maxdepth 1 -type d -name 'postgresql-*' | head -n 1)
+    drivers_src=$(find "$work/src" -mindepth 4 -maxdepth 4 -type d -path '*/src/plugins/sqldrivers' | head -n 1)
+    if [ -z "$pg_src" ] || [ -z "$drivers_src" ]; then
+        echo "scripts/windows.sh: apt-get source gave no PostgreSQL or Qt driver source" >&2
+        exit 1
+    fi
+    # Only the client library and what it is made of; the same compiler as Qt's (posix threads).
+    (
+        cd "$pg_src"
+        logged ./configure --host=x86_64-w64-mingw32 CC=x86_64-w64-mingw32-gcc-posix \
+            --prefix="$work/libpq" --without-readline --without-zlib --without-icu --without-openssl
+        local dir
+        for dir in src/include src/common src/port src/interfaces/libpq; do
+            logged nice -n 10 make -C "$dir" -j"${KVT_QT_JOBS:-8}"
+        done
+        logged make -C src/interfaces/libpq install
+        # The driver also reads the version header.
+        cp src/include/postgres_ext.h src/include/pg_config_ext.h src/include/pg_config.h \
+            "$work/libpq/include/"
+    )
+    local off=() driver
+    for driver in sqlite odbc mysql ibase oci db2; do off+=("-DFEATURE_sql_$driver=OFF"); done
+    logged cmake -S "$drivers_src" -B "$work/drivers-build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$qt_prefix" \
+        -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+        -DFEATURE_sql_psql=ON "${off[@]}" \
+        -DPostgreSQL_INCLUDE_DIR="$work/libpq/include" -DPostgreSQL_LIBRARY="$work/libpq/lib/libpq.a"
+    logged nice -n 10 cmake --build "$work/drivers-build" --parallel "${KVT_QT_JOBS:-8}"
+    logged cmake --install "$work/drivers-build"
+    cp "$work/libpq/bin/libpq.dll" "$qt_prefix/bin/"
+    # PostgreSQL's licence asks for its notice beside every copy.
+    mkdir -p "$qt_prefix/licenses"
+    cp "$pg_src/COPYRIGHT" "$qt_prefix/licenses/postgresql.txt"
+    [ -f "$qt_prefix/plugins/sqldrivers/qsqlpsql.dll" ] ||
+        { echo "scripts/windows.sh: the PostgreSQL driver was not installed" >&2; exit 1; }
+    printf 'libpq %s\nbuilt %s in %s s\n' "${pg_src##*/postgresql-}" "$(date -u +%FT%TZ)" \
+        "$((SECONDS - started))" >"$driver_stamp"
+    rm -rf "$work"
+    echo "Qt PostgreSQL driver and libpq ${pg_src##*/postgresql-} for MinGW (built in $((SECONDS - started)) s)"
 }
 
 # Core, Gui, Widgets, Sql and Test for MinGW, with the windows, offscreen and minimal platform
@@ -160,23 +253,24 @@ build_qt() {
     fi
     rm -rf "$qt_prefix"
     ensure_deb_src
+    start_toolchain_log
     write_toolchain
     local work=$qt_prefix.work
     rm -rf "$work"
     mkdir -p "$work/src"
     local started=$SECONDS
-    (cd "$work/src" && apt-get source -qq qt6-base)
+    (cd "$work/src" && logged apt-get source -qq qt6-base)
     local src
     src=$(find "$work/src" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -n 1)
     [ -n "$src" ] || { echo "scripts/windows.sh: apt-get source qt6-base gave no source folder" >&2; exit 1; }
     mkdir -p "$work/build"
     (
         cd "$work/build"
-        "$src/configure" -prefix "$qt_prefix" "${qt_options[@]}" \
+        logged "$src/configure" -prefix "$qt_prefix" "${qt_options[@]}" \
             -- -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
             -DFEATURE_system_doubleconversion=OFF
-        nice -n 10 cmake --build . --parallel "${KVT_QT_JOBS:-8}"
-        cmake --install .
+        logged nice -n 10 cmake --build . --parallel "${KVT_QT_JOBS:-8}"
+        logged cmake --install .
     )
     rm -rf "$work"
     printf 'options: %s\nbuilt %s in %s s\n' "${qt_options[*]}" "$(date -u +%FT%TZ)" \
@@ -195,10 +289,8 @@ windows_build() {
 # kvt1.exe under Wine on a virtual screen, against kvtsim with unit 01 (alarms on channels 2
 # and 7), after one click on Return Count: build/screenshots/kvt1-windows.png.
 windows_screenshot() {
-    if [ -z "${KVT_SCREENSHOT_ON_XVFB:-}" ]; then
-        KVT_SCREENSHOT_ON_XVFB=1 xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" "$0" screenshot
-        return
-    fi
+    unset WAYLAND_DISPLAY
+    kvt_start_xvfb -screen 0 1024x768x24 -dpi 96
     mkdir -p build/screenshots
     local shot=build/screenshots/kvt1-windows.png
     export WINEPREFIX=$PWD/build/windows/wine KVT_LINUX_BUILD=$PWD/build/default
@@ -224,6 +316,7 @@ windows_screenshot() {
     wait "$runner" 2>/dev/null || true
     scripts/lib/wine-run.sh --stop
     kill -TERM "$manager" 2>/dev/null || true
+    kvt_stop_xvfb
     echo "Saved $shot"
 }
 
@@ -313,6 +406,9 @@ windows_package() {
     cp "$qt_prefix/plugins/platforms/qwindows.dll" "$stage/platforms/"
     cp "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
     cp "$qt_prefix/plugins/sqldrivers/qsqlite.dll" "$stage/sqldrivers/"
+    cp "$qt_prefix/plugins/sqldrivers/qsqlpsql.dll" "$stage/sqldrivers/"
+    cp "$qt_prefix/bin/libpq.dll" "$stage/"
+    cp "$qt_prefix/licenses/postgresql.txt" "$stage/postgresql-copyright.txt"
     cp "$mingw/libgcc_s_seh-1.dll" "$mingw/libstdc++-6.dll" /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$stage/"
     x86_64-w64-mingw32-strip "$stage"/*.exe
     local program
@@ -351,7 +447,8 @@ check_installer() {
     shown=$(env -u WINEPATH wine "$target/kvtctl.exe" --version 2>/dev/null | tr -d '\r') || true
     [ "$shown" = "kvtctl $ver" ] || { echo "installed kvtctl says \"$shown\"" >&2; exit 1; }
     if [ ! -f "$target/platforms/qwindows.dll" ] || [ ! -f "$target/sqldrivers/qsqlite.dll" ] ||
-        [ ! -f "$target/uninstall.exe" ]; then
+        [ ! -f "$target/sqldrivers/qsqlpsql.dll" ] || [ ! -f "$target/libpq.dll" ] ||
+        [ ! -f "$target/postgresql-copyright.txt" ] || [ ! -f "$target/uninstall.exe" ]; then
         echo "the installer left out files" >&2
         exit 1
     fi
@@ -375,6 +472,12 @@ check_installer() {
         exit 1
     fi
     rm -rf "$scratch"
+    # The PostgreSQL driver loads, with libpq beside it: a server that is not there is then
+    # a refused connection, not a missing driver.
+    shown=$(env -u WINEPATH wine "$target/kvtctl.exe" records \
+        --db postgresql://kvt@127.0.0.1:1/kvt 2>&1 | tr -d '\r') || true
+    grep -q 'cannot open the records in postgresql://kvt@127.0.0.1:1/kvt: .*connect' <<<"$shown" ||
+        { echo "installed kvtctl cannot reach PostgreSQL: \"$shown\"" >&2; exit 1; }
     wine "$target/uninstall.exe" /S '_?=C:\kvt-installed' 2>/dev/null
     rm -f "$target/uninstall.exe"
     rmdir "$target" 2>/dev/null || { echo "the uninstaller left files in $target" >&2; exit 1; }
@@ -386,7 +489,7 @@ install_missing
 started=$SECONDS
 for step in "${steps[@]}"; do
     case $step in
-    qt) build_qt && build_sqlite_driver ;;
+    qt) build_qt && build_sqlite_driver && build_postgresql_driver ;;
     build) windows_build ;;
     test) windows_test ;;
     screenshot) windows_screenshot ;;

@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 
 #include <algorithm>
+#include <tuple>
 
 namespace kvt::sim {
 
@@ -63,6 +64,10 @@ const Option kOptions[] = {
      nullptr},
     {"silent", "IDS", "Fault: these units act on commands but never answer.", ""},
     {"no-reset", "IDS", "Fault: these units acknowledge a reset but do not reset.", ""},
+    {"cross-reset", "IDS",
+     "Fault: a reset of one channel of these units zeroes the next channel too (channel 1 after "
+     "8).",
+     ""},
     {"late", "MS", "Fault: every answer starts MS later than the turnaround.", "0"},
     {"drip", "MS", "Fault: answers go out one byte every MS ms.", "0"},
     {"garble", "P", "Fault: every byte sent has one bit flipped with probability P (0-1).", "0"},
@@ -73,6 +78,18 @@ const Option kOptions[] = {
      nullptr},
     {"flood", nullptr, "Fault: random bytes at the line rate whenever no answer is being sent.",
      nullptr},
+    {"unplug", "AT:FOR,...",
+     "Change: at AT seconds from the start, drop the pseudo-terminal (a program that has the "
+     "port open sees its device go) and remove the alias; FOR seconds later, offer a new "
+     "pseudo-terminal behind the same alias, as a USB adapter pulled and plugged back. The "
+     "units count on meanwhile.",
+     ""},
+    {"silent-at", "ID:T[-T2],...",
+     "Change: unit ID falls silent at T seconds from the start (and answers again at T2).", ""},
+    {"alarm-at", "ID:CH:T[-T2],...",
+     "Change: the alarm flag of channel CH of unit ID is raised at T seconds from the start "
+     "(and cleared at T2).",
+     ""},
     {"trace", nullptr,
      "Print every frame received and every answer sent, with the time. Lines that cannot be "
      "written at once (a pager that does not read) are dropped and counted, never waited for.",
@@ -105,7 +122,81 @@ QString notOnLine(int id)
     return QStringLiteral("unit %1 is not among the --units").arg(id);
 }
 
+// Seconds from the start, such as "3" or "2.5", to the millisecond and up to a day.
+std::optional<std::chrono::milliseconds> parseSeconds(const QString &text)
+{
+    bool ok = false;
+    const double seconds = text.trimmed().toDouble(&ok);
+    if (!ok || !(seconds >= 0 && seconds <= 86400))
+        return std::nullopt;
+    return std::chrono::milliseconds(qint64(seconds * 1000.0 + 0.5));
+}
+
 } // namespace
+
+Parsed<QList<Unplug>> parseUnplugList(const QString &text)
+{
+    QList<Unplug> unplugs;
+    if (text.trimmed().isEmpty())
+        return {unplugs, {}};
+    for (const QString &part : text.split(u',')) {
+        const QStringList fields = part.split(u':');
+        const std::optional<std::chrono::milliseconds> at =
+            fields.size() == 2 ? parseSeconds(fields[0]) : std::nullopt;
+        const std::optional<std::chrono::milliseconds> away =
+            fields.size() == 2 ? parseSeconds(fields[1]) : std::nullopt;
+        if (!at || !away || *away <= std::chrono::milliseconds(0))
+            return {{},
+                    QStringLiteral("\"%1\" is no unplugging; write AT:FOR in seconds, such as 3:4")
+                        .arg(part.trimmed())};
+        // One at a time: the next starts once the line is back.
+        if (!unplugs.isEmpty() && *at < unplugs.last().at + unplugs.last().away)
+            return {{},
+                    QStringLiteral("\"%1\" starts before the line is back from the one before")
+                        .arg(part.trimmed())};
+        unplugs.append(Unplug{*at, *away});
+    }
+    return {unplugs, {}};
+}
+
+Parsed<QList<TimedChange>> parseTimedChanges(const QString &text, bool withChannel)
+{
+    QList<TimedChange> changes;
+    if (text.trimmed().isEmpty())
+        return {changes, {}};
+    const QString form = withChannel
+                             ? QStringLiteral("unit:channel:seconds, such as 1:3:5 or 1:3:5-9")
+                             : QStringLiteral("unit:seconds, such as 2:5 or 2:5-9");
+    for (const QString &part : text.split(u',')) {
+        const QStringList fields = part.split(u':');
+        if (fields.size() != (withChannel ? 3 : 2))
+            return {{}, QStringLiteral("\"%1\" is no change; write %2").arg(part.trimmed(), form)};
+        TimedChange change;
+        const Parsed<int> unit = parseInt(fields[0], 1, kMaxUnitId, "the unit of a change");
+        if (!unit.ok())
+            return {{}, unit.error};
+        change.unit = unit.value;
+        if (withChannel) {
+            const Parsed<int> channel = parseInt(fields[1], 1, 8, "the channel of a change");
+            if (!channel.ok())
+                return {{}, channel.error};
+            change.channel = channel.value;
+        }
+        const QStringList times = fields.last().split(u'-');
+        const std::optional<std::chrono::milliseconds> from =
+            times.size() <= 2 ? parseSeconds(times[0]) : std::nullopt;
+        if (!from || (times.size() == 2 && !parseSeconds(times[1])))
+            return {{}, QStringLiteral("\"%1\" is no change; write %2").arg(part.trimmed(), form)};
+        change.from = *from;
+        if (times.size() == 2) {
+            change.until = parseSeconds(times[1]);
+            if (*change.until <= change.from)
+                return {{}, QStringLiteral("\"%1\" ends before it starts").arg(part.trimmed())};
+        }
+        changes.append(change);
+    }
+    return {changes, {}};
+}
 
 Parsed<QList<AlarmFlag>> parseAlarmList(const QString &text)
 {
@@ -174,7 +265,8 @@ Parsed<LineOptions> readOptions(const QCommandLineParser &parser)
     options.alarms = alarms.value;
 
     for (const auto &[name, target] :
-         {std::pair{"silent", &options.silent}, std::pair{"no-reset", &options.noReset}}) {
+         {std::pair{"silent", &options.silent}, std::pair{"no-reset", &options.noReset},
+          std::pair{"cross-reset", &options.crossReset}}) {
         const QString option = QString::fromLatin1(name);
         if (!parser.isSet(option))
             continue;
@@ -195,6 +287,25 @@ Parsed<LineOptions> readOptions(const QCommandLineParser &parser)
         if (!ms.ok())
             return fail(ms.error);
         *target = ms.value;
+    }
+
+    const Parsed<QList<Unplug>> unplugs = parseUnplugList(parser.value(QStringLiteral("unplug")));
+    if (!unplugs.ok())
+        return fail(QStringLiteral("--unplug: ") + unplugs.error);
+    options.unplugs = unplugs.value;
+    for (const auto &[name, withChannel, target] :
+         {std::tuple{"silent-at", false, &options.silentAt},
+          std::tuple{"alarm-at", true, &options.alarmAt}}) {
+        const QString option = QString::fromLatin1(name);
+        const Parsed<QList<TimedChange>> changes =
+            parseTimedChanges(parser.value(option), withChannel);
+        if (!changes.ok())
+            return fail(QStringLiteral("--%1: ").arg(option) + changes.error);
+        for (const TimedChange &change : changes.value) {
+            if (!options.units.contains(change.unit))
+                return fail(QStringLiteral("--%1: ").arg(option) + notOnLine(change.unit));
+        }
+        *target = changes.value;
     }
 
     bool numeric = false;

@@ -4,6 +4,7 @@
 #include "sim/commandline.h"
 #include "sim/shutdownwatch.h"
 #include "sim/simulatedline.h"
+#include "sim/timeline.h"
 #include "sim/trace.h"
 
 #include <QCommandLineParser>
@@ -47,6 +48,31 @@ void traceTo(const kvt::sim::SimulatedLine &line, kvt::sim::TraceOutput *trace)
                      });
 }
 
+// What the timeline does to the line is said on standard error, as it happens; a line that
+// cannot be offered again ends the simulator.
+void announceChanges(const kvt::sim::Timeline &timeline, const kvt::sim::SimulatedLine &line)
+{
+    using kvt::sim::Timeline;
+    const auto tell = [](const QString &text) {
+        kvt::sim::writeWithoutWaiting(STDERR_FILENO, (QStringLiteral("kvtsim: ") + text).toUtf8());
+    };
+    QObject::connect(&timeline, &Timeline::unplugged, &timeline,
+                     [tell, &line](std::chrono::milliseconds away) {
+                         tell(QStringLiteral("port %1 unplugged for %2 s")
+                                  .arg(line.portNumber())
+                                  .arg(double(away.count()) / 1000.0));
+                     });
+    QObject::connect(&timeline, &Timeline::pluggedIn, &timeline, [tell, &line] {
+        tell(QStringLiteral("port %1 is %2 again (alias %3)")
+                 .arg(line.portNumber())
+                 .arg(line.device(), kvt::safeText(line.aliasPath())));
+    });
+    QObject::connect(&timeline, &Timeline::plugInFailed, &timeline, [tell](const QString &why) {
+        tell(why);
+        QCoreApplication::exit(kLineError);
+    });
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -87,6 +113,9 @@ int main(int argc, char *argv[])
                 STDERR_FILENO, QStringLiteral("kvtsim: %1, stopping").arg(reason).toUtf8());
             QCoreApplication::quit();
         });
+
+    kvt::sim::Timeline timeline(*line, options.value);
+    announceChanges(timeline, *line);
 
     say(stdout,
         QStringLiteral("kvtsim: port %1 is %2 (alias %3), units %4")

@@ -29,18 +29,23 @@ quint32 seedOf(const LineOptions &options)
 
 } // namespace
 
+SimulatedLine::Plug::Plug(const LineOptions &options, Duration byteTime)
+    : alias(options.port, pty.slavePath())
+    , users(pty.slavePath())
+    , transmitter(pty.masterFd(), byteTime)
+    , reader(pty.masterFd(), QSocketNotifier::Read)
+{
+}
+
 SimulatedLine::SimulatedLine(const LineOptions &options, QObject *parent)
     : QObject(parent)
     , m_options(options)
-    , m_alias(options.port, m_pty.slavePath())
     , m_units(options.units)
     , m_random(seedOf(options))
-    , m_users(m_pty.slavePath())
-    , m_transmitter(m_pty.masterFd(), byteTime(options))
-    , m_reader(m_pty.masterFd(), QSocketNotifier::Read)
     , m_hearingByteTime(options.pacing ? Transmitter::kByteTime9600 : Duration(0))
 {
     m_clock.start();
+    plugIn();
     for (const AlarmFlag &flag : options.alarms) {
         if (Unit *u = m_units.unit(flag.unit))
             u->setAlarm(flag.channel, true);
@@ -49,17 +54,51 @@ SimulatedLine::SimulatedLine(const LineOptions &options, QObject *parent)
         m_units.setSilent(id, true);
     for (const int id : options.noReset)
         m_units.setIgnoresReset(id, true);
-    connect(&m_reader, &QSocketNotifier::activated, this, &SimulatedLine::readLine);
+    for (const int id : options.crossReset)
+        m_units.setCrossesReset(id, true);
     connect(&m_hearingTimer, &NanoTimer::timeout, this, &SimulatedLine::hearDueFrames);
-    connect(&m_transmitter, &Transmitter::sent, this, &SimulatedLine::sent);
-    m_transmitter.setNoise(options.flood, &m_random);
-    // What was sent and not read when the last program closed the port is gone with it, and
-    // what is sent while no program has it open reaches nobody.
-    connect(&m_users, &PortUsers::allClosed, this, [this] { m_pty.discardUnread(); });
-    m_transmitter.setListening([this] { return m_users.anyone(); });
 }
 
 SimulatedLine::~SimulatedLine() = default;
+
+const QString &SimulatedLine::device() const
+{
+    static const QString none;
+    return m_plug ? m_plug->pty.slavePath() : none;
+}
+
+const QString &SimulatedLine::aliasPath() const
+{
+    static const QString none;
+    return m_plug ? m_plug->alias.path() : none;
+}
+
+void SimulatedLine::plugIn()
+{
+    if (m_plug)
+        return;
+    auto plug = std::make_unique<Plug>(m_options, byteTime(m_options));
+    connect(&plug->reader, &QSocketNotifier::activated, this, &SimulatedLine::readLine);
+    connect(&plug->transmitter, &Transmitter::sent, this, &SimulatedLine::sent);
+    plug->transmitter.setNoise(m_options.flood, &m_random);
+    // What was sent and not read when the last program closed the port is gone with it, and
+    // what is sent while no program has it open reaches nobody.
+    PtyPair *pty = &plug->pty;
+    connect(&plug->users, &PortUsers::allClosed, this, [pty] { pty->discardUnread(); });
+    PortUsers *users = &plug->users;
+    plug->transmitter.setListening([users] { return users->anyone(); });
+    m_plug = std::move(plug);
+}
+
+void SimulatedLine::unplug()
+{
+    // Frames half heard and answers on their way go with the line.
+    m_plug.reset();
+    m_parser = FrameParser();
+    m_hearing.clear();
+    m_hearingTimer.stop();
+    m_heardUntil = now();
+}
 
 Unit::Time SimulatedLine::unitTime() const
 {
@@ -72,7 +111,7 @@ void SimulatedLine::readLine()
     // A bounded number of reads per wake-up, so that a client writing without pause cannot
     // hold the event loop; the notifier fires again for the rest.
     for (int reads = 0; reads < 16; ++reads) {
-        const ssize_t n = ::read(m_pty.masterFd(), buffer, sizeof buffer);
+        const ssize_t n = ::read(m_plug->pty.masterFd(), buffer, sizeof buffer);
         if (n > 0) {
             // The bytes read are on the line one after another from now, or from the end of
             // those before them if those are still arriving.
@@ -94,7 +133,7 @@ void SimulatedLine::readLine()
             return;
         // End of file or an error: the pseudo-terminal is gone, and a notifier left on would
         // fire without end.
-        m_reader.setEnabled(false);
+        m_plug->reader.setEnabled(false);
         return;
     }
 }
@@ -117,8 +156,10 @@ void SimulatedLine::hear(const QByteArray &body, Duration at)
     // Frames are traced whole, so the parser's bodies are framed again for the signal.
     const QByteArray frame = kStx + body + kCr + kLf;
     Q_EMIT frameReceived(frame);
+    if (!m_plug)
+        return;
     if (m_options.echo)
-        m_transmitter.sendNow(garbled(frame));
+        m_plug->transmitter.sendNow(garbled(frame));
     answer(body, at);
 }
 
@@ -131,7 +172,7 @@ void SimulatedLine::answer(const QByteArray &body, Duration heardAt)
         reply.prepend(kStrayByte);
     // The turnaround counts from the frame's last byte, however late this wake-up came.
     const Duration delay = Duration(m_options.turnaround + m_options.late) - (now() - heardAt);
-    m_transmitter.send(garbled(reply), delay);
+    m_plug->transmitter.send(garbled(reply), delay);
 }
 
 QByteArray SimulatedLine::garbled(QByteArray bytes)

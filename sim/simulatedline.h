@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/portalias.h"
-#include "core/ptypair.h"
+#include "ports/portalias.h"
+#include "ports/ptypair.h"
 #include "sim/frameparser.h"
 #include "sim/lineoptions.h"
 #include "sim/portusers.h"
@@ -15,6 +15,7 @@
 #include <QSocketNotifier>
 
 #include <deque>
+#include <memory>
 
 namespace kvt::sim {
 
@@ -31,9 +32,18 @@ public:
     ~SimulatedLine() override;
 
     int portNumber() const { return m_options.port; }
-    // The pseudo-terminal device that the alias points to.
-    const QString &device() const { return m_pty.slavePath(); }
-    const QString &aliasPath() const { return m_alias.path(); }
+    // The pseudo-terminal device that the alias points to; empty while unplugged.
+    const QString &device() const;
+    const QString &aliasPath() const;
+
+    // Pulls the plug: the pseudo-terminal's far end closes, so that a program that has it open
+    // sees its device go, and the alias goes with it. The units count on.
+    void unplug();
+    // Offers a new pseudo-terminal behind the same alias; throws std::runtime_error as the
+    // constructor does.
+    void plugIn();
+    bool pluggedIn() const { return m_plug != nullptr; }
+    UnitNetwork &units() { return m_units; }
 
     // Slots of these signals run inside the line's own handlers: end the line from them with
     // deleteLater(), not delete.
@@ -58,16 +68,22 @@ private:
     QByteArray garbled(QByteArray bytes);
     Unit::Time unitTime() const;
 
+    // What goes with the pseudo-terminal when the plug is pulled.
+    struct Plug {
+        Plug(const LineOptions &options, Duration byteTime);
+        PtyPair pty;
+        PortAlias alias;
+        PortUsers users;
+        Transmitter transmitter;
+        QSocketNotifier reader;
+    };
+
     LineOptions m_options;
-    PtyPair m_pty;
-    PortAlias m_alias;
     UnitNetwork m_units;
     FrameParser m_parser;
     QRandomGenerator m_random;
     QElapsedTimer m_clock;
-    PortUsers m_users;
-    Transmitter m_transmitter;
-    QSocketNotifier m_reader;
+    std::unique_ptr<Plug> m_plug;
     // A pseudo-terminal hands over a frame at once; a unit on a line hears its last byte a byte
     // time per byte after its first. Frames wait here until then. Zero: heard as read.
     Duration m_hearingByteTime;

@@ -52,6 +52,14 @@ void UnitNetwork::setIgnoresReset(int id, bool ignores)
     }
 }
 
+void UnitNetwork::setCrossesReset(int id, bool crosses)
+{
+    for (Member &m : m_members) {
+        if (m.unit.id() == id)
+            m.crossesReset = crosses;
+    }
+}
+
 UnitNetwork::Member *UnitNetwork::member(const QByteArray &address)
 {
     for (Member &m : m_members) {
@@ -78,8 +86,11 @@ QByteArray UnitNetwork::answer(const QByteArray &body, Unit::Time now)
         reply = acknowledgement(u.address(), command->letter, command->argument);
     } else if (const int channel = resetChannel(command->argument);
                command->letter == 'R' && channel >= 0) {
-        if (!addressed->ignoresReset)
+        if (!addressed->ignoresReset) {
             u.reset(channel, now);
+            if (addressed->crossesReset && channel > 0)
+                u.reset(channel % kUnitChannels + 1, now);
+        }
         reply = acknowledgement(u.address(), command->letter, command->argument);
     }
     return addressed->silent ? QByteArray() : reply;

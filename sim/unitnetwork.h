@@ -24,12 +24,16 @@ public:
     void setSilent(int id, bool silent);
     // A unit that acknowledges a reset but keeps its counts, as one with a stuck reset line.
     void setIgnoresReset(int id, bool ignores);
+    // A unit whose reset of one channel zeroes the next one as well (channel 1 after 8), as one
+    // whose reset lines are bridged.
+    void setCrossesReset(int id, bool crosses);
 
 private:
     struct Member {
         Unit unit;
         bool silent = false;
         bool ignoresReset = false;
+        bool crossesReset = false;
     };
     Member *member(const QByteArray &address);
     std::vector<Member> m_members;

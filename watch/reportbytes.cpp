@@ -13,7 +13,9 @@ namespace kvt::watch {
 namespace {
 
 constexpr char kMagic[] = "KVTW";
-constexpr quint16 kFormat = 1;
+// 2: polls lost with the port, and the port's outages; format 1 is still read.
+constexpr quint16 kFormat = 2;
+constexpr quint16 kOldestFormat = 1;
 // More than 999 units of 512 stretches can need (about 200 MB at the most); a claimed size
 // beyond it is damage.
 constexpr qsizetype kMostBytes = qsizetype(256) << 20;
@@ -144,8 +146,8 @@ struct ReportCoder {
         for (const UnitStats &unit : stats.m_units) {
             out.put(qint32(unit.unit));
             for (const qint64 value :
-                 {unit.polls, unit.answers, unit.silences, unit.bad, unit.firstMs, unit.lastMs,
-                  unit.longestGapMs, unit.lastAnswerMs})
+                 {unit.polls, unit.answers, unit.silences, unit.bad, unit.lost, unit.firstMs,
+                  unit.lastMs, unit.longestGapMs, unit.lastAnswerMs})
                 out.put(value);
             out.put(quint32(unit.replyMs.size()));
             for (auto it = unit.replyMs.cbegin(); it != unit.replyMs.cend(); ++it) {
@@ -166,10 +168,13 @@ struct ReportCoder {
                 out.put(quint8(channel.lastAlarm));
             }
         }
+        for (const qint64 value : {stats.m_outages, stats.m_outageMs, stats.m_longestOutageMs})
+            out.put(value);
     }
 
-    static void read(Reader &in, ScanStats &stats)
+    static void read(Reader &in, ScanStats &stats, quint16 format)
     {
+        const auto lastKind = format >= 2 ? ScanEvent::Kind::Outage : ScanEvent::Kind::AlarmOnce;
         stats.m_stallMs = in.within<qint64>(0, kMostTime);
         stats.m_rows = in.count();
         stats.m_firstMs = in.time();
@@ -178,12 +183,16 @@ struct ReportCoder {
         const quint32 events = in.within<quint32>(0, ScanStats::kMaxEvents);
         for (quint32 i = 0; i < events && !in.failed(); ++i) {
             ScanEvent event;
-            event.kind = ScanEvent::Kind(in.within<quint8>(0, quint8(ScanEvent::Kind::AlarmOnce)));
+            event.kind = ScanEvent::Kind(in.within<quint8>(0, quint8(lastKind)));
             event.atMs = in.time();
             event.untilMs = in.time();
             event.toTheEnd = in.flag();
             event.unit = in.within<qint32>(0, kMaxUnitId);
-            event.channel = in.within<qint32>(1, kChannels);
+            // An outage is the port's: of no unit and no channel; every other event is a channel's.
+            const bool outage = event.kind == ScanEvent::Kind::Outage;
+            event.channel = outage ? in.within<qint32>(0, 0) : in.within<qint32>(1, kChannels);
+            if (outage && event.unit != 0)
+                in.fail();
             event.from = in.within<qint32>(-1, kCountLimit - 1);
             event.to = in.within<qint32>(-1, kCountLimit - 1);
             event.read = in.within<qint32>(-1, kCountLimit - 1);
@@ -196,8 +205,10 @@ struct ReportCoder {
             unit.unit = in.within<qint32>(0, kMaxUnitId);
             for (qint64 *value : {&unit.polls, &unit.answers, &unit.silences, &unit.bad})
                 *value = in.count();
-            // Every poll was answered, silent or bad; every good answer has its reply time.
-            if (unit.answers + unit.silences + unit.bad != unit.polls)
+            if (format >= 2)
+                unit.lost = in.count();
+            // Every poll was answered, silent, bad or lost; every good answer has its reply time.
+            if (unit.answers + unit.silences + unit.bad + unit.lost != unit.polls)
                 in.fail();
             polls += unit.polls;
             unit.firstMs = in.time();
@@ -233,6 +244,11 @@ struct ReportCoder {
         }
         if (polls != stats.m_rows)
             in.fail();
+        if (format >= 2) {
+            stats.m_outages = in.count();
+            stats.m_outageMs = in.within<qint64>(0, 2 * kMostTime);
+            stats.m_longestOutageMs = in.within<qint64>(0, stats.m_outageMs);
+        }
     }
 
     static void write(Writer &out, const TimeBuckets &buckets)
@@ -328,7 +344,7 @@ bool reportFromBytes(QByteArrayView bytes, ScanReport *report, QString *error)
         return false;
     }
     const quint16 format = qFromBigEndian<quint16>(bytes.data() + 4);
-    if (format != kFormat) {
+    if (format < kOldestFormat || format > kFormat) {
         *error = format > kFormat
                      ? QStringLiteral("its data are of format %1, kept by a newer "
                                       "kvtctl; use a newer kvtctl to draw it")
@@ -358,7 +374,7 @@ bool reportFromBytes(QByteArrayView bytes, ScanReport *report, QString *error)
         const qint64 line = in.count();
         read.firstUnreadable.append({line, in.text()});
     }
-    ReportCoder::read(in, read.stats);
+    ReportCoder::read(in, read.stats, format);
     ReportCoder::read(in, read.buckets);
     if (!in.failed() && !in.atEnd())
         in.fail();

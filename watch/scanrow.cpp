@@ -158,10 +158,14 @@ QString ScanColumns::parse(const std::vector<QByteArrayView> &fields, ScanRow &r
         row.status = ScanRow::Status::Silent;
     else if (status == "bad")
         row.status = ScanRow::Status::Bad;
+    else if (status == "lost")
+        row.status = ScanRow::Status::Lost;
     else
         return QStringLiteral("no status");
     row.replyMs = -1;
-    if (row.status != ScanRow::Status::Silent && !whole(field(m_reply), &row.replyMs))
+    const bool timed =
+        row.status == ScanRow::Status::Answered || row.status == ScanRow::Status::Bad;
+    if (timed && !whole(field(m_reply), &row.replyMs))
         return QStringLiteral("no reply time");
     if (row.status != ScanRow::Status::Answered)
         return {};

@@ -12,14 +12,15 @@ namespace kvt::watch {
 
 // One poll of a `kvtctl scan --csv` record.
 struct ScanRow {
-    enum class Status { Answered, Silent, Bad };
+    // Lost: a poll the port's loss cut, or a poll time that passed while the port was lost.
+    enum class Status { Answered, Silent, Bad, Lost };
 
     qint64 utcMs = 0;       // when the poll was logged
     int offsetSeconds = 0;  // the offset from UTC its time was written with
     bool hasOffset = false; // false: a local time without offset, read in this machine's zone
     int unit = 0;
     Status status = Status::Silent;
-    int replyMs = -1; // -1: none (a silence)
+    int replyMs = -1; // -1: none (a silence, a lost poll)
     std::array<int, kChannels> counts{};
     std::array<bool, kChannels> alarms{};
 };

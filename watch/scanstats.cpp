@@ -105,8 +105,9 @@ bool isWrap(int from, int to, double rate, double seconds)
     return forward < from - to;
 }
 
-ScanStats::ScanStats(double stallSeconds)
+ScanStats::ScanStats(double stallSeconds, int silentAfter)
     : m_stallMs(qint64(stallSeconds * 1000.0))
+    , m_silentAfter(std::max(silentAfter, 1))
 {
 }
 
@@ -116,6 +117,96 @@ void ScanStats::note(const ScanEvent &event)
         m_events.append(event);
     else
         ++m_eventsLeftOut;
+    tell(event);
+}
+
+void ScanStats::tell(const ScanEvent &event) const
+{
+    if (m_observer)
+        m_observer(event);
+}
+
+// An outage runs from its first lost poll to the first poll after it, of any unit, whatever
+// that poll's answer: the port was back for it.
+void ScanStats::watchPort(const ScanRow &row)
+{
+    const bool lost = row.status == ScanRow::Status::Lost;
+    if (lost && !m_inOutage) {
+        m_inOutage = true;
+        m_outageFromMs = row.utcMs;
+        ScanEvent event;
+        event.kind = ScanEvent::Kind::PortLost;
+        event.atMs = event.untilMs = row.utcMs;
+        tell(event);
+    } else if (!lost && m_inOutage) {
+        endOutage(row.utcMs, false);
+    }
+}
+
+void ScanStats::endOutage(qint64 untilMs, bool toTheEnd)
+{
+    m_inOutage = false;
+    const qint64 length = std::max<qint64>(untilMs - m_outageFromMs, 0);
+    ++m_outages;
+    m_outageMs += length;
+    m_longestOutageMs = std::max(m_longestOutageMs, length);
+    ScanEvent event;
+    event.kind = ScanEvent::Kind::Outage;
+    event.atMs = m_outageFromMs;
+    event.untilMs = m_outageFromMs + length;
+    event.toTheEnd = toTheEnd;
+    note(event);
+}
+
+void ScanStats::unitEvent(ScanEvent::Kind kind, const UnitStats &unit, qint64 ms,
+                          qint64 fromMs) const
+{
+    ScanEvent event;
+    event.kind = kind;
+    event.atMs = ms;
+    event.untilMs = fromMs;
+    event.unit = unit.unit;
+    tell(event);
+}
+
+// A unit silent for a run of polls, or answering badly, is told once the run is long enough,
+// and told back at the first answer (for a silence) or good answer (for bad ones) after it. A
+// poll lost with the port asks the unit nothing: it neither makes a run nor ends one.
+void ScanStats::watchRuns(UnitStats &unit, const ScanRow &row)
+{
+    switch (row.status) {
+    case ScanRow::Status::Lost:
+        return;
+    case ScanRow::Status::Silent:
+        unit.badRun = 0;
+        if (unit.silentRun++ == 0)
+            unit.runFromMs = row.utcMs;
+        if (unit.silentRun == m_silentAfter && !unit.toldSilent) {
+            unit.toldSilent = true;
+            unitEvent(ScanEvent::Kind::UnitSilent, unit, row.utcMs, unit.runFromMs);
+        }
+        return;
+    case ScanRow::Status::Bad:
+        if (unit.toldSilent)
+            unitEvent(ScanEvent::Kind::UnitBack, unit, row.utcMs, unit.runFromMs);
+        unit.toldSilent = false;
+        unit.silentRun = 0;
+        if (unit.badRun++ == 0)
+            unit.runFromMs = row.utcMs;
+        if (unit.badRun == m_silentAfter && !unit.toldBad) {
+            unit.toldBad = true;
+            unitEvent(ScanEvent::Kind::UnitBad, unit, row.utcMs, unit.runFromMs);
+        }
+        return;
+    case ScanRow::Status::Answered:
+        if (unit.toldSilent)
+            unitEvent(ScanEvent::Kind::UnitBack, unit, row.utcMs, unit.runFromMs);
+        if (unit.toldBad)
+            unitEvent(ScanEvent::Kind::UnitGood, unit, row.utcMs, unit.runFromMs);
+        unit.toldSilent = unit.toldBad = false;
+        unit.silentRun = unit.badRun = 0;
+        return;
+    }
 }
 
 void ScanStats::add(const ScanRow &row)
@@ -135,6 +226,8 @@ void ScanStats::add(const ScanRow &row)
     UnitStats &unit = *found;
     ++unit.polls;
     unit.lastMs = row.utcMs;
+    watchPort(row);
+    watchRuns(unit, row);
     switch (row.status) {
     case ScanRow::Status::Answered:
         answered(unit, row);
@@ -144,6 +237,9 @@ void ScanStats::add(const ScanRow &row)
         break;
     case ScanRow::Status::Bad:
         ++unit.bad;
+        break;
+    case ScanRow::Status::Lost:
+        ++unit.lost;
         break;
     }
 }
@@ -251,6 +347,7 @@ void ScanStats::accept(UnitStats &unit, int k, int count, qint64 ms)
     if (count != channel.last) {
         closeRun(unit, k, false);
         channel.runSinceMs = ms;
+        channel.stalling = false;
         ScanEvent event;
         event.atMs = ms;
         event.unit = unit.unit;
@@ -276,6 +373,18 @@ void ScanStats::accept(UnitStats &unit, int k, int count, qint64 ms)
     channel.last = count;
     channel.lastMs = ms;
     channel.runLastMs = ms;
+    if (!channel.stalling && channel.runLastMs - channel.runSinceMs > m_stallMs) {
+        // Told while it lasts; the stall is kept, with its length, once it ends.
+        channel.stalling = true;
+        ScanEvent event;
+        event.kind = ScanEvent::Kind::Stalling;
+        event.atMs = channel.runSinceMs;
+        event.untilMs = channel.runLastMs;
+        event.unit = unit.unit;
+        event.channel = k + 1;
+        event.from = event.to = count;
+        tell(event);
+    }
 }
 
 void ScanStats::closeRun(UnitStats &unit, int channel, bool toTheEnd)
@@ -297,6 +406,8 @@ void ScanStats::closeRun(UnitStats &unit, int channel, bool toTheEnd)
 
 void ScanStats::finish()
 {
+    if (m_inOutage)
+        endOutage(m_lastMs, true);
     for (UnitStats &unit : m_units) {
         const qint64 since = unit.lastAnswerMs >= 0 ? unit.lastAnswerMs : unit.firstMs;
         unit.longestGapMs = std::max(unit.longestGapMs, unit.lastMs - since);

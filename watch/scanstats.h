@@ -6,6 +6,7 @@
 #include <QMap>
 
 #include <array>
+#include <functional>
 
 namespace kvt::watch {
 
@@ -15,15 +16,41 @@ inline constexpr int kCountLimit = 10000;
 // A count unchanged for longer than this is a stall, unless a report is asked for another limit.
 inline constexpr double kDefaultStallSeconds = 60;
 
+// A unit is taken for silent, or for answering badly, after this many such polls in a row.
+inline constexpr int kDefaultSilentAfter = 3;
+
 struct ScanEvent {
-    enum class Kind { Stall, Reset, Wrap, OutOfLine, AlarmRaised, AlarmCleared, AlarmOnce };
+    // Up to Outage, the events a report keeps and lists. The rest are told as they are judged
+    // (ScanStats::setObserver) and not kept: the port lost (the outage is kept once it ends),
+    // a unit silent or answering badly for a run of polls and answering well again, a count
+    // unchanged past the stall limit while it lasts.
+    enum class Kind {
+        Stall,
+        Reset,
+        Wrap,
+        OutOfLine,
+        AlarmRaised,
+        AlarmCleared,
+        AlarmOnce,
+        Outage,
+        PortLost,
+        UnitSilent,
+        UnitBack,
+        UnitBad,
+        UnitGood,
+        Stalling,
+    };
     Kind kind = Kind::Stall;
-    qint64 atMs = 0;       // the answer that showed it; a stall's first answer at its count
-    qint64 untilMs = 0;    // a stall's last answer at its count
-    bool toTheEnd = false; // a stall that lasted until the watch's last answer
-    int unit = 0;
-    int channel = 0; // 1..8
-    int from = 0;    // the counts before and after (a stall: its count)
+    // The answer that showed it; a stall's first answer at its count; an outage's first lost
+    // poll; a unit's poll that made the run long enough, or that ended it.
+    qint64 atMs = 0;
+    // A stall's last answer at its count; an outage's end, the first poll after it (or the
+    // watch's last lost poll); the first poll of a unit's run.
+    qint64 untilMs = 0;
+    bool toTheEnd = false; // a stall or an outage that lasted until the watch's end
+    int unit = 0;          // 0: the port's (an outage)
+    int channel = 0;       // 1..8; 0: the unit's or the port's
+    int from = 0;          // the counts before and after (a stall: its count)
     int to = 0;
     int read = 0; // out of line: the count read between `from` and `to` (-1: the last answer)
 };
@@ -50,6 +77,7 @@ struct ChannelStats {
     // latest answer, judged once the next one shows whether it was in line.
     qint64 runSinceMs = 0;
     qint64 runLastMs = 0;
+    bool stalling = false; // the run has been told as a stall
     bool pending = false;
     int pendingCount = 0;
     bool pendingAlarm = false;
@@ -62,6 +90,7 @@ struct UnitStats {
     qint64 answers = 0;
     qint64 silences = 0;
     qint64 bad = 0;
+    qint64 lost = 0;           // polls the port's loss cut or kept from happening
     QMap<int, qint64> replyMs; // reply time of a good answer (ms, as recorded) -> answers
     std::array<ChannelStats, kChannels> channels{};
     qint64 firstMs = 0; // the unit's first and last poll
@@ -70,7 +99,14 @@ struct UnitStats {
     // to the next good answer (or the last poll).
     qint64 longestGapMs = 0;
     qint64 lastAnswerMs = -1;
+    // While reading: the current run of silent polls or bad answers, and whether it was told.
+    qint64 silentRun = 0;
+    qint64 badRun = 0;
+    qint64 runFromMs = 0;
+    bool toldSilent = false;
+    bool toldBad = false;
 
+    // Good answers of all polls, the polls lost with the port among them: of the whole watch.
     double availability() const { return polls > 0 ? double(answers) / double(polls) : 0; }
     int replyMin() const;
     int replyMax() const;
@@ -84,7 +120,10 @@ class ScanStats {
 public:
     static constexpr qsizetype kMaxEvents = 10000;
 
-    explicit ScanStats(double stallSeconds);
+    explicit ScanStats(double stallSeconds, int silentAfter = kDefaultSilentAfter);
+    // Told of each event as it is judged, kept or not, while the rows are added and at finish().
+    using Observer = std::function<void(const ScanEvent &event)>;
+    void setObserver(Observer observer) { m_observer = std::move(observer); }
     void add(const ScanRow &row);
     // Closes what is still open at the end: a stall still running, a silence still lasting.
     void finish();
@@ -96,6 +135,10 @@ public:
     qint64 firstMs() const { return m_firstMs; }
     qint64 lastMs() const { return m_lastMs; }
     double stallSeconds() const { return double(m_stallMs) / 1000.0; }
+    // The outages of the port, all of them counted whether kept as events or not.
+    qint64 outages() const { return m_outages; }
+    qint64 outageMs() const { return m_outageMs; }
+    qint64 longestOutageMs() const { return m_longestOutageMs; }
 
 private:
     friend struct ReportCoder; // reportbytes.cpp
@@ -107,8 +150,20 @@ private:
     // An answer's count out of line, read between `from` and `to` (-1: no answer there).
     void leftOut(UnitStats &unit, int channel, qint64 ms, int from, int to, int read);
     void note(const ScanEvent &event);
+    void tell(const ScanEvent &event) const;
+    void watchPort(const ScanRow &row);
+    void endOutage(qint64 untilMs, bool toTheEnd);
+    void watchRuns(UnitStats &unit, const ScanRow &row);
+    void unitEvent(ScanEvent::Kind kind, const UnitStats &unit, qint64 ms, qint64 fromMs) const;
 
     qint64 m_stallMs;
+    int m_silentAfter;
+    Observer m_observer;
+    qint64 m_outages = 0;
+    qint64 m_outageMs = 0;
+    qint64 m_longestOutageMs = 0;
+    bool m_inOutage = false;
+    qint64 m_outageFromMs = 0;
     QMap<int, UnitStats> m_units;
     QList<ScanEvent> m_events;
     qint64 m_eventsLeftOut = 0;

@@ -111,6 +111,9 @@ void TimeBuckets::add(const ScanRow &row)
     case ScanRow::Status::Bad:
         ++bucket.bad;
         break;
+    case ScanRow::Status::Lost:
+        // Drawn as the outage's band across every unit, from the numbers' outages.
+        break;
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 using kvt::ctl::Action;
 using kvt::ctl::Format;
 using kvt::ctl::Options;
@@ -29,8 +31,10 @@ QString described(const Options &options)
     for (const int unit : options.units)
         units << QString::number(unit);
     const char *formats[] = {"table", "json", "csv"};
-    return QStringLiteral("port=%1 rs485=%2 timeout=%3 unit=%4 format=%5 channel=%6 units=%7 "
-                          "interval=%8 rounds=%9 for=%10 csv=%11 log=%12")
+    return QStringLiteral(
+               "port=%1 rs485=%2 timeout=%3 unit=%4 format=%5 channel=%6 units=%7 "
+               "interval=%8 rounds=%9 for=%10 csv=%11 log=%12 events=%13 silent-after=%14 "
+               "stall=%15 reconnect=%16")
         .arg(options.port)
         .arg(options.rs485)
         .arg(options.timeoutSeconds)
@@ -39,7 +43,10 @@ QString described(const Options &options)
         .arg(options.intervalSeconds)
         .arg(options.rounds)
         .arg(options.forSeconds)
-        .arg(options.csvFile, options.logFile);
+        .arg(options.csvFile, options.logFile, options.eventsFile)
+        .arg(options.silentAfter)
+        .arg(options.stallSeconds)
+        .arg(options.reconnect);
 }
 
 } // namespace
@@ -67,7 +74,8 @@ void CtlCommandLineTest::accepted_data()
     QTest::addColumn<QString>("options");
 
     const QString defaults = QStringLiteral("port=2 rs485=0 timeout=0.5 unit=1 format=table "
-                                            "channel= units= interval=2 rounds=0 for=0 csv= log=");
+                                            "channel= units= interval=2 rounds=0 for=0 csv= log= "
+                                            "events= silent-after=3 stall=60 reconnect=1");
     QTest::newRow("count-defaults") << words("count") << int(Action::Count) << defaults;
     QTest::newRow("count-unit-10-json-port-3")
         << words("count --unit 10 --json --port=3") << int(Action::Count)
@@ -100,6 +108,13 @@ void CtlCommandLineTest::accepted_data()
                                       << QString(defaults)
                                              .replace(u"units="_qs, u"units=2"_qs)
                                              .replace(u"for=0"_qs, u"for=600"_qs);
+    QTest::newRow("scan-events-as-they-happen")
+        << words("scan --units 2 --events - --silent-after 5 --stall 2m --no-reconnect")
+        << int(Action::Scan)
+        << QString(defaults)
+               .replace(u"units="_qs, u"units=2"_qs)
+               .replace(u"events= silent-after=3 stall=60 reconnect=1"_qs,
+                        u"events=- silent-after=5 stall=120 reconnect=0"_qs);
     QTest::newRow("help-after-a-command") << words("scan --help") << int(Action::Help) << defaults;
     QTest::newRow("version") << words("--version") << int(Action::Version) << defaults;
     QTest::newRow("ports") << words("ports") << int(Action::Ports) << defaults;
@@ -187,6 +202,16 @@ void CtlCommandLineTest::refused_data()
     QTest::newRow("scan-for-no-duration")
         << words("scan --units 1 --for 10x")
         << QStringLiteral("--for needs a duration such as 90, 30s, 10m or 2h, not \"10x\"");
+    QTest::newRow("scan-events-needs-a-file")
+        << words("scan --units 1 --events") << QStringLiteral("--events needs a value");
+    QTest::newRow("scan-silent-after-zero")
+        << words("scan --units 1 --silent-after 0")
+        << QStringLiteral("--silent-after needs a whole number of polls, 1 or more, not \"0\"");
+    QTest::newRow("scan-stall-no-duration")
+        << words("scan --units 1 --stall soon")
+        << QStringLiteral("--stall needs a duration such as 90, 30s, 10m or 2h, not \"soon\"");
+    QTest::newRow("count-takes-no-events")
+        << words("count --events e.jsonl") << QStringLiteral("count does not take --events");
     QTest::newRow("scan-csv-needs-a-file")
         << words("scan --units 1 --csv") << QStringLiteral("--csv needs a value");
     QTest::newRow("ports-takes-no-port")
@@ -295,12 +320,26 @@ void CtlCommandLineTest::optionTableIsWhatTheParsersRead()
 void CtlCommandLineTest::helpListsTheTablesOptions()
 {
     const QString help = kvt::ctl::helpText();
+    const QStringList helpLines = help.split(u'\n');
     for (const kvt::ctl::OptionRow &row : kvt::ctl::optionTable()) {
         const QString option = QStringLiteral("--") + QLatin1String(row.name);
-        if (row.help != nullptr)
-            QVERIFY2(help.contains(QStringLiteral("\n  ") + option + u' '), qPrintable(option));
-        else
+        if (row.help == nullptr) {
             QVERIFY2(help.contains(option), qPrintable(option));
+            continue;
+        }
+        // The option's own line carries the first line of its text, and every further line of
+        // the text stands in --help as a line of its own, whole.
+        const QStringList text = QString::fromUtf8(row.help).split(u'\n');
+        const auto own = std::find_if(helpLines.begin(), helpLines.end(), [&](const QString &line) {
+            return line.startsWith(QStringLiteral("  ") + option + u' ');
+        });
+        QVERIFY2(own != helpLines.end(), qPrintable(option));
+        QVERIFY2(own->endsWith(u' ' + text.first()), qPrintable(*own));
+        for (qsizetype i = 1; i < text.size(); ++i) {
+            QVERIFY2(std::next(own, i) < helpLines.end() &&
+                         std::next(own, i)->trimmed() == text.at(i).trimmed(),
+                     qPrintable(option + QStringLiteral(": ") + text.at(i)));
+        }
     }
 }
 

@@ -96,11 +96,13 @@ private Q_SLOTS:
     void outputThatCannotBeWritten_data();
     void outputThatCannotBeWritten();
     void fileThatFailsMidRun();
+    void fifoWithoutReaderIsAnError_data();
     void fifoWithoutReaderIsAnError();
     void unreadOutputGivesWayToTheEndSignals_data();
     void unreadOutputGivesWayToTheEndSignals();
     void unreadLogDoesNotHoldTheEnd();
     void existingCsvIsKept();
+    void logAndCsvOnOneFileRefused_data();
     void appendsAfterACutLine();
     void logAndCsvOnOneFileRefused();
     void startsAtOnceWriteOneHeader();
@@ -143,6 +145,11 @@ void CtlOutputsTest::outputThatCannotBeWritten_data()
     QTest::newRow("log-on-a-full-device")
         << scan + u" --log /dev/full"_s << QProcess::nullDevice()
         << QStringLiteral("cannot write the log /dev/full: No space left");
+    QTest::newRow("events-on-a-full-device")
+        << scan + u" --events /dev/full"_s << QProcess::nullDevice()
+        << QStringLiteral("cannot write the events /dev/full: No space left");
+    QTest::newRow("events-to-a-full-output")
+        << scan + u" --events -"_s << u"/dev/full"_s << stdoutFull;
     QTest::newRow("scan-to-a-full-output") << scan << u"/dev/full"_s << stdoutFull;
     QTest::newRow("count-to-a-full-output")
         << u"count --port %1"_s.arg(kPort) << u"/dev/full"_s << stdoutFull;
@@ -192,31 +199,42 @@ void CtlOutputsTest::fileThatFailsMidRun()
              qPrintable(out));
 }
 
+void CtlOutputsTest::fifoWithoutReaderIsAnError_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("named"); // as the message names the output
+    QTest::newRow("csv") << u"--csv"_s << u"the CSV"_s;
+    QTest::newRow("events") << u"--events"_s << u"the events"_s;
+}
+
 void CtlOutputsTest::fifoWithoutReaderIsAnError()
 {
+    QFETCH(QString, option);
+    QFETCH(QString, named);
     // A FIFO that nobody has open would block the open for ever.
-    const QString fifo = path(u"no-reader"_s);
+    const QString fifo = path(u"no-reader-"_s + QTest::currentDataTag());
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const Run run = kvtctl(
-        {u"scan"_s, u"--port"_s, QString::number(kPort), u"--units"_s, u"1"_s, u"--csv"_s, fifo});
+        {u"scan"_s, u"--port"_s, QString::number(kPort), u"--units"_s, u"1"_s, option, fifo});
     QVERIFY2(run.status == 5, qPrintable(shown(run)));
-    QVERIFY2(run.err.contains(u"cannot write the CSV %1: No such device or address"_s.arg(fifo)),
+    QVERIFY2(run.err.contains(u"cannot write %1 %2: No such device or address"_s.arg(named, fifo)),
              qPrintable(shown(run)));
 }
 
 void CtlOutputsTest::unreadOutputGivesWayToTheEndSignals_data()
 {
-    QTest::addColumn<bool>("csv"); // the FIFO is the --csv file, otherwise standard output
+    QTest::addColumn<QString>("option"); // the FIFO is this file, or standard output
     QTest::addColumn<int>("signal");
 
-    QTest::newRow("csv-sigterm") << true << int(SIGTERM);
-    QTest::newRow("csv-sigint") << true << int(SIGINT);
-    QTest::newRow("standard-output-sighup") << false << int(SIGHUP);
+    QTest::newRow("csv-sigterm") << u"--csv"_s << int(SIGTERM);
+    QTest::newRow("csv-sigint") << u"--csv"_s << int(SIGINT);
+    QTest::newRow("events-sigterm") << u"--events"_s << int(SIGTERM);
+    QTest::newRow("standard-output-sighup") << QString() << int(SIGHUP);
 }
 
 void CtlOutputsTest::unreadOutputGivesWayToTheEndSignals()
 {
-    QFETCH(bool, csv);
+    QFETCH(QString, option);
     QFETCH(int, signal);
 
     const QString fifo = path(u"unread-%1"_s.arg(QTest::currentDataTag()));
@@ -225,8 +243,8 @@ void CtlOutputsTest::unreadOutputGivesWayToTheEndSignals()
     QProcess scan;
     scan.setStandardInputFile(QProcess::nullDevice());
     QStringList arguments = words(u"scan --port %1 --units 1-3 --interval 0"_s.arg(kPort));
-    if (csv)
-        arguments << u"--csv"_s << fifo;
+    if (!option.isEmpty())
+        arguments << option << fifo;
     else
         scan.setStandardOutputFile(fifo);
     scan.start(QStringLiteral(KVTCTL_PATH), arguments);
@@ -296,6 +314,19 @@ void CtlOutputsTest::existingCsvIsKept()
     QCOMPARE(contents(other), QByteArray("name,value\r\nmine,1\r\n"));
 }
 
+void CtlOutputsTest::logAndCsvOnOneFileRefused_data()
+{
+    QTest::addColumn<QString>("first");  // given the file by its name
+    QTest::addColumn<QString>("second"); // given it by another spelling
+    QTest::addColumn<QString>("err");
+    QTest::newRow("log-and-csv") << u"--csv"_s << u"--log"_s
+                                 << u"--log and --csv name the same file"_s;
+    QTest::newRow("events-and-csv")
+        << u"--csv"_s << u"--events"_s << u"--events and --csv name the same file"_s;
+    QTest::newRow("events-and-log")
+        << u"--log"_s << u"--events"_s << u"--events and --log name the same file"_s;
+}
+
 // A scan cut off inside a quoted field (a crash, a full disk): the next scan starts its rows on
 // a line of their own rather than as the rest of the cut one.
 void CtlOutputsTest::appendsAfterACutLine()
@@ -323,12 +354,16 @@ void CtlOutputsTest::appendsAfterACutLine()
 
 void CtlOutputsTest::logAndCsvOnOneFileRefused()
 {
-    const QString file = path(u"both.csv"_s);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, err);
+    const QString name = u"both-"_s + QTest::currentDataTag() + u".csv"_s;
+    const QString file = path(name);
     const Run run =
         kvtctl({u"scan"_s, u"--port"_s, QString::number(kPort), u"--units"_s, u"1"_s, u"--rounds"_s,
-                u"1"_s, u"--csv"_s, file, u"--log"_s, m_dir.path() + u"/./both.csv"_s});
+                u"1"_s, first, file, second, m_dir.path() + u"/./"_s + name});
     QVERIFY2(run.status == 2, qPrintable(shown(run)));
-    QVERIFY2(run.err.contains(u"--log and --csv name the same file"_s), qPrintable(shown(run)));
+    QVERIFY2(run.err.contains(err), qPrintable(shown(run)));
     QVERIFY(!QFile::exists(file));
 }
 

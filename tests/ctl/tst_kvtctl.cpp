@@ -8,8 +8,11 @@
 #include "tests/support/programrun.h"
 #include "tests/support/simulatorprocess.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -104,6 +107,8 @@ private Q_SLOTS:
     void logRecordsEveryExchange();
     void logCountsAreEachAnswersOwn();
     void lateAnswersAreStrayRows();
+    void watchRidesOutALostPort_data();
+    void watchRidesOutALostPort();
 
 private:
     kvt::test::PrivateRuntimeDir m_runtime;
@@ -314,7 +319,9 @@ void KvtctlTest::lostDeviceIsAPortErrorAtOnce()
     QVERIFY2(sim->started(), qPrintable(sim->failure()));
     QProcess scan;
     scan.setStandardInputFile(QProcess::nullDevice());
-    scan.start(QStringLiteral(KVTCTL_PATH), withPort(words("scan --units 1 --interval 0")));
+    // As every scan did before it rode out a lost port: what a script asks with --no-reconnect.
+    scan.start(QStringLiteral(KVTCTL_PATH),
+               withPort(words("scan --units 1 --interval 0 --no-reconnect")));
     QVERIFY(scan.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(scan.bytesAvailable() > 0, 10000);
     sim.reset(); // the far end of the line closes
@@ -547,6 +554,129 @@ void KvtctlTest::rtsOnTheRealPath()
     const Run run = kvtctl(withPort(arguments), line.environment());
     QVERIFY2(run.status == 0, qPrintable(shown(run)));
     QCOMPARE(kvt::test::rtsAndWrites(line.entries()).join(QStringLiteral(", ")), entries);
+}
+
+// A watch whose line goes away and comes back, as an adapter knocked out and plugged back, or
+// the simulator stopped and started again on a new pseudo-terminal behind the same alias: the
+// scan keeps going to its end, polls unit 1 again after it, never two polls of one unit closer
+// than the interval, ends with status 6, and tells the outage and what came after it.
+void KvtctlTest::watchRidesOutALostPort_data()
+{
+    QTest::addColumn<bool>("restart"); // the simulator stopped and started again; else unplugged
+
+    QTest::newRow("adapter-unplugged") << false;
+    QTest::newRow("simulator-restarted") << true;
+}
+
+void KvtctlTest::watchRidesOutALostPort()
+{
+    QFETCH(bool, restart);
+    constexpr double kInterval = 0.2;
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("watch.csv"));
+    const QString events = dir.filePath(QStringLiteral("events.jsonl"));
+    const QString db = u"sqlite:"_qs + dir.filePath(QStringLiteral("records.sqlite"));
+    // Unplugged at 1 s for 1.2 s; from then on unit 2 is silent and unit 1's channel 3 in alarm.
+    auto sim = simulator(restart ? words("--units 1-2")
+                                 : words("--units 1-2 --unplug 1:1.2 --silent-at 2:1 "
+                                         "--alarm-at 1:3:1"));
+    QVERIFY2(sim->started(), qPrintable(sim->failure()));
+    QProcess scan;
+    scan.setStandardInputFile(QProcess::nullDevice());
+    scan.start(QStringLiteral(KVTCTL_PATH),
+               withPort(words("scan --units 1-2 --interval 0.2 --timeout 0.3 --for 6.5s")) +
+                   QStringList{QStringLiteral("--csv"), csv, QStringLiteral("--events"), events,
+                               QStringLiteral("--db"), db});
+    QVERIFY(scan.waitForStarted());
+    const auto told = [&events](const char *event) {
+        QFile file(events);
+        return file.open(QIODevice::ReadOnly) &&
+               file.readAll().contains(QByteArray("\"event\":\"") + event + '"');
+    };
+    if (restart) {
+        QTRY_VERIFY_WITH_TIMEOUT(logRows(csv).size() > 4, 10000);
+        sim.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(told("port-lost"), 10000);
+        QTest::qWait(1000); // the outage itself
+        sim = simulator(words("--units 1-2 --silent 2 --alarm 1:3"));
+        QVERIFY2(sim->started(), qPrintable(sim->failure()));
+    }
+    const Run run = kvt::test::finishProgram(scan, kRunMs);
+    QVERIFY2(run.status == 6, qPrintable(shown(run)));
+    QVERIFY2(run.err.contains(QStringLiteral("is lost; trying to open it again")) &&
+                 run.err.contains(QRegularExpression(QStringLiteral("port \\d+ is back"))),
+             qPrintable(shown(run)));
+    QVERIFY2(run.out.contains(QStringLiteral("Port lost 1 time, ")), qPrintable(shown(run)));
+
+    // The CSV: lost rows, answers of unit 1 after them, and polls of a unit never closer than
+    // the interval, across the outage too.
+    const QList<QStringList> rows = logRows(csv);
+    qsizetype lastLost = -1;
+    QMap<QString, qint64> lastPoll;
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+        const QStringList &row = rows.at(i);
+        QVERIFY2(row.size() == 23, qPrintable(row.join(u',')));
+        if (row.at(2) == u"lost") {
+            lastLost = i;
+            continue;
+        }
+        const qint64 ms = QDateTime::fromString(row.at(0), Qt::ISODateWithMs).toMSecsSinceEpoch();
+        if (lastPoll.contains(row.at(1)))
+            QVERIFY2(ms - lastPoll.value(row.at(1)) >= qint64(kInterval * 1000) - 2,
+                     qPrintable(QStringLiteral("row %1: %2").arg(i).arg(row.join(u','))));
+        lastPoll.insert(row.at(1), ms);
+    }
+    QVERIFY2(lastLost > 0, "no lost poll in the CSV");
+    const auto answeredAfter =
+        std::count_if(rows.begin() + lastLost, rows.end(), [](const auto &row) {
+            return row.at(1) == u"1" && row.at(2) == u"answered";
+        });
+    QVERIFY2(answeredAfter >= 2, qPrintable(QString::number(answeredAfter)));
+
+    // The events, in order: the outage, then unit 2 silent and unit 1's channel 3 raised.
+    QFile file(events);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QStringList seen;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QJsonObject object = QJsonDocument::fromJson(line).object();
+        QVERIFY2(!object.isEmpty() && object.contains(QStringLiteral("time")), line.constData());
+        QString what = object.value(QStringLiteral("event")).toString();
+        if (object.contains(QStringLiteral("unit")))
+            what += QStringLiteral(" %1").arg(object.value(QStringLiteral("unit")).toInt());
+        if (object.contains(QStringLiteral("channel")))
+            what += QStringLiteral(":%1").arg(object.value(QStringLiteral("channel")).toInt());
+        seen << what;
+    }
+    const QString shownEvents = seen.join(QStringLiteral(", "));
+    QCOMPARE(seen.first(), QStringLiteral("watch-start"));
+    QCOMPARE(seen.last(), QStringLiteral("watch-end"));
+    const qsizetype back = seen.indexOf(QStringLiteral("port-back"));
+    QVERIFY2(seen.indexOf(QStringLiteral("port-lost")) >= 0 &&
+                 seen.indexOf(QStringLiteral("port-lost")) < back,
+             qPrintable(shownEvents));
+    QVERIFY2(seen.indexOf(QStringLiteral("unit-silent 2"), back) > back, qPrintable(shownEvents));
+    QVERIFY2(seen.indexOf(QStringLiteral("alarm-raised 1:3"), back) > back,
+             qPrintable(shownEvents));
+    QCOMPARE(seen.count(QStringLiteral("port-lost")), 1);
+
+    // The kept record draws the outage as the CSV does.
+    const QString id = QRegularExpression(QStringLiteral("the scan's record (\\S+) is in"))
+                           .match(run.err)
+                           .captured(1);
+    QVERIFY2(!id.isEmpty(), qPrintable(shown(run)));
+    const QString page = dir.filePath(QStringLiteral("kept.svg"));
+    const Run report = kvtctl({QStringLiteral("report"), QStringLiteral("--record"), id,
+                               QStringLiteral("--db"), db, QStringLiteral("-o"), page},
+                              {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}});
+    QVERIFY2(report.status == 0, qPrintable(shown(report)));
+    QFile summary(dir.filePath(QStringLiteral("kept.txt")));
+    QVERIFY(summary.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(summary.readAll());
+    QVERIFY2(text.contains(QStringLiteral("Port lost 1 time, ")) &&
+                 text.contains(QStringLiteral("  port lost for ")),
+             qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(KvtctlTest)

@@ -42,6 +42,9 @@ private Q_SLOTS:
     void summaryReplyTimes();
     void liveTableFitsTheWidth_data();
     void liveTableFitsTheWidth();
+    void summaryOfAWatchThatLostItsPort();
+    void liveTableNotesFitTheHeight_data();
+    void liveTableNotesFitTheHeight();
 };
 
 void ReportTest::summaryReplyTimes_data()
@@ -116,6 +119,52 @@ void ReportTest::liveTableFitsTheWidth()
     // Each unit's row lines up under the header: as many fields.
     for (const QString &line : lines.sliced(2))
         QCOMPARE(line.split(u' ', Qt::SkipEmptyParts).size(), columns.size());
+}
+
+// The polls lost with the port count against availability, in columns of their own.
+void ReportTest::summaryOfAWatchThatLostItsPort()
+{
+    UnitRecord unit = seenUnit(7, {0.05, 0.06});
+    kvt::ctl::recordLost(unit);
+    kvt::ctl::recordLost(unit);
+    const QString outages = QStringLiteral("Port lost 1 time, 1.0 s in all, the longest 1.0 s");
+    const QStringList lines = kvt::ctl::summary({unit}, 12.0, QString(), outages);
+    QCOMPARE(lines.at(1), outages);
+    QCOMPARE(lines.at(2).split(u' ', Qt::SkipEmptyParts).mid(4, 2),
+             (QStringList{QStringLiteral("bad"), QStringLiteral("lost")}));
+    // 6 polls: 2 answers, a silence, a bad answer and 2 lost.
+    QCOMPARE(lines.at(3).simplified(), QStringLiteral("7 6 2 1 1 2 33% 2 50 55 60"));
+    QCOMPARE(kvt::ctl::summary({unit}, 12.0, QString()).at(1),
+             QStringLiteral("unit  polls answers silent   bad  stray  min ms  median ms  max ms"));
+}
+
+void ReportTest::liveTableNotesFitTheHeight_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QStringList>("notes"); // the lines under the units' rows
+
+    const QStringList notes{QStringLiteral("unit 1 silent since 10:00:03"),
+                            QStringLiteral("unit 999 channel 3 in alarm since 10:00:07"),
+                            QStringLiteral("unit 999 channel 4 in alarm since 10:00:09")};
+    QTest::newRow("room-for-all") << 10 << notes;
+    QTest::newRow("room-for-two") << 6
+                                  << QStringList{notes.at(0), QStringLiteral("... and 2 more")};
+    QTest::newRow("no-room") << 4 << QStringList();
+}
+
+void ReportTest::liveTableNotesFitTheHeight()
+{
+    QFETCH(int, height);
+    QFETCH(QStringList, notes);
+    const QStringList lines = kvt::ctl::liveTable(
+        {seenUnit(1, {0.07}), seenUnit(999, {0.2})},
+        QStringLiteral("kvtctl scan: port 3, units 1,999, round 1; Ctrl-C to stop"), 13.0, 79,
+        height,
+        {QStringLiteral("unit 1 silent since 10:00:03"),
+         QStringLiteral("unit 999 channel 3 in alarm since 10:00:07"),
+         QStringLiteral("unit 999 channel 4 in alarm since 10:00:09")});
+    QVERIFY(lines.size() <= height);
+    QCOMPARE(lines.mid(4), notes);
 }
 
 QTEST_GUILESS_MAIN(ReportTest)

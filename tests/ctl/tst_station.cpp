@@ -5,6 +5,7 @@
 // that xmllint takes; awkward values stored exactly; two stations writing at once; a central
 // server that is away (the record waits and is sent once); Ctrl-C; and a password never shown.
 #include "core/loginname.h"
+#include "records/recorderror.h"
 #include "records/recordstore.h"
 #include "tests/support/privateruntimedir.h"
 #include "tests/support/programrun.h"
@@ -245,6 +246,7 @@ private Q_SLOTS:
     void operatorIsTheAccountByDefault();
     void faultyUnitsFail_data();
     void faultyUnitsFail();
+    void slowBenchPassesItsResets();
     void awkwardValuesStoredExactly();
     void outsideTextInTheRecords_data();
     void outsideTextInTheRecords();
@@ -266,6 +268,8 @@ private Q_SLOTS:
     void syncSendsAroundARefusal();
     void recordWriteThatBlocks_data();
     void recordWriteThatBlocks();
+    void recordMeantForAServerSurvivesAKill_data();
+    void recordMeantForAServerSurvivesAKill();
     void scanRecordWriteEndsOnSignal();
     void readersEndOnSignals_data();
     void readersEndOnSignals();
@@ -275,6 +279,7 @@ private Q_SLOTS:
     void listingEndsWithItsReader();
     void plansAndUsage_data();
     void plansAndUsage();
+    void planKeptAsItsFile();
 
 private:
     Run kvtctl(const QStringList &arguments)
@@ -413,18 +418,26 @@ void StationTest::faultyUnitsFail_data()
     QTest::addColumn<QString>("outcome");
     QTest::addColumn<QString>("step");    // the first step that fails
     QTest::addColumn<QString>("message"); // in its message
+    QTest::addColumn<QByteArray>("plan"); // empty: the built-in plan
 
     QTest::newRow("silent") << words("--silent 1") << 3 << QStringLiteral("error")
                             << QStringLiteral("count")
-                            << QStringLiteral("no answer to Return Count within 500 ms");
+                            << QStringLiteral("no answer to Return Count within 500 ms")
+                            << QByteArray();
     QTest::newRow("garbling") << words("--garble 1") << 4 << QStringLiteral("fail")
                               << QStringLiteral("count")
-                              << QStringLiteral("Return Count: bad answer: ");
+                              << QStringLiteral("Return Count: bad answer: ") << QByteArray();
     QTest::newRow("no-reset") << words("--no-reset 1") << 4 << QStringLiteral("fail")
                               << QStringLiteral("reset-all")
-                              << QStringLiteral("after Reset all, channels 1 (");
+                              << QStringLiteral("after Reset all, channels 1 (") << QByteArray();
     QTest::newRow("alarm") << words("--alarm 1:6") << 4 << QStringLiteral("fail")
-                           << QStringLiteral("alarms") << QStringLiteral("channel 6 is in alarm");
+                           << QStringLiteral("alarms") << QStringLiteral("channel 6 is in alarm")
+                           << QByteArray();
+    // Without a reset of all first, so that the channel zeroed by the fault had counts to lose.
+    QTest::newRow("cross-reset") << words("--cross-reset 1") << 4 << QStringLiteral("fail")
+                                 << QStringLiteral("reset-channel-1")
+                                 << QStringLiteral("channel 2 went from ")
+                                 << QByteArray(R"({"steps": [{"step": "reset-channels"}]})");
 }
 
 void StationTest::faultyUnitsFail()
@@ -434,12 +447,22 @@ void StationTest::faultyUnitsFail()
     QFETCH(QString, outcome);
     QFETCH(QString, step);
     QFETCH(QString, message);
+    QFETCH(QByteArray, plan);
     FRESH_DATABASE(database);
     const auto sim = ::simulator(simulator);
     QVERIFY2(sim->started(), qPrintable(sim->failure()));
     const QString junit = m_data.filePath(QStringLiteral("fault.xml"));
-    const Run run =
-        kvtctl(test(database, "--json") + QStringList{QStringLiteral("--junit"), junit});
+    QStringList arguments =
+        test(database, "--json") + QStringList{QStringLiteral("--junit"), junit};
+    QTemporaryDir folder;
+    if (!plan.isEmpty()) {
+        QFile file(folder.filePath(QStringLiteral("plan.json")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(plan), plan.size());
+        file.close();
+        arguments << QStringLiteral("--plan") << file.fileName();
+    }
+    const Run run = kvtctl(arguments);
     QVERIFY2(run.status == status, qPrintable(shown(run)));
     const QJsonObject record = QJsonDocument::fromJson(run.out.toUtf8()).object();
     QCOMPARE(record.value(QStringLiteral("outcome")).toString(), outcome);
@@ -473,6 +496,34 @@ void StationTest::faultyUnitsFail()
     xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), junit});
     QVERIFY(xmllint.waitForFinished(10000));
     QVERIFY2(xmllint.exitCode() == 0, xmllint.readAllStandardError().constData());
+}
+
+// On a slow bench (kvtctl under Wine: 0.45 s before each frame) the counts run on between a
+// reset and the reading after it: the channel is judged by what it can have counted at its
+// rate since, with the plan's limit as the floor, and the record says both.
+void StationTest::slowBenchPassesItsResets()
+{
+    FRESH_DATABASE(database);
+    const auto sim = simulator(words("--late 800"));
+    QVERIFY2(sim->started(), qPrintable(sim->failure()));
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("resets.json")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"steps": [{"step": "reset-channels", "maxCount": 5}]})");
+    file.close();
+    const Run run = kvtctl(test(database, "--json --timeout 3") +
+                           QStringList{QStringLiteral("--plan"), file.fileName()});
+    QVERIFY2(run.status == 0, qPrintable(shown(run)));
+    // Channel 8 counts 8 a second, and is read over 0.8 s after its reset: above 5.
+    const QJsonObject step = stepNamed(QJsonDocument::fromJson(run.out.toUtf8()).object(),
+                                       QStringLiteral("reset-channel-8"));
+    QVERIFY2(step.value(QStringLiteral("measured")).toString().toInt() > 5, qPrintable(shown(run)));
+    QVERIFY2(step.value(QStringLiteral("limit"))
+                 .toString()
+                 .contains(QRegularExpression(QStringLiteral(
+                     "^channel 8 <= \\d+ \\(the plan's 5, or \\d+\\.\\d\\d a second for the "
+                     "\\d+\\.\\d\\d s since the reset\\), the others untouched$"))),
+             qPrintable(shown(run)));
 }
 
 void StationTest::awkwardValuesStoredExactly()
@@ -1283,6 +1334,160 @@ void StationTest::recordWriteThatBlocks()
     }
 }
 
+// A record meant for a server is in the station's outbox before the server is written to, and
+// out of the station's file once the server holds it: a SIGKILL at any point of the write
+// leaves it on the server or waiting, and records sync sends it once. "none": a pass, nothing
+// left behind; "silent": killed while a server that never answers is connected to;
+// "stalled": a relay that goes dead at `stallAt`, and stays dead when "deaf" (the server's
+// session outlives the station); "server-holds-it": killed once the server has it, before the
+// outbox is told. `synced`: what records sync then says, straight to the server.
+void StationTest::recordMeantForAServerSurvivesAKill_data()
+{
+    QTest::addColumn<QString>("kill");
+    QTest::addColumn<QByteArray>("stallAt");
+    QTest::addColumn<QString>("synced");
+
+    QTest::newRow("killed-while-connecting")
+        << QStringLiteral("silent") << QByteArray() << QString();
+    if (!TestDatabase::postgresql())
+        return;
+    QTest::newRow("pass-leaves-nothing") << QStringLiteral("none") << QByteArray() << QString();
+    QTest::newRow("killed-at-the-insert")
+        << QStringLiteral("stalled") << QByteArray("INSERT INTO test_records")
+        << QStringLiteral("sent 1 record(s) to %1");
+    QTest::newRow("killed-mid-record-network-dead")
+        << QStringLiteral("deaf") << QByteArray("INSERT INTO test_steps")
+        << QStringLiteral("sent 1 record(s) to %1");
+    QTest::newRow("killed-once-the-server-holds-it")
+        << QStringLiteral("server-holds-it") << QByteArray()
+        << QStringLiteral("sent 0 record(s) to %1; 1 were there already");
+}
+
+void StationTest::recordMeantForAServerSurvivesAKill()
+{
+    QFETCH(QString, kill);
+    QFETCH(QByteArray, stallAt);
+    QFETCH(QString, synced);
+    FRESH_DATABASE(database);
+    const auto sim = simulator({});
+    QVERIFY2(sim->started(), qPrintable(sim->failure()));
+    QTemporaryDir station;
+    const kvt::records::DatabaseUrl own = stationFile(station.path());
+    // What the station's file holds, read while kvtctl may be writing it.
+    const auto ownHolds = [&own](QStringList *waiting, QStringList *kept) {
+        if (!kvt::records::mayHoldRecords(own))
+            return true;
+        try {
+            kvt::records::RecordStore store(own, kvt::records::RecordStore::Opening::Read);
+            for (const kvt::records::Waiting &item : store.waiting())
+                *waiting << item.id;
+            for (const kvt::records::TestRecord &record : store.findTests())
+                *kept << record.id;
+            return true;
+        } catch (const kvt::records::RecordError &) {
+            return false; // not made yet, or held for longer than its bound
+        }
+    };
+    const auto firstWaiting = [&ownHolds] {
+        QStringList waiting;
+        QStringList kept;
+        return ownHolds(&waiting, &kept) && !waiting.isEmpty() ? waiting.first() : QString();
+    };
+
+    std::unique_ptr<kvt::test::TcpRelay> relay;
+    std::unique_ptr<Holder> serverHeld;
+    QString target = database.text();
+    if (kill == u"silent") {
+        relay = std::make_unique<kvt::test::TcpRelay>(QStringLiteral("127.0.0.1"), 9, stallAt);
+        QVERIFY(relay->port() > 0);
+        target = QStringLiteral("postgresql://kvt@127.0.0.1:%1/kvt").arg(relay->port());
+    } else if (kill == u"stalled" || kill == u"deaf") {
+        relay = std::make_unique<kvt::test::TcpRelay>(
+            database.url().host.isEmpty() ? QStringLiteral("127.0.0.1") : database.url().host,
+            database.url().port > 0 ? database.url().port : 5432, stallAt,
+            kill == u"deaf" ? kvt::test::TcpRelay::ClientEnd::Deaf
+                            : kvt::test::TcpRelay::ClientEnd::PassedOn);
+        QVERIFY(relay->port() > 0);
+        target =
+            QStringLiteral("postgresql://%1@127.0.0.1:%2/%3?sslmode=disable")
+                .arg(database.url().user.isEmpty() ? QStringLiteral("kvt") : database.url().user)
+                .arg(relay->port())
+                .arg(database.url().name);
+    } else if (kill == u"server-holds-it") {
+        serverHeld = std::make_unique<Holder>(database.url());
+        QVERIFY(serverHeld->held());
+    }
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), station.path());
+    // Long, so that only the kill ends the write; a dead network's session is ended by the
+    // server within it.
+    environment.insert(QStringLiteral("KVT_DB_TIMEOUT"),
+                       kill == u"deaf" ? QStringLiteral("3") : QStringLiteral("600"));
+    process.setProcessEnvironment(environment);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(QStringLiteral(KVTCTL_PATH),
+                  words("test --port 7 --serial SN-K --db") + QStringList{target});
+    QVERIFY(process.waitForStarted());
+    if (kill == u"none") {
+        const Run run = finish(process);
+        QVERIFY2(run.status == 0, qPrintable(shown(run)));
+        const QString id = recordId(run);
+        QVERIFY2(run.out.contains(QStringLiteral("record %1 in %2").arg(id, database.text())),
+                 qPrintable(shown(run)));
+        QStringList waiting;
+        QStringList kept;
+        QVERIFY(ownHolds(&waiting, &kept));
+        QCOMPARE(waiting, QStringList());
+        QCOMPARE(kept, QStringList());
+        kvt::records::RecordStore central(database.url());
+        QVERIFY(central.loadTest(id));
+        return;
+    }
+
+    // In the outbox before the server is written to.
+    QString id;
+    QTRY_VERIFY_WITH_TIMEOUT(!(id = firstWaiting()).isEmpty(), 20000);
+    if (relay)
+        QTRY_VERIFY_WITH_TIMEOUT(stallAt.isEmpty() ? relay->connections() > 0 : relay->stalled(),
+                                 20000);
+    std::unique_ptr<Holder> ownHeld;
+    if (serverHeld) {
+        // The server takes the record, and the station's file is held before the outbox is
+        // told.
+        ownHeld = std::make_unique<Holder>(own);
+        QVERIFY(ownHeld->held());
+        serverHeld->release();
+        QTRY_VERIFY_WITH_TIMEOUT(kvt::records::RecordStore(database.url()).loadTest(id), 20000);
+    }
+    QVERIFY2(process.state() == QProcess::Running, "ended before it was killed");
+    process.kill();
+    QVERIFY(process.waitForFinished(kRunMs));
+    ownHeld.reset();
+
+    QStringList waiting;
+    QStringList kept;
+    QVERIFY(ownHolds(&waiting, &kept));
+    QCOMPARE(waiting, QStringList{id});
+    QCOMPARE(kept, QStringList{id});
+    if (synced.isEmpty())
+        return;
+    QProcess sync;
+    start(sync,
+          {QStringLiteral("records"), QStringLiteral("sync"), QStringLiteral("--db"),
+           database.text()},
+          station.path());
+    const Run sent = finish(sync);
+    QVERIFY2(sent.status == 0 && sent.out.startsWith(synced.arg(database.text())),
+             qPrintable(shown(sent)));
+    kvt::records::RecordStore central(database.url());
+    const QList<kvt::records::TestRecord> records = central.findTests();
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.first().id, id);
+    QCOMPARE(records.first().steps.size(), 12);
+}
+
 // A scan's record given up on SIGTERM while a server holds its write waits in the outbox, and
 // the scan's status is its own: every unit answered.
 void StationTest::scanRecordWriteEndsOnSignal()
@@ -1502,6 +1707,10 @@ void StationTest::plansAndUsage_data()
         << QByteArray(R"({"steps": [{"step": "count"}, {"step": "reset-all", "maxcount": 3}]})")
         << QStringList() << 2
         << QStringLiteral("plan.json: steps[1].maxcount: a reset-all step takes \"maxCount\"");
+    QTest::newRow("key-twice")
+        << QByteArray(R"({"steps": [{"step": "count", "replyLimitMs": 1, "replyLimitMs": 60000}]})")
+        << QStringList() << 2
+        << QStringLiteral("plan.json: steps[0].replyLimitMs: given twice, at line 1, column 30");
     QTest::newRow("no-plan-file") << QByteArray() << words("--plan /nonexistent/plan.json") << 2
                                   << QStringLiteral("cannot read the plan /nonexistent/plan.json");
     // A file's name and a plan's text quoted in a message are shown, never acted on.
@@ -1541,6 +1750,34 @@ void StationTest::plansAndUsage()
     QVERIFY2(run.err.contains(err), qPrintable(shown(run)));
     QVERIFY(!run.err.contains(QStringLiteral(":pw@")));
     QVERIFY2(!run.err.contains(u'\x1b') && !run.err.contains(QChar(0x202E)), qPrintable(run.err));
+}
+
+// The record keeps the plan file's text and the hash of that very text, a byte-order mark and
+// CR LF line ends included.
+void StationTest::planKeptAsItsFile()
+{
+    FRESH_DATABASE(database);
+    const auto sim = simulator({});
+    QVERIFY2(sim->started(), qPrintable(sim->failure()));
+    QTemporaryDir folder;
+    const QByteArray text =
+        "\xef\xbb\xbf{\"plan\": \"bom\",\r\n \"steps\": [{\"step\": \"count\"}]}\r\n";
+    QFile file(folder.filePath(QStringLiteral("bom.json")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(text), text.size());
+    file.close();
+    const Run run =
+        kvtctl(test(database, "--json") + QStringList{QStringLiteral("--plan"), file.fileName()});
+    QVERIFY2(run.status == 0, qPrintable(shown(run)));
+    const QString id =
+        QJsonDocument::fromJson(run.out.toUtf8()).object().value(QStringLiteral("id")).toString();
+    const std::optional<kvt::records::TestRecord> stored =
+        kvt::records::loadTestRecord(database.text(), id);
+    QVERIFY(stored);
+    QCOMPARE(stored->planText.toUtf8(), text);
+    QCOMPARE(
+        stored->planHash,
+        QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex()));
 }
 
 QTEST_GUILESS_MAIN(StationTest)

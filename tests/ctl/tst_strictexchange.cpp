@@ -24,6 +24,8 @@ private Q_SLOTS:
     void answers_data();
     void answers();
     void bytesAfterTheAnswerAreStrayNextTime();
+    void shortAnswerReadToItsEnd_data();
+    void shortAnswerReadToItsEnd();
 };
 
 void StrictExchangeTest::keying_data()
@@ -127,6 +129,53 @@ void StrictExchangeTest::bytesAfterTheAnswerAreStrayNextTime()
     const Exchanged next = line.exchange(kFrame, 0.1);
     QCOMPARE(next.strayBefore, qint64(2));
     QCOMPARE(next.answer, QByteArray());
+}
+
+void StrictExchangeTest::shortAnswerReadToItsEnd_data()
+{
+    QTest::addColumn<QByteArrayList>("pieces"); // the unit's answer, as it comes
+    QTest::addColumn<QList<int>>("afterMs");    // each piece's arrival after the frame
+    QTest::addColumn<double>("limit");
+    QTest::addColumn<QByteArray>("answer"); // what it holds at least: what came by the limit
+
+    const QByteArray lfForStx = '\n' + kAnswer.mid(1);
+    QTest::newRow("stx-garbled-into-lf")
+        << QByteArrayList{lfForStx.left(1), lfForStx.mid(1, 30), lfForStx.mid(31)}
+        << QList<int>{5, 35, 65} << 0.5 << lfForStx;
+    // The rest, after the limit, is stray before the next frame (loaded, the machine may take it
+    // in before it sees the limit has passed).
+    QTest::newRow("rest-after-the-limit")
+        << QByteArrayList{kAnswer.left(20), kAnswer.mid(20, 20), kAnswer.mid(40)}
+        << QList<int>{5, 130, 160} << 0.1 << kAnswer.left(20);
+    QTest::newRow("short-then-quiet") << QByteArrayList{"\x02(P12/01C\r\n"} << QList<int>{5} << 0.5
+                                      << QByteArray("\x02(P12/01C\r\n");
+}
+
+// The rest of an answer cut short is the same unit's: the next frame waits for it, and the next
+// unit's answer is never made of it.
+void StrictExchangeTest::shortAnswerReadToItsEnd()
+{
+    QFETCH(QByteArrayList, pieces);
+    QFETCH(QList<int>, afterMs);
+    QFETCH(double, limit);
+    QFETCH(QByteArray, answer);
+
+    kvt::test::FakePort port;
+    port.open();
+    int writes = 0;
+    port.onWrite([&](const QByteArray &) {
+        if (writes++ > 0)
+            return; // the next unit is silent
+        for (qsizetype i = 0; i < pieces.size(); ++i)
+            port.arrive(pieces.at(i), afterMs.at(i));
+    });
+    StrictExchange line(port, true);
+    const Exchanged first = line.exchange(kFrame, limit, kAnswer.size());
+    QVERIFY2(first.answer.startsWith(answer), first.answer.constData());
+    // The next frame went out after the last piece: all of them came before it.
+    const Exchanged next = line.exchange(kFrame, 0.1, kAnswer.size());
+    QCOMPARE(next.answer, QByteArray());
+    QCOMPARE(first.answer.size() + next.strayBefore, pieces.join().size());
 }
 
 QTEST_GUILESS_MAIN(StrictExchangeTest)

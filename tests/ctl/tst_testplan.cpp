@@ -15,6 +15,8 @@ private Q_SLOTS:
     void defaultPlanReadsBack();
     void planFile_data();
     void planFile();
+    void planTextIsTheFile_data();
+    void planTextIsTheFile();
     void commandLine_data();
     void commandLine();
 };
@@ -81,6 +83,39 @@ void TestPlanTest::planFile_data()
     QTest::newRow("flags-short") << QByteArray(
                                         R"({"steps": [{"step": "alarms", "expect": "0010"}]})")
                                  << QStringLiteral("steps[0].expect: must be eight alarm flags");
+    QTest::newRow("flags-nine") << QByteArray(
+                                       R"({"steps": [{"step": "alarms", "expect": "001000010"}]})")
+                                << QStringLiteral("steps[0].expect: must be eight alarm flags");
+    // QJsonDocument keeps the last of a key given twice: the plan would not be the one read.
+    QTest::newRow("limit-twice")
+        << QByteArray(R"({"steps": [{"step": "count", "replyLimitMs": 1, "replyLimitMs": 60000}]})")
+        << QStringLiteral("steps[0].replyLimitMs: given twice, at line 1, column 30 and again at "
+                          "line 1, column 49");
+    QTest::newRow("steps-twice") << QByteArray("{\"steps\": [{\"step\": \"count\"}],\n"
+                                               " \"steps\": [{\"step\": \"calibrate\"}]}")
+                                 << QStringLiteral("steps: given twice, at line 1, column 2 and "
+                                                   "again at line 2, column 2");
+    QTest::newRow("twice-spelt-apart")
+        << QByteArray(R"({"steps": [{"step": "calibrate"}, {"step": "reset-all", "maxCount": 1,
+            "max\u0043ount": 9}]})")
+        << QStringLiteral("steps[1].maxCount: given twice");
+    QTest::newRow("twice-after-the-steps")
+        << QByteArray(R"({"plan": "a", "steps": [{"step": "count", "replyLimitMs": 9}],
+            "plan": "b"})")
+        << QStringLiteral("plan: given twice");
+    QTest::newRow("key-text-as-a-value")
+        << QByteArray(R"({"plan": "step", "steps": [{"step": "count"}, {"step": "count"}]})")
+        << QString();
+    QTest::newRow("nested-2000") << QByteArray(2000, '[') + QByteArray(2000, ']')
+                                 << QStringLiteral("line 1, column ");
+    QTest::newRow("nested-100000") << QByteArray(100000, '{') << QStringLiteral("line 1, column ");
+    QTest::newRow("nan") << QByteArray(R"({"steps": [{"step": "watch", "seconds": NaN}]})")
+                         << QStringLiteral("line 1, column ");
+    QTest::newRow("beyond-double")
+        << QByteArray(R"({"steps": [{"step": "watch", "seconds": 1e309}]})")
+        << QStringLiteral("line 1, column 46: illegal number");
+    QTest::newRow("nul") << QByteArray("{\"steps\": [{\"step\": \"count\0\"}]}", 30)
+                         << QStringLiteral("line 1, column ");
     QTest::newRow("rates-crossed")
         << QByteArray(R"({"steps": [{"step": "watch", "minPerSecond": 5, "maxPerSecond": 1}]})")
         << QStringLiteral("steps[0]: minPerSecond is above maxPerSecond");
@@ -94,6 +129,26 @@ void TestPlanTest::planFile()
     QCOMPARE(parsed.ok(), error.isEmpty());
     if (!error.isEmpty())
         QVERIFY2(parsed.error.startsWith(error), qPrintable(parsed.error));
+}
+
+void TestPlanTest::planTextIsTheFile_data()
+{
+    QTest::addColumn<QByteArray>("file");
+
+    QTest::newRow("byte-order-mark")
+        << QByteArray("\xef\xbb\xbf{\"steps\": [{\"step\": \"count\"}]}");
+    QTest::newRow("crlf-and-name") << QByteArray("{\"plan\": \"Zo\xc3\xab\",\r\n \"steps\": "
+                                                 "[{\"step\": \"count\"}]}\r\n");
+}
+
+// The record keeps the text and its hash: both of the file's own bytes.
+void TestPlanTest::planTextIsTheFile()
+{
+    QFETCH(QByteArray, file);
+    const kvt::Parsed<TestPlan> parsed = parsePlan(file);
+    QVERIFY2(parsed.ok(), qPrintable(parsed.error));
+    QCOMPARE(planText(file).toUtf8(), file);
+    QCOMPARE(planHash(planText(file).toUtf8()), planHash(file));
 }
 
 void TestPlanTest::commandLine_data()

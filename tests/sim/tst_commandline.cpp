@@ -7,6 +7,8 @@
 using kvt::Parsed;
 using kvt::sim::AlarmFlag;
 using kvt::sim::LineOptions;
+using kvt::sim::TimedChange;
+using kvt::sim::Unplug;
 using namespace std::chrono_literals;
 
 class CommandLineTest : public QObject {
@@ -48,6 +50,7 @@ void CommandLineTest::badValues_data()
     row("alarm-unit-not-on-line", {"--units", "1-2", "--alarm", "3:1"}, "unit 3");
     row("silent-unit-not-on-line", {"--silent", "2"}, "unit 2");
     row("no-reset-unit-not-on-line", {"--no-reset", "2"}, "--no-reset: unit 2");
+    row("cross-reset-unit-not-on-line", {"--cross-reset", "1,4"}, "--cross-reset: unit 4");
     row("turnaround-negative", {"--turnaround-ms", "-5"}, "--turnaround-ms");
     row("late-not-a-number", {"--late", "soon"}, "--late");
     row("drip-too-long", {"--drip", "60001"}, "--drip");
@@ -56,6 +59,16 @@ void CommandLineTest::badValues_data()
     row("positional-argument", {"extra"}, "extra");
     row("unknown-option", {"--fast"}, "fast");
     row("value-missing", {"--port"}, "port");
+    row("unplug-without-for", {"--unplug", "3"}, "AT:FOR");
+    row("unplug-for-nothing", {"--unplug", "3:0"}, "AT:FOR");
+    row("unplug-negative", {"--unplug", "-1:2"}, "AT:FOR");
+    row("unplug-while-unplugged", {"--unplug", "3:4,5:1"}, "before the line is back");
+    row("silent-at-unit-not-on-line", {"--silent-at", "2:5"}, "--silent-at: unit 2");
+    row("silent-at-ending-before-it-starts", {"--silent-at", "1:5-4"}, "ends before");
+    row("silent-at-no-time", {"--silent-at", "1"}, "unit:seconds");
+    row("alarm-at-channel-9", {"--alarm-at", "1:9:5"}, "channel");
+    row("alarm-at-without-channel", {"--alarm-at", "1:5"}, "unit:channel:seconds");
+    row("alarm-at-time-not-a-number", {"--alarm-at", "1:3:soon"}, "unit:channel:seconds");
 }
 
 void CommandLineTest::badValues()
@@ -77,11 +90,34 @@ void CommandLineTest::defaultsAndValues()
     QCOMPARE(defaults.value.turnaround, 5ms);
     QVERIFY(defaults.value.pacing);
 
-    const Parsed<LineOptions> set = read(
-        {"--port", "9",           "--units",  "1-3",     "--alarm", "2:8,3:1", "--turnaround-ms",
-         "0",      "--no-pacing", "--silent", "3",       "--late",  "250",     "--drip",
-         "20",     "--garble",    "0.25",     "--stray", "--echo",  "--flood", "--no-reset",
-         "1,3"});
+    const Parsed<LineOptions> set = read({"--port",
+                                          "9",
+                                          "--units",
+                                          "1-3",
+                                          "--alarm",
+                                          "2:8,3:1",
+                                          "--turnaround-ms",
+                                          "0",
+                                          "--no-pacing",
+                                          "--silent",
+                                          "3",
+                                          "--late",
+                                          "250",
+                                          "--drip",
+                                          "20",
+                                          "--garble",
+                                          "0.25",
+                                          "--stray",
+                                          "--echo",
+                                          "--flood",
+                                          "--no-reset",
+                                          "1,3",
+                                          "--unplug",
+                                          "3:4,9.5:0.25",
+                                          "--silent-at",
+                                          "2:5-9",
+                                          "--alarm-at",
+                                          "1:3:2.5,3:8:1-2"});
     QVERIFY2(set.ok(), qPrintable(set.error));
     const LineOptions &o = set.value;
     QCOMPARE(o.port, 9);
@@ -91,10 +127,14 @@ void CommandLineTest::defaultsAndValues()
     QVERIFY(!o.pacing);
     QCOMPARE(o.silent, QList<int>{3});
     QCOMPARE(o.noReset, (QList<int>{1, 3}));
+    QCOMPARE(read({"--units", "1-3", "--cross-reset", "2"}).value.crossReset, QList<int>{2});
     QCOMPARE(o.late, 250ms);
     QCOMPARE(o.drip, 20ms);
     QCOMPARE(o.garble, 0.25);
     QVERIFY(o.stray && o.echo && o.flood);
+    QCOMPARE(o.unplugs, (QList<Unplug>{{3000ms, 4000ms}, {9500ms, 250ms}}));
+    QCOMPARE(o.silentAt, (QList<TimedChange>{{2, 0, 5000ms, 9000ms}}));
+    QCOMPARE(o.alarmAt, (QList<TimedChange>{{1, 3, 2500ms, std::nullopt}, {3, 8, 1000ms, 2000ms}}));
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)

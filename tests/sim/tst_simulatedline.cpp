@@ -3,9 +3,11 @@
 #include "core/bytenotation.h"
 #include "core/countreply.h"
 #include "core/frames.h"
+#include "core/porterror.h"
 #include "link/link.h"
 #include "link/serialport.h"
 #include "sim/simulatedline.h"
+#include "sim/timeline.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -52,6 +54,8 @@ private Q_SLOTS:
     void answerWhileClosed();
     void aliasGoesWithTheLine();
     void portTakenIsRefused();
+    void unpluggedAndBack();
+    void timedChanges();
 
 private:
     QTemporaryDir m_runtime;
@@ -326,6 +330,64 @@ void SimulatedLineTest::portTakenIsRefused()
                  error.what());
     }
     QCOMPARE(QFileInfo(first.aliasPath()).symLinkTarget(), first.device());
+}
+
+// Pulled and plugged back: the program that had the port open sees its device go, the alias
+// goes with it, and comes back to a new pseudo-terminal where the units have counted on.
+void SimulatedLineTest::unpluggedAndBack()
+{
+    LineOptions options;
+    options.port = kPort;
+    SimulatedLine line(options);
+    kvt::SerialPort port;
+    const QString before = exchange(port, kvt::returnCountBody(QStringLiteral("1")), 0.5, 63);
+    QVERIFY(kvt::isCountReply(before));
+    const QString alias = line.aliasPath();
+
+    QSignalSpy lost(&port, &kvt::SerialPort::deviceLost);
+    line.unplug();
+    QVERIFY(!line.pluggedIn());
+    QVERIFY(!QFileInfo(alias).isSymLink());
+    QTRY_COMPARE(lost.size(), 1);
+    QVERIFY_THROWS_EXCEPTION(kvt::PortError, port.bytesWaiting());
+    port.close();
+
+    QTest::qWait(1100);
+    line.plugIn();
+    QCOMPARE(line.aliasPath(), alias);
+    QCOMPARE(QFileInfo(alias).symLinkTarget(), line.device());
+    const QString after = exchange(port, kvt::returnCountBody(QStringLiteral("1")), 0.5, 63);
+    QVERIFY(kvt::isCountReply(after));
+    // Channel 8 counts 8 a second: more than a second later, it is further on, not reset.
+    QVERIFY2(kvt::channelCount(after, 8).toInt() > kvt::channelCount(before, 8).toInt() + 7,
+             qPrintable(before + u" then "_qs + after));
+}
+
+// The timeline's changes reach the units and the line at their times from the start.
+void SimulatedLineTest::timedChanges()
+{
+    LineOptions options;
+    options.port = kPort;
+    options.units = {1, 2};
+    options.silentAt = {{2, 0, 0ms, 1100ms}};
+    options.alarmAt = {{1, 3, 0ms, std::nullopt}};
+    options.unplugs = {{1000ms, 200ms}};
+    SimulatedLine line(options);
+    kvt::sim::Timeline timeline(line, options);
+    QSignalSpy unplugged(&timeline, &kvt::sim::Timeline::unplugged);
+    QSignalSpy back(&timeline, &kvt::sim::Timeline::pluggedIn);
+    QTest::qWait(50);
+
+    kvt::SerialPort port;
+    QCOMPARE(exchange(port, kvt::returnCountBody(QStringLiteral("2")), 0.2, 63), QString());
+    const QString one = exchange(port, kvt::returnCountBody(QStringLiteral("1")), 0.5, 63);
+    QVERIFY(kvt::channelAlarm(one, 3));
+    port.close();
+    QTRY_COMPARE(unplugged.size(), 1);
+    QVERIFY(!line.pluggedIn());
+    QTRY_COMPARE(back.size(), 1);
+    // Back at 1200 ms: past the silence's end at 1100 ms.
+    QVERIFY(kvt::isCountReply(exchange(port, kvt::returnCountBody(QStringLiteral("2")), 0.5, 63)));
 }
 
 QTEST_GUILESS_MAIN(SimulatedLineTest)

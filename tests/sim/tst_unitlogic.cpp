@@ -168,20 +168,27 @@ void UnitLogicTest::framesAndReplies()
 void UnitLogicTest::resetZeroesTheChannelsNamed_data()
 {
     QTest::addColumn<QByteArray>("argument");
+    QTest::addColumn<bool>("crosses"); // the unit of --cross-reset
     QTest::addColumn<QList<int>>("zeroed");
 
-    QTest::newRow("all") << QByteArray("000") << QList<int>{1, 2, 3, 4, 5, 6, 7, 8};
-    QTest::newRow("channel-1") << QByteArray("001") << QList<int>{1};
-    QTest::newRow("channel-8") << QByteArray("008") << QList<int>{8};
-    QTest::newRow("no-channel") << QByteArray("009") << QList<int>{};
+    const QList<int> all{1, 2, 3, 4, 5, 6, 7, 8};
+    QTest::newRow("all") << QByteArray("000") << false << all;
+    QTest::newRow("channel-1") << QByteArray("001") << false << QList<int>{1};
+    QTest::newRow("channel-8") << QByteArray("008") << false << QList<int>{8};
+    QTest::newRow("no-channel") << QByteArray("009") << false << QList<int>{};
+    QTest::newRow("crossed-channel-3") << QByteArray("003") << true << QList<int>{3, 4};
+    QTest::newRow("crossed-channel-8") << QByteArray("008") << true << QList<int>{8, 1};
+    QTest::newRow("crossed-all") << QByteArray("000") << true << all;
 }
 
 void UnitLogicTest::resetZeroesTheChannelsNamed()
 {
     QFETCH(QByteArray, argument);
+    QFETCH(bool, crosses);
     QFETCH(QList<int>, zeroed);
 
     UnitNetwork units({1});
+    units.setCrossesReset(1, crosses);
     const ChannelCounts before = units.unit(1)->counts(5000ms);
     units.answer("(P12/01R" + argument + "/06)", 5000ms);
     const ChannelCounts after = units.unit(1)->counts(5000ms);

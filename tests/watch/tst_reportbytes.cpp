@@ -37,13 +37,19 @@ QByteArray row(int second, int unit, const QByteArray &status, int channel1, boo
 
 // `seconds` of a watch of two units, a poll of each every 2 s: unit 1 counting with a reset,
 // a wrap past 9999 and an alarm raised and cleared; unit 2 silent, then bad, then answering;
-// one unreadable row. Long enough that the stretches have widened.
+// one unreadable row; the port lost from second 30 to 36. Long enough that the stretches have
+// widened.
 QByteArray watch(int seconds)
 {
     QByteArray csv = "time,unit,status,reply_ms,stray,count1,count2,count3,count4,count5,count6,"
                      "count7,count8,alarm1,alarm2,alarm3,alarm4,alarm5,alarm6,alarm7,alarm8,"
                      "problem\n";
     for (int second = 0; second < seconds; second += 2) {
+        if (second >= 30 && second < 36) {
+            csv += row(second, 1, "lost", 0, false, 0) + '\n';
+            csv += row(second, 2, "lost", 0, false, 0) + '\n';
+            continue;
+        }
         const int channel1 = second < seconds / 2 ? (9900 + second) % 10000 : second - seconds / 2;
         const bool alarm = second >= 40 && second < 80;
         csv += row(second, 1, "answered", channel1, alarm, 40 + second % 30) + '\n';
@@ -68,7 +74,7 @@ ScanReport read(const QByteArray &csv)
 }
 
 // The bytes with another payload in the same envelope: the magic, the format, compressed.
-QByteArray withPayload(const QByteArray &payload, quint16 format = 1)
+QByteArray withPayload(const QByteArray &payload, quint16 format = 2)
 {
     QByteArray bytes("KVTW");
     const quint16 big = qToBigEndian(format);
@@ -97,6 +103,7 @@ private Q_SLOTS:
     void refused_data();
     void refused();
     void everyByteDamaged();
+    void olderFormat();
 };
 
 void ReportBytesTest::readBackWhole_data()
@@ -134,6 +141,9 @@ void ReportBytesTest::readBackWhole()
         }
     }
     if (seconds > 0) {
+        QCOMPARE(back.stats.outages(), 1);
+        QCOMPARE(back.stats.longestOutageMs(), 6000);
+        QCOMPARE(back.stats.units().first().lost, 3);
         QVERIFY(original.buckets.widthMs() > 1000 || seconds < 1000);
         QVERIFY(original.stats.events().size() >= 4); // the fixture is what it says
         QCOMPARE(back.unreadable, 1);
@@ -150,7 +160,7 @@ void ReportBytesTest::refused_data()
     QTest::addColumn<QString>("error");
     QTest::newRow("nothing") << QByteArray() << u"no scan report's data"_s;
     QTest::newRow("other-bytes") << QByteArray("\x89PNG\r\n\x1a\n....") << u"no scan report's"_s;
-    QTest::newRow("newer-format") << withPayload(payload, 2) << u"kept by a newer kvtctl"_s;
+    QTest::newRow("newer-format") << withPayload(payload, 3) << u"kept by a newer kvtctl"_s;
     QTest::newRow("cut-in-transit") << good.left(good.size() - 10) << u"do not uncompress"_s;
     QTest::newRow("size-beyond-any-report")
         << literal("KVTW\0\x01\x7f\xff\xff\xff garbage") << u"do not uncompress"_s;
@@ -207,6 +217,40 @@ void ReportBytesTest::everyByteDamaged()
     qInfo("%lld of %lld refused", qlonglong(refused), qlonglong(payload.size()));
     QVERIFY2(refused > payload.size() / 10,
              qPrintable(u"%1 of %2 refused"_s.arg(refused).arg(payload.size())));
+}
+
+// A report kept by a kvtctl of the first format, before polls could be lost with the port,
+// reads as the CSV it was made from: "KVTW", format 1, then the payload.
+void ReportBytesTest::olderFormat()
+{
+    QByteArray csv = "time,unit,status,reply_ms,stray,count1,count2,count3,count4,count5,count6,"
+                     "count7,count8,alarm1,alarm2,alarm3,alarm4,alarm5,alarm6,alarm7,alarm8,"
+                     "problem,answer\n";
+    for (int second = 0; second < 12; second += 2) {
+        const QByteArray time =
+            "2026-12-25T10:00:" + QByteArray::number(second).rightJustified(2, '0');
+        csv += time + ".000+01:00,1,answered," + QByteArray::number(40 + second) + ",0," +
+               QByteArray::number(100 + second).rightJustified(4, '0') +
+               ",0005,0010,0020,0030,0040,0050,0060,0,0," + (second >= 4 ? "1" : "0") +
+               ",0,0,0,0,0,,\n";
+        csv += time + (second < 6 ? ".500+01:00,2,silent,,0,,,,,,,,,,,,,,,,,,\n"
+                                  : ".500+01:00,2,bad,120,0,,,,,,,,,,,,,,,,,answer too short,"
+                                    "<STX>\n");
+    }
+    const QByteArray kept = QByteArray::fromBase64(
+        "S1ZUVwABAAAI+"
+        "XicY2DgE2DAAK8SoAweBgbGRWtyNzVA6NstSIoYWSCChxSQtTICMTOacUxQcRBgQ6ORtSLZdHMCRIz9AhIfpEcDyR4"
+        "tJLYOElsPiW2AxDZCYqcAcR52Oxm4MN2GBlghGKtuwoALgonWzYjCEoFgMu2Wg2AydWtAMJm6jSCYTN02EEymbiYoj"
+        "Z7umBE0yMQtJagpXV3gPxSAeMhs0sGo7qGmmxGR3ECA+QWQ4GZAFGgwDAPg7MEoChZNARYQXMCMKgcUNQInXhwu+"
+        "48GGLAYDCrptKAGp1HTYFCxqQM1OAPVYBaKDAaVwXpQg7OoaTCoQDdgFAOL5lDTYHDpBDU4D9Ng5EqMkaDhpDljKJk"
+        "JZg99MwEi2CNV");
+    QCOMPARE(kept.sliced(4, 2), QByteArray("\0\x01", 2));
+    ScanReport back;
+    QString error;
+    QVERIFY2(reportFromBytes(kept, &back, &error), qPrintable(error));
+    const ScanReport original = read(csv);
+    QCOMPARE(summaryLines(back), summaryLines(original));
+    QCOMPARE(back.stats.events().size(), 1); // the alarm raised
 }
 
 QTEST_GUILESS_MAIN(ReportBytesTest)

@@ -108,8 +108,37 @@ QString kindName(ScanEvent::Kind kind)
         return QStringLiteral("cleared");
     case ScanEvent::Kind::AlarmOnce:
         return QStringLiteral("once");
+    case ScanEvent::Kind::Outage:
+        return QStringLiteral("outage");
+    case ScanEvent::Kind::PortLost:
+        return QStringLiteral("portlost");
+    case ScanEvent::Kind::UnitSilent:
+        return QStringLiteral("silent");
+    case ScanEvent::Kind::UnitBack:
+        return QStringLiteral("back");
+    case ScanEvent::Kind::UnitBad:
+        return QStringLiteral("bad");
+    case ScanEvent::Kind::UnitGood:
+        return QStringLiteral("good");
+    case ScanEvent::Kind::Stalling:
+        return QStringLiteral("stalling");
     }
     return {};
+}
+
+// A poll that the port's loss cut, or a poll time that passed while it was lost.
+QString lost(int second, int unit)
+{
+    return at(second) +
+           QStringLiteral(",%1,lost,,0,,,,,,,,,,,,,,,,,the device went away").arg(unit);
+}
+
+// The seconds of the watch from its first row.
+int secondOf(qint64 ms)
+{
+    return int(
+        (ms - QDateTime(QDate(2026, 12, 25), QTime(10, 0), QTimeZone(3600)).toMSecsSinceEpoch()) /
+        1000);
 }
 
 } // namespace
@@ -128,6 +157,9 @@ private Q_SLOTS:
     void isoTime_data();
     void isoTime();
     void boundedDrawing();
+    void toldAsJudged_data();
+    void toldAsJudged();
+    void outages();
 };
 
 void ScanStatsTest::numbers_data()
@@ -265,6 +297,14 @@ void ScanStatsTest::numbers_data()
         text.replace(u"answer too short"_s, u"answer too short,\"<STX>(P12/01C,,\"\"\""_s);
         QTest::newRow("columns-added-later")
             << text << 1 << QList<qint64>{3, 2, 0, 1} << 1.0 << u"0/0/0/0"_s << QStringList();
+    }
+    {
+        // The port lost from second 3 to 6: three polls that count against availability, and
+        // a count that went on meanwhile, neither reset nor out of line.
+        QStringList rows = steady(1, 100, 3);
+        rows << lost(3, 1) << lost(4, 1) << lost(5, 1) << steady(1, 106, 4, 1, 6);
+        QTest::newRow("polls-lost-with-the-port") << record(rows) << 1 << QList<qint64>{10, 7, 0, 0}
+                                                  << 1.0 << u"0/0/0/0"_s << QStringList();
     }
 }
 
@@ -502,6 +542,126 @@ void ScanStatsTest::boundedDrawing()
     QCOMPARE(unit.replyMedian(), 43.0);
     QCOMPARE(unit.channels[0].wraps, 8);
     QCOMPARE(unit.channels[0].rate(), 1.0);
+}
+
+// What a watch is told as the rows come, by the judge of the report's events: the port lost and
+// back, a unit silent or answering badly for a run of polls and well again, an alarm flag that
+// changed and stayed, a reset, a stall while it lasts. A lost poll asks no unit anything.
+void ScanStatsTest::toldAsJudged_data()
+{
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("silentAfter");
+    QTest::addColumn<QStringList>("told"); // "<second> <kind> <unit>/<channel>"
+
+    {
+        QStringList rows{answered(0, 1, 100), silent(0, 2), lost(1, 1), lost(2, 2), lost(3, 1)};
+        rows << answered(4, 2, 104) << answered(5, 1, 105);
+        QTest::newRow("port-lost-and-back")
+            << rows << 3 << QStringList{u"1 portlost 0/0"_s, u"1 outage 0/0 until 4"_s};
+        QTest::newRow("port-lost-to-the-end")
+            << rows.first(5) << 3 << QStringList{u"1 portlost 0/0"_s, u"1 outage 0/0 until 3"_s};
+    }
+    {
+        QStringList rows;
+        for (int second = 0; second < 6; ++second)
+            rows << silent(second, 2);
+        rows << answered(6, 2, 106);
+        QTest::newRow("unit-silent-after-three")
+            << rows << 3 << QStringList{u"2 silent 2/0 since 0"_s, u"6 back 2/0 since 0"_s};
+        QTest::newRow("unit-silent-after-one")
+            << rows << 1 << QStringList{u"0 silent 2/0 since 0"_s, u"6 back 2/0 since 0"_s};
+        QTest::newRow("two-silences-are-no-silent-unit")
+            << QStringList{silent(0, 2), silent(1, 2), answered(2, 2, 102), silent(3, 2)} << 3
+            << QStringList();
+        QTest::newRow("lost-polls-neither-make-nor-end-a-run")
+            << QStringList{silent(0, 2), lost(1, 2), silent(2, 2), lost(3, 2), silent(4, 2)} << 3
+            << QStringList{u"1 portlost 0/0"_s, u"1 outage 0/0 until 2"_s, u"3 portlost 0/0"_s,
+                           u"3 outage 0/0 until 4"_s, u"4 silent 2/0 since 0"_s};
+    }
+    QTest::newRow("unit-bad-then-good")
+        << QStringList{bad(0, 1), bad(1, 1), bad(2, 1), silent(3, 1), answered(4, 1, 104)} << 3
+        << QStringList{u"2 bad 1/0 since 0"_s, u"4 good 1/0 since 3"_s};
+    {
+        // Judged one answer late, as the report judges it: raised at 3, told when 4 agrees.
+        QStringList rows;
+        for (int second = 0; second < 8; ++second)
+            rows << answered(second, 1, 100 + second, second >= 3 && second < 6);
+        QTest::newRow("alarm-raised-and-cleared")
+            << rows << 3 << QStringList{u"3 raised 1/1"_s, u"6 cleared 1/1"_s};
+    }
+    {
+        QStringList rows = steady(1, 5000, 3);
+        rows << steady(1, 0, 3, 1, 3);
+        QTest::newRow("reset") << rows << 3 << QStringList{u"3 reset 1/1"_s};
+    }
+    {
+        // Unchanged from second 10: told once past 60 s, kept as a stall when it ends.
+        QStringList rows = steady(1, 100, 11);
+        for (int second = 20; second <= 90; second += 10)
+            rows << answered(second, 1, 110);
+        rows << answered(91, 1, 111) << answered(92, 1, 112);
+        QTest::newRow("stall-told-while-it-lasts")
+            << rows << 3 << QStringList{u"10 stalling 1/1 until 80"_s, u"10 stall 1/1 until 90"_s};
+    }
+}
+
+void ScanStatsTest::toldAsJudged()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(int, silentAfter);
+    QFETCH(QStringList, told);
+
+    ScanReport report;
+    report.stats = ScanStats(60, silentAfter);
+    QStringList seen;
+    report.stats.setObserver([&](const ScanEvent &event) {
+        // Channel 1 alone, and no wraps: the fixture counts the others on.
+        if (event.channel > 1 || event.kind == ScanEvent::Kind::Wrap)
+            return;
+        QString line = QStringLiteral("%1 %2 %3/%4")
+                           .arg(secondOf(event.atMs))
+                           .arg(kindName(event.kind))
+                           .arg(event.unit)
+                           .arg(event.channel);
+        if (event.kind == ScanEvent::Kind::Outage || event.kind == ScanEvent::Kind::Stall ||
+            event.kind == ScanEvent::Kind::Stalling)
+            line += QStringLiteral(" until %1").arg(secondOf(event.untilMs));
+        if (event.unit > 0 && event.channel == 0)
+            line += QStringLiteral(" since %1").arg(secondOf(event.untilMs));
+        seen << line;
+    });
+    QBuffer buffer;
+    buffer.setData(record(rows).toUtf8());
+    buffer.open(QIODevice::ReadOnly);
+    QString error;
+    QVERIFY(readScan(buffer, report, &error));
+    QCOMPARE(seen, told);
+}
+
+// The outages in the numbers, the summary and the events kept: how many, how long in all, the
+// longest, and the polls each unit lost.
+void ScanStatsTest::outages()
+{
+    QStringList rows;
+    for (int second = 0; second < 20; ++second) {
+        const bool gone = (second >= 4 && second < 7) || (second >= 12 && second < 17);
+        rows << (gone ? lost(second, 1 + second % 2) : answered(second, 1 + second % 2, second));
+    }
+    const Read result = read(record(rows));
+    QVERIFY(result.ok);
+    const ScanStats &stats = result.report->stats;
+    QCOMPARE(stats.outages(), 2);
+    QCOMPARE(stats.outageMs(), 8000);
+    QCOMPARE(stats.longestOutageMs(), 5000);
+    const QList<UnitStats> units = stats.units();
+    QCOMPARE(units.at(0).lost, 5); // seconds 4, 6, 12, 14 and 16
+    QCOMPARE(units.at(1).lost, 3); // 5, 13 and 15
+    QCOMPARE(units.at(0).availability(), 5.0 / 10.0);
+    const QString summary = summaryLines(*result.report).join(u'\n');
+    QVERIFY2(summary.contains(u"Port lost 2 times, 8.0 s in all, the longest 5.0 s"_s),
+             qPrintable(summary));
+    QVERIFY2(summary.contains(u"10:00:04 +01:00  port lost for 3.0 s"_s), qPrintable(summary));
+    QVERIFY2(summary.contains(u"lost  available"_s), qPrintable(summary));
 }
 
 QTEST_GUILESS_MAIN(ScanStatsTest)

@@ -1,0 +1,45 @@
+# shellcheck shell=bash
+# A virtual screen of its own for a script; sourced, not run. Xvfb picks a free display itself
+# and says which (-displayfd), so that two scripts starting at once never take one number, as
+# xvfb-run -a may when both find it free.
+#   kvt_start_xvfb [XVFB OPTIONS...]
+#       starts Xvfb (listening on its local socket only) with those options, for example
+#       -screen 0 1024x768x24 -dpi 96, waits until it is ready, and exports DISPLAY. Sets
+#       kvt_xvfb_pid. Fails with what the server said when it ended or was not ready within
+#       60 seconds.
+#   kvt_stop_xvfb
+#       stops it, if one was started, and waits for it.
+kvt_xvfb_pid=
+kvt_xvfb_dir=
+
+kvt_start_xvfb() {
+    kvt_xvfb_dir=$(mktemp -d)
+    # The display's number, with a line end, once the server accepts clients.
+    Xvfb -displayfd 3 -nolisten tcp "$@" 3>"$kvt_xvfb_dir/display" </dev/null \
+        >"$kvt_xvfb_dir/log" 2>&1 &
+    kvt_xvfb_pid=$!
+    local _
+    for _ in $(seq 600); do
+        if [ "$(wc -l <"$kvt_xvfb_dir/display")" -ge 1 ]; then
+            export DISPLAY
+            DISPLAY=:$(head -n 1 "$kvt_xvfb_dir/display")
+            return 0
+        fi
+        kill -0 "$kvt_xvfb_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    echo "Xvfb did not start:" >&2
+    cat "$kvt_xvfb_dir/log" >&2
+    kvt_stop_xvfb
+    return 1
+}
+
+kvt_stop_xvfb() {
+    if [ -n "$kvt_xvfb_pid" ]; then
+        kill -TERM "$kvt_xvfb_pid" 2>/dev/null || true
+        wait "$kvt_xvfb_pid" 2>/dev/null || true
+        kvt_xvfb_pid=
+    fi
+    [ -z "$kvt_xvfb_dir" ] || rm -rf "$kvt_xvfb_dir"
+    kvt_xvfb_dir=
+}
