@@ -54,6 +54,7 @@ QString listed(const StationOptions &options, const QList<Record> &found, Json j
 // even while a server that stopped answering holds a statement; false, said, when one did.
 bool finishedUnlessInterrupted(std::function<void()> work, const records::DatabaseUrl &url)
 {
+    records::loadDrivers(url);
     if (runBounded(std::move(work), 0) == WorkEnd::Done)
         return true;
     writeErrLine(

@@ -111,6 +111,10 @@ RecordStore::RecordStore(const DatabaseUrl &url, Opening opening)
         // holding the station.
         execute(QStringLiteral("SET statement_timeout = %1").arg(statementMs));
         execute(QStringLiteral("SET lock_timeout = %1").arg(statementMs));
+        // A station gone in the middle of a write, its network dead so that the server never
+        // hears of its end, would leave its transaction open, and the record's id held,
+        // against the sync that sends the record again.
+        execute(QStringLiteral("SET idle_in_transaction_session_timeout = %1").arg(statementMs));
     }
     migrate();
     // After the tables are brought forward: older ones of a records file are this program's to
@@ -253,7 +257,7 @@ int RecordStore::schemaVersion()
     return read.next() ? read.value(0).toInt() : 0;
 }
 
-bool RecordStore::writeTest(const TestRecord &record)
+bool RecordStore::writeTest(const TestRecord &record, const std::optional<Waiting> &waiting)
 {
     begin(true);
     try {
@@ -284,6 +288,8 @@ bool RecordStore::writeTest(const TestRecord &record)
                 step.addBindValue(value);
             run(step);
         }
+        if (waiting)
+            keepWaiting(*waiting);
         commit();
     } catch (const RecordError &) {
         rollback();
@@ -404,7 +410,7 @@ QList<TestRecord> RecordStore::findTests(const TestFilter &filter)
     return records;
 }
 
-bool RecordStore::writeScan(const ScanRecord &record)
+bool RecordStore::writeScan(const ScanRecord &record, const std::optional<Waiting> &waiting)
 {
     begin(true);
     try {
@@ -440,6 +446,8 @@ bool RecordStore::writeScan(const ScanRecord &record)
             report.addBindValue(record.reportData);
             run(report);
         }
+        if (waiting)
+            keepWaiting(*waiting);
         commit();
     } catch (const RecordError &) {
         rollback();
@@ -558,10 +566,51 @@ void RecordStore::sent(const QString &id)
     run(remove);
 }
 
+void RecordStore::dropSent(const Waiting &record)
+{
+    // The children first, as their references ask.
+    const QStringList tables = record.kind == u"scan" ? QStringList{QStringLiteral("scan_reports"),
+                                                                    QStringLiteral("scan_units")}
+                                                      : QStringList{QStringLiteral("test_steps")};
+    const QString records =
+        record.kind == u"scan" ? QStringLiteral("scan_records") : QStringLiteral("test_records");
+    begin(true);
+    try {
+        for (const QString &table : tables) {
+            QSqlQuery remove =
+                prepared(QStringLiteral("DELETE FROM %1 WHERE record_id = ?").arg(table));
+            remove.addBindValue(text(record.id));
+            run(remove);
+        }
+        QSqlQuery remove = prepared(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(records));
+        remove.addBindValue(text(record.id));
+        run(remove);
+        sent(record.id);
+        commit();
+    } catch (const RecordError &) {
+        rollback();
+        throw;
+    }
+}
+
 bool RecordStore::answers()
 {
     QSqlQuery probe(database());
     return probe.exec(QStringLiteral("SELECT 1"));
+}
+
+void loadDrivers(const DatabaseUrl &url)
+{
+    QStringList drivers{QStringLiteral("QSQLITE")};
+    if (url.kind != DatabaseUrl::Kind::Sqlite)
+        drivers << QStringLiteral("QPSQL");
+    for (const QString &driver : drivers) {
+        if (!QSqlDatabase::isDriverAvailable(driver))
+            continue;
+        const QString name = QStringLiteral("kvt-driver-") + driver;
+        QSqlDatabase::addDatabase(driver, name);
+        QSqlDatabase::removeDatabase(name);
+    }
 }
 
 bool mayHoldRecords(const DatabaseUrl &url)

@@ -55,13 +55,14 @@ public:
     const DatabaseUrl &url() const { return m_url; }
     int schemaVersion();
 
-    // False when a record with this id is there already; then nothing is written.
-    bool writeTest(const TestRecord &record);
+    // False when a record with this id is there already; then nothing is written. With
+    // `waiting`, the record's place in the outbox goes in with it, in the same transaction.
+    bool writeTest(const TestRecord &record, const std::optional<Waiting> &waiting = {});
     std::optional<TestRecord> loadTest(const QString &id);
     // Oldest first.
     QList<TestRecord> findTests(const TestFilter &filter = {});
 
-    bool writeScan(const ScanRecord &record);
+    bool writeScan(const ScanRecord &record, const std::optional<Waiting> &waiting = {});
     // Without its report's data when `withReport` is false, as for a list.
     std::optional<ScanRecord> loadScan(const QString &id, bool withReport = true);
     // Oldest first; those started at or after `since` when it is valid.
@@ -71,6 +72,9 @@ public:
     void keepWaiting(const Waiting &waiting);
     QList<Waiting> waiting();
     void sent(const QString &id);
+    // A record this file held only until its server did: out of the outbox and out of the
+    // file, in one transaction.
+    void dropSent(const Waiting &record);
 
     // Whether the database still answers, after a statement it refused.
     bool answers();
@@ -95,6 +99,12 @@ private:
 // Whether a database may hold records: a server may; an SQLite file only once it is there.
 // Those that only read ask first, to tell a file that is not there from one that cannot be read.
 bool mayHoldRecords(const DatabaseUrl &url);
+
+// Loads, on the calling thread, the Qt SQL driver that url needs and the SQLite one of the
+// station's own file, where they are installed. Work on a database may then go to a thread of
+// its own: on Windows a driver plugin (and libpq behind it) that a worker thread loaded first
+// keeps the program from ending once that thread is gone.
+void loadDrivers(const DatabaseUrl &url);
 
 // The database a --db text names; no text: the station's own file, where kvtctl test keeps its
 // records. Throws RecordError for a text that names none.

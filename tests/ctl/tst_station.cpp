@@ -5,6 +5,7 @@
 // that xmllint takes; awkward values stored exactly; two stations writing at once; a central
 // server that is away (the record waits and is sent once); Ctrl-C; and a password never shown.
 #include "core/loginname.h"
+#include "records/recorderror.h"
 #include "records/recordstore.h"
 #include "tests/support/privateruntimedir.h"
 #include "tests/support/programrun.h"
@@ -300,6 +301,8 @@ private Q_SLOTS:
     void syncSendsAroundARefusal();
     void recordWriteThatBlocks_data();
     void recordWriteThatBlocks();
+    void recordMeantForAServerSurvivesAKill_data();
+    void recordMeantForAServerSurvivesAKill();
     void scanRecordWriteEndsOnSignal();
     void readersEndOnSignals_data();
     void readersEndOnSignals();
@@ -1458,6 +1461,160 @@ void StationTest::recordWriteThatBlocks()
         kvt::records::RecordStore store(database.url());
         QCOMPARE(store.findTests().size(), 1);
     }
+}
+
+// A record meant for a server is in the station's outbox before the server is written to, and
+// out of the station's file once the server holds it: a SIGKILL at any point of the write
+// leaves it on the server or waiting, and records sync sends it once. "none": a pass, nothing
+// left behind; "silent": killed while a server that never answers is connected to;
+// "stalled": a relay that goes dead at `stallAt`, and stays dead when "deaf" (the server's
+// session outlives the station); "server-holds-it": killed once the server has it, before the
+// outbox is told. `synced`: what records sync then says, straight to the server.
+void StationTest::recordMeantForAServerSurvivesAKill_data()
+{
+    QTest::addColumn<QString>("kill");
+    QTest::addColumn<QByteArray>("stallAt");
+    QTest::addColumn<QString>("synced");
+
+    QTest::newRow("killed-while-connecting")
+        << QStringLiteral("silent") << QByteArray() << QString();
+    if (!TestDatabase::postgresql())
+        return;
+    QTest::newRow("pass-leaves-nothing") << QStringLiteral("none") << QByteArray() << QString();
+    QTest::newRow("killed-at-the-insert")
+        << QStringLiteral("stalled") << QByteArray("INSERT INTO test_records")
+        << QStringLiteral("sent 1 record(s) to %1");
+    QTest::newRow("killed-mid-record-network-dead")
+        << QStringLiteral("deaf") << QByteArray("INSERT INTO test_steps")
+        << QStringLiteral("sent 1 record(s) to %1");
+    QTest::newRow("killed-once-the-server-holds-it")
+        << QStringLiteral("server-holds-it") << QByteArray()
+        << QStringLiteral("sent 0 record(s) to %1; 1 were there already");
+}
+
+void StationTest::recordMeantForAServerSurvivesAKill()
+{
+    QFETCH(QString, kill);
+    QFETCH(QByteArray, stallAt);
+    QFETCH(QString, synced);
+    FRESH_DATABASE(database);
+    const auto sim = simulator({});
+    QVERIFY2(sim->started(), qPrintable(sim->failure()));
+    QTemporaryDir station;
+    const kvt::records::DatabaseUrl own = stationFile(station.path());
+    // What the station's file holds, read while kvtctl may be writing it.
+    const auto ownHolds = [&own](QStringList *waiting, QStringList *kept) {
+        if (!kvt::records::mayHoldRecords(own))
+            return true;
+        try {
+            kvt::records::RecordStore store(own, kvt::records::RecordStore::Opening::Read);
+            for (const kvt::records::Waiting &item : store.waiting())
+                *waiting << item.id;
+            for (const kvt::records::TestRecord &record : store.findTests())
+                *kept << record.id;
+            return true;
+        } catch (const kvt::records::RecordError &) {
+            return false; // not made yet, or held for longer than its bound
+        }
+    };
+    const auto firstWaiting = [&ownHolds] {
+        QStringList waiting;
+        QStringList kept;
+        return ownHolds(&waiting, &kept) && !waiting.isEmpty() ? waiting.first() : QString();
+    };
+
+    std::unique_ptr<kvt::test::TcpRelay> relay;
+    std::unique_ptr<Holder> serverHeld;
+    QString target = database.text();
+    if (kill == u"silent") {
+        relay = std::make_unique<kvt::test::TcpRelay>(QStringLiteral("127.0.0.1"), 9, stallAt);
+        QVERIFY(relay->port() > 0);
+        target = QStringLiteral("postgresql://kvt@127.0.0.1:%1/kvt").arg(relay->port());
+    } else if (kill == u"stalled" || kill == u"deaf") {
+        relay = std::make_unique<kvt::test::TcpRelay>(
+            database.url().host.isEmpty() ? QStringLiteral("127.0.0.1") : database.url().host,
+            database.url().port > 0 ? database.url().port : 5432, stallAt,
+            kill == u"deaf" ? kvt::test::TcpRelay::ClientEnd::Deaf
+                            : kvt::test::TcpRelay::ClientEnd::PassedOn);
+        QVERIFY(relay->port() > 0);
+        target =
+            QStringLiteral("postgresql://%1@127.0.0.1:%2/%3?sslmode=disable")
+                .arg(database.url().user.isEmpty() ? QStringLiteral("kvt") : database.url().user)
+                .arg(relay->port())
+                .arg(database.url().name);
+    } else if (kill == u"server-holds-it") {
+        serverHeld = std::make_unique<Holder>(database.url());
+        QVERIFY(serverHeld->held());
+    }
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), station.path());
+    // Long, so that only the kill ends the write; a dead network's session is ended by the
+    // server within it.
+    environment.insert(QStringLiteral("KVT_DB_TIMEOUT"),
+                       kill == u"deaf" ? QStringLiteral("3") : QStringLiteral("600"));
+    process.setProcessEnvironment(environment);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(QStringLiteral(KVTCTL_PATH),
+                  words("test --port 7 --serial SN-K --db") + QStringList{target});
+    QVERIFY(process.waitForStarted());
+    if (kill == u"none") {
+        const Run run = finish(process);
+        QVERIFY2(run.status == 0, qPrintable(shown(run)));
+        const QString id = recordId(run);
+        QVERIFY2(run.out.contains(QStringLiteral("record %1 in %2").arg(id, database.text())),
+                 qPrintable(shown(run)));
+        QStringList waiting;
+        QStringList kept;
+        QVERIFY(ownHolds(&waiting, &kept));
+        QCOMPARE(waiting, QStringList());
+        QCOMPARE(kept, QStringList());
+        kvt::records::RecordStore central(database.url());
+        QVERIFY(central.loadTest(id));
+        return;
+    }
+
+    // In the outbox before the server is written to.
+    QString id;
+    QTRY_VERIFY_WITH_TIMEOUT(!(id = firstWaiting()).isEmpty(), 20000);
+    if (relay)
+        QTRY_VERIFY_WITH_TIMEOUT(stallAt.isEmpty() ? relay->connections() > 0 : relay->stalled(),
+                                 20000);
+    std::unique_ptr<Holder> ownHeld;
+    if (serverHeld) {
+        // The server takes the record, and the station's file is held before the outbox is
+        // told.
+        ownHeld = std::make_unique<Holder>(own);
+        QVERIFY(ownHeld->held());
+        serverHeld->release();
+        QTRY_VERIFY_WITH_TIMEOUT(kvt::records::RecordStore(database.url()).loadTest(id), 20000);
+    }
+    QVERIFY2(process.state() == QProcess::Running, "ended before it was killed");
+    process.kill();
+    QVERIFY(process.waitForFinished(kRunMs));
+    ownHeld.reset();
+
+    QStringList waiting;
+    QStringList kept;
+    QVERIFY(ownHolds(&waiting, &kept));
+    QCOMPARE(waiting, QStringList{id});
+    QCOMPARE(kept, QStringList{id});
+    if (synced.isEmpty())
+        return;
+    QProcess sync;
+    start(sync,
+          {QStringLiteral("records"), QStringLiteral("sync"), QStringLiteral("--db"),
+           database.text()},
+          station.path());
+    const Run sent = finish(sync);
+    QVERIFY2(sent.status == 0 && sent.out.startsWith(synced.arg(database.text())),
+             qPrintable(shown(sent)));
+    kvt::records::RecordStore central(database.url());
+    const QList<kvt::records::TestRecord> records = central.findTests();
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.first().id, id);
+    QCOMPARE(records.first().steps.size(), 12);
 }
 
 // A scan's record given up on SIGTERM while a server holds its write waits in the outbox, and
