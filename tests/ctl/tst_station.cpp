@@ -87,6 +87,71 @@ QJsonObject stepNamed(const QJsonObject &record, const QString &name)
     return {};
 }
 
+// The frames a test's --log shows sent, each as its command: "C001 T001 R000 ...".
+QString framesSent(const QString &log)
+{
+    QFile file(log);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("no log");
+    const QRegularExpression command(QStringLiteral("([A-Z]\\d{3})/06\\)<CR><LF>"));
+    QStringList frames;
+    for (const QByteArray &row : file.readAll().split('\n')) {
+        if (row.contains(",sent,"))
+            frames << command.match(QString::fromLatin1(row)).captured(1);
+    }
+    return frames.join(u' ');
+}
+
+// The frames of the built-in plan: a Return Count, Calibrate, Reset all and its Return Count,
+// then each channel's reset and its Return Count, whose last one the alarms step reads.
+QString builtInPlanFrames()
+{
+    QStringList frames = words("C001 T001 R000 C001");
+    for (int channel = 1; channel <= 8; ++channel)
+        frames << QStringLiteral("R00%1").arg(channel) << QStringLiteral("C001");
+    return frames.join(u' ');
+}
+
+// A record's steps in order, each as "name:verdict".
+QString stepVerdicts(const QJsonObject &record)
+{
+    QStringList steps;
+    for (const QJsonValue &step : record.value(QStringLiteral("steps")).toArray())
+        steps << step.toObject().value(QStringLiteral("name")).toString() + u':' +
+                     step.toObject().value(QStringLiteral("verdict")).toString();
+    return steps.join(u' ');
+}
+
+// Steps as a pattern of what stepVerdicts() writes, from their names and one letter a verdict:
+// p pass, f fail, s skipped, ? pass or fail.
+QString steps(const QStringList &names, const char *letters)
+{
+    QStringList steps;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const char letter = i < qsizetype(qstrlen(letters)) ? letters[i] : '?';
+        steps << names.at(i) + u':' +
+                     (letter == 'p'   ? QStringLiteral("pass")
+                      : letter == 'f' ? QStringLiteral("fail")
+                      : letter == 's' ? QStringLiteral("skipped")
+                      : letter == '?' ? QStringLiteral("(pass|fail)")
+                                      : QStringLiteral("no verdict"));
+    }
+    return steps.join(u' ');
+}
+
+QStringList resetChannelSteps()
+{
+    QStringList names;
+    for (int channel = 1; channel <= 8; ++channel)
+        names << QStringLiteral("reset-channel-%1").arg(channel);
+    return names;
+}
+
+QStringList builtInPlanSteps()
+{
+    return words("count calibrate reset-all") + resetChannelSteps() + words("alarms");
+}
+
 // The station's own file under XDG_DATA_HOME `home`, where kvtctl keeps its outbox.
 kvt::records::DatabaseUrl stationFile(const QString &home)
 {
@@ -247,6 +312,8 @@ private Q_SLOTS:
     void faultyUnitsFail_data();
     void faultyUnitsFail();
     void slowBenchPassesItsResets();
+    void stepsShareAnAnswer_data();
+    void stepsShareAnAnswer();
     void awkwardValuesStoredExactly();
     void outsideTextInTheRecords_data();
     void outsideTextInTheRecords();
@@ -335,6 +402,9 @@ void StationTest::healthyUnitPasses()
         read += row.contains(",read,") ? 1 : 0;
     }
     QCOMPARE(read, sent);
+    // Twenty frames: each reset's Return Count is the next one's reading before it, and the last
+    // is the alarms step's.
+    QCOMPARE(framesSent(log), builtInPlanFrames());
 
     const Run listed = kvtctl({QStringLiteral("records"), QStringLiteral("--json"),
                                QStringLiteral("--db"), database.text()});
@@ -419,25 +489,47 @@ void StationTest::faultyUnitsFail_data()
     QTest::addColumn<QString>("step");    // the first step that fails
     QTest::addColumn<QString>("message"); // in its message
     QTest::addColumn<QByteArray>("plan"); // empty: the built-in plan
+    QTest::addColumn<QString>("steps");   // every step and its verdict
+    QTest::addColumn<QString>("frames");  // sent, as the log shows them
 
+    const QStringList builtIn = builtInPlanSteps();
+    // Every answer bad: no step's reading is another's.
+    const QString everyAnswerBad =
+        QStringLiteral("C001 T001 R000") + QStringLiteral(" C001").repeated(9);
     QTest::newRow("silent") << words("--silent 1") << 3 << QStringLiteral("error")
                             << QStringLiteral("count")
                             << QStringLiteral("no answer to Return Count within 500 ms")
-                            << QByteArray();
+                            << QByteArray() << steps(builtIn, "fsssssssssss")
+                            << QStringLiteral("C001");
     QTest::newRow("garbling") << words("--garble 1") << 4 << QStringLiteral("fail")
                               << QStringLiteral("count")
-                              << QStringLiteral("Return Count: bad answer: ") << QByteArray();
+                              << QStringLiteral("Return Count: bad answer: ") << QByteArray()
+                              << steps(builtIn, "ffffffffffff") << everyAnswerBad;
+    QTest::newRow("stray") << words("--stray") << 4 << QStringLiteral("fail")
+                           << QStringLiteral("count")
+                           << QStringLiteral("Return Count: bad answer: 1 stray byte in front")
+                           << QByteArray() << steps(builtIn, "ffffffffffff") << everyAnswerBad;
+    QTest::newRow("echo") << words("--echo") << 4 << QStringLiteral("fail")
+                          << QStringLiteral("count")
+                          << QStringLiteral("Return Count: bad answer: the frame sent came back")
+                          << QByteArray() << steps(builtIn, "ffffffffffff") << everyAnswerBad;
     QTest::newRow("no-reset") << words("--no-reset 1") << 4 << QStringLiteral("fail")
                               << QStringLiteral("reset-all")
-                              << QStringLiteral("after Reset all, channels 1 (") << QByteArray();
+                              << QStringLiteral("after Reset all, channels 1 (") << QByteArray()
+                              << steps(builtIn, "ppfffffffffp") << builtInPlanFrames();
     QTest::newRow("alarm") << words("--alarm 1:6") << 4 << QStringLiteral("fail")
                            << QStringLiteral("alarms") << QStringLiteral("channel 6 is in alarm")
-                           << QByteArray();
+                           << QByteArray() << steps(builtIn, "pppppppppppf") << builtInPlanFrames();
     // Without a reset of all first, so that the channel zeroed by the fault had counts to lose.
+    // The last reset zeroes channel 1, reset about a second before: at one count a second it has
+    // lost a count or none, as the bench's pace has it.
     QTest::newRow("cross-reset") << words("--cross-reset 1") << 4 << QStringLiteral("fail")
                                  << QStringLiteral("reset-channel-1")
                                  << QStringLiteral("channel 2 went from ")
-                                 << QByteArray(R"({"steps": [{"step": "reset-channels"}]})");
+                                 << QByteArray(R"({"steps": [{"step": "reset-channels"}]})")
+                                 << steps(resetChannelSteps(), "fffffff?")
+                                 << builtInPlanFrames().mid(
+                                        QStringLiteral("C001 T001 R000 ").size());
 }
 
 void StationTest::faultyUnitsFail()
@@ -448,12 +540,16 @@ void StationTest::faultyUnitsFail()
     QFETCH(QString, step);
     QFETCH(QString, message);
     QFETCH(QByteArray, plan);
+    QFETCH(QString, steps);
+    QFETCH(QString, frames);
     FRESH_DATABASE(database);
     const auto sim = ::simulator(simulator);
     QVERIFY2(sim->started(), qPrintable(sim->failure()));
     const QString junit = m_data.filePath(QStringLiteral("fault.xml"));
-    QStringList arguments =
-        test(database, "--json") + QStringList{QStringLiteral("--junit"), junit};
+    const QString log = m_data.filePath(QStringLiteral("fault.log"));
+    QFile::remove(log);
+    QStringList arguments = test(database, "--json") + QStringList{QStringLiteral("--junit"), junit,
+                                                                   QStringLiteral("--log"), log};
     QTemporaryDir folder;
     if (!plan.isEmpty()) {
         QFile file(folder.filePath(QStringLiteral("plan.json")));
@@ -478,6 +574,11 @@ void StationTest::faultyUnitsFail()
     }
     QCOMPARE(first, step);
     QVERIFY2(firstMessage.contains(message), qPrintable(firstMessage));
+    QVERIFY2(QRegularExpression(QStringLiteral("^%1$").arg(steps))
+                 .match(stepVerdicts(record))
+                 .hasMatch(),
+             qPrintable(stepVerdicts(record)));
+    QCOMPARE(framesSent(log), frames);
 
     // The record in the database is the one kvtctl reported, and the JUnit file names the
     // failure.
@@ -524,6 +625,72 @@ void StationTest::slowBenchPassesItsResets()
                      "^channel 8 <= \\d+ \\(the plan's 5, or \\d+\\.\\d\\d a second for the "
                      "\\d+\\.\\d\\d s since the reset\\), the others untouched$"))),
              qPrintable(shown(run)));
+}
+
+// A step that begins by reading the counts takes the last exchange's answer when that was a
+// good Return Count that came within the wait a reading has: never a count step's own, never
+// across another command, never an answer slower than the wait (whose step would have had
+// none).
+void StationTest::stepsShareAnAnswer_data()
+{
+    QTest::addColumn<QStringList>("simulator");
+    QTest::addColumn<QByteArray>("plan");
+    QTest::addColumn<QString>("steps");  // every step and its verdict
+    QTest::addColumn<QString>("frames"); // sent, as the log shows them
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("alarms-after-a-count")
+        << QStringList() << QByteArray(R"({"steps": [{"step": "count"}, {"step": "alarms"}]})")
+        << QStringLiteral("count:pass alarms:pass") << QStringLiteral("C001") << 0;
+    QTest::newRow("a-count-asks-again")
+        << QStringList() << QByteArray(R"({"steps": [{"step": "count"}, {"step": "count"}]})")
+        << QStringLiteral("count:pass count:pass") << QStringLiteral("C001 C001") << 0;
+    QTest::newRow("never-across-a-command")
+        << QStringList()
+        << QByteArray(
+               R"({"steps": [{"step": "alarms"}, {"step": "calibrate"}, {"step": "alarms"}]})")
+        << QStringLiteral("alarms:pass calibrate:pass alarms:pass")
+        << QStringLiteral("C001 T001 C001") << 0;
+    QTest::newRow("a-watch-from-the-last-reading")
+        << QStringList()
+        << QByteArray(R"({"steps": [{"step": "alarms"}, {"step": "watch", "seconds": 1,
+            "minPerSecond": 0.5, "maxPerSecond": 12}]})")
+        << QStringLiteral("alarms:pass watch:pass") << QStringLiteral("C001 C001") << 0;
+    // The count took 0.7 s, within its own limit: an alarms step asking with the wait of 0.5 s
+    // has no answer.
+    QTest::newRow("never-an-answer-slower-than-the-wait")
+        << words("--late 700")
+        << QByteArray(R"({"steps": [{"step": "count", "replyLimitMs": 2000}, {"step": "alarms"}]})")
+        << QStringLiteral("count:pass alarms:fail") << QStringLiteral("C001 C001") << 4;
+}
+
+void StationTest::stepsShareAnAnswer()
+{
+    QFETCH(QStringList, simulator);
+    QFETCH(QByteArray, plan);
+    QFETCH(QString, steps);
+    QFETCH(QString, frames);
+    QFETCH(int, status);
+    FRESH_DATABASE(database);
+    const auto sim = ::simulator(simulator);
+    QVERIFY2(sim->started(), qPrintable(sim->failure()));
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("plan.json")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(plan), plan.size());
+    file.close();
+    const QString log = folder.filePath(QStringLiteral("test.log"));
+    const Run run = kvtctl(
+        test(database, "--json --timeout 0.5") +
+        QStringList{QStringLiteral("--plan"), file.fileName(), QStringLiteral("--log"), log});
+    QVERIFY2(run.status == status, qPrintable(shown(run)));
+    const QJsonObject record = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    QCOMPARE(stepVerdicts(record), steps);
+    QCOMPARE(framesSent(log), frames);
+    if (status != 0)
+        QCOMPARE(
+            stepNamed(record, QStringLiteral("alarms")).value(QStringLiteral("message")).toString(),
+            QStringLiteral("no answer to Return Count within 500 ms"));
 }
 
 void StationTest::awkwardValuesStoredExactly()
