@@ -1,6 +1,6 @@
 // kvt_bench: how close the programs come to what the line allows, what their waits cost, how
 // they start and how they stand a flooded line. Prints one table; asserts nothing.
-//   kvt_bench [--quick] [exchange] [waits] [scan] [startup] [flood] [ports] [report]
+//   kvt_bench [--quick] [exchange] [waits] [scan] [startup] [flood] [ports] [report] [records]
 // Without a section name it runs them all. --quick takes few samples: it only shows that every
 // part works.
 #include "bench/benchoptions.h"
@@ -10,6 +10,7 @@
 #include "bench/floodbench.h"
 #include "bench/outagebench.h"
 #include "bench/portlistbench.h"
+#include "bench/recordsbench.h"
 #include "bench/reportbench.h"
 #include "bench/scanbench.h"
 #include "bench/startupbench.h"
@@ -81,7 +82,8 @@ int main(int argc, char *argv[])
                     {QStringLiteral("startup"), kvt::bench::runStartupBench},
                     {QStringLiteral("flood"), kvt::bench::runFloodBench},
                     {QStringLiteral("ports"), kvt::bench::runPortListBench},
-                    {QStringLiteral("report"), kvt::bench::runReportBench}};
+                    {QStringLiteral("report"), kvt::bench::runReportBench},
+                    {QStringLiteral("records"), kvt::bench::runRecordsBench}};
 
     kvt::bench::BenchOptions options;
     QStringList chosen;
@@ -95,8 +97,7 @@ int main(int argc, char *argv[])
         });
         if (!known) {
             std::fprintf(stderr, "usage: kvt_bench [--quick] [exchange] [waits] [scan] [ctl] "
-                                 "[outage] [startup] [flood] "
-                                 "[ports] [report]\n");
+                                 "[outage] [startup] [flood] [ports] [report] [records]\n");
             return 2;
         }
         chosen << argument;

@@ -2,10 +2,14 @@
 
 #include "bench/benchoptions.h"
 #include "bench/benchtable.h"
+#include "bench/stats.h"
 #include "tests/support/simulatorprocess.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <sys/resource.h>
 
@@ -70,6 +74,96 @@ ScanRun scan(const QStringList &limit)
     return run;
 }
 
+struct TestRun {
+    double seconds = 0;     // the whole process, from its start to its end
+    double lineSeconds = 0; // what its exchanges take on the line, from its --log
+    int frames = 0;
+    QString error;
+};
+
+// The line time of a test's exchanges from its --log: each frame sent and each answer read at
+// 9600 8N1, and a turnaround before each answer.
+double lineSecondsOf(const QString &log, int *frames)
+{
+    QFile file(log);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    double seconds = 0;
+    for (const QByteArray &row : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = row.split(',');
+        if (fields.size() < 6 || (fields.at(4) != "sent" && fields.at(4) != "read"))
+            continue;
+        seconds += fields.at(5).toInt() * kByteSeconds;
+        if (fields.at(4) == "sent") {
+            seconds += kTurnaroundMs / 1000.0;
+            ++*frames;
+        }
+    }
+    return seconds;
+}
+
+// kvtctl test of the built-in plan as a station runs it: unit 1, its record into an SQLite file
+// (made by the first run), and the exchanges logged.
+TestRun unitTest(const QTemporaryDir &folder, int n)
+{
+    TestRun run;
+    const QString log = folder.filePath(QStringLiteral("test-%1.log").arg(n));
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    process.start(QStringLiteral(KVTCTL_PATH),
+                  {QStringLiteral("test"), QStringLiteral("--port"), QString::number(kPort),
+                   QStringLiteral("--serial"), QStringLiteral("SN-%1").arg(n),
+                   QStringLiteral("--log"), log, QStringLiteral("--db"),
+                   QStringLiteral("sqlite:") + folder.filePath(QStringLiteral("records.sqlite"))});
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        run.error = QStringLiteral("kvtctl test did not end");
+        return run;
+    }
+    run.seconds = double(timer.nsecsElapsed()) / 1e9;
+    if (process.exitCode() != 0) {
+        run.error = QStringLiteral("kvtctl test ended with %1: %2")
+                        .arg(process.exitCode())
+                        .arg(QString::fromUtf8(process.readAllStandardError()).trimmed());
+        return run;
+    }
+    run.lineSeconds = lineSecondsOf(log, &run.frames);
+    return run;
+}
+
+void runTestBench(BenchTable &table, const BenchOptions &options)
+{
+    const QString measure = QStringLiteral("test: kvtctl test, built-in plan, whole program");
+    QTemporaryDir folder;
+    QList<double> seconds;
+    QList<double> ratios;
+    TestRun last;
+    const int samples = scaled(options, 9, 2);
+    for (int n = 0; n <= samples; ++n) {
+        last = unitTest(folder, n);
+        if (!last.error.isEmpty()) {
+            table.add({measure, {}, {}, {}, {}, {}, QStringLiteral("NOT RUN"), last.error});
+            return;
+        }
+        // The first run makes the records file: a station's first test, not its every one.
+        if (n > 0) {
+            seconds << last.seconds;
+            ratios << last.seconds / last.lineSeconds;
+        }
+    }
+    const Summary time = summarize(seconds);
+    const Summary ratio = summarize(ratios);
+    table.add({measure, ms(time.median, 0), ms(time.max, 0),
+               QStringLiteral("line %1").arg(ms(last.lineSeconds, 0)),
+               QString::number(ratio.median, 'f', 3), QStringLiteral("<= 1.03 of the line"),
+               verdict(ratio.median <= 1.03),
+               QStringLiteral("%1 frames; process start, port, log and record included")
+                   .arg(last.frames)});
+}
+
 } // namespace
 
 void runCtlBench(BenchTable &table, const BenchOptions &options)
@@ -84,6 +178,7 @@ void runCtlBench(BenchTable &table, const BenchOptions &options)
         table.add({measure, {}, {}, {}, {}, {}, {}, simulator.failure()});
         return;
     }
+    runTestBench(table, options);
     const double floor = (kFrameBytes + kReplyBytes) * kByteSeconds + kTurnaroundMs / 1000.0;
 
     // A run of one round beside a long one: the difference is the cost of the polls alone,

@@ -3,9 +3,9 @@
 #include "bench/benchoptions.h"
 #include "bench/benchtable.h"
 #include "bench/stats.h"
-#include "core/portresolver.h"
-#include "core/ptypair.h"
 #include "link/portlist.h"
+#include "ports/portresolver.h"
+#include "ports/ptypair.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -6,11 +6,11 @@
 #include "bench/cputime.h"
 #include "bench/spinningwaits.h"
 #include "bench/stats.h"
-#include "core/portalias.h"
-#include "core/ptypair.h"
 #include "link/clock.h"
 #include "link/link.h"
 #include "link/serialport.h"
+#include "ports/portalias.h"
+#include "ports/ptypair.h"
 
 #include <QRandomGenerator>
 

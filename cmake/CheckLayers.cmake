@@ -5,25 +5,8 @@
 # project ("core/frames.h"), apart from the .moc files of a test, and none climbs with "../".
 cmake_policy(VERSION 3.25)
 
-# <folder>|<folders it must not include from>|<Qt modules whose headers it must not include>
-# font/ and report/ draw with Qt Gui beside link/, on core alone; kvtctl reaches report/ only by
-# starting its helper program, so ctl/ includes neither. watch/ (a scan's numbers) is on core
-# alone, for kvtctl and the report both.
-set(rules
-    "core|link font watch report window single network sim records ctl linescreen|QtGui QtWidgets QtSerialPort QtSql"
-    "sim|link font watch report window single network records ctl linescreen|QtGui QtWidgets QtSerialPort QtSql"
-    "link|font watch report window single network sim records ctl linescreen|QtGui QtWidgets QtSql"
-    "records|link font watch report window single network sim ctl linescreen|QtGui QtWidgets QtSerialPort"
-    "font|link records watch report window single network sim ctl linescreen|QtWidgets QtSerialPort QtSql"
-    "watch|link font records report window single network sim ctl linescreen|QtGui QtWidgets QtSerialPort QtSql"
-    "report|link window single network sim ctl linescreen|QtWidgets QtSerialPort QtSql"
-    "ctl|font report window single network sim linescreen|QtGui QtWidgets"
-    "window|report single network sim records ctl linescreen|QtSql"
-    "single|report network sim records ctl linescreen|QtSql"
-    "network|report single sim records ctl linescreen|QtSql"
-    "linescreen|single network sim|QtSql")
-set(roots core link font records watch report window single network sim ctl linescreen tests
-          bench)
+include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
+set(roots ${KVT_LAYER_FOLDERS} tests bench)
 
 # The names a Qt module's headers go by: <QWidget>, <qwidget.h>, <QtWidgets/QWidget>, <QtWidgets>.
 function(module_headers module out)
@@ -40,16 +23,19 @@ endfunction()
 foreach(root ${roots})
     set(forbidden_folders "")
     set(forbidden_modules "")
-    foreach(rule ${rules})
-        string(REPLACE "|" ";" fields "${rule}")
-        list(GET fields 0 folder)
-        if(folder STREQUAL root)
-            list(GET fields 1 forbidden_folders)
-            list(GET fields 2 forbidden_modules)
-            separate_arguments(forbidden_folders)
-            separate_arguments(forbidden_modules)
-        endif()
-    endforeach()
+    if(root IN_LIST KVT_LAYER_FOLDERS)
+        kvt_layer_reach(${root} reached)
+        foreach(folder ${KVT_LAYER_FOLDERS})
+            if(NOT folder STREQUAL root AND NOT folder IN_LIST reached)
+                list(APPEND forbidden_folders ${folder})
+            endif()
+        endforeach()
+        foreach(module ${KVT_QT_MODULES})
+            if(NOT module IN_LIST KVT_QT_${root})
+                list(APPEND forbidden_modules Qt${module})
+            endif()
+        endforeach()
+    endif()
     foreach(module ${forbidden_modules})
         module_headers(${module} headers_${module})
     endforeach()
@@ -84,6 +70,18 @@ foreach(root ${roots})
             endif()
         endforeach()
     endforeach()
+endforeach()
+
+# A folder of sources with no row in the table would be held to no rule at all.
+file(GLOB tops LIST_DIRECTORIES true RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*)
+foreach(top ${tops})
+    if(NOT IS_DIRECTORY ${SOURCE_DIR}/${top} OR top IN_LIST roots OR top MATCHES "^(build.*|\\..*)$")
+        continue()
+    endif()
+    file(GLOB_RECURSE sources ${SOURCE_DIR}/${top}/*.cpp ${SOURCE_DIR}/${top}/*.h)
+    if(sources)
+        set(problems "${problems}\n  ${top}/: C++ sources in a folder without a row in cmake/Layers.cmake")
+    endif()
 endforeach()
 
 if(problems)

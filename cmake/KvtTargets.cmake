@@ -1,15 +1,40 @@
 # The project's rules for its targets, in one place.
 
+include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
+
 # kvt_add_library(<name> <sources...> LINKS <targets...>)
 # A static library kvt_<name> with the alias kvt::<name>: one per folder (core, link, ...), and
 # the tests' support libraries. Its sources include with paths rooted at the project
-# ("core/frames.h"), and so do all that link it.
+# ("core/frames.h"), and so do all that link it. A folder's library links the folders its row
+# in cmake/Layers.cmake names; LINKS adds its Qt modules, which the row must name too, and
+# system libraries.
 function(kvt_add_library name)
     cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
     qt_add_library(kvt_${name} STATIC ${ARG_UNPARSED_ARGUMENTS})
     add_library(kvt::${name} ALIAS kvt_${name})
     target_include_directories(kvt_${name} PUBLIC ${PROJECT_SOURCE_DIR})
-    target_link_libraries(kvt_${name} PUBLIC ${ARG_LINKS} PRIVATE kvt_warnings)
+    set(links ${ARG_LINKS})
+    if(name IN_LIST KVT_LAYER_FOLDERS)
+        foreach(link ${ARG_LINKS})
+            if(link MATCHES "^kvt::")
+                message(FATAL_ERROR "kvt::${name} links ${link}: the folders it uses are its row "
+                                    "in cmake/Layers.cmake")
+            elseif(link MATCHES "^Qt6::(.+)$" AND NOT CMAKE_MATCH_1 IN_LIST KVT_QT_${name})
+                message(FATAL_ERROR "kvt::${name} links ${link}, which its row in "
+                                    "cmake/Layers.cmake does not name")
+            endif()
+        endforeach()
+        foreach(folder ${KVT_USES_${name}})
+            list(APPEND links kvt::${folder})
+        endforeach()
+    else()
+        # The tests' and the benchmarks' own libraries may use everything.
+        file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+        if(NOT folder MATCHES "^(tests|bench)(/|$)")
+            message(FATAL_ERROR "kvt::${name} has no row in cmake/Layers.cmake")
+        endif()
+    endif()
+    target_link_libraries(kvt_${name} PUBLIC ${links} PRIVATE kvt_warnings)
 endfunction()
 
 # kvt_add_program(<name> <sources...> LINKS <targets...> [WINDOW])

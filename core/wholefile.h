@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 
 namespace kvt {
 
@@ -17,6 +18,15 @@ namespace kvt {
 // readable, waiting `afterWake` at most from then on.
 // Returns an empty text, or the system's reason ("No space left on device").
 QString writeWholeFile(const QString &path, QByteArrayView bytes, int wake = -1,
+                       std::chrono::milliseconds afterWake = std::chrono::seconds(1));
+
+// The same for a file too large to hold: `produce` hands the bytes over piece by piece to the
+// writer it is given (false once a piece could not be written), and returns an empty text, or
+// why it could not make them all; the file is then left as it was, as for a failed write.
+using WholeFileWriter = std::function<bool(QByteArrayView)>;
+QString writeWholeFile(const QString &path,
+                       const std::function<QString(const WholeFileWriter &)> &produce,
+                       int wake = -1,
                        std::chrono::milliseconds afterWake = std::chrono::seconds(1));
 
 // Whether two paths name one file (a link, "./", a hard link, another spelling): by device and

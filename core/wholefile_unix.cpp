@@ -62,7 +62,22 @@ QString writeAll(int fd, bool pipe, QByteArrayView bytes, int wake,
     return {};
 }
 
-QString writeInPlace(const QByteArray &path, QByteArrayView bytes, int wake,
+using Producer = std::function<QString(const WholeFileWriter &)>;
+
+// Hands `produce` a writer onto fd; the first failure of either is the one told.
+QString produceInto(int fd, bool pipe, const Producer &produce, int wake,
+                    std::chrono::milliseconds afterWake)
+{
+    QString problem;
+    const QString produced = produce([&](QByteArrayView bytes) {
+        if (problem.isEmpty())
+            problem = writeAll(fd, pipe, bytes, wake, afterWake);
+        return problem.isEmpty();
+    });
+    return problem.isEmpty() ? produced : problem;
+}
+
+QString writeInPlace(const QByteArray &path, const Producer &produce, int wake,
                      std::chrono::milliseconds afterWake)
 {
     // Non-blocking, so that a FIFO without a reader is an error here and not a hang.
@@ -71,13 +86,13 @@ QString writeInPlace(const QByteArray &path, QByteArrayView bytes, int wake,
         return reason(errno);
     struct stat st {};
     const bool pipe = ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
-    QString problem = writeAll(fd, pipe, bytes, wake, afterWake);
+    QString problem = produceInto(fd, pipe, produce, wake, afterWake);
     if (::close(fd) != 0 && problem.isEmpty() && errno != EINTR)
         problem = reason(errno);
     return problem;
 }
 
-QString replace(const QString &target, QByteArrayView bytes, int wake,
+QString replace(const QString &target, const Producer &produce, int wake,
                 std::chrono::milliseconds afterWake)
 {
     const QByteArray name = QFile::encodeName(target);
@@ -100,7 +115,7 @@ QString replace(const QString &target, QByteArrayView bytes, int wake,
     struct stat old {};
     if (::stat(name.constData(), &old) == 0)
         ::fchmod(fd, old.st_mode & 07777);
-    QString problem = writeAll(fd, false, bytes, wake, afterWake);
+    QString problem = produceInto(fd, false, produce, wake, afterWake);
     if (problem.isEmpty() && ::fdatasync(fd) != 0)
         problem = reason(errno);
     if (::close(fd) != 0 && problem.isEmpty() && errno != EINTR)
@@ -124,12 +139,24 @@ QString spelled(const QString &path)
 QString writeWholeFile(const QString &path, QByteArrayView bytes, int wake,
                        std::chrono::milliseconds afterWake)
 {
+    return writeWholeFile(
+        path,
+        [bytes](const WholeFileWriter &write) {
+            write(bytes);
+            return QString();
+        },
+        wake, afterWake);
+}
+
+QString writeWholeFile(const QString &path, const Producer &produce, int wake,
+                       std::chrono::milliseconds afterWake)
+{
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
-        return writeInPlace(QFile::encodeName(path), bytes, wake, afterWake);
+        return writeInPlace(QFile::encodeName(path), produce, wake, afterWake);
     const QFileInfo info(path);
     const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;
-    return replace(target, bytes, wake, afterWake);
+    return replace(target, produce, wake, afterWake);
 }
 
 bool sameFile(const QString &a, const QString &b)

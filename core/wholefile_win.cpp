@@ -11,20 +11,43 @@ namespace kvt {
 QString writeWholeFile(const QString &path, QByteArrayView bytes, int wake,
                        std::chrono::milliseconds afterWake)
 {
+    return writeWholeFile(
+        path,
+        [bytes](const WholeFileWriter &write) {
+            write(bytes);
+            return QString();
+        },
+        wake, afterWake);
+}
+
+QString writeWholeFile(const QString &path,
+                       const std::function<QString(const WholeFileWriter &)> &produce, int wake,
+                       std::chrono::milliseconds afterWake)
+{
     Q_UNUSED(wake);
     Q_UNUSED(afterWake);
+    const auto into = [&produce](QFileDevice &out) {
+        const QString produced = produce([&out](QByteArrayView bytes) {
+            return out.write(bytes.data(), bytes.size()) == bytes.size();
+        });
+        return out.error() != QFileDevice::NoError ? out.errorString() : produced;
+    };
     if (const QFileInfo info(path); info.exists() && !info.isFile()) {
         QFile out(path);
-        if (!out.open(QIODevice::WriteOnly) ||
-            out.write(bytes.data(), bytes.size()) != bytes.size() || !out.flush())
+        if (!out.open(QIODevice::WriteOnly))
             return out.errorString();
-        return {};
+        if (const QString problem = into(out); !problem.isEmpty())
+            return problem;
+        return out.flush() ? QString() : out.errorString();
     }
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes.data(), bytes.size()) != bytes.size() ||
-        !out.commit())
+    if (!out.open(QIODevice::WriteOnly))
         return out.errorString();
-    return {};
+    if (const QString problem = into(out); !problem.isEmpty()) {
+        out.cancelWriting();
+        return problem;
+    }
+    return out.commit() ? QString() : out.errorString();
 }
 
 bool sameFile(const QString &a, const QString &b)

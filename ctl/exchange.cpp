@@ -90,6 +90,11 @@ void StrictExchange::readRest(Exchanged &result, qsizetype from, qsizetype expec
     }
 }
 
+void StrictExchange::lookAtPort()
+{
+    m_port.bytesWaiting();
+}
+
 Exchanged StrictExchange::exchange(const QByteArray &frame, double limitSeconds,
                                    qsizetype expectedBytes)
 {

@@ -56,6 +56,10 @@ public:
     // that a shorter one is read to its end.
     Exchanged exchange(const QByteArray &frame, double limitSeconds, qsizetype expectedBytes = 0);
 
+    // Throws PortError when the port has gone meanwhile (a device lost while events were
+    // processed), so that a long pause between exchanges ends at the loss.
+    void lookAtPort();
+
 private:
     qint64 discardWaiting();
     void take(Exchanged &result, const QByteArray &bytes);

@@ -11,6 +11,8 @@ void watchInterrupts();
 // A reader of standard output that went away (kvtctl scan | head) ends the run the same way;
 // SIGPIPE itself is ignored, so that it cannot kill the program between two port operations.
 void noteBrokenOutput();
+// Whether the end came that way.
+bool outputWentAway();
 // The signal that asked kvtctl to end, or 0.
 int interruptSignal();
 // How many end signals have come.

@@ -25,6 +25,11 @@ void noteBrokenOutput()
     noteEndSignal(SIGPIPE);
 }
 
+bool outputWentAway()
+{
+    return interruptSignal() == SIGPIPE;
+}
+
 QString interruptName()
 {
     switch (interruptSignal()) {

@@ -32,6 +32,11 @@ void noteBrokenOutput()
     noteEndSignal(kBrokenOutput);
 }
 
+bool outputWentAway()
+{
+    return interruptSignal() == kBrokenOutput;
+}
+
 QString interruptName()
 {
     switch (interruptSignal()) {

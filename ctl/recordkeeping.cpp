@@ -17,19 +17,21 @@ namespace {
 using records::DatabaseUrl;
 using records::RecordError;
 using records::RecordStore;
+using records::Waiting;
 
 const QString kTest = QStringLiteral("test");
 const QString kScan = QStringLiteral("scan");
 
-// Writes the record; why it could not, or nothing. An SQLite file that another writer holds is
-// waited for within its bound (records/databasebounds.h), end signal or not: the record has no
-// other place to go.
+// Writes the record, with its place in the outbox when `waiting` is given; why it could not,
+// or nothing. An SQLite file that another writer holds is waited for within its bound
+// (records/databasebounds.h), end signal or not: the record has no other place to go.
 template <typename Record, typename Write>
-QString writeTo(const DatabaseUrl &url, const Record &record, Write write)
+QString writeTo(const DatabaseUrl &url, const Record &record, Write write,
+                const std::optional<Waiting> &waiting = std::nullopt)
 {
     try {
         RecordStore store(url);
-        write(store, record);
+        write(store, record, waiting);
         return {};
     } catch (const RecordError &error) {
         return error.message();
@@ -45,6 +47,7 @@ QString writeToServer(const DatabaseUrl &url, const Record &record, Write write,
 {
     const auto problem = std::make_shared<QString>();
     const std::chrono::seconds bound = records::databaseBounds().remoteWrite();
+    records::loadDrivers(url);
     switch (runBounded([url, record, write, problem] { *problem = writeTo(url, record, write); },
                        seen, bound)) {
     case WorkEnd::Done:
@@ -60,6 +63,11 @@ QString writeToServer(const DatabaseUrl &url, const Record &record, Write write,
     return *problem;
 }
 
+// A record meant for a server is in the station's own file, in its outbox, before the server
+// is written to, so that a station killed during that write (SIGKILL, the OOM killer, a power
+// cut) still has it to send; once the server holds it, it is taken out of the file again, so
+// that the file lists what it listed before. A station file that cannot take it does not keep
+// the record from the server.
 template <typename Record, typename Write>
 Kept keep(const Record &record, const std::optional<DatabaseUrl> &db, const QString &kind, int seen,
           Write write)
@@ -67,27 +75,37 @@ Kept keep(const Record &record, const std::optional<DatabaseUrl> &db, const QStr
     const DatabaseUrl target = db.value_or(records::localDatabase());
     Kept kept;
     kept.where = target.shown();
-    kept.problem = target.remote() ? writeToServer(target, record, write, seen)
-                                   : writeTo(target, record, write);
+    if (!target.remote()) {
+        kept.problem = writeTo(target, record, write);
+        kept.stored = kept.problem.isEmpty();
+        return kept;
+    }
+    const DatabaseUrl local = records::localDatabase();
+    const Waiting waiting{record.id, kind, target.shown()};
+    const QString aheadProblem = writeTo(local, record, write, waiting);
+    kept.problem = writeToServer(target, record, write, seen);
     if (kept.problem.isEmpty()) {
         kept.stored = true;
+        if (aheadProblem.isEmpty()) {
+            // Left there, it is found on the server by the next records sync, which takes it
+            // out of the outbox then.
+            try {
+                RecordStore(local).dropSent(waiting);
+            } catch (const RecordError &) {
+            }
+        }
         return kept;
     }
-    if (!target.remote())
+    // Tried again when it failed before: the file may have been let go meanwhile.
+    const QString localProblem =
+        aheadProblem.isEmpty() ? QString() : writeTo(local, record, write, waiting);
+    if (!localProblem.isEmpty()) {
+        kept.problem += QStringLiteral("; and ") + localProblem;
         return kept;
-    // The record and its place in the outbox go in one after the other; a record found in the
-    // file but not in the outbox is still in the local list, and a sync of it is harmless.
-    const DatabaseUrl local = records::localDatabase();
-    try {
-        RecordStore store(local);
-        write(store, record);
-        store.keepWaiting({record.id, kind, target.shown()});
-        kept.stored = true;
-        kept.waiting = true;
-        kept.where = local.shown();
-    } catch (const RecordError &error) {
-        kept.problem += QStringLiteral("; and ") + error.message();
     }
+    kept.stored = true;
+    kept.waiting = true;
+    kept.where = local.shown();
     return kept;
 }
 
@@ -107,13 +125,15 @@ QString operatorByDefault()
 Kept keepTest(const records::TestRecord &record, const std::optional<DatabaseUrl> &db, int seen)
 {
     return keep(record, db, kTest, seen,
-                [](RecordStore &store, const records::TestRecord &r) { store.writeTest(r); });
+                [](RecordStore &store, const records::TestRecord &r,
+                   const std::optional<Waiting> &waiting) { store.writeTest(r, waiting); });
 }
 
 Kept keepScan(const records::ScanRecord &record, const std::optional<DatabaseUrl> &db, int seen)
 {
     return keep(record, db, kScan, seen,
-                [](RecordStore &store, const records::ScanRecord &r) { store.writeScan(r); });
+                [](RecordStore &store, const records::ScanRecord &r,
+                   const std::optional<Waiting> &waiting) { store.writeScan(r, waiting); });
 }
 
 Synced syncWaiting(const DatabaseUrl &db)
@@ -139,37 +159,58 @@ Synced syncWaiting(const DatabaseUrl &db)
         if (waiting.isEmpty())
             return synced;
         RecordStore target(db, RecordStore::Opening::Receive);
-        for (const records::Waiting &item : waiting) {
-            std::optional<records::ScanRecord> scan;
-            std::optional<records::TestRecord> test;
-            if (item.kind == kScan)
-                scan = local.loadScan(item.id);
-            else
-                test = local.loadTest(item.id);
-            if (!scan && !test) {
-                // Listed, but not there to send: it stays listed, and is not counted as sent.
-                synced.refusals << QStringLiteral("the %1 record %2 waits, but is not in %3")
-                                       .arg(item.kind, item.id, station.shown());
-                ++synced.refused;
-                --synced.left;
-                continue;
+        // A batch of the waiting records read at once, and those the database then holds taken
+        // out of the outbox together, even when the database goes away meanwhile.
+        constexpr qsizetype kBatch = 500;
+        for (qsizetype from = 0; from < waiting.size(); from += kBatch) {
+            const QList<records::Waiting> batch = waiting.mid(from, kBatch);
+            QStringList testIds;
+            for (const records::Waiting &item : batch) {
+                if (item.kind != kScan)
+                    testIds << item.id;
             }
-            bool written = false;
+            const QHash<QString, records::TestRecord> tests = local.loadTests(testIds);
+            QStringList taken;
             try {
-                written = scan ? target.writeScan(*scan) : target.writeTest(*test);
-            } catch (const RecordError &error) {
-                // A database that has gone away takes none of the rest either.
-                if (!target.answers())
-                    throw;
-                synced.refusals << QStringLiteral("the %1 record %2 still waits: %3")
-                                       .arg(item.kind, item.id, error.message());
-                ++synced.refused;
-                --synced.left;
-                continue;
+                for (const records::Waiting &item : batch) {
+                    std::optional<records::ScanRecord> scan;
+                    std::optional<records::TestRecord> test;
+                    if (item.kind == kScan)
+                        scan = local.loadScan(item.id);
+                    else if (const auto found = tests.find(item.id); found != tests.end())
+                        test = *found;
+                    if (!scan && !test) {
+                        // Listed, but not there to send: it stays listed, and is not counted as
+                        // sent.
+                        synced.refusals
+                            << QStringLiteral("the %1 record %2 waits, but is not in %3")
+                                   .arg(item.kind, item.id, station.shown());
+                        ++synced.refused;
+                        --synced.left;
+                        continue;
+                    }
+                    bool written = false;
+                    try {
+                        written = scan ? target.writeScan(*scan) : target.writeTest(*test);
+                    } catch (const RecordError &error) {
+                        // A database that has gone away takes none of the rest either.
+                        if (!target.answers())
+                            throw;
+                        synced.refusals << QStringLiteral("the %1 record %2 still waits: %3")
+                                               .arg(item.kind, item.id, error.message());
+                        ++synced.refused;
+                        --synced.left;
+                        continue;
+                    }
+                    taken << item.id;
+                    --synced.left;
+                    ++(written ? synced.sent : synced.already);
+                }
+            } catch (const RecordError &) {
+                local.sent(taken);
+                throw;
             }
-            local.sent(item.id);
-            --synced.left;
-            ++(written ? synced.sent : synced.already);
+            local.sent(taken);
         }
     } catch (const RecordError &error) {
         synced.problem = error.message();

@@ -25,7 +25,9 @@ struct Kept {
 // Keeps a record in the database given (the station's own file when none): a central server
 // that cannot be reached, does not answer within its bound (records/databasebounds.h) or is
 // waited on when an end signal after the `seen` first (interruptCount()) comes, has the record
-// wait in the station's own file, in its outbox, for `kvtctl records sync`.
+// wait in the station's own file, in its outbox, for `kvtctl records sync`. It waits there
+// from before the server is written to until the server holds it, so that a station killed
+// meanwhile loses nothing.
 Kept keepTest(const records::TestRecord &record, const std::optional<records::DatabaseUrl> &db,
               int seen);
 Kept keepScan(const records::ScanRecord &record, const std::optional<records::DatabaseUrl> &db,

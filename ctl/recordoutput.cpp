@@ -4,7 +4,9 @@
 #include "core/csvwriter.h"
 #include "core/safetext.h"
 
+#include <QBuffer>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QXmlStreamWriter>
 
 namespace kvt::ctl {
@@ -94,29 +96,174 @@ QJsonObject testRecordJson(const TestRecord &record)
 
 QStringList recordTable(const QList<TestRecord> &records)
 {
-    QStringList lines;
-    if (records.isEmpty()) {
-        lines << QStringLiteral("no records");
-        return lines;
-    }
-    lines << QStringLiteral("started (UTC)        outcome  unit  serial           station      "
-                            "operator   id");
-    for (const TestRecord &record : records) {
-        QString line = QStringLiteral("%1  %2 %3 %4 %5 %6 %7")
-                           .arg(record.startedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-                           .arg(records::outcomeName(record.outcome), -8)
-                           .arg(safeText(record.unit), -5)
-                           .arg(safeText(record.serial), -16)
-                           .arg(safeText(record.station), -12)
-                           .arg(safeText(record.operatorName), -10)
-                           .arg(safeText(record.id));
-        lines << line;
-        if (const QStringList failed = failedNames(record); !failed.isEmpty())
-            lines << QStringLiteral("    failed: ") + safeText(failed.join(QStringLiteral(", ")));
-        if (!record.problem.isEmpty())
-            lines << QStringLiteral("    ") + safeText(record.problem);
-    }
+    if (records.isEmpty())
+        return {recordTableNone()};
+    QStringList lines{recordTableHeader()};
+    for (const TestRecord &record : records)
+        lines << recordTableLines(record);
     return lines;
+}
+
+QString recordTableHeader()
+{
+    return QStringLiteral("started (UTC)        outcome  unit  serial           station      "
+                          "operator   id");
+}
+
+QString recordTableNone()
+{
+    return QStringLiteral("no records");
+}
+
+QStringList recordTableLines(const TestRecord &record)
+{
+    QStringList lines{QStringLiteral("%1  %2 %3 %4 %5 %6 %7")
+                          .arg(record.startedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                          .arg(records::outcomeName(record.outcome), -8)
+                          .arg(safeText(record.unit), -5)
+                          .arg(safeText(record.serial), -16)
+                          .arg(safeText(record.station), -12)
+                          .arg(safeText(record.operatorName), -10)
+                          .arg(safeText(record.id))};
+    if (const QStringList failed = failedNames(record); !failed.isEmpty())
+        lines << QStringLiteral("    failed: ") + safeText(failed.join(QStringLiteral(", ")));
+    if (!record.problem.isEmpty())
+        lines << QStringLiteral("    ") + safeText(record.problem);
+    return lines;
+}
+
+QByteArray jsonArrayElement(const QJsonObject &object, bool first)
+{
+    QByteArray element = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    element.chop(1);
+    element.replace('\n', "\n    ");
+    return (first ? QByteArrayLiteral("[\n    ") : QByteArrayLiteral(",\n    ")) + element;
+}
+
+namespace {
+
+// A JSON string as QJsonDocument writes it: UTF-8, with the quote, the backslash and the
+// control characters escaped, and what is no valid UTF-16 (a lone surrogate) as \uXXXX.
+void appendJsonString(QByteArray &out, const QString &text)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    const char16_t *at = reinterpret_cast<const char16_t *>(text.constData());
+    const char16_t *const end = at + text.size();
+    while (at != end) {
+        const char16_t u = *at++;
+        if (u < 0x80) {
+            if (u >= 0x20 && u != u'"' && u != u'\\') {
+                out += char(u);
+                continue;
+            }
+            out += '\\';
+            switch (u) {
+            case u'"':
+                out += '"';
+                break;
+            case u'\\':
+                out += '\\';
+                break;
+            case 0x08:
+                out += 'b';
+                break;
+            case 0x0c:
+                out += 'f';
+                break;
+            case 0x0a:
+                out += 'n';
+                break;
+            case 0x0d:
+                out += 'r';
+                break;
+            case 0x09:
+                out += 't';
+                break;
+            default:
+                out += "u00";
+                out += kHex[u >> 4];
+                out += kHex[u & 0xf];
+            }
+        } else if (u < 0x800) {
+            out += char(0xc0 | (u >> 6));
+            out += char(0x80 | (u & 0x3f));
+        } else if (QChar::isHighSurrogate(u) && at != end && QChar::isLowSurrogate(*at)) {
+            const char32_t code = QChar::surrogateToUcs4(u, *at++);
+            out += char(0xf0 | (code >> 18));
+            out += char(0x80 | ((code >> 12) & 0x3f));
+            out += char(0x80 | ((code >> 6) & 0x3f));
+            out += char(0x80 | (code & 0x3f));
+        } else if (QChar::isSurrogate(u)) {
+            out += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4)
+                out += kHex[(u >> shift) & 0xf];
+        } else {
+            out += char(0xe0 | (u >> 12));
+            out += char(0x80 | ((u >> 6) & 0x3f));
+            out += char(0x80 | (u & 0x3f));
+        }
+    }
+    out += '"';
+}
+
+// `"name": "text"` on a line of its own at `indent`, as QJsonDocument orders an object's keys.
+void appendMember(QByteArray &out, QByteArrayView indent, QByteArrayView name, const QString &text,
+                  bool last = false)
+{
+    out += indent;
+    out += '"';
+    out += name;
+    out += "\": ";
+    appendJsonString(out, text);
+    out += last ? "\n" : ",\n";
+}
+
+} // namespace
+
+QByteArray testRecordJsonElement(const TestRecord &record, bool first)
+{
+    constexpr QByteArrayView kField = "        ";
+    constexpr QByteArrayView kStepField = "                ";
+    QByteArray out;
+    out.reserve(1024 + 512 * record.steps.size());
+    out += first ? "[\n    {\n" : ",\n    {\n";
+    appendMember(out, kField, "device", record.device);
+    appendMember(out, kField, "endedAt", records::storedTime(record.endedAt));
+    appendMember(out, kField, "id", record.id);
+    appendMember(out, kField, "operator", record.operatorName);
+    appendMember(out, kField, "outcome", records::outcomeName(record.outcome));
+    appendMember(out, kField, "planHash", record.planHash);
+    out += kField;
+    out += "\"port\": " + QByteArray::number(record.port) + ",\n";
+    appendMember(out, kField, "problem", record.problem);
+    appendMember(out, kField, "programVersion", record.programVersion);
+    appendMember(out, kField, "serial", record.serial);
+    appendMember(out, kField, "startedAt", records::storedTime(record.startedAt));
+    appendMember(out, kField, "station", record.station);
+    out += kField;
+    out += "\"steps\": [\n";
+    for (qsizetype i = 0; i < record.steps.size(); ++i) {
+        const StepRecord &step = record.steps.at(i);
+        out += "            {\n";
+        appendMember(out, kStepField, "answer", step.answer);
+        appendMember(out, kStepField, "limit", step.limit);
+        appendMember(out, kStepField, "measured", step.measured);
+        appendMember(out, kStepField, "message", step.message);
+        appendMember(out, kStepField, "name", step.name);
+        appendMember(out, kStepField, "verdict", step.verdict, true);
+        out += i + 1 < record.steps.size() ? "            },\n" : "            }\n";
+    }
+    out += kField;
+    out += "],\n";
+    appendMember(out, kField, "unit", record.unit, true);
+    out += "    }";
+    return out;
+}
+
+QByteArray jsonArrayEnd(bool empty)
+{
+    return empty ? QByteArrayLiteral("[\n]\n") : QByteArrayLiteral("\n]\n");
 }
 
 namespace {
@@ -184,31 +331,41 @@ QJsonObject scanRecordJson(const records::ScanRecord &record)
 
 QStringList scanTable(const QList<records::ScanRecord> &records)
 {
-    QStringList lines;
-    if (records.isEmpty()) {
-        lines << QStringLiteral("no scan records");
-        return lines;
-    }
-    lines << QStringLiteral("started (UTC)        minutes  port  units  polls  answered  "
-                            "station      report  id");
-    for (const records::ScanRecord &record : records) {
-        const ScanTotals sum = totals(record);
-        const double minutes = double(record.startedAt.msecsTo(record.endedAt)) / 60000.0;
-        const QString answered =
-            sum.polls > 0
-                ? QString::number(100.0 * double(sum.answers) / double(sum.polls), 'f', 1) + u'%'
-                : QStringLiteral("-");
-        lines << record.startedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
-                     QString::number(minutes, 'f', 1).rightJustified(9) +
-                     QString::number(record.port).rightJustified(6) +
-                     QString::number(record.units.size()).rightJustified(7) +
-                     QString::number(sum.polls).rightJustified(7) + answered.rightJustified(10) +
-                     QStringLiteral("  ") + safeText(record.station).leftJustified(12) + u' ' +
-                     (record.hasReport ? QStringLiteral("yes") : QStringLiteral("no"))
-                         .leftJustified(7) +
-                     u' ' + safeText(record.id);
-    }
+    if (records.isEmpty())
+        return {scanTableNone()};
+    QStringList lines{scanTableHeader()};
+    for (const records::ScanRecord &record : records)
+        lines << scanTableLine(record);
     return lines;
+}
+
+QString scanTableHeader()
+{
+    return QStringLiteral("started (UTC)        minutes  port  units  polls  answered  "
+                          "station      report  id");
+}
+
+QString scanTableNone()
+{
+    return QStringLiteral("no scan records");
+}
+
+QString scanTableLine(const records::ScanRecord &record)
+{
+    const ScanTotals sum = totals(record);
+    const double minutes = double(record.startedAt.msecsTo(record.endedAt)) / 60000.0;
+    const QString answered =
+        sum.polls > 0
+            ? QString::number(100.0 * double(sum.answers) / double(sum.polls), 'f', 1) + u'%'
+            : QStringLiteral("-");
+    return record.startedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+           QString::number(minutes, 'f', 1).rightJustified(9) +
+           QString::number(record.port).rightJustified(6) +
+           QString::number(record.units.size()).rightJustified(7) +
+           QString::number(sum.polls).rightJustified(7) + answered.rightJustified(10) +
+           QStringLiteral("  ") + safeText(record.station).leftJustified(12) + u' ' +
+           (record.hasReport ? QStringLiteral("yes") : QStringLiteral("no")).leftJustified(7) +
+           u' ' + safeText(record.id);
 }
 
 QStringList scanCsvHeader()
@@ -267,95 +424,112 @@ QStringList recordCsvFields(const TestRecord &record)
             spreadsheetText(record.problem)};
 }
 
+JUnitWriter::JUnitWriter(QIODevice *device)
+    : m_writer(device)
+{
+    m_writer.setAutoFormatting(true);
+    m_writer.writeStartDocument();
+    m_writer.writeStartElement(QStringLiteral("testsuites"));
+    m_writer.writeAttribute(QStringLiteral("name"), QStringLiteral("kvtctl test"));
+    m_totalsAt = device->pos();
+}
+
+bool JUnitWriter::add(const TestRecord &record)
+{
+    const bool error = endedBeforeItsEnd(record);
+    m_tests += record.steps.size() + (error ? 1 : 0);
+    m_failures += countVerdict(record, QStringLiteral("fail"));
+    m_errors += error ? 1 : 0;
+    const QString className = QStringLiteral("kvt.unit%1").arg(record.unit);
+    m_writer.writeStartElement(QStringLiteral("testsuite"));
+    m_writer.writeAttribute(QStringLiteral("name"), xmlText(suiteName(record)));
+    m_writer.writeAttribute(QStringLiteral("id"), record.id);
+    m_writer.writeAttribute(QStringLiteral("tests"),
+                            QString::number(record.steps.size() + (error ? 1 : 0)));
+    m_writer.writeAttribute(QStringLiteral("failures"),
+                            QString::number(countVerdict(record, QStringLiteral("fail"))));
+    m_writer.writeAttribute(QStringLiteral("errors"), QString::number(error ? 1 : 0));
+    m_writer.writeAttribute(QStringLiteral("skipped"),
+                            QString::number(countVerdict(record, QStringLiteral("skipped"))));
+    m_writer.writeAttribute(QStringLiteral("timestamp"), records::storedTime(record.startedAt));
+    m_writer.writeAttribute(QStringLiteral("hostname"), xmlText(record.station));
+    m_writer.writeAttribute(
+        QStringLiteral("time"),
+        QString::number(double(record.startedAt.msecsTo(record.endedAt)) / 1000.0, 'f', 3));
+    m_writer.writeStartElement(QStringLiteral("properties"));
+    for (const auto &[name, value] :
+         {std::pair{"record", record.id},
+          std::pair{"outcome", records::outcomeName(record.outcome)},
+          std::pair{"serial", record.serial}, std::pair{"unit", record.unit},
+          std::pair{"operator", record.operatorName}, std::pair{"device", record.device},
+          std::pair{"version", record.programVersion}, std::pair{"plan-hash", record.planHash}}) {
+        m_writer.writeStartElement(QStringLiteral("property"));
+        m_writer.writeAttribute(QStringLiteral("name"), QString::fromLatin1(name));
+        m_writer.writeAttribute(QStringLiteral("value"), xmlText(value));
+        m_writer.writeEndElement();
+    }
+    m_writer.writeEndElement();
+    if (error) {
+        m_writer.writeStartElement(QStringLiteral("testcase"));
+        m_writer.writeAttribute(QStringLiteral("name"), QStringLiteral("test"));
+        m_writer.writeAttribute(QStringLiteral("classname"), className);
+        m_writer.writeStartElement(QStringLiteral("error"));
+        m_writer.writeAttribute(QStringLiteral("message"), xmlText(record.problem));
+        m_writer.writeEndElement();
+        m_writer.writeEndElement();
+    }
+    for (const StepRecord &step : record.steps) {
+        m_writer.writeStartElement(QStringLiteral("testcase"));
+        m_writer.writeAttribute(QStringLiteral("name"), xmlText(step.name));
+        m_writer.writeAttribute(QStringLiteral("classname"), className);
+        if (step.verdict == u"fail") {
+            m_writer.writeStartElement(QStringLiteral("failure"));
+            m_writer.writeAttribute(QStringLiteral("message"), xmlText(step.message));
+            m_writer.writeCharacters(xmlText(QStringLiteral("measured: %1\nlimit: %2\nanswer: %3")
+                                                 .arg(step.measured, step.limit, step.answer)));
+            m_writer.writeEndElement();
+        } else if (step.verdict == u"skipped") {
+            m_writer.writeStartElement(QStringLiteral("skipped"));
+            m_writer.writeAttribute(QStringLiteral("message"), xmlText(step.message));
+            m_writer.writeEndElement();
+        }
+        if (!step.measured.isEmpty()) {
+            m_writer.writeTextElement(
+                QStringLiteral("system-out"),
+                xmlText(QStringLiteral("measured %1, limit %2").arg(step.measured, step.limit)));
+        }
+        m_writer.writeEndElement();
+    }
+    m_writer.writeEndElement();
+    return !m_writer.hasError();
+}
+
+bool JUnitWriter::finish()
+{
+    m_writer.writeEndElement();
+    m_writer.writeEndDocument();
+    return !m_writer.hasError();
+}
+
+QByteArray JUnitWriter::totals() const
+{
+    return QStringLiteral(" tests=\"%1\" failures=\"%2\" errors=\"%3\"")
+        .arg(m_tests)
+        .arg(m_failures)
+        .arg(m_errors)
+        .toUtf8();
+}
+
 QByteArray junitXml(const QList<TestRecord> &records)
 {
-    QByteArray xml;
-    QXmlStreamWriter writer(&xml);
-    writer.setAutoFormatting(true);
-    writer.writeStartDocument();
-    writer.writeStartElement(QStringLiteral("testsuites"));
-    writer.writeAttribute(QStringLiteral("name"), QStringLiteral("kvtctl test"));
-    int tests = 0;
-    int failures = 0;
-    int errors = 0;
-    for (const TestRecord &record : records) {
-        const bool error = endedBeforeItsEnd(record);
-        tests += int(record.steps.size()) + (error ? 1 : 0);
-        failures += countVerdict(record, QStringLiteral("fail"));
-        errors += error ? 1 : 0;
-    }
-    writer.writeAttribute(QStringLiteral("tests"), QString::number(tests));
-    writer.writeAttribute(QStringLiteral("failures"), QString::number(failures));
-    writer.writeAttribute(QStringLiteral("errors"), QString::number(errors));
-    for (const TestRecord &record : records) {
-        const bool error = endedBeforeItsEnd(record);
-        const QString className = QStringLiteral("kvt.unit%1").arg(record.unit);
-        writer.writeStartElement(QStringLiteral("testsuite"));
-        writer.writeAttribute(QStringLiteral("name"), xmlText(suiteName(record)));
-        writer.writeAttribute(QStringLiteral("id"), record.id);
-        writer.writeAttribute(QStringLiteral("tests"),
-                              QString::number(record.steps.size() + (error ? 1 : 0)));
-        writer.writeAttribute(QStringLiteral("failures"),
-                              QString::number(countVerdict(record, QStringLiteral("fail"))));
-        writer.writeAttribute(QStringLiteral("errors"), QString::number(error ? 1 : 0));
-        writer.writeAttribute(QStringLiteral("skipped"),
-                              QString::number(countVerdict(record, QStringLiteral("skipped"))));
-        writer.writeAttribute(QStringLiteral("timestamp"), records::storedTime(record.startedAt));
-        writer.writeAttribute(QStringLiteral("hostname"), xmlText(record.station));
-        writer.writeAttribute(
-            QStringLiteral("time"),
-            QString::number(double(record.startedAt.msecsTo(record.endedAt)) / 1000.0, 'f', 3));
-        writer.writeStartElement(QStringLiteral("properties"));
-        for (const auto &[name, value] :
-             {std::pair{"record", record.id},
-              std::pair{"outcome", records::outcomeName(record.outcome)},
-              std::pair{"serial", record.serial}, std::pair{"unit", record.unit},
-              std::pair{"operator", record.operatorName}, std::pair{"device", record.device},
-              std::pair{"version", record.programVersion},
-              std::pair{"plan-hash", record.planHash}}) {
-            writer.writeStartElement(QStringLiteral("property"));
-            writer.writeAttribute(QStringLiteral("name"), QString::fromLatin1(name));
-            writer.writeAttribute(QStringLiteral("value"), xmlText(value));
-            writer.writeEndElement();
-        }
-        writer.writeEndElement();
-        if (error) {
-            writer.writeStartElement(QStringLiteral("testcase"));
-            writer.writeAttribute(QStringLiteral("name"), QStringLiteral("test"));
-            writer.writeAttribute(QStringLiteral("classname"), className);
-            writer.writeStartElement(QStringLiteral("error"));
-            writer.writeAttribute(QStringLiteral("message"), xmlText(record.problem));
-            writer.writeEndElement();
-            writer.writeEndElement();
-        }
-        for (const StepRecord &step : record.steps) {
-            writer.writeStartElement(QStringLiteral("testcase"));
-            writer.writeAttribute(QStringLiteral("name"), xmlText(step.name));
-            writer.writeAttribute(QStringLiteral("classname"), className);
-            if (step.verdict == u"fail") {
-                writer.writeStartElement(QStringLiteral("failure"));
-                writer.writeAttribute(QStringLiteral("message"), xmlText(step.message));
-                writer.writeCharacters(xmlText(QStringLiteral("measured: %1\nlimit: %2\nanswer: %3")
-                                                   .arg(step.measured, step.limit, step.answer)));
-                writer.writeEndElement();
-            } else if (step.verdict == u"skipped") {
-                writer.writeStartElement(QStringLiteral("skipped"));
-                writer.writeAttribute(QStringLiteral("message"), xmlText(step.message));
-                writer.writeEndElement();
-            }
-            if (!step.measured.isEmpty()) {
-                writer.writeTextElement(
-                    QStringLiteral("system-out"),
-                    xmlText(
-                        QStringLiteral("measured %1, limit %2").arg(step.measured, step.limit)));
-            }
-            writer.writeEndElement();
-        }
-        writer.writeEndElement();
-    }
-    writer.writeEndElement();
-    writer.writeEndDocument();
-    return xml;
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    JUnitWriter writer(&buffer);
+    for (const TestRecord &record : records)
+        writer.add(record);
+    writer.finish();
+    const QByteArray &xml = buffer.data();
+    return xml.left(writer.totalsAt()) + writer.totals() + xml.mid(writer.totalsAt());
 }
 
 } // namespace kvt::ctl

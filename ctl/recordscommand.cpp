@@ -1,19 +1,19 @@
 #include "ctl/recordscommand.h"
 
-#include "core/csvwriter.h"
 #include "core/safetext.h"
 #include "ctl/boundedwork.h"
 #include "ctl/commandline.h"
 #include "ctl/exitstatus.h"
 #include "ctl/interrupt.h"
 #include "ctl/recordkeeping.h"
+#include "ctl/recordlisting.h"
 #include "ctl/recordoutput.h"
 #include "ctl/stationoutput.h"
 #include "records/recorderror.h"
 #include "records/recordstore.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
+#include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <functional>
 #include <memory>
@@ -29,35 +29,17 @@ records::DatabaseUrl databaseOf(const StationOptions &options)
     return records::parseDatabaseUrl(options.dbText).value;
 }
 
-// The records as the options ask: JSON, CSV (the one CSV writer of the programs: RFC 4180,
-// CR LF) or a table for a person.
-template <typename Record, typename Json, typename Fields, typename Table>
-QString listed(const StationOptions &options, const QList<Record> &found, Json json,
-               const QStringList &csvHeader, Fields csvFields, Table table)
-{
-    if (options.json) {
-        QJsonArray array;
-        for (const Record &record : found)
-            array.append(json(record));
-        return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented));
-    }
-    if (options.csv) {
-        QByteArray csv = csvLine(csvHeader);
-        for (const Record &record : found)
-            csv += csvLine(csvFields(record));
-        return QString::fromUtf8(csv);
-    }
-    return table(found).join(u'\n') + u'\n';
-}
-
 // Runs the reading or sending on a thread of its own, so that an end signal ends the command
 // even while a server that stopped answering holds a statement; false, said, when one did.
 bool finishedUnlessInterrupted(std::function<void()> work, const records::DatabaseUrl &url)
 {
+    records::loadDrivers(url);
     if (runBounded(std::move(work), 0) == WorkEnd::Done)
         return true;
-    writeErrLine(
-        QStringLiteral("stopped by %1 while waiting on %2").arg(interruptName(), url.shown()));
+    // A reader of the listing that went away ends it quietly, as it ends a scan.
+    if (!outputWentAway())
+        writeErrLine(
+            QStringLiteral("stopped by %1 while waiting on %2").arg(interruptName(), url.shown()));
     return false;
 }
 
@@ -68,13 +50,15 @@ int runRecords(const StationOptions &options)
     watchInterrupts();
     // What the reading thread found: its own, as it may outlive this call.
     struct Found {
-        QList<records::TestRecord> tests;
-        QList<records::ScanRecord> scans;
         QString problem;
+        // The JUnit's body, written while the records are read, and what is put in at its start
+        // once they all are (ctl/recordoutput.h's JUnitWriter).
+        std::unique_ptr<QTemporaryFile> junitBody;
+        qint64 totalsAt = 0;
+        QByteArray totals;
+        bool junitWritten = true;
     };
     const auto found = std::make_shared<Found>();
-    const QList<records::TestRecord> &tests = found->tests;
-    const QList<records::ScanRecord> &scans = found->scans;
     const records::DatabaseUrl url = databaseOf(options);
     // A file named that is not there is an error, and is not made; the station's own file not
     // made yet holds nothing.
@@ -84,44 +68,88 @@ int runRecords(const StationOptions &options)
             QStringLiteral("cannot read the records in %1: no such file").arg(url.shown()));
         return kExitPortError;
     }
-    const auto read = [url, options, found] {
+    const bool junit = !options.junitFile.isEmpty();
+    if (junit) {
+        // Beside the JUnit, where its folder takes it (a FIFO's or a device's may not).
+        const QFileInfo file(options.junitFile);
+        found->junitBody =
+            std::make_unique<QTemporaryFile>(file.absolutePath() + QStringLiteral("/.") +
+                                             file.fileName() + QStringLiteral(".XXXXXX"));
+        if (!file.isFile() && file.exists())
+            found->junitBody = std::make_unique<QTemporaryFile>();
+        if (!found->junitBody->open()) {
+            writeErrLine(QStringLiteral("cannot write %1: %2")
+                             .arg(options.junitFile, found->junitBody->errorString()));
+            return kExitOutputError;
+        }
+    }
+    // With --junit the file is the output, and no table is printed; --json and --csv are asked
+    // for as well.
+    const bool printed = options.junitFile.isEmpty() || options.json || options.csv;
+    const RecordListing::Format format = options.json  ? RecordListing::Format::Json
+                                         : options.csv ? RecordListing::Format::Csv
+                                                       : RecordListing::Format::Table;
+    // The reading thread writes the listing as it reads it; an end signal ends the command at
+    // once all the same, as the thread is left to its wait, and the listing's own writes give
+    // way to it (ctl/output.h).
+    const auto list = [url, options, found, made, printed, format, junit] {
+        RecordListing listing(format, options.scans);
+        std::optional<JUnitWriter> junitWriter;
+        if (junit)
+            junitWriter.emplace(found->junitBody.get());
         try {
-            records::RecordStore store(url, records::RecordStore::Opening::Read);
-            if (options.scans) {
-                found->scans = store.findScans(options.since);
-            } else {
-                records::TestFilter filter;
-                filter.serial = options.serialFilter;
-                filter.since = options.since;
-                filter.outcome = options.outcome;
-                found->tests = store.findTests(filter);
+            if (made) {
+                records::RecordStore store(url, records::RecordStore::Opening::Read);
+                if (options.scans) {
+                    store.eachScan(options.since, [&](const records::ScanRecord &record) {
+                        return !printed || listing.add(record);
+                    });
+                } else {
+                    records::TestFilter filter;
+                    filter.serial = options.serialFilter;
+                    filter.since = options.since;
+                    filter.outcome = options.outcome;
+                    const bool everyStep = options.json || junit;
+                    store.eachTest(filter,
+                                   everyStep ? records::StepsRead::All : records::StepsRead::Failed,
+                                   [&](const records::TestRecord &record) {
+                                       if (junitWriter && !junitWriter->add(record)) {
+                                           found->junitWritten = false;
+                                           return false;
+                                       }
+                                       return !printed || listing.add(record);
+                                   });
+                }
             }
         } catch (const records::RecordError &error) {
             found->problem = error.message();
+            return;
+        }
+        if (printed)
+            listing.finish();
+        if (junitWriter) {
+            found->junitWritten =
+                found->junitWritten && junitWriter->finish() && found->junitBody->flush();
+            found->totalsAt = junitWriter->totalsAt();
+            found->totals = junitWriter->totals();
         }
     };
-    if (made && !finishedUnlessInterrupted(read, url))
+    if (!finishedUnlessInterrupted(list, url))
         return interruptStatus();
     if (!found->problem.isEmpty()) {
         writeErrLine(found->problem);
         return kExitPortError;
     }
-
-    // With --junit the file is the output, and no table is printed; --json and --csv are asked
-    // for as well.
+    // The listing's own failure is told by its output (program.cpp's finished()).
     int status = kExitOk;
-    if (options.junitFile.isEmpty() || options.json || options.csv) {
-        const QString text =
-            options.scans
-                ? listed(options, scans, scanRecordJson, scanCsvHeader(), scanCsvFields, scanTable)
-                : listed(options, tests, testRecordJson, recordCsvHeader(), recordCsvFields,
-                         recordTable);
-        if (!writeOut(text))
-            status = kExitOutputError;
-    }
-    if (!options.junitFile.isEmpty()) {
-        QString error;
-        if (!writeFile(options.junitFile, junitXml(tests), &error)) {
+    if (junit && !interrupted()) {
+        QTemporaryFile &body = *found->junitBody;
+        QString error = found->junitWritten ? QString() : body.errorString();
+        if (error.isEmpty() && body.seek(0)) {
+            const QByteArray head = body.read(found->totalsAt) + found->totals;
+            writeFile(options.junitFile, head, body, &error);
+        }
+        if (!error.isEmpty()) {
             writeErrLine(QStringLiteral("cannot write %1: %2").arg(options.junitFile, error));
             status = kExitOutputError;
         }

@@ -37,6 +37,24 @@ bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
     return error->isEmpty();
 }
 
+bool writeFile(const QString &path, const QByteArray &head, QIODevice &device, QString *error)
+{
+    *error = writeWholeFile(
+        path,
+        [&head, &device](const WholeFileWriter &write) {
+            if (!write(head))
+                return QString();
+            QByteArray piece;
+            while (!(piece = device.read(256 * 1024)).isEmpty()) {
+                if (!write(piece))
+                    return QString();
+            }
+            return device.atEnd() ? QString() : device.errorString();
+        },
+        endSignalPipe());
+    return error->isEmpty();
+}
+
 QString junitRefusal(const QString &junit, const QList<RunFile> &others)
 {
     for (const RunFile &other : others) {

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+class QIODevice;
+
 namespace kvt::ctl {
 
 // Standard output and error for the station's commands. Standard output is kvtctl's one
@@ -15,6 +17,9 @@ void writeErrLine(const QString &line); // prefixed "kvtctl: "
 // The whole of a file, replaced whole or not at all (core/wholefile.h), giving way to the end
 // signals; false with the reason when it cannot be written.
 bool writeFile(const QString &path, const QByteArray &bytes, QString *error);
+// The same for `head` and then what `device` holds from where it stands, copied a piece at a
+// time.
+bool writeFile(const QString &path, const QByteArray &head, QIODevice &device, QString *error);
 
 // Another file of the run, which its JUnit must not replace: "the --log file".
 struct RunFile {

@@ -142,14 +142,28 @@ TestRunner::Asked TestRunner::ask(Command command, const QString &channelText, d
     const double wait = std::max(waitSeconds, m_timeoutSeconds);
     asked.exchanged = m_line.exchange(frame(asked.request), wait, answerBytes(asked.request));
     asked.verdict = judgeAnswer(asked.request, asked.exchanged.answer);
-    if (command == Command::ReturnCount && asked.verdict.good())
-        noteReading(asked.verdict, clock());
-    else if (command == Command::Reset)
+    asked.at = clock();
+    m_lastReading.reset();
+    if (command == Command::ReturnCount && asked.verdict.good()) {
+        noteReading(asked.verdict, asked.at);
+        m_lastReading = asked;
+    } else if (command == Command::Reset) {
         forgetReadings(channelText);
+    }
     m_asked = true;
     m_answered = m_answered || asked.verdict.kind != Verdict::Kind::Silent;
     m_lastAnswer = visibleBytes(asked.exchanged.answer);
     return asked;
+}
+
+TestRunner::Asked TestRunner::read()
+{
+    // An answer slower than a reading's wait would have been no answer to the step's own
+    // Return Count; one older than that wait is not the unit as it is now.
+    if (m_lastReading && m_lastReading->exchanged.seconds <= m_timeoutSeconds &&
+        clock() - m_lastReading->at <= m_timeoutSeconds)
+        return *m_lastReading;
+    return ask(Command::ReturnCount);
 }
 
 void TestRunner::noteReading(const Verdict &verdict, double at)
@@ -197,19 +211,20 @@ bool TestRunner::goOn()
     return !m_stopped && (!m_asked || m_answered);
 }
 
-// Sleeps through a watch, or until an end signal or a stop asked ends it; false then. A stop is
-// asked for between slices of the wait, so that it is seen within one.
+// Sleeps through a watch, or until an end signal or a stop asked ends it; false then. The wait
+// goes in slices: a stop asked is seen within one, and the port is looked at after each, so
+// that an adapter pulled during a long watch ends the test then.
 bool TestRunner::pause(double seconds)
 {
-    if (!m_stopAsked)
-        return pauseUnlessInterrupted(seconds);
     constexpr double kSliceSeconds = 0.1;
     const double end = clock() + seconds;
     for (double left = seconds; left > 0; left = end - clock()) {
-        if (m_stopAsked() || !pauseUnlessInterrupted(std::min(left, kSliceSeconds)))
+        if ((m_stopAsked && m_stopAsked()) ||
+            !pauseUnlessInterrupted(std::min(left, kSliceSeconds)))
             return false;
+        m_line.lookAtPort();
     }
-    return !m_stopAsked();
+    return !interrupted() && !(m_stopAsked && m_stopAsked());
 }
 
 void TestRunner::finish(StepRecord step, const QStringList &faults)
@@ -385,7 +400,7 @@ void TestRunner::resetChannels(const PlanStep &step)
                            .arg(step.maxCount);
         QStringList faults;
         const QString resetName = QStringLiteral("Reset of channel %1").arg(channel);
-        const Asked before = ask(Command::ReturnCount);
+        const Asked before = read();
         QString why = fault(QStringLiteral("Return Count before the ") + resetName, before.verdict,
                             m_timeoutSeconds);
         const std::optional<double> perSecond = rate(channel - 1);
@@ -435,7 +450,7 @@ void TestRunner::resetChannels(const PlanStep &step)
 
 void TestRunner::alarms(const PlanStep &step)
 {
-    const Asked asked = ask(Command::ReturnCount);
+    const Asked asked = read();
     StepRecord record;
     record.name = stepKindName(step.kind);
     record.limit = step.alarms;
@@ -464,8 +479,8 @@ void TestRunner::watch(const PlanStep &step)
                        .arg(decimalText(step.minPerSecond), decimalText(step.maxPerSecond),
                             decimalText(step.seconds));
     QStringList faults;
-    const Asked first = ask(Command::ReturnCount);
-    const double start = clock();
+    const Asked first = read();
+    const double start = first.at;
     QString why =
         fault(QStringLiteral("Return Count at the watch's start"), first.verdict, m_timeoutSeconds);
     if (why.isEmpty() && !pause(step.seconds)) {

@@ -19,6 +19,14 @@ namespace kvt::ctl {
 // to the first exchange is taken as not there: the test ends at once (the rest skipped), as it
 // does when an interrupt has come; otherwise every step runs, so that the record shows each
 // fault. Port failures throw PortError; steps() then holds those done so far.
+//
+// A step that begins by reading the counts (reset-channels before each channel's reset,
+// alarms, the start of a watch) takes the last exchange's answer as that reading, with no
+// frame of its own, when the last exchange was a Return Count with a good answer, it came
+// within the wait a reading has, and no longer ago than that: nothing has gone on the line
+// since, so a new Return Count would show the unit as it was. A count step always asks, since
+// what it checks is that exchange itself. A shared answer is one reading: a rate is taken from
+// it once, and a reset's time runs from its own frame.
 class TestRunner {
 public:
     TestRunner(StrictExchange &line, const QString &unitText, double timeoutSeconds);
@@ -47,8 +55,12 @@ private:
         Request request;
         Exchanged exchanged;
         Verdict verdict;
+        double at = 0; // clock() once the answer was in
     };
     Asked ask(Command command, const QString &channelText = {}, double waitSeconds = 0);
+    // The counts for a step that reads them: the last exchange's answer where it may be shared
+    // (see the class), or a new Return Count.
+    Asked read();
     void noteReading(const Verdict &verdict, double at);
     void forgetReadings(const QString &channelText);
     // Counts a second of a channel (0-based), from three good readings or more since its last
@@ -77,6 +89,8 @@ private:
     bool m_asked = false;
     bool m_stopped = false;
     QString m_lastAnswer;
+    // The last exchange, while it is a Return Count with a good answer.
+    std::optional<Asked> m_lastReading;
     struct Reading {
         double at = 0; // clock()
         int count = 0;

@@ -21,6 +21,10 @@ StationWorker::StationWorker(const StationSettings &settings, const StationPlan 
 {
     if (!settings.line.dbText.isEmpty())
         m_db = records::parseDatabaseUrl(settings.line.dbText).value;
+    // Made on the window's thread, before the worker has a thread of its own: the drivers are
+    // loaded here, as a driver a worker thread loaded first holds up the program's end on
+    // Windows.
+    records::loadDrivers(m_db.value_or(records::localDatabase()));
 }
 
 // The records the station reads its history and attempts from: those of the database it keeps

@@ -1,11 +1,11 @@
 #include "link/portlist.h"
 
-#include "core/aliasowner.h"
 #include "core/porterror.h"
-#include "core/portholder.h"
-#include "core/portresolver.h"
 #include "core/safetext.h"
 #include "link/deviceaccess.h"
+#include "ports/aliasowner.h"
+#include "ports/portholder.h"
+#include "ports/portresolver.h"
 
 #include <QDir>
 #include <QFile>

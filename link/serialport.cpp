@@ -1,7 +1,7 @@
 #include "link/serialport.h"
 
-#include "core/portholder.h"
 #include "core/safetext.h"
+#include "ports/portholder.h"
 
 namespace kvt {
 

@@ -1,10 +1,10 @@
 #include "link/serialport.h"
 
-#include "core/portresolver.h"
 #include "link/deviceaccess.h"
 #include "link/endsignals.h"
 #include "link/exchangelog.h"
 #include "link/link.h"
+#include "ports/portresolver.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "link/serialport.h"
 
-#include "core/portresolver.h"
 #include "link/exchangelog.h"
 #include "link/link.h"
+#include "ports/portresolver.h"
 
 #include <QTimer>
 #include <QWinEventNotifier>

@@ -6,12 +6,15 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
 #include <QUuid>
 #include <QVariant>
+
+#include <algorithm>
 
 namespace kvt::records {
 
@@ -111,6 +114,10 @@ RecordStore::RecordStore(const DatabaseUrl &url, Opening opening)
         // holding the station.
         execute(QStringLiteral("SET statement_timeout = %1").arg(statementMs));
         execute(QStringLiteral("SET lock_timeout = %1").arg(statementMs));
+        // A station gone in the middle of a write, its network dead so that the server never
+        // hears of its end, would leave its transaction open, and the record's id held,
+        // against the sync that sends the record again.
+        execute(QStringLiteral("SET idle_in_transaction_session_timeout = %1").arg(statementMs));
     }
     migrate();
     // After the tables are brought forward: older ones of a records file are this program's to
@@ -253,7 +260,7 @@ int RecordStore::schemaVersion()
     return read.next() ? read.value(0).toInt() : 0;
 }
 
-bool RecordStore::writeTest(const TestRecord &record)
+bool RecordStore::writeTest(const TestRecord &record, const std::optional<Waiting> &waiting)
 {
     begin(true);
     try {
@@ -273,17 +280,29 @@ bool RecordStore::writeTest(const TestRecord &record)
             rollback();
             return false;
         }
-        QSqlQuery step = prepared(QStringLiteral(
-            "INSERT INTO test_steps (record_id, position, name, measured, limit_text, verdict, "
-            "message, answer) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
-        for (qsizetype i = 0; i < record.steps.size(); ++i) {
-            const StepRecord &s = record.steps.at(i);
-            for (const QVariant &value :
-                 {text(record.id), QVariant(int(i)), text(s.name), text(s.measured), text(s.limit),
-                  text(s.verdict), text(s.message), text(s.answer)})
-                step.addBindValue(value);
-            run(step);
+        // The steps in one statement (a few hundred at most, within SQLite's bound on
+        // placeholders): a round trip to a server each would be most of the write.
+        constexpr qsizetype kStepsAStatement = 500;
+        for (qsizetype from = 0; from < record.steps.size(); from += kStepsAStatement) {
+            const qsizetype to = std::min(record.steps.size(), from + kStepsAStatement);
+            QStringList rows;
+            for (qsizetype i = from; i < to; ++i)
+                rows << QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)");
+            QSqlQuery steps = prepared(
+                QStringLiteral("INSERT INTO test_steps (record_id, position, name, measured, "
+                               "limit_text, verdict, message, answer) VALUES ") +
+                rows.join(QStringLiteral(", ")));
+            for (qsizetype i = from; i < to; ++i) {
+                const StepRecord &s = record.steps.at(i);
+                for (const QVariant &value :
+                     {text(record.id), QVariant(int(i)), text(s.name), text(s.measured),
+                      text(s.limit), text(s.verdict), text(s.message), text(s.answer)})
+                    steps.addBindValue(value);
+            }
+            run(steps);
         }
+        if (waiting)
+            keepWaiting(*waiting);
         commit();
     } catch (const RecordError &) {
         rollback();
@@ -360,10 +379,143 @@ std::optional<TestRecord> RecordStore::loadTest(const QString &id)
     return record;
 }
 
+namespace {
+
+// Records a batch: enough that the statements' own cost is small beside the rows', few enough
+// that a batch with its steps stays a few megabytes.
+constexpr int kBatch = 500;
+
+// Where a batch ended, in the order the records are listed: the next begins after it.
+struct BatchEnd {
+    QString startedAt; // as stored, the text the order compares
+    QString id;
+};
+
+// Reads records of `table` that meet `clauses` in batches, oldest first: one statement for the
+// first batch and one for each next, after the last record of the one before (by started_at,
+// then id, the listing's order, which the index on started_at serves). Each batch's statement
+// is ended before the next is run, so that neither SQLite's reader nor a server's result holds
+// more than a batch.
+class Batches {
+public:
+    Batches(const std::function<QSqlQuery(const QString &)> &prepare, const QString &select,
+            const QStringList &clauses, QVariantList values)
+        : m_values(std::move(values))
+        , m_first(prepare(statement(select, clauses)))
+        , m_next(
+              prepare(statement(select, clauses + QStringList{
+                                                      QStringLiteral("started_at >= ?"),
+                                                      QStringLiteral("(started_at > ? OR id > ?)"),
+                                                  })))
+    {
+    }
+
+    // The next batch's statement, run; `end` is where the one before ended, if there was one.
+    QSqlQuery &next(const std::optional<BatchEnd> &end, const std::function<void(QSqlQuery &)> &run)
+    {
+        QSqlQuery &query = end ? m_next : m_first;
+        int at = 0;
+        for (const QVariant &value : std::as_const(m_values))
+            query.bindValue(at++, value);
+        if (end) {
+            query.bindValue(at++, end->startedAt);
+            query.bindValue(at++, end->startedAt);
+            query.bindValue(at++, end->id);
+        }
+        run(query);
+        return query;
+    }
+
+private:
+    static QString statement(const QString &select, const QStringList &where)
+    {
+        QString sql = select;
+        if (!where.isEmpty())
+            sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+        return sql + QStringLiteral(" ORDER BY started_at, id LIMIT %1").arg(kBatch);
+    }
+
+    QVariantList m_values;
+    QSqlQuery m_first;
+    QSqlQuery m_next;
+};
+
+// "?, ?, ..., ?": one placeholder for each record of a batch.
+QString batchPlaceholders()
+{
+    QStringList marks;
+    for (int i = 0; i < kBatch; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QStringLiteral(", "));
+}
+
+// A step read with its record's id first.
+StepRecord stepFromRow(const QSqlQuery &row)
+{
+    StepRecord step;
+    step.name = row.value(1).toString();
+    step.measured = row.value(2).toString();
+    step.limit = row.value(3).toString();
+    step.verdict = row.value(4).toString();
+    step.message = row.value(5).toString();
+    step.answer = row.value(6).toString();
+    return step;
+}
+
+// Binds the ids of a batch to a statement's first kBatch placeholders; a short batch repeats
+// its last id, which finds nothing more.
+void bindIds(QSqlQuery &query, const QStringList &ids)
+{
+    for (int i = 0; i < kBatch; ++i)
+        query.bindValue(i, ids.at(std::min<qsizetype>(i, ids.size() - 1)));
+}
+
+} // namespace
+
+QHash<QString, TestRecord> RecordStore::loadTests(const QStringList &ids)
+{
+    QHash<QString, TestRecord> found;
+    QSqlQuery read = prepared(QStringLiteral("SELECT %1 FROM test_records WHERE id IN (%2)")
+                                  .arg(QLatin1String(kTestColumns), batchPlaceholders()));
+    QSqlQuery steps = prepared(
+        QStringLiteral("SELECT record_id, name, measured, limit_text, verdict, message, answer "
+                       "FROM test_steps WHERE record_id IN (%1) ORDER BY record_id, position")
+            .arg(batchPlaceholders()));
+    for (qsizetype from = 0; from < ids.size(); from += kBatch) {
+        const QStringList batch = ids.mid(from, kBatch);
+        bindIds(read, batch);
+        run(read);
+        while (read.next()) {
+            TestRecord record = testFromRow(read);
+            found.insert(record.id, record);
+        }
+        read.finish();
+        bindIds(steps, batch);
+        run(steps);
+        while (steps.next()) {
+            const auto record = found.find(steps.value(0).toString());
+            if (record != found.end())
+                record->steps.append(stepFromRow(steps));
+        }
+        steps.finish();
+    }
+    return found;
+}
+
 QList<TestRecord> RecordStore::findTests(const TestFilter &filter)
 {
+    QList<TestRecord> records;
+    eachTest(filter, StepsRead::All, [&records](const TestRecord &record) {
+        records.append(record);
+        return true;
+    });
+    return records;
+}
+
+void RecordStore::eachTest(const TestFilter &filter, StepsRead stepsRead, const TestSink &sink)
+{
     if (filter.since.isValid() && afterEveryRecord(filter.since))
-        return {};
+        return;
     // The clauses are fixed texts; only the values come from outside, through placeholders.
     QStringList clauses;
     QVariantList values;
@@ -384,28 +536,49 @@ QList<TestRecord> RecordStore::findTests(const TestFilter &filter)
         clauses << QStringLiteral("outcome = ?");
         values << text(outcomeName(*filter.outcome));
     }
-    QString sql = QStringLiteral("SELECT id FROM test_records");
-    if (!clauses.isEmpty())
-        sql += QStringLiteral(" WHERE ") + clauses.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY started_at, id");
-    QSqlQuery find = prepared(sql);
-    for (const QVariant &value : values)
-        find.addBindValue(value);
-    run(find);
-    QStringList ids;
-    while (find.next())
-        ids << find.value(0).toString();
-    find.finish();
-
-    QList<TestRecord> records;
-    for (const QString &id : ids) {
-        if (std::optional<TestRecord> record = loadTest(id))
-            records.append(*record);
+    Batches batches([this](const QString &sql) { return prepared(sql); },
+                    QStringLiteral("SELECT %1 FROM test_records").arg(QLatin1String(kTestColumns)),
+                    clauses, values);
+    QSqlQuery steps = prepared(
+        QStringLiteral("SELECT record_id, name, measured, limit_text, verdict, message, answer "
+                       "FROM test_steps WHERE record_id IN (%1)%2 ORDER BY record_id, position")
+            .arg(batchPlaceholders(), stepsRead == StepsRead::Failed
+                                          ? QStringLiteral(" AND verdict = 'fail'")
+                                          : QString()));
+    const auto runQuery = [this](QSqlQuery &query) {
+        run(query);
+    };
+    std::optional<BatchEnd> end;
+    for (;;) {
+        QSqlQuery &read = batches.next(end, runQuery);
+        QList<TestRecord> batch;
+        QStringList ids;
+        while (read.next()) {
+            batch.append(testFromRow(read));
+            ids << batch.last().id;
+            end = BatchEnd{read.value(1).toString(), batch.last().id};
+        }
+        read.finish();
+        if (batch.isEmpty())
+            return;
+        QHash<QString, qsizetype> at;
+        for (qsizetype i = 0; i < batch.size(); ++i)
+            at.insert(batch.at(i).id, i);
+        bindIds(steps, ids);
+        run(steps);
+        while (steps.next())
+            batch[at.value(steps.value(0).toString())].steps.append(stepFromRow(steps));
+        steps.finish();
+        for (const TestRecord &record : std::as_const(batch)) {
+            if (!sink(record))
+                return;
+        }
+        if (batch.size() < kBatch)
+            return;
     }
-    return records;
 }
 
-bool RecordStore::writeScan(const ScanRecord &record)
+bool RecordStore::writeScan(const ScanRecord &record, const std::optional<Waiting> &waiting)
 {
     begin(true);
     try {
@@ -441,6 +614,8 @@ bool RecordStore::writeScan(const ScanRecord &record)
             report.addBindValue(record.reportData);
             run(report);
         }
+        if (waiting)
+            keepWaiting(*waiting);
         commit();
     } catch (const RecordError &) {
         rollback();
@@ -506,27 +681,93 @@ std::optional<ScanRecord> RecordStore::loadScan(const QString &id, bool withRepo
 
 QList<ScanRecord> RecordStore::findScans(const QDateTime &since)
 {
-    if (since.isValid() && afterEveryRecord(since))
-        return {};
-    QSqlQuery find =
-        prepared(since.isValid() ? QStringLiteral("SELECT id FROM scan_records WHERE started_at "
-                                                  ">= ? ORDER BY started_at, id")
-                                 : QStringLiteral("SELECT id FROM scan_records ORDER BY "
-                                                  "started_at, id"));
-    if (since.isValid())
-        find.addBindValue(text(storedTime(since)));
-    run(find);
-    QStringList ids;
-    while (find.next())
-        ids << find.value(0).toString();
-    find.finish();
-
     QList<ScanRecord> scans;
-    for (const QString &id : ids) {
-        if (std::optional<ScanRecord> scan = loadScan(id, false))
-            scans.append(*scan);
-    }
+    eachScan(since, [&scans](const ScanRecord &scan) {
+        scans.append(scan);
+        return true;
+    });
     return scans;
+}
+
+void RecordStore::eachScan(const QDateTime &since, const ScanSink &sink)
+{
+    if (since.isValid() && afterEveryRecord(since))
+        return;
+    QStringList clauses;
+    QVariantList values;
+    if (since.isValid()) {
+        clauses << QStringLiteral("started_at >= ?");
+        values << text(storedTime(since));
+    }
+    Batches batches([this](const QString &sql) { return prepared(sql); },
+                    QStringLiteral("SELECT id, started_at, ended_at, interrupted, station, "
+                                   "operator, port, device, program_version FROM scan_records"),
+                    clauses, values);
+    QSqlQuery units =
+        prepared(QStringLiteral("SELECT record_id, unit, polls, answers, silences, bad, stray, "
+                                "reply_min_ms, reply_median_ms, reply_max_ms FROM scan_units WHERE "
+                                "record_id IN (%1) ORDER BY record_id, unit")
+                     .arg(batchPlaceholders()));
+    QSqlQuery reports =
+        prepared(QStringLiteral("SELECT record_id FROM scan_reports WHERE record_id IN (%1)")
+                     .arg(batchPlaceholders()));
+    const auto runQuery = [this](QSqlQuery &query) {
+        run(query);
+    };
+    std::optional<BatchEnd> end;
+    for (;;) {
+        QSqlQuery &read = batches.next(end, runQuery);
+        QList<ScanRecord> batch;
+        QStringList ids;
+        while (read.next()) {
+            ScanRecord record;
+            record.id = read.value(0).toString();
+            record.startedAt = timeFromStored(read.value(1).toString());
+            record.endedAt = timeFromStored(read.value(2).toString());
+            record.interrupted = read.value(3).toInt() != 0;
+            record.station = read.value(4).toString();
+            record.operatorName = read.value(5).toString();
+            record.port = read.value(6).toInt();
+            record.device = read.value(7).toString();
+            record.programVersion = read.value(8).toString();
+            batch.append(record);
+            ids << record.id;
+            end = BatchEnd{read.value(1).toString(), record.id};
+        }
+        read.finish();
+        if (batch.isEmpty())
+            return;
+        QHash<QString, qsizetype> at;
+        for (qsizetype i = 0; i < batch.size(); ++i)
+            at.insert(batch.at(i).id, i);
+        bindIds(units, ids);
+        run(units);
+        while (units.next()) {
+            ScanUnitRecord unit;
+            unit.unit = units.value(1).toInt();
+            unit.polls = units.value(2).toInt();
+            unit.answers = units.value(3).toInt();
+            unit.silences = units.value(4).toInt();
+            unit.bad = units.value(5).toInt();
+            unit.stray = units.value(6).toLongLong();
+            unit.replyMinMs = units.value(7).toDouble();
+            unit.replyMedianMs = units.value(8).toDouble();
+            unit.replyMaxMs = units.value(9).toDouble();
+            batch[at.value(units.value(0).toString())].units.append(unit);
+        }
+        units.finish();
+        bindIds(reports, ids);
+        run(reports);
+        while (reports.next())
+            batch[at.value(reports.value(0).toString())].hasReport = true;
+        reports.finish();
+        for (const ScanRecord &record : std::as_const(batch)) {
+            if (!sink(record))
+                return;
+        }
+        if (batch.size() < kBatch)
+            return;
+    }
 }
 
 void RecordStore::keepWaiting(const Waiting &waiting)
@@ -559,10 +800,69 @@ void RecordStore::sent(const QString &id)
     run(remove);
 }
 
+void RecordStore::sent(const QStringList &ids)
+{
+    if (ids.isEmpty())
+        return;
+    begin(true);
+    try {
+        QSqlQuery remove = prepared(QStringLiteral("DELETE FROM outbox WHERE record_id = ?"));
+        for (const QString &id : ids) {
+            remove.bindValue(0, text(id));
+            run(remove);
+        }
+        commit();
+    } catch (const RecordError &) {
+        rollback();
+        throw;
+    }
+}
+
+void RecordStore::dropSent(const Waiting &record)
+{
+    // The children first, as their references ask.
+    const QStringList tables = record.kind == u"scan" ? QStringList{QStringLiteral("scan_reports"),
+                                                                    QStringLiteral("scan_units")}
+                                                      : QStringList{QStringLiteral("test_steps")};
+    const QString records =
+        record.kind == u"scan" ? QStringLiteral("scan_records") : QStringLiteral("test_records");
+    begin(true);
+    try {
+        for (const QString &table : tables) {
+            QSqlQuery remove =
+                prepared(QStringLiteral("DELETE FROM %1 WHERE record_id = ?").arg(table));
+            remove.addBindValue(text(record.id));
+            run(remove);
+        }
+        QSqlQuery remove = prepared(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(records));
+        remove.addBindValue(text(record.id));
+        run(remove);
+        sent(record.id);
+        commit();
+    } catch (const RecordError &) {
+        rollback();
+        throw;
+    }
+}
+
 bool RecordStore::answers()
 {
     QSqlQuery probe(database());
     return probe.exec(QStringLiteral("SELECT 1"));
+}
+
+void loadDrivers(const DatabaseUrl &url)
+{
+    QStringList drivers{QStringLiteral("QSQLITE")};
+    if (url.kind != DatabaseUrl::Kind::Sqlite)
+        drivers << QStringLiteral("QPSQL");
+    for (const QString &driver : drivers) {
+        if (!QSqlDatabase::isDriverAvailable(driver))
+            continue;
+        const QString name = QStringLiteral("kvt-driver-") + driver;
+        QSqlDatabase::addDatabase(driver, name);
+        QSqlDatabase::removeDatabase(name);
+    }
 }
 
 bool mayHoldRecords(const DatabaseUrl &url)

@@ -4,10 +4,12 @@
 #include "records/testrecord.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QSqlDatabase;
@@ -21,6 +23,14 @@ struct TestFilter {
     QDateTime since; // records started at or after it
     std::optional<Outcome> outcome;
 };
+
+// Which of a test record's steps a reading hands over: all of them, or only the failed ones (by
+// name and verdict), as a list shows them.
+enum class StepsRead { All, Failed };
+
+// Handed each record as it is read, oldest first; false ends the reading there.
+using TestSink = std::function<bool(const TestRecord &)>;
+using ScanSink = std::function<bool(const ScanRecord &)>;
 
 // A record that waits in the station's own file to be sent to a central database.
 struct Waiting {
@@ -55,22 +65,36 @@ public:
     const DatabaseUrl &url() const { return m_url; }
     int schemaVersion();
 
-    // False when a record with this id is there already; then nothing is written.
-    bool writeTest(const TestRecord &record);
+    // False when a record with this id is there already; then nothing is written. With
+    // `waiting`, the record's place in the outbox goes in with it, in the same transaction.
+    bool writeTest(const TestRecord &record, const std::optional<Waiting> &waiting = {});
     std::optional<TestRecord> loadTest(const QString &id);
+    // The records of these ids that are there, by id, read a batch at a time.
+    QHash<QString, TestRecord> loadTests(const QStringList &ids);
     // Oldest first.
     QList<TestRecord> findTests(const TestFilter &filter = {});
+    // The same, handed to `sink` as they are read, in batches of a few hundred records with
+    // their steps (two statements a batch, each over an index), so that memory stays the same
+    // whatever the number, and no statement holds the database for longer than a batch.
+    void eachTest(const TestFilter &filter, StepsRead steps, const TestSink &sink);
 
-    bool writeScan(const ScanRecord &record);
+    bool writeScan(const ScanRecord &record, const std::optional<Waiting> &waiting = {});
     // Without its report's data when `withReport` is false, as for a list.
     std::optional<ScanRecord> loadScan(const QString &id, bool withReport = true);
     // Oldest first; those started at or after `since` when it is valid.
     QList<ScanRecord> findScans(const QDateTime &since = {});
+    // The same as they are read, without their reports' data, in batches as eachTest.
+    void eachScan(const QDateTime &since, const ScanSink &sink);
 
     // The outbox of records that could not be sent.
     void keepWaiting(const Waiting &waiting);
     QList<Waiting> waiting();
     void sent(const QString &id);
+    // The same for many, in one transaction.
+    void sent(const QStringList &ids);
+    // A record this file held only until its server did: out of the outbox and out of the
+    // file, in one transaction.
+    void dropSent(const Waiting &record);
 
     // Whether the database still answers, after a statement it refused.
     bool answers();
@@ -95,6 +119,12 @@ private:
 // Whether a database may hold records: a server may; an SQLite file only once it is there.
 // Those that only read ask first, to tell a file that is not there from one that cannot be read.
 bool mayHoldRecords(const DatabaseUrl &url);
+
+// Loads, on the calling thread, the Qt SQL driver that url needs and the SQLite one of the
+// station's own file, where they are installed. Work on a database may then go to a thread of
+// its own: on Windows a driver plugin (and libpq behind it) that a worker thread loaded first
+// keeps the program from ending once that thread is gone.
+void loadDrivers(const DatabaseUrl &url);
 
 // The database a --db text names; no text: the station's own file, where kvtctl test keeps its
 // records. Throws RecordError for a text that names none.

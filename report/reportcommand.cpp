@@ -261,9 +261,10 @@ ParsedReport parseReportCommand(const QStringList &arguments)
     QString input = options.scanFile;
     QString inputName = QStringLiteral("the scan record");
     if (record) {
-        const Parsed<records::DatabaseUrl> url = options.database.isEmpty()
-                                                     ? Parsed{records::localDatabase(), QString()}
-                                                     : records::parseDatabaseUrl(options.database);
+        const Parsed<records::DatabaseUrl> url =
+            options.database.isEmpty()
+                ? Parsed<records::DatabaseUrl>{records::localDatabase(), QString()}
+                : records::parseDatabaseUrl(options.database);
         input = url.ok() && !url.value.remote() ? url.value.path : QString();
         inputName = QStringLiteral("the database");
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/portalias.h"
-#include "core/ptypair.h"
+#include "ports/portalias.h"
+#include "ports/ptypair.h"
 #include "sim/frameparser.h"
 #include "sim/lineoptions.h"
 #include "sim/portusers.h"

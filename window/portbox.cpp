@@ -2,7 +2,7 @@
 
 #include "core/boxnumbers.h"
 #include "core/porterror.h"
-#include "core/portresolver.h"
+#include "ports/portresolver.h"
 
 #include <QEvent>
 

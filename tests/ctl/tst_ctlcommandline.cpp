@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 using kvt::ctl::Action;
 using kvt::ctl::Format;
 using kvt::ctl::Options;
@@ -318,12 +320,26 @@ void CtlCommandLineTest::optionTableIsWhatTheParsersRead()
 void CtlCommandLineTest::helpListsTheTablesOptions()
 {
     const QString help = kvt::ctl::helpText();
+    const QStringList helpLines = help.split(u'\n');
     for (const kvt::ctl::OptionRow &row : kvt::ctl::optionTable()) {
         const QString option = QStringLiteral("--") + QLatin1String(row.name);
-        if (row.help != nullptr)
-            QVERIFY2(help.contains(QStringLiteral("\n  ") + option + u' '), qPrintable(option));
-        else
+        if (row.help == nullptr) {
             QVERIFY2(help.contains(option), qPrintable(option));
+            continue;
+        }
+        // The option's own line carries the first line of its text, and every further line of
+        // the text stands in --help as a line of its own, whole.
+        const QStringList text = QString::fromUtf8(row.help).split(u'\n');
+        const auto own = std::find_if(helpLines.begin(), helpLines.end(), [&](const QString &line) {
+            return line.startsWith(QStringLiteral("  ") + option + u' ');
+        });
+        QVERIFY2(own != helpLines.end(), qPrintable(option));
+        QVERIFY2(own->endsWith(u' ' + text.first()), qPrintable(*own));
+        for (qsizetype i = 1; i < text.size(); ++i) {
+            QVERIFY2(std::next(own, i) < helpLines.end() &&
+                         std::next(own, i)->trimmed() == text.at(i).trimmed(),
+                     qPrintable(option + QStringLiteral(": ") + text.at(i)));
+        }
     }
 }
 

@@ -2,8 +2,8 @@
 // record, a lock held by someone else, entries that are no serial ports, names that would act
 // on a terminal. Every run has a bound; a program still running past it is asked to end with
 // SIGTERM and then killed, so that a hang fails the row instead of the whole test.
-#include "core/portholder.h"
-#include "core/ptypair.h"
+#include "ports/portholder.h"
+#include "ports/ptypair.h"
 #include "tests/support/privateruntimedir.h"
 
 #include <QDir>

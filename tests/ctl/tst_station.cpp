@@ -5,6 +5,7 @@
 // that xmllint takes; awkward values stored exactly; two stations writing at once; a central
 // server that is away (the record waits and is sent once); Ctrl-C; and a password never shown.
 #include "core/loginname.h"
+#include "records/recorderror.h"
 #include "records/recordstore.h"
 #include "tests/support/privateruntimedir.h"
 #include "tests/support/programrun.h"
@@ -20,6 +21,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -27,6 +29,7 @@
 #include <QUuid>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 
@@ -84,6 +87,71 @@ QJsonObject stepNamed(const QJsonObject &record, const QString &name)
     return {};
 }
 
+// The frames a test's --log shows sent, each as its command: "C001 T001 R000 ...".
+QString framesSent(const QString &log)
+{
+    QFile file(log);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("no log");
+    const QRegularExpression command(QStringLiteral("([A-Z]\\d{3})/06\\)<CR><LF>"));
+    QStringList frames;
+    for (const QByteArray &row : file.readAll().split('\n')) {
+        if (row.contains(",sent,"))
+            frames << command.match(QString::fromLatin1(row)).captured(1);
+    }
+    return frames.join(u' ');
+}
+
+// The frames of the built-in plan: a Return Count, Calibrate, Reset all and its Return Count,
+// then each channel's reset and its Return Count, whose last one the alarms step reads.
+QString builtInPlanFrames()
+{
+    QStringList frames = words("C001 T001 R000 C001");
+    for (int channel = 1; channel <= 8; ++channel)
+        frames << QStringLiteral("R00%1").arg(channel) << QStringLiteral("C001");
+    return frames.join(u' ');
+}
+
+// A record's steps in order, each as "name:verdict".
+QString stepVerdicts(const QJsonObject &record)
+{
+    QStringList steps;
+    for (const QJsonValue &step : record.value(QStringLiteral("steps")).toArray())
+        steps << step.toObject().value(QStringLiteral("name")).toString() + u':' +
+                     step.toObject().value(QStringLiteral("verdict")).toString();
+    return steps.join(u' ');
+}
+
+// Steps as a pattern of what stepVerdicts() writes, from their names and one letter a verdict:
+// p pass, f fail, s skipped, ? pass or fail.
+QString steps(const QStringList &names, const char *letters)
+{
+    QStringList steps;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const char letter = i < qsizetype(qstrlen(letters)) ? letters[i] : '?';
+        steps << names.at(i) + u':' +
+                     (letter == 'p'   ? QStringLiteral("pass")
+                      : letter == 'f' ? QStringLiteral("fail")
+                      : letter == 's' ? QStringLiteral("skipped")
+                      : letter == '?' ? QStringLiteral("(pass|fail)")
+                                      : QStringLiteral("no verdict"));
+    }
+    return steps.join(u' ');
+}
+
+QStringList resetChannelSteps()
+{
+    QStringList names;
+    for (int channel = 1; channel <= 8; ++channel)
+        names << QStringLiteral("reset-channel-%1").arg(channel);
+    return names;
+}
+
+QStringList builtInPlanSteps()
+{
+    return words("count calibrate reset-all") + resetChannelSteps() + words("alarms");
+}
+
 // The station's own file under XDG_DATA_HOME `home`, where kvtctl keeps its outbox.
 kvt::records::DatabaseUrl stationFile(const QString &home)
 {
@@ -119,6 +187,38 @@ QStringList waitingIds(const QString &home)
     for (const kvt::records::Waiting &waiting : station.waiting())
         ids << waiting.id;
     return ids;
+}
+
+// `count` records of three steps each, all started at one time, so that the listing's batches
+// meet records it orders by id alone; copied by SQL from one written as a station writes it.
+bool manyRecords(TestDatabase &database, int count)
+{
+    kvt::records::TestRecord model = testRecord(QStringLiteral("model"), QStringLiteral("SN-1"));
+    for (const char *name : {"count", "calibrate", "alarms"})
+        model.steps.append({QString::fromLatin1(name),
+                            QStringLiteral("92 ms"),
+                            QStringLiteral("<= 500 ms"),
+                            QStringLiteral("pass"),
+                            {},
+                            {}});
+    model.steps.last().verdict = QStringLiteral("fail");
+    {
+        kvt::records::RecordStore store(database.url());
+        store.writeTest(model);
+    }
+    const QString numbers = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i "
+                                           "+ 1 FROM n WHERE i < %1) ")
+                                .arg(count - 1);
+    return database.execute(
+               numbers + QStringLiteral("INSERT INTO test_records SELECT 'r' || "
+                                        "n.i, started_at, ended_at, outcome, station, operator, "
+                                        "serial, unit, port, device, program_version, plan_text, "
+                                        "plan_hash, problem FROM n, test_records WHERE id = "
+                                        "'model'")) &&
+           database.execute(QStringLiteral(
+               "INSERT INTO test_steps SELECT r.id, s.position, s.name, s.measured, "
+               "s.limit_text, s.verdict, s.message, s.answer FROM test_records r, test_steps s "
+               "WHERE s.record_id = 'model' AND r.id <> 'model'"));
 }
 
 QByteArray md5Of(const QString &path)
@@ -212,6 +312,8 @@ private Q_SLOTS:
     void faultyUnitsFail_data();
     void faultyUnitsFail();
     void slowBenchPassesItsResets();
+    void stepsShareAnAnswer_data();
+    void stepsShareAnAnswer();
     void awkwardValuesStoredExactly();
     void outsideTextInTheRecords_data();
     void outsideTextInTheRecords();
@@ -233,9 +335,15 @@ private Q_SLOTS:
     void syncSendsAroundARefusal();
     void recordWriteThatBlocks_data();
     void recordWriteThatBlocks();
+    void recordMeantForAServerSurvivesAKill_data();
+    void recordMeantForAServerSurvivesAKill();
     void scanRecordWriteEndsOnSignal();
     void readersEndOnSignals_data();
     void readersEndOnSignals();
+    void longListingsWhole_data();
+    void longListingsWhole();
+    void listingEndsWithItsReader_data();
+    void listingEndsWithItsReader();
     void plansAndUsage_data();
     void plansAndUsage();
     void planKeptAsItsFile();
@@ -294,6 +402,9 @@ void StationTest::healthyUnitPasses()
         read += row.contains(",read,") ? 1 : 0;
     }
     QCOMPARE(read, sent);
+    // Twenty frames: each reset's Return Count is the next one's reading before it, and the last
+    // is the alarms step's.
+    QCOMPARE(framesSent(log), builtInPlanFrames());
 
     const Run listed = kvtctl({QStringLiteral("records"), QStringLiteral("--json"),
                                QStringLiteral("--db"), database.text()});
@@ -378,25 +489,47 @@ void StationTest::faultyUnitsFail_data()
     QTest::addColumn<QString>("step");    // the first step that fails
     QTest::addColumn<QString>("message"); // in its message
     QTest::addColumn<QByteArray>("plan"); // empty: the built-in plan
+    QTest::addColumn<QString>("steps");   // every step and its verdict
+    QTest::addColumn<QString>("frames");  // sent, as the log shows them
 
+    const QStringList builtIn = builtInPlanSteps();
+    // Every answer bad: no step's reading is another's.
+    const QString everyAnswerBad =
+        QStringLiteral("C001 T001 R000") + QStringLiteral(" C001").repeated(9);
     QTest::newRow("silent") << words("--silent 1") << 3 << QStringLiteral("error")
                             << QStringLiteral("count")
                             << QStringLiteral("no answer to Return Count within 500 ms")
-                            << QByteArray();
+                            << QByteArray() << steps(builtIn, "fsssssssssss")
+                            << QStringLiteral("C001");
     QTest::newRow("garbling") << words("--garble 1") << 4 << QStringLiteral("fail")
                               << QStringLiteral("count")
-                              << QStringLiteral("Return Count: bad answer: ") << QByteArray();
+                              << QStringLiteral("Return Count: bad answer: ") << QByteArray()
+                              << steps(builtIn, "ffffffffffff") << everyAnswerBad;
+    QTest::newRow("stray") << words("--stray") << 4 << QStringLiteral("fail")
+                           << QStringLiteral("count")
+                           << QStringLiteral("Return Count: bad answer: 1 stray byte in front")
+                           << QByteArray() << steps(builtIn, "ffffffffffff") << everyAnswerBad;
+    QTest::newRow("echo") << words("--echo") << 4 << QStringLiteral("fail")
+                          << QStringLiteral("count")
+                          << QStringLiteral("Return Count: bad answer: the frame sent came back")
+                          << QByteArray() << steps(builtIn, "ffffffffffff") << everyAnswerBad;
     QTest::newRow("no-reset") << words("--no-reset 1") << 4 << QStringLiteral("fail")
                               << QStringLiteral("reset-all")
-                              << QStringLiteral("after Reset all, channels 1 (") << QByteArray();
+                              << QStringLiteral("after Reset all, channels 1 (") << QByteArray()
+                              << steps(builtIn, "ppfffffffffp") << builtInPlanFrames();
     QTest::newRow("alarm") << words("--alarm 1:6") << 4 << QStringLiteral("fail")
                            << QStringLiteral("alarms") << QStringLiteral("channel 6 is in alarm")
-                           << QByteArray();
+                           << QByteArray() << steps(builtIn, "pppppppppppf") << builtInPlanFrames();
     // Without a reset of all first, so that the channel zeroed by the fault had counts to lose.
+    // The last reset zeroes channel 1, reset about a second before: at one count a second it has
+    // lost a count or none, as the bench's pace has it.
     QTest::newRow("cross-reset") << words("--cross-reset 1") << 4 << QStringLiteral("fail")
                                  << QStringLiteral("reset-channel-1")
                                  << QStringLiteral("channel 2 went from ")
-                                 << QByteArray(R"({"steps": [{"step": "reset-channels"}]})");
+                                 << QByteArray(R"({"steps": [{"step": "reset-channels"}]})")
+                                 << steps(resetChannelSteps(), "fffffff?")
+                                 << builtInPlanFrames().mid(
+                                        QStringLiteral("C001 T001 R000 ").size());
 }
 
 void StationTest::faultyUnitsFail()
@@ -407,12 +540,16 @@ void StationTest::faultyUnitsFail()
     QFETCH(QString, step);
     QFETCH(QString, message);
     QFETCH(QByteArray, plan);
+    QFETCH(QString, steps);
+    QFETCH(QString, frames);
     FRESH_DATABASE(database);
     const auto sim = ::simulator(simulator);
     QVERIFY2(sim->started(), qPrintable(sim->failure()));
     const QString junit = m_data.filePath(QStringLiteral("fault.xml"));
-    QStringList arguments =
-        test(database, "--json") + QStringList{QStringLiteral("--junit"), junit};
+    const QString log = m_data.filePath(QStringLiteral("fault.log"));
+    QFile::remove(log);
+    QStringList arguments = test(database, "--json") + QStringList{QStringLiteral("--junit"), junit,
+                                                                   QStringLiteral("--log"), log};
     QTemporaryDir folder;
     if (!plan.isEmpty()) {
         QFile file(folder.filePath(QStringLiteral("plan.json")));
@@ -437,6 +574,11 @@ void StationTest::faultyUnitsFail()
     }
     QCOMPARE(first, step);
     QVERIFY2(firstMessage.contains(message), qPrintable(firstMessage));
+    QVERIFY2(QRegularExpression(QStringLiteral("^%1$").arg(steps))
+                 .match(stepVerdicts(record))
+                 .hasMatch(),
+             qPrintable(stepVerdicts(record)));
+    QCOMPARE(framesSent(log), frames);
 
     // The record in the database is the one kvtctl reported, and the JUnit file names the
     // failure.
@@ -483,6 +625,72 @@ void StationTest::slowBenchPassesItsResets()
                      "^channel 8 <= \\d+ \\(the plan's 5, or \\d+\\.\\d\\d a second for the "
                      "\\d+\\.\\d\\d s since the reset\\), the others untouched$"))),
              qPrintable(shown(run)));
+}
+
+// A step that begins by reading the counts takes the last exchange's answer when that was a
+// good Return Count that came within the wait a reading has: never a count step's own, never
+// across another command, never an answer slower than the wait (whose step would have had
+// none).
+void StationTest::stepsShareAnAnswer_data()
+{
+    QTest::addColumn<QStringList>("simulator");
+    QTest::addColumn<QByteArray>("plan");
+    QTest::addColumn<QString>("steps");  // every step and its verdict
+    QTest::addColumn<QString>("frames"); // sent, as the log shows them
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("alarms-after-a-count")
+        << QStringList() << QByteArray(R"({"steps": [{"step": "count"}, {"step": "alarms"}]})")
+        << QStringLiteral("count:pass alarms:pass") << QStringLiteral("C001") << 0;
+    QTest::newRow("a-count-asks-again")
+        << QStringList() << QByteArray(R"({"steps": [{"step": "count"}, {"step": "count"}]})")
+        << QStringLiteral("count:pass count:pass") << QStringLiteral("C001 C001") << 0;
+    QTest::newRow("never-across-a-command")
+        << QStringList()
+        << QByteArray(
+               R"({"steps": [{"step": "alarms"}, {"step": "calibrate"}, {"step": "alarms"}]})")
+        << QStringLiteral("alarms:pass calibrate:pass alarms:pass")
+        << QStringLiteral("C001 T001 C001") << 0;
+    QTest::newRow("a-watch-from-the-last-reading")
+        << QStringList()
+        << QByteArray(R"({"steps": [{"step": "alarms"}, {"step": "watch", "seconds": 1,
+            "minPerSecond": 0.5, "maxPerSecond": 12}]})")
+        << QStringLiteral("alarms:pass watch:pass") << QStringLiteral("C001 C001") << 0;
+    // The count took 0.7 s, within its own limit: an alarms step asking with the wait of 0.5 s
+    // has no answer.
+    QTest::newRow("never-an-answer-slower-than-the-wait")
+        << words("--late 700")
+        << QByteArray(R"({"steps": [{"step": "count", "replyLimitMs": 2000}, {"step": "alarms"}]})")
+        << QStringLiteral("count:pass alarms:fail") << QStringLiteral("C001 C001") << 4;
+}
+
+void StationTest::stepsShareAnAnswer()
+{
+    QFETCH(QStringList, simulator);
+    QFETCH(QByteArray, plan);
+    QFETCH(QString, steps);
+    QFETCH(QString, frames);
+    QFETCH(int, status);
+    FRESH_DATABASE(database);
+    const auto sim = ::simulator(simulator);
+    QVERIFY2(sim->started(), qPrintable(sim->failure()));
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("plan.json")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(plan), plan.size());
+    file.close();
+    const QString log = folder.filePath(QStringLiteral("test.log"));
+    const Run run = kvtctl(
+        test(database, "--json --timeout 0.5") +
+        QStringList{QStringLiteral("--plan"), file.fileName(), QStringLiteral("--log"), log});
+    QVERIFY2(run.status == status, qPrintable(shown(run)));
+    const QJsonObject record = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    QCOMPARE(stepVerdicts(record), steps);
+    QCOMPARE(framesSent(log), frames);
+    if (status != 0)
+        QCOMPARE(
+            stepNamed(record, QStringLiteral("alarms")).value(QStringLiteral("message")).toString(),
+            QStringLiteral("no answer to Return Count within 500 ms"));
 }
 
 void StationTest::awkwardValuesStoredExactly()
@@ -1293,6 +1501,160 @@ void StationTest::recordWriteThatBlocks()
     }
 }
 
+// A record meant for a server is in the station's outbox before the server is written to, and
+// out of the station's file once the server holds it: a SIGKILL at any point of the write
+// leaves it on the server or waiting, and records sync sends it once. "none": a pass, nothing
+// left behind; "silent": killed while a server that never answers is connected to;
+// "stalled": a relay that goes dead at `stallAt`, and stays dead when "deaf" (the server's
+// session outlives the station); "server-holds-it": killed once the server has it, before the
+// outbox is told. `synced`: what records sync then says, straight to the server.
+void StationTest::recordMeantForAServerSurvivesAKill_data()
+{
+    QTest::addColumn<QString>("kill");
+    QTest::addColumn<QByteArray>("stallAt");
+    QTest::addColumn<QString>("synced");
+
+    QTest::newRow("killed-while-connecting")
+        << QStringLiteral("silent") << QByteArray() << QString();
+    if (!TestDatabase::postgresql())
+        return;
+    QTest::newRow("pass-leaves-nothing") << QStringLiteral("none") << QByteArray() << QString();
+    QTest::newRow("killed-at-the-insert")
+        << QStringLiteral("stalled") << QByteArray("INSERT INTO test_records")
+        << QStringLiteral("sent 1 record(s) to %1");
+    QTest::newRow("killed-mid-record-network-dead")
+        << QStringLiteral("deaf") << QByteArray("INSERT INTO test_steps")
+        << QStringLiteral("sent 1 record(s) to %1");
+    QTest::newRow("killed-once-the-server-holds-it")
+        << QStringLiteral("server-holds-it") << QByteArray()
+        << QStringLiteral("sent 0 record(s) to %1; 1 were there already");
+}
+
+void StationTest::recordMeantForAServerSurvivesAKill()
+{
+    QFETCH(QString, kill);
+    QFETCH(QByteArray, stallAt);
+    QFETCH(QString, synced);
+    FRESH_DATABASE(database);
+    const auto sim = simulator({});
+    QVERIFY2(sim->started(), qPrintable(sim->failure()));
+    QTemporaryDir station;
+    const kvt::records::DatabaseUrl own = stationFile(station.path());
+    // What the station's file holds, read while kvtctl may be writing it.
+    const auto ownHolds = [&own](QStringList *waiting, QStringList *kept) {
+        if (!kvt::records::mayHoldRecords(own))
+            return true;
+        try {
+            kvt::records::RecordStore store(own, kvt::records::RecordStore::Opening::Read);
+            for (const kvt::records::Waiting &item : store.waiting())
+                *waiting << item.id;
+            for (const kvt::records::TestRecord &record : store.findTests())
+                *kept << record.id;
+            return true;
+        } catch (const kvt::records::RecordError &) {
+            return false; // not made yet, or held for longer than its bound
+        }
+    };
+    const auto firstWaiting = [&ownHolds] {
+        QStringList waiting;
+        QStringList kept;
+        return ownHolds(&waiting, &kept) && !waiting.isEmpty() ? waiting.first() : QString();
+    };
+
+    std::unique_ptr<kvt::test::TcpRelay> relay;
+    std::unique_ptr<Holder> serverHeld;
+    QString target = database.text();
+    if (kill == u"silent") {
+        relay = std::make_unique<kvt::test::TcpRelay>(QStringLiteral("127.0.0.1"), 9, stallAt);
+        QVERIFY(relay->port() > 0);
+        target = QStringLiteral("postgresql://kvt@127.0.0.1:%1/kvt").arg(relay->port());
+    } else if (kill == u"stalled" || kill == u"deaf") {
+        relay = std::make_unique<kvt::test::TcpRelay>(
+            database.url().host.isEmpty() ? QStringLiteral("127.0.0.1") : database.url().host,
+            database.url().port > 0 ? database.url().port : 5432, stallAt,
+            kill == u"deaf" ? kvt::test::TcpRelay::ClientEnd::Deaf
+                            : kvt::test::TcpRelay::ClientEnd::PassedOn);
+        QVERIFY(relay->port() > 0);
+        target =
+            QStringLiteral("postgresql://%1@127.0.0.1:%2/%3?sslmode=disable")
+                .arg(database.url().user.isEmpty() ? QStringLiteral("kvt") : database.url().user)
+                .arg(relay->port())
+                .arg(database.url().name);
+    } else if (kill == u"server-holds-it") {
+        serverHeld = std::make_unique<Holder>(database.url());
+        QVERIFY(serverHeld->held());
+    }
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), station.path());
+    // Long, so that only the kill ends the write; a dead network's session is ended by the
+    // server within it.
+    environment.insert(QStringLiteral("KVT_DB_TIMEOUT"),
+                       kill == u"deaf" ? QStringLiteral("3") : QStringLiteral("600"));
+    process.setProcessEnvironment(environment);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(QStringLiteral(KVTCTL_PATH),
+                  words("test --port 7 --serial SN-K --db") + QStringList{target});
+    QVERIFY(process.waitForStarted());
+    if (kill == u"none") {
+        const Run run = finish(process);
+        QVERIFY2(run.status == 0, qPrintable(shown(run)));
+        const QString id = recordId(run);
+        QVERIFY2(run.out.contains(QStringLiteral("record %1 in %2").arg(id, database.text())),
+                 qPrintable(shown(run)));
+        QStringList waiting;
+        QStringList kept;
+        QVERIFY(ownHolds(&waiting, &kept));
+        QCOMPARE(waiting, QStringList());
+        QCOMPARE(kept, QStringList());
+        kvt::records::RecordStore central(database.url());
+        QVERIFY(central.loadTest(id));
+        return;
+    }
+
+    // In the outbox before the server is written to.
+    QString id;
+    QTRY_VERIFY_WITH_TIMEOUT(!(id = firstWaiting()).isEmpty(), 20000);
+    if (relay)
+        QTRY_VERIFY_WITH_TIMEOUT(stallAt.isEmpty() ? relay->connections() > 0 : relay->stalled(),
+                                 20000);
+    std::unique_ptr<Holder> ownHeld;
+    if (serverHeld) {
+        // The server takes the record, and the station's file is held before the outbox is
+        // told.
+        ownHeld = std::make_unique<Holder>(own);
+        QVERIFY(ownHeld->held());
+        serverHeld->release();
+        QTRY_VERIFY_WITH_TIMEOUT(kvt::records::RecordStore(database.url()).loadTest(id), 20000);
+    }
+    QVERIFY2(process.state() == QProcess::Running, "ended before it was killed");
+    process.kill();
+    QVERIFY(process.waitForFinished(kRunMs));
+    ownHeld.reset();
+
+    QStringList waiting;
+    QStringList kept;
+    QVERIFY(ownHolds(&waiting, &kept));
+    QCOMPARE(waiting, QStringList{id});
+    QCOMPARE(kept, QStringList{id});
+    if (synced.isEmpty())
+        return;
+    QProcess sync;
+    start(sync,
+          {QStringLiteral("records"), QStringLiteral("sync"), QStringLiteral("--db"),
+           database.text()},
+          station.path());
+    const Run sent = finish(sync);
+    QVERIFY2(sent.status == 0 && sent.out.startsWith(synced.arg(database.text())),
+             qPrintable(shown(sent)));
+    kvt::records::RecordStore central(database.url());
+    const QList<kvt::records::TestRecord> records = central.findTests();
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.first().id, id);
+    QCOMPARE(records.first().steps.size(), 12);
+}
+
 // A scan's record given up on SIGTERM while a server holds its write waits in the outbox, and
 // the scan's status is its own: every unit answered.
 void StationTest::scanRecordWriteEndsOnSignal()
@@ -1380,6 +1742,123 @@ void StationTest::readersEndOnSignals()
     const Run run = finish(process);
     QVERIFY2(run.status == status, qPrintable(shown(run)));
     QVERIFY2(run.err.contains(QStringLiteral("stopped by ")), qPrintable(shown(run)));
+}
+
+void StationTest::longListingsWhole_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("table") << QStringLiteral("table");
+    QTest::newRow("csv") << QStringLiteral("--csv");
+    QTest::newRow("json") << QStringLiteral("--json");
+    QTest::newRow("junit") << QStringLiteral("--junit");
+}
+
+void StationTest::longListingsWhole()
+{
+    QFETCH(QString, format);
+    constexpr int kRecords = 1234; // more than two of the listing's batches
+    TestDatabase database;
+    QVERIFY2(database.failure().isEmpty(), qPrintable(database.failure()));
+    QVERIFY(manyRecords(database, kRecords));
+    const QString junit = QDir(database.folder()).filePath(QStringLiteral("all.xml"));
+    QStringList arguments{QStringLiteral("records"), QStringLiteral("--db"), database.text()};
+    if (format == u"--junit")
+        arguments << format << junit;
+    else if (format != u"table")
+        arguments << format;
+    QProcess process;
+    start(process, arguments, database.folder());
+    const Run run = finish(process);
+    QVERIFY2(run.status == 0, qPrintable(shown(run)));
+
+    // Every record once, in the order listed: by start, then by id.
+    QStringList ids;
+    if (format == u"table") {
+        for (const QString &line : run.out.split(u'\n', Qt::SkipEmptyParts)) {
+            if (line.startsWith(u'2'))
+                ids << line.section(u' ', -1);
+        }
+        QCOMPARE(run.out.count(QStringLiteral("    failed: alarms\n")), kRecords);
+    } else if (format == u"--csv") {
+        QStringList lines = run.out.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QVERIFY(lines.value(0).startsWith(QStringLiteral("id,")));
+        lines.removeFirst();
+        for (const QString &line : std::as_const(lines)) {
+            QVERIFY2(line.contains(QStringLiteral(",alarms,")), qPrintable(line));
+            ids << line.section(u',', 0, 0);
+        }
+    } else if (format == u"--json") {
+        for (const QJsonValue &record : QJsonDocument::fromJson(run.out.toUtf8()).array()) {
+            QCOMPARE(record.toObject().value(QStringLiteral("steps")).toArray().size(), 3);
+            ids << record.toObject().value(QStringLiteral("id")).toString();
+        }
+    } else {
+        QFile file(junit);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&file);
+        while (xml.readNextStartElement()) {
+            if (xml.name() == u"testsuites") {
+                QCOMPARE(xml.attributes().value(QStringLiteral("tests")).toInt(), 3 * kRecords);
+                QCOMPARE(xml.attributes().value(QStringLiteral("failures")).toInt(), kRecords);
+                QCOMPARE(xml.attributes().value(QStringLiteral("errors")).toInt(), 0);
+                continue;
+            }
+            ids << xml.attributes().value(QStringLiteral("id")).toString();
+            xml.skipCurrentElement();
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    }
+    QStringList expected{QStringLiteral("model")};
+    for (int i = 1; i < kRecords; ++i)
+        expected << QStringLiteral("r%1").arg(i);
+    QStringList sorted = expected;
+    std::sort(sorted.begin(), sorted.end());
+    QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), kRecords);
+    if (!TestDatabase::postgresql()) // a server orders text by its own collation
+        QCOMPARE(ids, sorted);
+    QCOMPARE(ids.size(), kRecords);
+}
+
+void StationTest::listingEndsWithItsReader_data()
+{
+    QTest::addColumn<bool>("readerGoes");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said");
+    // As the line commands end: quietly with SIGPIPE's status for a pager quit, with 5 and the
+    // system's reason for a disk that is full.
+    QTest::newRow("pager-quit") << true << 141 << QString();
+    QTest::newRow("disk-full") << false << 5 << QStringLiteral("No space left on device");
+}
+
+void StationTest::listingEndsWithItsReader()
+{
+    QFETCH(bool, readerGoes);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    TestDatabase database;
+    QVERIFY2(database.failure().isEmpty(), qPrintable(database.failure()));
+    QVERIFY(manyRecords(database, 3000));
+    // A reader that takes the first bytes and goes, as a pager quit does.
+    QProcess reader;
+    QProcess process;
+    if (readerGoes) {
+        process.setStandardOutputProcess(&reader);
+        reader.start(QStringLiteral("head"), {QStringLiteral("-c"), QStringLiteral("1000")});
+    } else {
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    }
+    start(process,
+          {QStringLiteral("records"), QStringLiteral("--db"), database.text(),
+           QStringLiteral("--json")},
+          database.folder());
+    const Run run = finish(process);
+    if (readerGoes)
+        QVERIFY(reader.waitForFinished(kRunMs));
+    QVERIFY2(run.status == status, qPrintable(shown(run)));
+    if (said.isEmpty())
+        QVERIFY2(run.err.isEmpty(), qPrintable(shown(run)));
+    else
+        QVERIFY2(run.err.contains(said), qPrintable(shown(run)));
 }
 
 void StationTest::plansAndUsage_data()

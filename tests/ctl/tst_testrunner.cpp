@@ -1,5 +1,6 @@
 // The test runner's judgement of a unit's counts: a reset read at its limit and above it, the
-// limit a channel's rate raises on a slow bench, and the rates a watch writes beside its verdict.
+// limit a channel's rate raises on a slow bench, an answer two steps share taken as one
+// reading, a reading too old to share, and the rates a watch writes beside its verdict.
 #include "ctl/testrunner.h"
 #include "tests/support/fakeport.h"
 
@@ -38,6 +39,8 @@ class TestRunnerTest : public QObject {
 private Q_SLOTS:
     void resetAllReadAtItsLimit_data();
     void resetAllReadAtItsLimit();
+    void sharedOnlyWhileFresh_data();
+    void sharedOnlyWhileFresh();
     void resetLimitFollowsTheRate_data();
     void resetLimitFollowsTheRate();
     void rateTextOnTheVerdictsSide_data();
@@ -47,27 +50,36 @@ private Q_SLOTS:
 void TestRunnerTest::resetAllReadAtItsLimit_data()
 {
     QTest::addColumn<QStringList>("before"); // what count steps before the reset read
+    QTest::addColumn<bool>("alarms");        // an alarms step after them, sharing the last
     QTest::addColumn<QString>("after");      // every channel's count, after the reset
     QTest::addColumn<QString>("verdict");
     QTest::addColumn<QString>("message"); // its start
 
-    QTest::newRow("at-the-limit") << QStringList() << QStringLiteral("0005")
+    QTest::newRow("at-the-limit") << QStringList() << false << QStringLiteral("0005")
                                   << QStringLiteral("pass") << QString();
     QTest::newRow("above-the-limit")
-        << QStringList() << QStringLiteral("0006") << QStringLiteral("fail")
+        << QStringList() << false << QStringLiteral("0006") << QStringLiteral("fail")
         << QStringLiteral("after Reset all, channels 1 (0006), 2 (0006), 3 (0006), 4 (0006), "
                           "5 (0006), 6 (0006), 7 (0006), 8 (0006) read above 5");
     // "1348" read as "9348", a bit flipped that leaves a digit, would give a rate that lets a
     // unit that never reset pass.
     QTest::newRow("garbled-digit-before-no-reset")
         << QStringList{QStringLiteral("1348"), QStringLiteral("1348"), QStringLiteral("9348")}
-        << QStringLiteral("1348") << QStringLiteral("fail")
+        << false << QStringLiteral("1348") << QStringLiteral("fail")
         << QStringLiteral("after Reset all, channels 1 (1348 > ");
+    // The answer the alarms step shares is one reading: taken twice, its span of no time would
+    // leave the garbled span alone to give the rate.
+    QTest::newRow("garbled-digit-shared-no-reset")
+        << QStringList{QStringLiteral("1348"), QStringLiteral("9348")} << true
+        << QStringLiteral("1348") << QStringLiteral("fail")
+        << QStringLiteral("after Reset all, channels 1 (1348), 2 (1348), 3 (1348), 4 (1348), "
+                          "5 (1348), 6 (1348), 7 (1348), 8 (1348) read above 5");
 }
 
 void TestRunnerTest::resetAllReadAtItsLimit()
 {
     QFETCH(QStringList, before);
+    QFETCH(bool, alarms);
     QFETCH(QString, after);
     QFETCH(QString, verdict);
     QFETCH(QString, message);
@@ -79,18 +91,56 @@ void TestRunnerTest::resetAllReadAtItsLimit()
     TestRunner runner(line, QStringLiteral("1"), 0.5);
     TestPlan plan;
     plan.steps = QList<PlanStep>(before.size(), PlanStep{});
+    if (alarms)
+        plan.steps.append(PlanStep{PlanStep::Kind::Alarms});
     PlanStep resetAll;
     resetAll.kind = PlanStep::Kind::ResetAll;
     resetAll.maxCount = 5;
     plan.steps.append(resetAll);
     runner.run(plan);
-    QCOMPARE(runner.steps().size(), before.size() + 1);
+    QCOMPARE(runner.steps().size(), plan.steps.size());
+    QCOMPARE(port.writes().size(), before.size() + 2);
     const kvt::records::StepRecord &step = runner.steps().last();
     QCOMPARE(step.verdict, verdict);
     QVERIFY2(step.message.startsWith(message) && message.isEmpty() == step.message.isEmpty(),
              qPrintable(step.message));
     if (before.isEmpty())
         QCOMPARE(step.limit, QStringLiteral("acknowledged, then each count <= 5"));
+}
+
+// An answer is shared while it shows the unit as it is: not once longer than a reading's wait
+// has passed since it came (a step begun late, as a window that held the test up between steps
+// would begin it).
+void TestRunnerTest::sharedOnlyWhileFresh_data()
+{
+    QTest::addColumn<int>("delayMs"); // from the count step's end to the alarms step's start
+    QTest::addColumn<int>("frames");
+
+    QTest::newRow("at-once") << 0 << 1;
+    QTest::newRow("later-than-the-wait") << 300 << 2;
+}
+
+void TestRunnerTest::sharedOnlyWhileFresh()
+{
+    QFETCH(int, delayMs);
+    QFETCH(int, frames);
+
+    kvt::test::FakePort port;
+    port.open();
+    answerAsUnit1(port, {QStringLiteral("1348")});
+    StrictExchange line(port, false);
+    TestRunner runner(line, QStringLiteral("1"), 0.2);
+    runner.setProgress(
+        [delayMs](const QString &name) {
+            if (name == u"alarms")
+                QTest::qSleep(delayMs);
+        },
+        {});
+    TestPlan plan;
+    plan.steps = {PlanStep{PlanStep::Kind::Count}, PlanStep{PlanStep::Kind::Alarms}};
+    runner.run(plan);
+    QCOMPARE(port.writes().size(), frames);
+    QCOMPARE(runner.failedSteps(), QStringList());
 }
 
 void TestRunnerTest::resetLimitFollowsTheRate_data()

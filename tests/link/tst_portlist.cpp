@@ -1,7 +1,7 @@
-#include "core/portalias.h"
-#include "core/portresolver.h"
-#include "core/ptypair.h"
 #include "link/portlist.h"
+#include "ports/portalias.h"
+#include "ports/portresolver.h"
+#include "ports/ptypair.h"
 #include "tests/support/privateruntimedir.h"
 #include "tests/support/ptyport.h"
 

@@ -1,6 +1,6 @@
-#include "core/portresolver.h"
-#include "core/ptypair.h"
 #include "core/version.h"
+#include "ports/portresolver.h"
+#include "ports/ptypair.h"
 #include "tests/support/privateruntimedir.h"
 #include "tests/support/simulatorprocess.h"
 

@@ -121,6 +121,7 @@ private slots:
     void damagedRowReadsAsDamaged();
     void scanReadBack();
     void outbox();
+    void keptUntilSent();
     void unreachableServer();
     void stationRoleMayOnlyInsertAndRead();
     void databaseUrls_data();
@@ -448,6 +449,42 @@ void TestRecordStore::outbox()
     QCOMPARE(waiting.first().id, QStringLiteral("s1"));
     QCOMPARE(waiting.first().kind, QStringLiteral("scan"));
     QCOMPARE(waiting.first().target, QStringLiteral("db-a"));
+}
+
+// A record kept on its way to a server goes in with its place in the outbox, and once the
+// server holds it goes out whole: written again under its id, it finds none of its steps, units
+// or report left. Another that waits stays as it was.
+void TestRecordStore::keptUntilSent()
+{
+    FRESH_DATABASE(database);
+    RecordStore store(database.url());
+    const TestRecord test = sampleRecord();
+    const TestRecord other = sampleRecord(QStringLiteral("SN-0002"));
+    ScanRecord scan;
+    scan.id = newRecordId();
+    scan.startedAt = scan.endedAt = QDateTime::currentDateTimeUtc();
+    scan.units = {{1, 10, 9, 1, 0, 0, 61.5, 70, 120.25}};
+    scan.reportData = QByteArrayLiteral("KVTW report");
+    const Waiting testWaits{test.id, QStringLiteral("test"), QStringLiteral("db-a")};
+    const Waiting scanWaits{scan.id, QStringLiteral("scan"), QStringLiteral("db-a")};
+    QVERIFY(store.writeTest(test, testWaits));
+    QVERIFY(store.writeScan(scan, scanWaits));
+    QVERIFY(
+        store.writeTest(other, Waiting{other.id, QStringLiteral("test"), QStringLiteral("db-a")}));
+    QCOMPARE(store.waiting().size(), 3);
+
+    store.dropSent(testWaits);
+    store.dropSent(scanWaits);
+    QVERIFY(!store.loadTest(test.id));
+    QVERIFY(!store.loadScan(scan.id));
+    const QList<Waiting> waiting = store.waiting();
+    QCOMPARE(waiting.size(), 1);
+    QCOMPARE(waiting.first().id, other.id);
+    QCOMPARE(store.loadTest(other.id)->steps.size(), 2);
+    QVERIFY(store.writeTest(test));
+    QCOMPARE(store.loadTest(test.id)->steps.size(), 2);
+    QVERIFY(store.writeScan(scan));
+    QCOMPARE(store.loadScan(scan.id)->units.size(), 1);
 }
 
 void TestRecordStore::unreachableServer()

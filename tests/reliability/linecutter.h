@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ptypair.h"
+#include "ports/ptypair.h"
 
 #include <thread>
 

@@ -1,5 +1,5 @@
-#include "core/portalias.h"
-#include "core/ptypair.h"
+#include "ports/portalias.h"
+#include "ports/ptypair.h"
 #include "tests/network/scriptedunits.h"
 #include "tests/reliability/linecutter.h"
 #include "tests/reliability/nobodysruntime.h"

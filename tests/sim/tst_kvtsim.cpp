@@ -207,7 +207,7 @@ void KvtsimTest::takenPortIsRefused()
     SimulatorProcess &second = start({QStringLiteral("--port"), QString::number(kPort)});
     QVERIFY(!second.started());
     QVERIFY(second.waitForEnd());
-    QVERIFY(second.process().exitCode() != 0);
+    QCOMPARE(second.process().exitCode(), 1); // the line could not be set up
     const QString error = QString::fromLocal8Bit(second.process().readAllStandardError());
     QVERIFY2(error.contains(expected), qPrintable(error));
     QCOMPARE(QFileInfo(aliasOf(kPort)).symLinkTarget(), target);
@@ -337,25 +337,28 @@ void KvtsimTest::badOptionValueFails_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("expectedError");
+    QTest::addColumn<int>("status"); // as the manual page gives them: 2 a bad value, 1 the rest
 
     QTest::newRow("port-not-a-number")
-        << QStringList{QStringLiteral("--port"), QStringLiteral("two")} << QStringLiteral("--port");
+        << QStringList{QStringLiteral("--port"), QStringLiteral("two")} << QStringLiteral("--port")
+        << 2;
     QTest::newRow("alarm-unit-not-on-line")
-        << QStringList{QStringLiteral("--alarm"), QStringLiteral("2:1")}
-        << QStringLiteral("unit 2");
+        << QStringList{QStringLiteral("--alarm"), QStringLiteral("2:1")} << QStringLiteral("unit 2")
+        << 2;
     QTest::newRow("unknown-option")
-        << QStringList{QStringLiteral("--fast")} << QStringLiteral("fast");
+        << QStringList{QStringLiteral("--fast")} << QStringLiteral("fast") << 1;
 }
 
 void KvtsimTest::badOptionValueFails()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, expectedError);
+    QFETCH(int, status);
 
     SimulatorProcess &sim = start(arguments);
     QVERIFY(!sim.started());
     QVERIFY(sim.waitForEnd());
-    QVERIFY(sim.process().exitCode() != 0);
+    QCOMPARE(sim.process().exitCode(), status);
     const QString error = QString::fromLocal8Bit(sim.process().readAllStandardError());
     QVERIFY2(error.contains(expectedError), qPrintable(error));
     QVERIFY(!QFileInfo(aliasOf(2)).isSymLink());

@@ -1,6 +1,6 @@
 #include "tests/support/privateruntimedir.h"
 
-#include "core/portresolver.h"
+#include "ports/portresolver.h"
 
 #include <QDir>
 #include <QFile>

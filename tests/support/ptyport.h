@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/portalias.h"
-#include "core/ptypair.h"
+#include "ports/portalias.h"
+#include "ports/ptypair.h"
 #include "tests/support/privateruntimedir.h"
 
 #include <initializer_list>

@@ -10,8 +10,9 @@ namespace kvt::test {
 
 namespace {
 
-// One client's connection and its own to the server.
-void relay(QTcpSocket *client, const QString &host, int port, const QByteArray &stallAt)
+// One client's connection and its own to the server; `dead` is set when it stalls.
+void relay(QTcpSocket *client, const QString &host, int port, const QByteArray &stallAt,
+           TcpRelay::ClientEnd clientEnd, std::atomic<bool> *dead)
 {
     const auto stalled = std::make_shared<bool>(stallAt.isEmpty());
     if (*stalled)
@@ -25,7 +26,9 @@ void relay(QTcpSocket *client, const QString &host, int port, const QByteArray &
         // A trigger may lie across two reads.
         *seen = seen->right(stallAt.size()) + bytes;
         *stalled = seen->contains(stallAt);
-        if (!*stalled)
+        if (*stalled)
+            *dead = true;
+        else
             server->write(bytes);
     });
     QObject::connect(server, &QTcpSocket::readyRead, client, [=] {
@@ -35,24 +38,26 @@ void relay(QTcpSocket *client, const QString &host, int port, const QByteArray &
     });
     // The client's end is passed on, as the end of a process is, so that the server lets go
     // of what its session held.
-    QObject::connect(client, &QTcpSocket::disconnected, server, &QTcpSocket::abort);
+    if (clientEnd == TcpRelay::ClientEnd::PassedOn)
+        QObject::connect(client, &QTcpSocket::disconnected, server, &QTcpSocket::abort);
     // Written before it is connected, the client's first bytes wait in the socket.
     server->connectToHost(host, quint16(port));
 }
 
 } // namespace
 
-TcpRelay::TcpRelay(const QString &host, int port, const QByteArray &stallAt)
+TcpRelay::TcpRelay(const QString &host, int port, const QByteArray &stallAt, ClientEnd clientEnd)
 {
     m_server = new QTcpServer;
     m_server->moveToThread(&m_thread);
-    QObject::connect(m_server, &QTcpServer::newConnection, m_server, [this, host, port, stallAt] {
-        while (QTcpSocket *client = m_server->nextPendingConnection()) {
-            client->setParent(m_server);
-            ++m_connections;
-            relay(client, host, port, stallAt);
-        }
-    });
+    QObject::connect(m_server, &QTcpServer::newConnection, m_server,
+                     [this, host, port, stallAt, clientEnd] {
+                         while (QTcpSocket *client = m_server->nextPendingConnection()) {
+                             client->setParent(m_server);
+                             ++m_connections;
+                             relay(client, host, port, stallAt, clientEnd, &m_stalled);
+                         }
+                     });
     m_thread.start();
     QMetaObject::invokeMethod(
         m_server,

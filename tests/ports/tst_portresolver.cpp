@@ -1,8 +1,8 @@
-#include "core/aliasowner.h"
-#include "core/portalias.h"
 #include "core/porterror.h"
-#include "core/portresolver.h"
-#include "core/ptypair.h"
+#include "ports/aliasowner.h"
+#include "ports/portalias.h"
+#include "ports/portresolver.h"
+#include "ports/ptypair.h"
 #include "tests/support/privateruntimedir.h"
 
 #include <QDir>

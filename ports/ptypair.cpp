@@ -1,4 +1,4 @@
-#include "core/ptypair.h"
+#include "ports/ptypair.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "core/portdevice.h"
+#include "ports/portdevice.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
-#include "core/portresolver.h"
+#include "ports/portresolver.h"
 
-#include "core/aliasowner.h"
-#include "core/portdevice.h"
 #include "core/porterror.h"
 #include "core/safetext.h"
+#include "ports/aliasowner.h"
+#include "ports/portdevice.h"
 
 #include <QDir>
 #include <QFileInfo>

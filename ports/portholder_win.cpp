@@ -1,4 +1,4 @@
-#include "core/portholder.h"
+#include "ports/portholder.h"
 
 namespace kvt {
 

@@ -1,4 +1,4 @@
-#include "core/portresolver.h"
+#include "ports/portresolver.h"
 
 #include "core/porterror.h"
 

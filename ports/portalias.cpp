@@ -1,10 +1,10 @@
-#include "core/portalias.h"
+#include "ports/portalias.h"
 
-#include "core/aliasowner.h"
 #include "core/endsignalpipe.h"
-#include "core/portholder.h"
-#include "core/portresolver.h"
 #include "core/safetext.h"
+#include "ports/aliasowner.h"
+#include "ports/portholder.h"
+#include "ports/portresolver.h"
 
 #include <QDeadlineTimer>
 

@@ -1,4 +1,4 @@
-#include "core/aliasowner.h"
+#include "ports/aliasowner.h"
 
 #include <QFile>
 #include <QFileInfo>

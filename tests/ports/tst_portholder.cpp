@@ -1,5 +1,5 @@
-#include "core/portholder.h"
-#include "core/ptypair.h"
+#include "ports/portholder.h"
+#include "ports/ptypair.h"
 
 #include <QProcess>
 #include <QTest>

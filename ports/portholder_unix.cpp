@@ -1,4 +1,4 @@
-#include "core/portholder.h"
+#include "ports/portholder.h"
 
 #include "core/safetext.h"
 
