@@ -228,6 +228,8 @@ QByteArray testRecordJsonElement(const TestRecord &record, bool first)
     QByteArray out;
     out.reserve(1024 + 512 * record.steps.size());
     out += first ? "[\n    {\n" : ",\n    {\n";
+    out += kField;
+    out += "\"attempt\": " + QByteArray::number(record.attempt) + ",\n";
     appendMember(out, kField, "device", record.device);
     appendMember(out, kField, "endedAt", records::storedTime(record.endedAt));
     appendMember(out, kField, "id", record.id);

@@ -213,8 +213,8 @@ bool manyRecords(TestDatabase &database, int count)
                numbers + QStringLiteral("INSERT INTO test_records SELECT 'r' || "
                                         "n.i, started_at, ended_at, outcome, station, operator, "
                                         "serial, unit, port, device, program_version, plan_text, "
-                                        "plan_hash, problem FROM n, test_records WHERE id = "
-                                        "'model'")) &&
+                                        "plan_hash, problem, attempt FROM n, test_records WHERE id "
+                                        "= 'model'")) &&
            database.execute(QStringLiteral(
                "INSERT INTO test_steps SELECT r.id, s.position, s.name, s.measured, "
                "s.limit_text, s.verdict, s.message, s.answer FROM test_records r, test_steps s "
