@@ -136,18 +136,6 @@ QString spelled(const QString &path)
 
 } // namespace
 
-QString writeWholeFile(const QString &path, QByteArrayView bytes, int wake,
-                       std::chrono::milliseconds afterWake)
-{
-    return writeWholeFile(
-        path,
-        [bytes](const WholeFileWriter &write) {
-            write(bytes);
-            return QString();
-        },
-        wake, afterWake);
-}
-
 QString writeWholeFile(const QString &path, const Producer &produce, int wake,
                        std::chrono::milliseconds afterWake)
 {

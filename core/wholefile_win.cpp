@@ -8,18 +8,6 @@ namespace kvt {
 
 // Windows has no poll on a file: a write to a named pipe or a device waits until it is taken,
 // and `wake` is not looked at.
-QString writeWholeFile(const QString &path, QByteArrayView bytes, int wake,
-                       std::chrono::milliseconds afterWake)
-{
-    return writeWholeFile(
-        path,
-        [bytes](const WholeFileWriter &write) {
-            write(bytes);
-            return QString();
-        },
-        wake, afterWake);
-}
-
 QString writeWholeFile(const QString &path,
                        const std::function<QString(const WholeFileWriter &)> &produce, int wake,
                        std::chrono::milliseconds afterWake)

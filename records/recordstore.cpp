@@ -348,6 +348,24 @@ TestRecord testFromRow(const QSqlQuery &row)
     return record;
 }
 
+constexpr const char *kScanColumns =
+    "id, started_at, ended_at, interrupted, station, operator, port, device, program_version";
+
+ScanRecord scanFromRow(const QSqlQuery &row)
+{
+    ScanRecord record;
+    record.id = row.value(0).toString();
+    record.startedAt = timeFromStored(row.value(1).toString());
+    record.endedAt = timeFromStored(row.value(2).toString());
+    record.interrupted = row.value(3).toInt() != 0;
+    record.station = row.value(4).toString();
+    record.operatorName = row.value(5).toString();
+    record.port = row.value(6).toInt();
+    record.device = row.value(7).toString();
+    record.programVersion = row.value(8).toString();
+    return record;
+}
+
 } // namespace
 
 std::optional<TestRecord> RecordStore::loadTest(const QString &id)
@@ -626,23 +644,13 @@ bool RecordStore::writeScan(const ScanRecord &record, const std::optional<Waitin
 
 std::optional<ScanRecord> RecordStore::loadScan(const QString &id, bool withReport)
 {
-    QSqlQuery read = prepared(QStringLiteral(
-        "SELECT id, started_at, ended_at, interrupted, station, operator, port, device, "
-        "program_version FROM scan_records WHERE id = ?"));
+    QSqlQuery read = prepared(QStringLiteral("SELECT %1 FROM scan_records WHERE id = ?")
+                                  .arg(QLatin1String(kScanColumns)));
     read.addBindValue(text(id));
     run(read);
     if (!read.next())
         return std::nullopt;
-    ScanRecord record;
-    record.id = read.value(0).toString();
-    record.startedAt = timeFromStored(read.value(1).toString());
-    record.endedAt = timeFromStored(read.value(2).toString());
-    record.interrupted = read.value(3).toInt() != 0;
-    record.station = read.value(4).toString();
-    record.operatorName = read.value(5).toString();
-    record.port = read.value(6).toInt();
-    record.device = read.value(7).toString();
-    record.programVersion = read.value(8).toString();
+    ScanRecord record = scanFromRow(read);
     read.finish();
 
     QSqlQuery units = prepared(QStringLiteral(
@@ -700,8 +708,7 @@ void RecordStore::eachScan(const QDateTime &since, const ScanSink &sink)
         values << text(storedTime(since));
     }
     Batches batches([this](const QString &sql) { return prepared(sql); },
-                    QStringLiteral("SELECT id, started_at, ended_at, interrupted, station, "
-                                   "operator, port, device, program_version FROM scan_records"),
+                    QStringLiteral("SELECT %1 FROM scan_records").arg(QLatin1String(kScanColumns)),
                     clauses, values);
     QSqlQuery units =
         prepared(QStringLiteral("SELECT record_id, unit, polls, answers, silences, bad, stray, "
@@ -720,16 +727,7 @@ void RecordStore::eachScan(const QDateTime &since, const ScanSink &sink)
         QList<ScanRecord> batch;
         QStringList ids;
         while (read.next()) {
-            ScanRecord record;
-            record.id = read.value(0).toString();
-            record.startedAt = timeFromStored(read.value(1).toString());
-            record.endedAt = timeFromStored(read.value(2).toString());
-            record.interrupted = read.value(3).toInt() != 0;
-            record.station = read.value(4).toString();
-            record.operatorName = read.value(5).toString();
-            record.port = read.value(6).toInt();
-            record.device = read.value(7).toString();
-            record.programVersion = read.value(8).toString();
+            const ScanRecord record = scanFromRow(read);
             batch.append(record);
             ids << record.id;
             end = BatchEnd{read.value(1).toString(), record.id};

@@ -1,0 +1,17 @@
+#include "core/wholefile.h"
+
+namespace kvt {
+
+QString writeWholeFile(const QString &path, QByteArrayView bytes, int wake,
+                       std::chrono::milliseconds afterWake)
+{
+    return writeWholeFile(
+        path,
+        [bytes](const WholeFileWriter &write) {
+            write(bytes);
+            return QString();
+        },
+        wake, afterWake);
+}
+
+} // namespace kvt
