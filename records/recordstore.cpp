@@ -480,6 +480,25 @@ StepRecord stepFromRow(const QSqlQuery &row)
     return step;
 }
 
+// A scan's unit from its row, "record_id, " and kUnitColumns.
+constexpr const char *kUnitColumns = "unit, polls, answers, silences, bad, stray, reply_min_ms, "
+                                     "reply_median_ms, reply_max_ms";
+
+ScanUnitRecord unitFromRow(const QSqlQuery &row)
+{
+    ScanUnitRecord unit;
+    unit.unit = row.value(1).toInt();
+    unit.polls = row.value(2).toInt();
+    unit.answers = row.value(3).toInt();
+    unit.silences = row.value(4).toInt();
+    unit.bad = row.value(5).toInt();
+    unit.stray = row.value(6).toLongLong();
+    unit.replyMinMs = row.value(7).toDouble();
+    unit.replyMedianMs = row.value(8).toDouble();
+    unit.replyMaxMs = row.value(9).toDouble();
+    return unit;
+}
+
 // Binds the ids of a batch to a statement's first kBatch placeholders; a short batch repeats
 // its last id, which finds nothing more.
 void bindIds(QSqlQuery &query, const QStringList &ids)
@@ -653,24 +672,13 @@ std::optional<ScanRecord> RecordStore::loadScan(const QString &id, bool withRepo
     ScanRecord record = scanFromRow(read);
     read.finish();
 
-    QSqlQuery units = prepared(QStringLiteral(
-        "SELECT unit, polls, answers, silences, bad, stray, reply_min_ms, reply_median_ms, "
-        "reply_max_ms FROM scan_units WHERE record_id = ? ORDER BY unit"));
+    QSqlQuery units = prepared(
+        QStringLiteral("SELECT record_id, %1 FROM scan_units WHERE record_id = ? ORDER BY unit")
+            .arg(QLatin1String(kUnitColumns)));
     units.addBindValue(text(id));
     run(units);
-    while (units.next()) {
-        ScanUnitRecord unit;
-        unit.unit = units.value(0).toInt();
-        unit.polls = units.value(1).toInt();
-        unit.answers = units.value(2).toInt();
-        unit.silences = units.value(3).toInt();
-        unit.bad = units.value(4).toInt();
-        unit.stray = units.value(5).toLongLong();
-        unit.replyMinMs = units.value(6).toDouble();
-        unit.replyMedianMs = units.value(7).toDouble();
-        unit.replyMaxMs = units.value(8).toDouble();
-        record.units.append(unit);
-    }
+    while (units.next())
+        record.units.append(unitFromRow(units));
     units.finish();
 
     QSqlQuery report = prepared(withReport ? QStringLiteral("SELECT data FROM scan_reports WHERE "
@@ -710,11 +718,9 @@ void RecordStore::eachScan(const QDateTime &since, const ScanSink &sink)
     Batches batches([this](const QString &sql) { return prepared(sql); },
                     QStringLiteral("SELECT %1 FROM scan_records").arg(QLatin1String(kScanColumns)),
                     clauses, values);
-    QSqlQuery units =
-        prepared(QStringLiteral("SELECT record_id, unit, polls, answers, silences, bad, stray, "
-                                "reply_min_ms, reply_median_ms, reply_max_ms FROM scan_units WHERE "
-                                "record_id IN (%1) ORDER BY record_id, unit")
-                     .arg(batchPlaceholders()));
+    QSqlQuery units = prepared(QStringLiteral("SELECT record_id, %1 FROM scan_units WHERE "
+                                              "record_id IN (%2) ORDER BY record_id, unit")
+                                   .arg(QLatin1String(kUnitColumns), batchPlaceholders()));
     QSqlQuery reports =
         prepared(QStringLiteral("SELECT record_id FROM scan_reports WHERE record_id IN (%1)")
                      .arg(batchPlaceholders()));
@@ -740,19 +746,8 @@ void RecordStore::eachScan(const QDateTime &since, const ScanSink &sink)
             at.insert(batch.at(i).id, i);
         bindIds(units, ids);
         run(units);
-        while (units.next()) {
-            ScanUnitRecord unit;
-            unit.unit = units.value(1).toInt();
-            unit.polls = units.value(2).toInt();
-            unit.answers = units.value(3).toInt();
-            unit.silences = units.value(4).toInt();
-            unit.bad = units.value(5).toInt();
-            unit.stray = units.value(6).toLongLong();
-            unit.replyMinMs = units.value(7).toDouble();
-            unit.replyMedianMs = units.value(8).toDouble();
-            unit.replyMaxMs = units.value(9).toDouble();
-            batch[at.value(units.value(0).toString())].units.append(unit);
-        }
+        while (units.next())
+            batch[at.value(units.value(0).toString())].units.append(unitFromRow(units));
         units.finish();
         bindIds(reports, ids);
         run(reports);
