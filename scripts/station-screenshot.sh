@@ -80,6 +80,10 @@ run_unit() {
         head -n 1) || [ -z "$window" ]; then
         echo "no kvtstation window within 60 s; it said:" >&2
         cat "$private/station-$name.log" >&2
+        echo "windows on the screen:" >&2
+        xwininfo -root -tree 2>&1 | grep -iE "kvt|openbox" >&2 || echo "(none of kvtstation or openbox)" >&2
+        echo "processes:" >&2
+        ps -o pid,stat,etime,time,args -p "$station" >&2 || echo "(kvtstation has ended)" >&2
         return 1
     fi
     xdotool windowactivate --sync "$window" 2>/dev/null || true
