@@ -2,6 +2,7 @@
 
 #include "bench/benchoptions.h"
 #include "bench/benchtable.h"
+#include "bench/spawned.h"
 #include "records/recorderror.h"
 #include "records/recordstore.h"
 #include "tests/support/simulatorprocess.h"
@@ -17,12 +18,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
-#include <cerrno>
-#include <fcntl.h>
 #include <memory>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <vector>
 
 extern char **environ;
@@ -34,52 +30,16 @@ namespace {
 constexpr int kPort = 9;
 constexpr double kPeakBoundKb = 64 * 1024;
 
-struct Spawned {
-    bool ok = false;
-    double seconds = 0;
-    double peakKb = 0;
-};
-
 // kvtctl on its own, its standard output to /dev/null, waited for with its own figures.
 Spawned kvtctl(const QStringList &arguments, const QString &dataHome)
 {
-    QList<QByteArray> texts{QByteArrayLiteral(KVTCTL_PATH)};
-    for (const QString &argument : arguments)
-        texts << QFile::encodeName(argument);
-    std::vector<char *> argv;
-    for (QByteArray &text : texts)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
-    QList<QByteArray> environment;
+    QByteArrayList environment;
     for (char **entry = environ; *entry != nullptr; ++entry) {
         if (!QByteArray(*entry).startsWith("XDG_DATA_HOME="))
             environment << QByteArray(*entry);
     }
     environment << "XDG_DATA_HOME=" + QFile::encodeName(dataHome);
-    std::vector<char *> envp;
-    for (QByteArray &entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    Spawned result;
-    QElapsedTimer clock;
-    clock.start();
-    pid_t pid = 0;
-    const int spawned =
-        ::posix_spawn(&pid, argv.front(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return result;
-    int status = 0;
-    rusage usage{};
-    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
-    result.seconds = double(clock.nsecsElapsed()) / 1e9;
-    result.peakKb = double(usage.ru_maxrss);
-    result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return result;
+    return spawnMeasured(QStringList{QStringLiteral(KVTCTL_PATH)} + arguments, environment, true);
 }
 
 // A database the benchmark fills with copies of one record, by SQL on the database's side:

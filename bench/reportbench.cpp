@@ -2,6 +2,7 @@
 
 #include "bench/benchoptions.h"
 #include "bench/benchtable.h"
+#include "bench/spawned.h"
 #include "watch/reportbytes.h"
 #include "watch/scanreport.h"
 
@@ -10,13 +11,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
-
-#include <cerrno>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
-extern char **environ;
 
 namespace kvt::bench {
 
@@ -69,38 +63,6 @@ qint64 writeWatch(const QString &path, double hours)
             return 0;
     }
     return file.flush() ? polls : 0;
-}
-
-struct Spawned {
-    bool ok = false;
-    double seconds = 0;
-    double peakKb = 0;
-};
-
-// The program on its own, waited for with its own resource figures.
-Spawned spawn(const QStringList &arguments)
-{
-    QList<QByteArray> texts;
-    for (const QString &argument : arguments)
-        texts << QFile::encodeName(argument);
-    std::vector<char *> argv;
-    for (QByteArray &text : texts)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
-    Spawned result;
-    QElapsedTimer clock;
-    clock.start();
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, argv.front(), nullptr, nullptr, argv.data(), environ) != 0)
-        return result;
-    int status = 0;
-    rusage usage{};
-    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
-    result.seconds = double(clock.nsecsElapsed()) / 1e9;
-    result.peakKb = double(usage.ru_maxrss);
-    result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return result;
 }
 
 } // namespace
@@ -164,8 +126,8 @@ void runReportBench(BenchTable &table, const BenchOptions &options)
                    .arg(ms(keptSeconds, 1), ms(backSeconds, 1))});
 
     // The whole program, to a picture, as kvtctl starts it.
-    const Spawned png = spawn({QStringLiteral(KVTREPORT_PATH), watch, QStringLiteral("-o"),
-                               dir.filePath(QStringLiteral("watch.png"))});
+    const Spawned png = spawnMeasured({QStringLiteral(KVTREPORT_PATH), watch, QStringLiteral("-o"),
+                                       dir.filePath(QStringLiteral("watch.png"))});
     table.add({QStringLiteral("report: kvtctl report to PNG, whole program (%1)").arg(span),
                ms(png.seconds, 0),
                {},
