@@ -1,7 +1,7 @@
 #include "ctl/exitstatus.h"
 
+#include "core/interrupt.h"
 #include "ctl/commandline.h"
-#include "ctl/interrupt.h"
 
 #include <csignal>
 

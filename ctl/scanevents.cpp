@@ -2,7 +2,7 @@
 
 #include "core/recordtime.h"
 #include "ctl/output.h"
-#include "ctl/report.h"
+#include "ctl/scanoutput.h"
 
 #include <QDateTime>
 #include <QJsonArray>

@@ -2,15 +2,14 @@
 
 #include "core/bytenotation.h"
 #include "core/frames.h"
+#include "core/interrupt.h"
 #include "ctl/answerjudge.h"
 #include "ctl/commandline.h"
 #include "ctl/exchange.h"
 #include "ctl/exitstatus.h"
-#include "ctl/interrupt.h"
 #include "ctl/openport.h"
 #include "ctl/output.h"
-#include "ctl/report.h"
-#include "ctl/stationoutput.h"
+#include "ctl/scanoutput.h"
 
 namespace kvt::ctl {
 

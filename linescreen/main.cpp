@@ -2,10 +2,10 @@
 #include "core/quietruntimedir.h"
 #include "core/safetext.h"
 #include "core/version.h"
-#include "ctl/testcommand.h"
 #include "linescreen/stationsettings.h"
 #include "linescreen/stationwindow.h"
 #include "link/portlist.h"
+#include "station/testcommand.h"
 #include "window/commandline.h"
 #include "window/console.h"
 
@@ -58,7 +58,7 @@ int main(int argc, char *argv[])
     case StationStart::Action::ShowWindow:
         break;
     }
-    const kvt::ctl::LoadedPlan plan = kvt::ctl::loadPlan(start.settings.line.planFile);
+    const kvt::station::LoadedPlan plan = kvt::station::loadPlan(start.settings.line.planFile);
     if (!plan.error.isEmpty())
         return refuse(plan.error);
     if (const QString missing = kvt::missingDisplay(QStringLiteral("kvtstation"), start.platform);

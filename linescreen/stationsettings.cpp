@@ -17,14 +17,14 @@ using Values = QMap<QString, QString>;
 const QString kPattern = QStringLiteral("serial-pattern");
 
 // The line's values read as `kvtctl test` reads them.
-Parsed<ctl::StationOptions> lineOptions(const Values &values)
+Parsed<station::StationOptions> lineOptions(const Values &values)
 {
     QStringList arguments{QStringLiteral("test")};
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         if (it.key() != kPattern)
             arguments << QStringLiteral("--%1=%2").arg(it.key(), it.value());
     }
-    return ctl::parseStationCommandLine(arguments);
+    return station::parseStationCommandLine(arguments);
 }
 
 // Each value alone, so that the error names the one that is wrong.
@@ -139,7 +139,7 @@ Parsed<StationStart> readStationStart(const QStringList &arguments, const QStrin
 
     Values merged = file.value;
     merged.insert(given);
-    const Parsed<ctl::StationOptions> line = lineOptions(merged);
+    const Parsed<station::StationOptions> line = lineOptions(merged);
     if (!line.ok())
         return fail(line.error);
     start.settings.line = line.value;

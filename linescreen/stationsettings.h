@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/parsed.h"
-#include "ctl/stationcommandline.h"
 #include "linescreen/serialcheck.h"
+#include "station/commandline.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,7 +12,7 @@ namespace kvt::linescreen {
 // What a station is: the line's options as kvtctl test reads them (port, unit, plan, db,
 // station, operator), and the pattern of its serials.
 struct StationSettings {
-    ctl::StationOptions line;
+    station::StationOptions line;
     SerialPattern serialPattern;
 };
 

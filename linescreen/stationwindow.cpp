@@ -68,9 +68,9 @@ StationWindow::StationWindow(const StationSettings &settings, const StationPlan 
     : m_settings(settings)
     , m_station(settings.line.station.isEmpty() ? QSysInfo::machineHostName()
                                                 : settings.line.station)
-    , m_operator(settings.line.operatorName.isEmpty() ? ctl::operatorByDefault()
+    , m_operator(settings.line.operatorName.isEmpty() ? records::operatorByDefault()
                                                       : settings.line.operatorName)
-    , m_planLine(planLine(planName, ctl::planHash(plan.text)))
+    , m_planLine(planLine(planName, station::planHash(plan.text)))
 {
     setWindowTitle(QStringLiteral("kvtstation - %1").arg(m_station));
     QFont stateFont = font();
@@ -297,7 +297,7 @@ void StationWindow::onStepFinished(const records::StepRecord &step)
     m_progress->setValue(m_progress->value() + 1);
 }
 
-void StationWindow::onTestEnded(const records::TestRecord &record, const ctl::Kept &kept)
+void StationWindow::onTestEnded(const records::TestRecord &record, const records::Kept &kept)
 {
     m_testing = false;
     m_abort->setEnabled(false);

@@ -28,7 +28,7 @@ QStringList failedStepLines(const records::TestRecord &record)
     return lines;
 }
 
-VerdictView verdictOf(const records::TestRecord &record, const ctl::Kept &kept)
+VerdictView verdictOf(const records::TestRecord &record, const records::Kept &kept)
 {
     VerdictView view;
     QStringList lines{serialLine(record)};

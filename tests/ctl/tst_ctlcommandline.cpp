@@ -1,7 +1,7 @@
 // kvtctl's command line: what each command accepts, and what is a usage error.
 #include "ctl/commandline.h"
 #include "ctl/optiontable.h"
-#include "ctl/stationcommandline.h"
+#include "station/commandline.h"
 
 #include <QTest>
 
@@ -239,8 +239,8 @@ void CtlCommandLineTest::reportHandsItsArgumentsOn()
 // The error either parser gives for the arguments, as kvtctl picks the parser.
 QString errorOf(const QStringList &arguments)
 {
-    if (kvt::ctl::isStationCommand(arguments))
-        return kvt::ctl::parseStationCommandLine(arguments).error;
+    if (kvt::station::isStationCommand(arguments))
+        return kvt::station::parseStationCommandLine(arguments).error;
     return kvt::ctl::parseCommandLine(arguments).error;
 }
 

@@ -2,8 +2,8 @@
 // first, and what each event needs to be read alone; and the units' states the live table shows.
 #include "core/recordtime.h"
 #include "ctl/output.h"
-#include "ctl/report.h"
 #include "ctl/scanevents.h"
+#include "ctl/scanoutput.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

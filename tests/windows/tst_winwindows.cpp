@@ -1,10 +1,10 @@
 #include "core/countreply.h"
-#include "ctl/testplan.h"
 #include "linescreen/stationwindow.h"
 #include "link/serialport.h"
 #include "network/form1.h"
 #include "records/recordstore.h"
 #include "single/form1.h"
+#include "station/testplan.h"
 #include "tests/support/formcontrols.h"
 
 #include <QApplication>
@@ -107,8 +107,8 @@ void WinWindowsTest::stationVerdict()
     settings.line.unitText = unit;
     settings.line.dbText = u"sqlite:"_s + folder.filePath(u"records.sqlite"_s);
     kvt::linescreen::StationPlan plan;
-    plan.plan = kvt::ctl::defaultPlan();
-    plan.text = kvt::ctl::planJson(plan.plan);
+    plan.plan = kvt::station::defaultPlan();
+    plan.text = kvt::station::planJson(plan.plan);
     {
         kvt::linescreen::StationWindow window(settings, plan, plan.plan.name);
         window.show();
