@@ -91,10 +91,9 @@ void runReportBench(BenchTable &table, const BenchOptions &options)
     QFile file(watch);
     file.open(QIODevice::ReadOnly);
     watch::ScanReport report(60);
-    QString error;
     QElapsedTimer clock;
     clock.start();
-    const bool read = watch::readScan(file, report, &error);
+    const bool read = watch::readScan(file, report).ok();
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     table.add({QStringLiteral("report: rows read a second (%1)").arg(span),
                QString::number(qRound64(double(rows) / seconds)),
@@ -111,9 +110,9 @@ void runReportBench(BenchTable &table, const BenchOptions &options)
     clock.restart();
     const QByteArray kept = watch::reportBytes(report);
     const double keptSeconds = double(clock.nsecsElapsed()) / 1e9;
-    watch::ScanReport back;
     clock.restart();
-    const bool readBack = watch::reportFromBytes(kept, &back, &error);
+    const Parsed<watch::ScanReport> back = watch::reportFromBytes(kept);
+    const bool readBack = back.ok();
     const double backSeconds = double(clock.nsecsElapsed()) / 1e9;
     table.add({QStringLiteral("report: what a scan record keeps (%1)").arg(span),
                QStringLiteral("%1 kB").arg(double(kept.size()) / 1e3, 0, 'f', 0),

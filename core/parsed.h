@@ -11,4 +11,11 @@ template <typename T> struct Parsed {
     bool ok() const { return error.isEmpty(); }
 };
 
+// A reading that fills what it was given (a report read row by row): that it went well, or why
+// it did not.
+template <> struct Parsed<void> {
+    QString error;
+    bool ok() const { return error.isEmpty(); }
+};
+
 } // namespace kvt

@@ -49,8 +49,8 @@ ScanEvents::ScanEvents(double stallSeconds, int silentAfter, Output *out)
 {
     QByteArrayList utf8;
     // The header is kvtctl's own: it names every column the judge reads.
-    const QString problem = m_columns.read(fieldViews(pollCsvHeader(), utf8));
-    Q_ASSERT(problem.isEmpty());
+    const Parsed<void> read = m_columns.read(fieldViews(pollCsvHeader(), utf8));
+    Q_ASSERT(read.ok());
     m_status = pollCsvHeader().indexOf(QStringLiteral("status"));
     m_problem = pollCsvHeader().indexOf(QStringLiteral("problem"));
     m_stats.setObserver([this](const ScanEvent &event) { told(event); });
@@ -71,8 +71,8 @@ void ScanEvents::add(const QStringList &csvFields)
     if (csvFields.value(m_status) == u"lost")
         m_error = csvFields.value(m_problem);
     QByteArrayList utf8;
-    if (m_columns.parse(fieldViews(csvFields, utf8), m_row).isEmpty())
-        m_stats.add(m_row);
+    if (const Parsed<watch::ScanRow> row = m_columns.parse(fieldViews(csvFields, utf8)); row.ok())
+        m_stats.add(row.value);
 }
 
 void ScanEvents::finish()

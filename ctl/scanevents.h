@@ -46,7 +46,6 @@ private:
     void write(const QString &event, qint64 atMs, QJsonObject fields);
 
     watch::ScanColumns m_columns;
-    watch::ScanRow m_row;
     watch::ScanStats m_stats;
     Output *m_out;
     int m_silentAfter;

@@ -28,8 +28,8 @@ ScanWatch::ScanWatch()
 {
     QByteArrayList utf8;
     // The header is kvtctl's own: it names every column a report reads.
-    const QString problem = m_report.readHeader(fieldViews(pollCsvHeader(), utf8));
-    Q_ASSERT(problem.isEmpty());
+    const Parsed<void> read = m_report.readHeader(fieldViews(pollCsvHeader(), utf8));
+    Q_ASSERT(read.ok());
 }
 
 void ScanWatch::add(const QStringList &csvFields)

@@ -88,15 +88,15 @@ LoadedRecord loadRecord(const QString &database, const QString &id)
                     .arg(id);
             return loaded;
         }
-        watch::ScanReport report;
-        QString why;
-        if (!watch::reportFromBytes(scan->reportData, &report, &why)) {
-            loaded.error = QStringLiteral("the scan record %1 cannot be drawn: %2").arg(id, why);
+        Parsed<watch::ScanReport> report = watch::reportFromBytes(scan->reportData);
+        if (!report.ok()) {
+            loaded.error =
+                QStringLiteral("the scan record %1 cannot be drawn: %2").arg(id, report.error);
             return loaded;
         }
-        report.title = scanRecordTitle(*scan);
+        report.value.title = scanRecordTitle(*scan);
         loaded.kind = LoadedRecord::Kind::Scan;
-        loaded.scan = std::move(report);
+        loaded.scan = std::move(report.value);
     } catch (const records::RecordError &failure) {
         loaded.kind = LoadedRecord::Kind::Failed;
         loaded.error = failure.message();

@@ -98,9 +98,8 @@ int scanReport(const ReportOptions &options)
     }
     watch::ScanReport report(options.stallSeconds);
     report.title = options.title.isEmpty() ? QFileInfo(options.scanFile).fileName() : options.title;
-    QString error;
-    if (!watch::readScan(input, report, &error)) {
-        err(QStringLiteral("%1: %2").arg(options.scanFile, error));
+    if (const Parsed<void> read = watch::readScan(input, report); !read.ok()) {
+        err(QStringLiteral("%1: %2").arg(options.scanFile, read.error));
         return kReportUsage;
     }
     if (input.error() != QFileDevice::NoError) {

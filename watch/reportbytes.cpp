@@ -337,20 +337,22 @@ QByteArray reportBytes(const ScanReport &report)
     return bytes;
 }
 
-bool reportFromBytes(QByteArrayView bytes, ScanReport *report, QString *error)
+Parsed<ScanReport> reportFromBytes(QByteArrayView bytes)
 {
-    if (!bytes.startsWith(QByteArrayView(kMagic, 4)) || bytes.size() < 10) {
-        *error = QStringLiteral("these are no scan report's data");
-        return false;
-    }
+    const auto refused = [](QString why) {
+        Parsed<ScanReport> parsed;
+        parsed.error = std::move(why);
+        return parsed;
+    };
+    if (!bytes.startsWith(QByteArrayView(kMagic, 4)) || bytes.size() < 10)
+        return refused(QStringLiteral("these are no scan report's data"));
     const quint16 format = qFromBigEndian<quint16>(bytes.data() + 4);
     if (format < kOldestFormat || format > kFormat) {
-        *error = format > kFormat
-                     ? QStringLiteral("its data are of format %1, kept by a newer "
-                                      "kvtctl; use a newer kvtctl to draw it")
-                           .arg(format)
-                     : QStringLiteral("its data are of an unknown format %1").arg(format);
-        return false;
+        return refused(format > kFormat
+                           ? QStringLiteral("its data are of format %1, kept by a newer "
+                                            "kvtctl; use a newer kvtctl to draw it")
+                                 .arg(format)
+                           : QStringLiteral("its data are of an unknown format %1").arg(format));
     }
     // qCompress puts the size it was given in front: a size beyond any real report is damage,
     // refused before anything is allocated for it.
@@ -360,13 +362,12 @@ bool reportFromBytes(QByteArrayView bytes, ScanReport *report, QString *error)
         claimed > 0 && claimed <= kMostBytes
             ? qUncompress(reinterpret_cast<const uchar *>(packed.data()), packed.size())
             : QByteArray();
-    if (payload.size() != claimed || claimed == 0) {
-        *error = QStringLiteral("its data are damaged (they do not uncompress)");
-        return false;
-    }
+    if (payload.size() != claimed || claimed == 0)
+        return refused(QStringLiteral("its data are damaged (they do not uncompress)"));
 
     Reader in(payload);
-    ScanReport read(0);
+    Parsed<ScanReport> parsed{ScanReport(0), {}};
+    ScanReport &read = parsed.value;
     read.offsetSeconds = in.within<qint32>(-18 * 3600, 18 * 3600);
     read.unreadable = in.count();
     const quint32 shown = in.within<quint32>(0, ScanReport::kShownUnreadable);
@@ -380,14 +381,11 @@ bool reportFromBytes(QByteArrayView bytes, ScanReport *report, QString *error)
         in.fail();
     if (!in.failed() && !ReportCoder::consistent(read))
         in.fail();
-    if (in.failed()) {
-        *error = QStringLiteral("its data are damaged (at byte %1 of %2)")
-                     .arg(in.failedAt())
-                     .arg(payload.size());
-        return false;
-    }
-    *report = std::move(read);
-    return true;
+    if (in.failed())
+        return refused(QStringLiteral("its data are damaged (at byte %1 of %2)")
+                           .arg(in.failedAt())
+                           .arg(payload.size()));
+    return parsed;
 }
 
 } // namespace kvt::watch

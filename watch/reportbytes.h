@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/parsed.h"
 #include "watch/scanreport.h"
 
 #include <QByteArray>
@@ -13,9 +14,9 @@ namespace kvt::watch {
 // The bytes are compressed and carry their own format number.
 QByteArray reportBytes(const ScanReport &report);
 
-// The report the bytes hold, already finished; false, with why, for bytes that are damaged,
-// cut short or of a newer format. Bytes from a database are outside input: every count and
-// index is checked before it is used.
-bool reportFromBytes(QByteArrayView bytes, ScanReport *report, QString *error);
+// The report the bytes hold, already finished; an error for bytes that are damaged, cut short or
+// of a newer format. Bytes from a database are outside input: every count and index is checked
+// before it is used.
+Parsed<ScanReport> reportFromBytes(QByteArrayView bytes);
 
 } // namespace kvt::watch

@@ -4,24 +4,24 @@
 
 namespace kvt::watch {
 
-QString ScanReport::readHeader(const std::vector<QByteArrayView> &fields)
+Parsed<void> ScanReport::readHeader(const std::vector<QByteArrayView> &fields)
 {
     return m_columns.read(fields);
 }
 
 void ScanReport::readRow(const std::vector<QByteArrayView> &fields, qint64 line)
 {
-    const QString problem = m_columns.parse(fields, m_row);
-    if (!problem.isEmpty()) {
-        unreadableRow(line, problem);
+    const Parsed<ScanRow> row = m_columns.parse(fields);
+    if (!row.ok()) {
+        unreadableRow(line, row.error);
         return;
     }
     if (m_first) {
-        offsetSeconds = m_row.offsetSeconds;
+        offsetSeconds = row.value.offsetSeconds;
         m_first = false;
     }
-    stats.add(m_row);
-    buckets.add(m_row);
+    stats.add(row.value);
+    buckets.add(row.value);
 }
 
 void ScanReport::unreadableRow(qint64 line, const QString &why)
@@ -31,7 +31,7 @@ void ScanReport::unreadableRow(qint64 line, const QString &why)
         firstUnreadable.append({line, why});
 }
 
-bool readScan(QIODevice &device, ScanReport &report, QString *error)
+Parsed<void> readScan(QIODevice &device, ScanReport &report)
 {
     CsvReader csv(device);
     // Lines before the header (a comment, a title) are passed over.
@@ -39,19 +39,15 @@ bool readScan(QIODevice &device, ScanReport &report, QString *error)
     while (!header && csv.next()) {
         if (csv.fields().empty() || csv.fields().front().startsWith('#'))
             continue;
-        const QString problem = report.readHeader(csv.fields());
-        if (!problem.isEmpty()) {
-            *error = QStringLiteral("line %1 is no scan record's header: %2")
-                         .arg(csv.lineNumber())
-                         .arg(problem);
-            return false;
-        }
+        const Parsed<void> read = report.readHeader(csv.fields());
+        if (!read.ok())
+            return {QStringLiteral("line %1 is no scan record's header: %2")
+                        .arg(csv.lineNumber())
+                        .arg(read.error)};
         header = true;
     }
-    if (!header) {
-        *error = QStringLiteral("no scan record in it (kvtctl scan --csv writes one)");
-        return false;
-    }
+    if (!header)
+        return {QStringLiteral("no scan record in it (kvtctl scan --csv writes one)")};
     while (csv.next()) {
         switch (csv.flaw()) {
         case CsvReader::Flaw::None:
@@ -66,7 +62,7 @@ bool readScan(QIODevice &device, ScanReport &report, QString *error)
         }
     }
     report.finish();
-    return true;
+    return {};
 }
 
 } // namespace kvt::watch

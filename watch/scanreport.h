@@ -30,8 +30,8 @@ struct ScanReport {
     }
 
     // The header, then the rows in order, then finish(): from a CSV or from a scan as it runs.
-    // readHeader gives an empty text, or what the header lacks.
-    QString readHeader(const std::vector<QByteArrayView> &fields);
+    // readHeader's error says what the header lacks.
+    Parsed<void> readHeader(const std::vector<QByteArrayView> &fields);
     void readRow(const std::vector<QByteArrayView> &fields, qint64 line);
     // A row left out, and why: counted, and among the first few kept.
     void unreadableRow(qint64 line, const QString &why);
@@ -46,12 +46,11 @@ struct ScanReport {
 
 private:
     ScanColumns m_columns;
-    ScanRow m_row;
     bool m_first = true;
 };
 
-// Reads a `kvtctl scan --csv` record; false, with the reason, when it is no such record (no
+// Reads a `kvtctl scan --csv` record into the report; an error when it is no such record (no
 // header with the columns a report needs). Rows are read in one pass, in bounded memory.
-bool readScan(QIODevice &device, ScanReport &report, QString *error);
+Parsed<void> readScan(QIODevice &device, ScanReport &report);
 
 } // namespace kvt::watch

@@ -7,25 +7,25 @@ namespace kvt::watch {
 
 namespace {
 
-bool digits(QByteArrayView text, qsizetype at, qsizetype length, int *value)
+// The number that `length` digits at `at` write; -1 where any of them is no digit.
+int digits(QByteArrayView text, qsizetype at, qsizetype length)
 {
     if (at + length > text.size())
-        return false;
+        return -1;
     int result = 0;
     for (qsizetype i = at; i < at + length; ++i) {
         const char c = text[i];
         if (c < '0' || c > '9')
-            return false;
+            return -1;
         result = result * 10 + (c - '0');
     }
-    *value = result;
-    return true;
+    return result;
 }
 
-// A whole number of 1 to 9 digits, nothing else.
-bool whole(QByteArrayView text, int *value)
+// A whole number of 1 to 9 digits, nothing else; -1 for any other text.
+int whole(QByteArrayView text)
 {
-    return !text.isEmpty() && text.size() <= 9 && digits(text, 0, text.size(), value);
+    return !text.isEmpty() && text.size() <= 9 ? digits(text, 0, text.size()) : -1;
 }
 
 // Days from 1970-01-01 to a date of the proleptic Gregorian calendar (H. Hinnant's algorithm).
@@ -57,16 +57,24 @@ int localOffset(qint64 localMs)
 
 } // namespace
 
-bool parseIsoTime(QByteArrayView text, qint64 *utcMs, int *offsetSeconds, bool *hasOffset)
+Parsed<IsoTime> parseIsoTime(QByteArrayView text)
 {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
-    if (text.size() < 19 || !digits(text, 0, 4, &year) || text[4] != '-' ||
-        !digits(text, 5, 2, &month) || text[7] != '-' || !digits(text, 8, 2, &day) ||
-        (text[10] != 'T' && text[10] != ' ') || !digits(text, 11, 2, &hour) || text[13] != ':' ||
-        !digits(text, 14, 2, &minute) || text[16] != ':' || !digits(text, 17, 2, &second))
-        return false;
-    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
-        return false;
+    const auto noTime = [] {
+        return Parsed<IsoTime>{{}, QStringLiteral("no time such as 2026-12-25T19:37:26.123+01:00")};
+    };
+    if (text.size() < 19 || text[4] != '-' || text[7] != '-' ||
+        (text[10] != 'T' && text[10] != ' ') || text[13] != ':' || text[16] != ':')
+        return noTime();
+    const int year = digits(text, 0, 4);
+    const int month = digits(text, 5, 2);
+    const int day = digits(text, 8, 2);
+    const int hour = digits(text, 11, 2);
+    const int minute = digits(text, 14, 2);
+    const int second = digits(text, 17, 2);
+    if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
+        minute < 0 || minute > 59 || second < 0 || second > 60)
+        return noTime();
+    int ms = 0;
     qsizetype at = 19;
     if (at < text.size() && text[at] == '.') {
         ++at;
@@ -78,36 +86,34 @@ bool parseIsoTime(QByteArrayView text, qint64 *utcMs, int *offsetSeconds, bool *
             ++at;
         }
         if (at == first)
-            return false;
+            return noTime();
     }
     const qint64 localMs =
         ((daysFromCivil(year, month, day) * 24 + hour) * 60 + minute) * 60000 + second * 1000 + ms;
+    IsoTime time;
     if (at == text.size()) {
-        *hasOffset = false;
-        *offsetSeconds = localOffset(localMs);
+        time.offsetSeconds = localOffset(localMs);
     } else if (text[at] == 'Z' && at + 1 == text.size()) {
-        *hasOffset = true;
-        *offsetSeconds = 0;
+        time.hasOffset = true;
     } else {
-        int offsetHours = 0;
-        int offsetMinutes = 0;
         const char sign = text[at];
-        if ((sign != '+' && sign != '-') || !digits(text, at + 1, 2, &offsetHours))
-            return false;
+        const int offsetHours = digits(text, at + 1, 2);
+        if ((sign != '+' && sign != '-') || offsetHours < 0)
+            return noTime();
         at += 3;
         if (at < text.size() && text[at] == ':')
             ++at;
-        if (!digits(text, at, 2, &offsetMinutes) || at + 2 != text.size() || offsetHours > 23 ||
-            offsetMinutes > 59)
-            return false;
-        *hasOffset = true;
-        *offsetSeconds = (sign == '-' ? -1 : 1) * (offsetHours * 3600 + offsetMinutes * 60);
+        const int offsetMinutes = digits(text, at, 2);
+        if (offsetMinutes < 0 || at + 2 != text.size() || offsetHours > 23 || offsetMinutes > 59)
+            return noTime();
+        time.hasOffset = true;
+        time.offsetSeconds = (sign == '-' ? -1 : 1) * (offsetHours * 3600 + offsetMinutes * 60);
     }
-    *utcMs = localMs - qint64(*offsetSeconds) * 1000;
-    return true;
+    time.utcMs = localMs - qint64(time.offsetSeconds) * 1000;
+    return {time, {}};
 }
 
-QString ScanColumns::read(const std::vector<QByteArrayView> &header)
+Parsed<void> ScanColumns::read(const std::vector<QByteArrayView> &header)
 {
     const auto find = [&](QByteArrayView name) {
         for (size_t i = 0; i < header.size(); ++i) {
@@ -137,20 +143,30 @@ QString ScanColumns::read(const std::vector<QByteArrayView> &header)
         if (m_alarms[channel] < 0)
             missing << QString::fromLatin1(alarm);
     }
-    return missing.isEmpty()
-               ? QString()
-               : QStringLiteral("no column %1 in the header").arg(missing.join(u", "));
+    if (missing.isEmpty())
+        return {};
+    return {QStringLiteral("no column %1 in the header").arg(missing.join(u", "))};
 }
 
-QString ScanColumns::parse(const std::vector<QByteArrayView> &fields, ScanRow &row) const
+Parsed<ScanRow> ScanColumns::parse(const std::vector<QByteArrayView> &fields) const
 {
     const auto field = [&](int column) {
         return column < int(fields.size()) ? fields[column] : QByteArrayView();
     };
-    if (!parseIsoTime(field(m_time), &row.utcMs, &row.offsetSeconds, &row.hasOffset))
-        return QStringLiteral("no time");
-    if (!whole(field(m_unit), &row.unit) || row.unit < 1)
-        return QStringLiteral("no unit");
+    // Only a row that cannot be read pays for its text.
+    const auto unreadable = [](QString why) {
+        return Parsed<ScanRow>{{}, std::move(why)};
+    };
+    ScanRow row;
+    const Parsed<IsoTime> time = parseIsoTime(field(m_time));
+    if (!time.ok())
+        return unreadable(QStringLiteral("no time"));
+    row.utcMs = time.value.utcMs;
+    row.offsetSeconds = time.value.offsetSeconds;
+    row.hasOffset = time.value.hasOffset;
+    row.unit = whole(field(m_unit));
+    if (row.unit < 1)
+        return unreadable(QStringLiteral("no unit"));
     const QByteArrayView status = field(m_status);
     if (status == "answered")
         row.status = ScanRow::Status::Answered;
@@ -161,24 +177,27 @@ QString ScanColumns::parse(const std::vector<QByteArrayView> &fields, ScanRow &r
     else if (status == "lost")
         row.status = ScanRow::Status::Lost;
     else
-        return QStringLiteral("no status");
-    row.replyMs = -1;
+        return unreadable(QStringLiteral("no status"));
     const bool timed =
         row.status == ScanRow::Status::Answered || row.status == ScanRow::Status::Bad;
-    if (timed && !whole(field(m_reply), &row.replyMs))
-        return QStringLiteral("no reply time");
+    if (timed) {
+        row.replyMs = whole(field(m_reply));
+        if (row.replyMs < 0)
+            return unreadable(QStringLiteral("no reply time"));
+    }
     if (row.status != ScanRow::Status::Answered)
-        return {};
+        return {row, {}};
     for (int channel = 0; channel < kChannels; ++channel) {
         const QByteArrayView count = field(m_counts[channel]);
         const QByteArrayView alarm = field(m_alarms[channel]);
-        if (count.size() != 4 || !digits(count, 0, 4, &row.counts[channel]))
-            return QStringLiteral("no count %1").arg(channel + 1);
+        row.counts[channel] = count.size() == 4 ? digits(count, 0, 4) : -1;
+        if (row.counts[channel] < 0)
+            return unreadable(QStringLiteral("no count %1").arg(channel + 1));
         if (alarm != "0" && alarm != "1")
-            return QStringLiteral("no alarm flag %1").arg(channel + 1);
+            return unreadable(QStringLiteral("no alarm flag %1").arg(channel + 1));
         row.alarms[channel] = alarm == "1";
     }
-    return {};
+    return {row, {}};
 }
 
 } // namespace kvt::watch

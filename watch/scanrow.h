@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/countreply.h"
+#include "core/parsed.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -29,11 +30,12 @@ struct ScanRow {
 // that columns added later (or in another order) are read alike.
 class ScanColumns {
 public:
-    // An empty text when the header names every column a report needs, else what is missing.
-    QString read(const std::vector<QByteArrayView> &header);
+    // Finds the columns in the header; an error saying what is missing when it lacks a column a
+    // report needs.
+    Parsed<void> read(const std::vector<QByteArrayView> &header);
 
-    // Reads one record into the row; an empty text, or why the record is unreadable.
-    QString parse(const std::vector<QByteArrayView> &fields, ScanRow &row) const;
+    // One record's row, or why the record is unreadable.
+    Parsed<ScanRow> parse(const std::vector<QByteArrayView> &fields) const;
 
 private:
     int m_time = -1;
@@ -44,8 +46,14 @@ private:
     std::array<int, kChannels> m_alarms{};
 };
 
+struct IsoTime {
+    qint64 utcMs = 0;       // ms since the epoch
+    int offsetSeconds = 0;  // the offset from UTC it was written with, or this machine's
+    bool hasOffset = false; // false: a local time without offset, read in this machine's zone
+};
+
 // "2026-12-25T19:37:26.123+01:00", "...Z" or without offset (then this machine's local time),
-// milliseconds optional: the UTC time in ms since the epoch; false for any other text.
-bool parseIsoTime(QByteArrayView text, qint64 *utcMs, int *offsetSeconds, bool *hasOffset);
+// milliseconds optional; an error for any other text.
+Parsed<IsoTime> parseIsoTime(QByteArrayView text);
 
 } // namespace kvt::watch

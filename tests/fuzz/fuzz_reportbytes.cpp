@@ -18,13 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     bytes.append(reinterpret_cast<const char *>(&format), sizeof format);
     bytes.append(qCompress(input.bytes(), 1));
 
-    kvt::watch::ScanReport report;
-    QString error;
-    if (!kvt::watch::reportFromBytes(bytes, &report, &error)) {
-        if (error.isEmpty())
-            broken("a refusal says why", QString::fromLatin1(input.bytes().toHex()));
+    const kvt::Parsed<kvt::watch::ScanReport> read = kvt::watch::reportFromBytes(bytes);
+    if (!read.ok())
         return 0;
-    }
+    const kvt::watch::ScanReport &report = read.value;
     // What the page and the summary read of it.
     if (kvt::report::summaryLines(report).isEmpty())
         broken("a report read has a summary", QString::fromLatin1(input.bytes().toHex()));
@@ -36,9 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             (void)stretches.at(size_t(i)).replyMedian();
     }
     const QByteArray again = kvt::watch::reportBytes(report);
-    kvt::watch::ScanReport second;
-    if (!kvt::watch::reportFromBytes(again, &second, &error) ||
-        kvt::watch::reportBytes(second) != again)
+    const kvt::Parsed<kvt::watch::ScanReport> second = kvt::watch::reportFromBytes(again);
+    if (!second.ok() || kvt::watch::reportBytes(second.value) != again)
         broken("a report read is kept again to the same bytes",
                QString::fromLatin1(input.bytes().toHex()));
     return 0;

@@ -10,6 +10,7 @@
 #include <QtEndian>
 
 using namespace kvt::watch;
+using kvt::Parsed;
 using kvt::report::summaryLines;
 using namespace Qt::Literals::StringLiterals;
 
@@ -67,9 +68,8 @@ ScanReport read(const QByteArray &csv)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     ScanReport report;
-    QString error;
-    if (!readScan(buffer, report, &error))
-        qFatal("the fixture is no scan: %s", qPrintable(error));
+    if (const Parsed<void> read = readScan(buffer, report); !read.ok())
+        qFatal("the fixture is no scan: %s", qPrintable(read.error));
     return report;
 }
 
@@ -121,9 +121,9 @@ void ReportBytesTest::readBackWhole()
     original.title = u"watch"_s;
     const QByteArray bytes = reportBytes(original);
 
-    ScanReport back;
-    QString error;
-    QVERIFY2(reportFromBytes(bytes, &back, &error), qPrintable(error));
+    Parsed<ScanReport> loaded = reportFromBytes(bytes);
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    ScanReport &back = loaded.value;
     back.title = original.title;
     // What the report shows is the same, and so is every field kept: written again, the
     // report read back gives the very same bytes.
@@ -185,13 +185,10 @@ void ReportBytesTest::refused()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, error);
-    ScanReport report;
-    report.title = u"kept"_s;
-    QString why;
-    QVERIFY(!reportFromBytes(bytes, &report, &why));
-    QVERIFY2(why.contains(error), qPrintable(why));
-    QCOMPARE(report.title, u"kept"_s); // left as it was
-    QCOMPARE(report.stats.rows(), 0);
+    const Parsed<ScanReport> loaded = reportFromBytes(bytes);
+    QVERIFY(!loaded.ok());
+    QVERIFY2(loaded.error.contains(error), qPrintable(loaded.error));
+    QCOMPARE(loaded.value.stats.rows(), 0); // nothing of the damaged bytes is handed on
 }
 
 // Each byte of a small report's payload changed in turn: whatever is read is either refused or
@@ -204,15 +201,14 @@ void ReportBytesTest::everyByteDamaged()
     for (qsizetype i = 0; i < payload.size(); ++i) {
         QByteArray damaged = payload;
         damaged[i] = char(damaged[i] ^ 0x81);
-        ScanReport report;
-        QString why;
-        if (!reportFromBytes(withPayload(damaged), &report, &why)) {
+        const Parsed<ScanReport> loaded = reportFromBytes(withPayload(damaged));
+        if (!loaded.ok()) {
             ++refused;
             continue;
         }
-        QVERIFY(!summaryLines(report).isEmpty());
-        ScanReport again;
-        QVERIFY2(reportFromBytes(reportBytes(report), &again, &why), qPrintable(why));
+        QVERIFY(!summaryLines(loaded.value).isEmpty());
+        const Parsed<ScanReport> again = reportFromBytes(reportBytes(loaded.value));
+        QVERIFY2(again.ok(), qPrintable(again.error));
     }
     qInfo("%lld of %lld refused", qlonglong(refused), qlonglong(payload.size()));
     QVERIFY2(refused > payload.size() / 10,
@@ -245,9 +241,9 @@ void ReportBytesTest::olderFormat()
         "48GGLAYDCrptKAGp1HTYFCxqQM1OAPVYBaKDAaVwXpQg7OoaTCoQDdgFAOL5lDTYHDpBDU4D9Ng5EqMkaDhpDljKJk"
         "JZg99MwEi2CNV");
     QCOMPARE(kept.sliced(4, 2), QByteArray("\0\x01", 2));
-    ScanReport back;
-    QString error;
-    QVERIFY2(reportFromBytes(kept, &back, &error), qPrintable(error));
+    const Parsed<ScanReport> loaded = reportFromBytes(kept);
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    const ScanReport &back = loaded.value;
     const ScanReport original = read(csv);
     QCOMPARE(summaryLines(back), summaryLines(original));
     QCOMPARE(back.stats.events().size(), 1); // the alarm raised

@@ -9,6 +9,7 @@
 #include <QTimeZone>
 
 using namespace kvt::watch;
+using kvt::Parsed;
 using kvt::report::summaryLines;
 using namespace Qt::Literals::StringLiterals;
 
@@ -87,7 +88,9 @@ Read read(const QString &text, double stallSeconds = 60)
     buffer.open(QIODevice::ReadOnly);
     Read result;
     result.report = std::make_unique<ScanReport>(stallSeconds);
-    result.ok = readScan(buffer, *result.report, &result.error);
+    const Parsed<void> read = readScan(buffer, *result.report);
+    result.ok = read.ok();
+    result.error = read.error;
     return result;
 }
 
@@ -508,15 +511,13 @@ void ScanStatsTest::isoTime()
     QFETCH(qint64, utcMs);
     QFETCH(int, offset);
     const QByteArray bytes = text.toLatin1();
-    qint64 ms = 0;
-    int seconds = 0;
-    bool hasOffset = false;
-    QCOMPARE(parseIsoTime(bytes, &ms, &seconds, &hasOffset), ok);
+    const Parsed<IsoTime> time = parseIsoTime(bytes);
+    QCOMPARE(time.ok(), ok);
     if (!ok)
         return;
-    QCOMPARE(ms, utcMs);
-    QCOMPARE(seconds, offset);
-    QVERIFY(hasOffset);
+    QCOMPARE(time.value.utcMs, utcMs);
+    QCOMPARE(time.value.offsetSeconds, offset);
+    QVERIFY(time.value.hasOffset);
 }
 
 // A day of answers every 2 s goes into the same stretches as a minute, and the numbers stay
@@ -633,8 +634,7 @@ void ScanStatsTest::toldAsJudged()
     QBuffer buffer;
     buffer.setData(record(rows).toUtf8());
     buffer.open(QIODevice::ReadOnly);
-    QString error;
-    QVERIFY(readScan(buffer, report, &error));
+    QVERIFY(readScan(buffer, report).ok());
     QCOMPARE(seen, told);
 }
 
