@@ -333,7 +333,9 @@ TestRecord testFromRow(const QSqlQuery &row)
     record.id = row.value(0).toString();
     record.startedAt = timeFromStored(row.value(1).toString());
     record.endedAt = timeFromStored(row.value(2).toString());
-    outcomeFromName(row.value(3).toString(), &record.outcome);
+    // A word this kvtctl does not know (a newer one kept it) leaves the test in error.
+    if (const Parsed<Outcome> outcome = outcomeFromName(row.value(3).toString()); outcome.ok())
+        record.outcome = outcome.value;
     record.station = row.value(4).toString();
     record.operatorName = row.value(5).toString();
     record.serial = row.value(6).toString();

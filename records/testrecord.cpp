@@ -29,15 +29,13 @@ QString outcomeName(Outcome outcome)
     return {};
 }
 
-bool outcomeFromName(const QString &name, Outcome *outcome)
+Parsed<Outcome> outcomeFromName(const QString &name)
 {
     for (const Named &named : kOutcomes) {
-        if (name == QLatin1String(named.name)) {
-            *outcome = named.outcome;
-            return true;
-        }
+        if (name == QLatin1String(named.name))
+            return {named.outcome, {}};
     }
-    return false;
+    return {{}, QStringLiteral("needs pass, fail, error or aborted, not \"%1\"").arg(name)};
 }
 
 QString newRecordId()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/parsed.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -13,8 +15,8 @@ enum class Outcome { Pass, Fail, Error, Aborted };
 
 // "pass", "fail", "error", "aborted": the words the database and the outputs use.
 QString outcomeName(Outcome outcome);
-// The outcome a word names; false for any other text.
-bool outcomeFromName(const QString &name, Outcome *outcome);
+// The outcome a word names; an error for any other text.
+Parsed<Outcome> outcomeFromName(const QString &name);
 
 // One step of a unit test as it ran.
 struct StepRecord {

@@ -55,11 +55,10 @@ QString take(const QString &name, const QString &value, StationOptions &options)
             return QStringLiteral("--since ") + since.error;
         options.since = since.value;
     } else if (name == u"outcome") {
-        records::Outcome outcome{};
-        if (!records::outcomeFromName(value, &outcome))
-            return QStringLiteral("--outcome needs pass, fail, error or aborted, not \"%1\"")
-                .arg(value);
-        options.outcome = outcome;
+        const Parsed<records::Outcome> outcome = records::outcomeFromName(value);
+        if (!outcome.ok())
+            return QStringLiteral("--outcome ") + outcome.error;
+        options.outcome = outcome.value;
     }
     return {};
 }
