@@ -58,9 +58,11 @@ int main(int argc, char *argv[])
     case StationStart::Action::ShowWindow:
         break;
     }
-    const kvt::station::LoadedPlan plan = kvt::station::loadPlan(start.settings.line.planFile);
-    if (!plan.error.isEmpty())
-        return refuse(plan.error);
+    const kvt::Parsed<kvt::station::LoadedPlan> loaded =
+        kvt::station::loadPlan(start.settings.line.planFile);
+    if (!loaded.ok())
+        return refuse(loaded.error);
+    const kvt::station::LoadedPlan &plan = loaded.value;
     if (const QString missing = kvt::missingDisplay(QStringLiteral("kvtstation"), start.platform);
         !missing.isEmpty()) {
         print(stderr, missing + u'\n');

@@ -85,53 +85,45 @@ QString verdictLine(const TestRecord &record, const QStringList &failed)
 
 } // namespace
 
-LoadedPlan loadPlan(const QString &file)
+Parsed<LoadedPlan> loadPlan(const QString &file)
 {
-    LoadedPlan loaded;
     if (file.isEmpty()) {
-        loaded.plan = defaultPlan();
-        loaded.text = planJson(loaded.plan);
-        return loaded;
+        const TestPlan plan = defaultPlan();
+        return {{plan, planJson(plan)}, {}};
     }
     QFile input(file);
     // A plan is a few hundred bytes; a bigger file is no plan.
     constexpr qint64 kMaxPlanBytes = 1 << 20;
-    if (!input.open(QIODevice::ReadOnly)) {
-        loaded.error = QStringLiteral("cannot read the plan %1: %2").arg(file, input.errorString());
-        return loaded;
-    }
-    loaded.text = input.read(kMaxPlanBytes + 1);
-    if (loaded.text.size() > kMaxPlanBytes) {
-        loaded.error = QStringLiteral("%1: a plan file is at most 1 MiB").arg(file);
-        return loaded;
-    }
-    const Parsed<TestPlan> parsed = parsePlan(loaded.text);
-    if (!parsed.ok()) {
-        loaded.error = QStringLiteral("%1: %2").arg(file, parsed.error);
-        return loaded;
-    }
-    loaded.plan = parsed.value;
-    return loaded;
+    if (!input.open(QIODevice::ReadOnly))
+        return {{}, QStringLiteral("cannot read the plan %1: %2").arg(file, input.errorString())};
+    const QByteArray text = input.read(kMaxPlanBytes + 1);
+    if (text.size() > kMaxPlanBytes)
+        return {{}, QStringLiteral("%1: a plan file is at most 1 MiB").arg(file)};
+    const Parsed<TestPlan> parsed = parsePlan(text);
+    if (!parsed.ok())
+        return {{}, QStringLiteral("%1: %2").arg(file, parsed.error)};
+    return {{parsed.value, text}, {}};
 }
 
 int printPlan(const StationOptions &options)
 {
-    const LoadedPlan loaded = loadPlan(options.planFile);
-    if (!loaded.error.isEmpty()) {
+    const Parsed<LoadedPlan> loaded = loadPlan(options.planFile);
+    if (!loaded.ok()) {
         ctl::writeErrLine(loaded.error);
         return ctl::kExitUsage;
     }
-    return ctl::writeOut(QString::fromUtf8(planJson(loaded.plan))) ? ctl::kExitOk
-                                                                   : ctl::kExitOutputError;
+    return ctl::writeOut(QString::fromUtf8(planJson(loaded.value.plan))) ? ctl::kExitOk
+                                                                         : ctl::kExitOutputError;
 }
 
 int runTest(const StationOptions &options, ExchangeLog *log, const ctl::Answered &answered)
 {
-    const LoadedPlan loaded = loadPlan(options.planFile);
-    if (!loaded.error.isEmpty()) {
-        ctl::writeErrLine(loaded.error);
+    const Parsed<LoadedPlan> read = loadPlan(options.planFile);
+    if (!read.ok()) {
+        ctl::writeErrLine(read.error);
         return ctl::kExitUsage;
     }
+    const LoadedPlan &loaded = read.value;
     std::optional<records::DatabaseUrl> db;
     if (!options.dbText.isEmpty()) {
         db = records::parseDatabaseUrl(options.dbText).value;

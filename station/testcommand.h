@@ -9,14 +9,13 @@
 
 namespace kvt::station {
 
-// A plan file read (none: the built-in plan), with its bytes as the record keeps them; or why it
-// cannot be used.
+// A plan file read (none: the built-in plan), with its bytes as the record keeps them.
 struct LoadedPlan {
     TestPlan plan;
     QByteArray text;
-    QString error;
 };
-LoadedPlan loadPlan(const QString &file);
+// The plan in the file; an error, naming the file, when it cannot be read or is no plan.
+Parsed<LoadedPlan> loadPlan(const QString &file);
 
 // kvtctl test: one unit, one plan, one verdict and its record, every exchange in `log` when
 // there is one. The exit status.
