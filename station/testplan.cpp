@@ -201,37 +201,37 @@ std::optional<DuplicateKey> duplicateKey(const QByteArray &json)
     return std::nullopt;
 }
 
-bool wholeNumber(const QJsonValue &value, int low, int high, int *out)
+// A whole number from low to high; the error `why` for any other value.
+Parsed<int> wholeNumber(const QJsonValue &value, int low, int high, const QString &why)
 {
-    if (!value.isDouble())
-        return false;
     const double number = value.toDouble();
-    if (number != std::floor(number) || number < low || number > high)
-        return false;
-    *out = int(number);
-    return true;
+    if (!value.isDouble() || number != std::floor(number) || number < low || number > high)
+        return {{}, why};
+    return {int(number), {}};
 }
 
-bool decimal(const QJsonValue &value, double low, double high, double *out)
+// A number from low to high; the error `why` for any other value.
+Parsed<double> decimal(const QJsonValue &value, double low, double high, const QString &why)
 {
-    if (!value.isDouble())
-        return false;
     const double number = value.toDouble();
-    if (!std::isfinite(number) || number < low || number > high)
-        return false;
-    *out = number;
-    return true;
+    if (!value.isDouble() || !std::isfinite(number) || number < low || number > high)
+        return {{}, why};
+    return {number, {}};
 }
 
-// One step object into a step; an error text without the place.
-QString readStep(const QJsonObject &object, PlanStep *step, QString *key)
+// The step an object at `place` ("steps[2]") writes; the error names the place and the key.
+Parsed<PlanStep> readStep(const QJsonObject &object, const QString &place)
 {
+    const auto failed = [&](const QString &key, const QString &why) {
+        return Parsed<PlanStep>{
+            {}, (key.isEmpty() ? place : place + u'.' + key) + QStringLiteral(": ") + why};
+    };
+    PlanStep step;
     const QJsonValue kindValue = object.value(QStringLiteral("step"));
-    *key = QStringLiteral("step");
     bool found = false;
     for (const KindName &named : kKinds) {
         if (kindValue.toString() == QLatin1String(named.name)) {
-            step->kind = named.kind;
+            step.kind = named.kind;
             found = true;
         }
     }
@@ -239,53 +239,68 @@ QString readStep(const QJsonObject &object, PlanStep *step, QString *key)
         QStringList names;
         for (const KindName &named : kKinds)
             names << QString::fromLatin1(named.name);
-        return kindValue.isUndefined() ? QStringLiteral("every step needs \"step\": one of %1")
-                                             .arg(names.join(QStringLiteral(", ")))
-                                       : QStringLiteral("\"step\" must be one of %1")
-                                             .arg(names.join(QStringLiteral(", ")));
+        return failed(QStringLiteral("step"),
+                      kindValue.isUndefined()
+                          ? QStringLiteral("every step needs \"step\": one of %1")
+                                .arg(names.join(QStringLiteral(", ")))
+                          : QStringLiteral("\"step\" must be one of %1")
+                                .arg(names.join(QStringLiteral(", "))));
     }
-    const QStringList allowed = keysOf(step->kind);
+    const QStringList allowed = keysOf(step.kind);
     for (auto it = object.begin(); it != object.end(); ++it) {
-        *key = it.key();
         if (it.key() != u"step" && !allowed.contains(it.key()))
-            return allowed.isEmpty() ? QStringLiteral("a %1 step takes no \"%2\"")
-                                           .arg(stepKindName(step->kind), it.key())
-                                     : QStringLiteral("a %1 step takes %2, not \"%3\"")
-                                           .arg(stepKindName(step->kind),
-                                                QStringLiteral("\"") +
-                                                    allowed.join(QStringLiteral("\", \"")) + u'"',
-                                                it.key());
+            return failed(
+                it.key(),
+                allowed.isEmpty()
+                    ? QStringLiteral("a %1 step takes no \"%2\"")
+                          .arg(stepKindName(step.kind), it.key())
+                    : QStringLiteral("a %1 step takes %2, not \"%3\"")
+                          .arg(stepKindName(step.kind),
+                               QStringLiteral("\"") + allowed.join(QStringLiteral("\", \"")) + u'"',
+                               it.key()));
         const QJsonValue value = it.value();
+        // The value into its field; the error, if any, for the key.
+        const auto take = [](const auto &parsed, auto &field) {
+            if (parsed.ok())
+                field = parsed.value;
+            return parsed.error;
+        };
+        QString why;
         if (it.key() == u"replyLimitMs") {
-            if (!wholeNumber(value, 1, 60000, &step->replyLimitMs))
-                return QStringLiteral("must be whole milliseconds from 1 to 60000");
+            why = take(wholeNumber(value, 1, 60000,
+                                   QStringLiteral("must be whole milliseconds from 1 to 60000")),
+                       step.replyLimitMs);
         } else if (it.key() == u"maxCount") {
-            if (!wholeNumber(value, 0, 9999, &step->maxCount))
-                return QStringLiteral("must be a whole count from 0 to 9999");
+            why = take(
+                wholeNumber(value, 0, 9999, QStringLiteral("must be a whole count from 0 to 9999")),
+                step.maxCount);
         } else if (it.key() == u"expect") {
             const QString flags = value.toString();
             bool ok = value.isString() && flags.size() == 8;
             for (const QChar c : flags)
                 ok = ok && (c == u'0' || c == u'1');
             if (!ok)
-                return QStringLiteral("must be eight alarm flags 0 or 1, channel 1 first, such "
-                                      "as \"00000000\"");
-            step->alarms = flags;
+                why = QStringLiteral("must be eight alarm flags 0 or 1, channel 1 first, such "
+                                     "as \"00000000\"");
+            step.alarms = flags;
         } else if (it.key() == u"seconds") {
-            if (!decimal(value, 1, 3600, &step->seconds))
-                return QStringLiteral("must be seconds from 1 to 3600");
+            why = take(decimal(value, 1, 3600, QStringLiteral("must be seconds from 1 to 3600")),
+                       step.seconds);
         } else if (it.key() == u"minPerSecond") {
-            if (!decimal(value, 0, 10000, &step->minPerSecond))
-                return QStringLiteral("must be counts a second from 0 to 10000");
+            why = take(
+                decimal(value, 0, 10000, QStringLiteral("must be counts a second from 0 to 10000")),
+                step.minPerSecond);
         } else if (it.key() == u"maxPerSecond") {
-            if (!decimal(value, 0, 10000, &step->maxPerSecond))
-                return QStringLiteral("must be counts a second from 0 to 10000");
+            why = take(
+                decimal(value, 0, 10000, QStringLiteral("must be counts a second from 0 to 10000")),
+                step.maxPerSecond);
         }
+        if (!why.isEmpty())
+            return failed(it.key(), why);
     }
-    *key = QString();
-    if (step->kind == PlanStep::Kind::Watch && step->minPerSecond > step->maxPerSecond)
-        return QStringLiteral("minPerSecond is above maxPerSecond");
-    return {};
+    if (step.kind == PlanStep::Kind::Watch && step.minPerSecond > step.maxPerSecond)
+        return failed(QString(), QStringLiteral("minPerSecond is above maxPerSecond"));
+    return {step, {}};
 }
 
 } // namespace
@@ -364,11 +379,10 @@ Parsed<TestPlan> parsePlan(const QByteArray &json)
         const QString place = QStringLiteral("steps[%1]").arg(i);
         if (!list.at(i).isObject())
             return fail(place, QStringLiteral("a step is an object, {\"step\": \"count\", ...}"));
-        PlanStep step;
-        QString key;
-        if (const QString why = readStep(list.at(i).toObject(), &step, &key); !why.isEmpty())
-            return fail(key.isEmpty() ? place : place + u'.' + key, why);
-        plan.steps.append(step);
+        const Parsed<PlanStep> step = readStep(list.at(i).toObject(), place);
+        if (!step.ok())
+            return fail(QString(), step.error);
+        plan.steps.append(step.value);
     }
     parsed.value = plan;
     return parsed;
