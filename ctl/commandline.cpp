@@ -1,6 +1,7 @@
 #include "ctl/commandline.h"
 
 #include "core/boxnumbers.h"
+#include "core/optionvalues.h"
 #include "core/unitlist.h"
 #include "ctl/optiontable.h"
 #include "ctl/platformhelp.h"
@@ -8,7 +9,6 @@
 
 #include <QSet>
 
-#include <cmath>
 #include <optional>
 
 namespace kvt::ctl {
@@ -127,9 +127,10 @@ QString take(const QString &name, const QString &value, Options &options)
             return QStringLiteral("--csv needs a file name");
         options.csvFile = value;
     } else if (name == u"db") {
-        if (const Parsed<records::DatabaseUrl> url = records::parseDatabaseUrl(value); !url.ok())
+        const Parsed<records::DatabaseUrl> url = records::parseDatabaseUrl(value);
+        if (!url.ok())
             return QStringLiteral("--db: ") + url.error;
-        options.dbText = value;
+        options.db = url.value;
     } else {
         return takeWatchOption(name, value, options);
     }
@@ -137,29 +138,6 @@ QString take(const QString &name, const QString &value, Options &options)
 }
 
 } // namespace
-
-Parsed<double> parseDuration(const QString &text)
-{
-    Parsed<double> parsed;
-    double scale = 1;
-    QString number = text;
-    if (text.endsWith(u's')) {
-        number.chop(1);
-    } else if (text.endsWith(u'm')) {
-        number.chop(1);
-        scale = 60;
-    } else if (text.endsWith(u'h')) {
-        number.chop(1);
-        scale = 3600;
-    }
-    const std::optional<double> value = number.isEmpty() ? std::nullopt : readDecimal(number);
-    if (value && *value > 0)
-        parsed.value = *value * scale;
-    else
-        parsed.error =
-            QStringLiteral("needs a duration such as 90, 30s, 10m or 2h, not \"%1\"").arg(text);
-    return parsed;
-}
 
 Parsed<Options> parseCommandLine(const QStringList &arguments)
 {

@@ -1,11 +1,9 @@
 #include "ctl/optiontable.h"
 
-#include "core/boxnumbers.h"
+#include "core/optionvalues.h"
 #include "core/unitlist.h"
 
 #include <QStringList>
-
-#include <cmath>
 
 namespace kvt::ctl {
 
@@ -60,20 +58,6 @@ constexpr OptionRow kOptions[] = {
 // Where a help text starts on its line.
 constexpr qsizetype kHelpColumn = 17;
 
-Parsed<qint16> readPortOption(const QString &value)
-{
-    // The port box takes any number, but one below 1 can never open a port: as for kvt1's
-    // --port, that is a usage error rather than a port error.
-    const Parsed<qint16> port = parsePortNumber(value);
-    if (!port.ok())
-        return {{}, QStringLiteral("--port needs a port number, not \"%1\"").arg(value)};
-    if (port.value < 1)
-        return {
-            {},
-            QStringLiteral("--port needs a port number from 1 to 32767, not \"%1\"").arg(value)};
-    return port;
-}
-
 Parsed<double> readTimeoutOption(const QString &value)
 {
     const std::optional<double> seconds = readDecimal(value);
@@ -122,77 +106,20 @@ readOptions(const QStringList &arguments, qsizetype first, unsigned command, uns
             const QString &commandWord,
             const std::function<QString(const QString &name, const QString &value)> &take)
 {
-    Parsed<ReadOptions> parsed;
-    const auto fail = [&](const QString &error) {
-        parsed.error = error;
-        return parsed;
-    };
-    for (qsizetype i = first; i < arguments.size(); ++i) {
-        const QString &argument = arguments.at(i);
-        if (argument == u"--help" || argument == u"-h") {
-            parsed.value.help = true;
-            return parsed;
-        }
-        if (!argument.startsWith(QStringLiteral("--")) || argument.size() == 2)
-            return fail(QStringLiteral("unexpected argument \"%1\"").arg(argument));
-        QString name = argument.mid(2);
-        QString value;
-        bool hasValue = false;
-        if (const qsizetype equals = name.indexOf(u'='); equals >= 0) {
-            value = name.mid(equals + 1);
-            name = name.left(equals);
-            hasValue = true;
-        }
+    OptionGrammar grammar;
+    grammar.shape = [&](const QString &name) {
         const FoundOption option = findOption(name, command, parser);
         if (option.row == nullptr)
-            return fail(option.elsewhere
-                            ? QStringLiteral("%1 does not take --%2").arg(commandWord, name)
-                            : QStringLiteral("unknown option --%1").arg(name));
-        if (parsed.value.given.contains(name))
-            return fail(QStringLiteral("--%1 is given twice").arg(name));
-        parsed.value.given.insert(name);
-        const bool takesValue = option.row->argument != nullptr;
-        if (takesValue && !hasValue) {
-            if (i + 1 >= arguments.size())
-                return fail(QStringLiteral("--%1 needs a value").arg(name));
-            value = arguments.at(++i);
-        } else if (!takesValue && hasValue) {
-            return fail(QStringLiteral("--%1 takes no value").arg(name));
-        }
-        if (const QString error = take(name, value); !error.isEmpty())
-            return fail(error);
-    }
-    return parsed;
-}
-
-std::optional<int> readWhole(const QString &text, int low, int high, qsizetype digits)
-{
-    if (text.isEmpty() || text.size() > digits)
-        return {};
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9')
-            return {};
-    }
-    const int value = text.toInt();
-    if (value < low || value > high)
-        return {};
-    return value;
-}
-
-// A number of digits and one point, or none: no sign, exponent, "inf" or "nan".
-std::optional<double> readDecimal(const QString &text)
-{
-    for (const QChar c : text) {
-        if (!c.isDigit() && c != u'.')
-            return {};
-        if (c.unicode() > 127)
-            return {};
-    }
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return {};
-    return value;
+            return OptionShape{OptionShape::Kind::Unknown,
+                               option.elsewhere
+                                   ? QStringLiteral("%1 does not take --%2").arg(commandWord, name)
+                                   : QString()};
+        return OptionShape{option.row->argument != nullptr ? OptionShape::Kind::Valued
+                                                           : OptionShape::Kind::Switch,
+                           {}};
+    };
+    grammar.take = take;
+    return kvt::readOptions(arguments, first, grammar);
 }
 
 std::optional<QString> takeLineOption(const QString &name, const QString &value,
@@ -201,7 +128,7 @@ std::optional<QString> takeLineOption(const QString &name, const QString &value,
     if (name == u"rs485") {
         options.rs485 = true;
     } else if (name == u"port") {
-        const Parsed<qint16> port = readPortOption(value);
+        const Parsed<qint16> port = parsePortOption(value);
         if (!port.ok())
             return port.error;
         options.port = port.value;

@@ -7,7 +7,6 @@
 #include "sim/timeline.h"
 #include "sim/trace.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
 
@@ -73,6 +72,16 @@ void announceChanges(const kvt::sim::Timeline &timeline, const kvt::sim::Simulat
     });
 }
 
+// --help and --version: 0 once the text is out, 1 when standard output took none of it.
+int written(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()) ||
+        std::fflush(stdout) != 0)
+        return kLineError;
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -81,20 +90,27 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("kvtsim"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(kvt::kVersion));
 
-    QCommandLineParser parser;
-    kvt::sim::describeOptions(parser);
-    parser.process(app); // --help, --version and unknown options end here
-    const kvt::Parsed<kvt::sim::LineOptions> options = kvt::sim::readOptions(parser);
-    if (!options.ok()) {
-        say(stderr, QStringLiteral("kvtsim: %1 (see --help)").arg(options.error));
+    const kvt::Parsed<kvt::sim::Command> command =
+        kvt::sim::parseCommandLine(QCoreApplication::arguments().mid(1));
+    if (!command.ok()) {
+        say(stderr, QStringLiteral("kvtsim: %1\nTry 'kvtsim --help'.").arg(command.error));
         return kUsageError;
     }
+    switch (command.value.action) {
+    case kvt::sim::Command::Action::Help:
+        return written(kvt::sim::helpText());
+    case kvt::sim::Command::Action::Version:
+        return written(QStringLiteral("kvtsim ") + QLatin1String(kvt::kVersion) + u'\n');
+    case kvt::sim::Command::Action::Run:
+        break;
+    }
+    const kvt::sim::LineOptions &options = command.value.line;
 
     // Signals are caught before the alias exists, so that none can end us with it left behind.
     kvt::sim::ShutdownWatch shutdown;
     std::optional<kvt::sim::SimulatedLine> line;
     try {
-        line.emplace(options.value);
+        line.emplace(options);
     } catch (const std::runtime_error &error) {
         say(stderr, QStringLiteral("kvtsim: %1").arg(QString::fromUtf8(error.what())));
         return kLineError;
@@ -102,7 +118,7 @@ int main(int argc, char *argv[])
     // The trace waits for nobody: a reader that stops reading costs it lines, never an answer
     // or the end.
     std::optional<kvt::sim::TraceOutput> trace;
-    if (parser.isSet(QStringLiteral("trace"))) {
+    if (command.value.trace) {
         std::fflush(stdout);
         trace.emplace(STDOUT_FILENO);
         traceTo(*line, &*trace);
@@ -114,13 +130,12 @@ int main(int argc, char *argv[])
             QCoreApplication::quit();
         });
 
-    kvt::sim::Timeline timeline(*line, options.value);
+    kvt::sim::Timeline timeline(*line, options);
     announceChanges(timeline, *line);
 
-    say(stdout,
-        QStringLiteral("kvtsim: port %1 is %2 (alias %3), units %4")
-            .arg(line->portNumber())
-            .arg(line->device(), kvt::safeText(line->aliasPath()), idsText(options.value.units)));
+    say(stdout, QStringLiteral("kvtsim: port %1 is %2 (alias %3), units %4")
+                    .arg(line->portNumber())
+                    .arg(line->device(), kvt::safeText(line->aliasPath()), idsText(options.units)));
     const int status = app.exec();
     line.reset(); // the alias goes before we say we are done
     if (trace && trace->dropped() > 0)

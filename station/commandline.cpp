@@ -46,9 +46,10 @@ QString take(const QString &name, const QString &value, StationOptions &options)
             return QStringLiteral("--%1 needs a file name").arg(name);
         (name == u"plan" ? options.planFile : options.junitFile) = value;
     } else if (name == u"db") {
-        if (const Parsed<records::DatabaseUrl> url = records::parseDatabaseUrl(value); !url.ok())
+        const Parsed<records::DatabaseUrl> url = records::parseDatabaseUrl(value);
+        if (!url.ok())
             return QStringLiteral("--db: ") + url.error;
-        options.dbText = value;
+        options.db = url.value;
     } else if (name == u"since") {
         const Parsed<QDateTime> since = parseSince(value);
         if (!since.ok())
@@ -112,7 +113,7 @@ Parsed<StationOptions> parseStationCommandLine(const QStringList &arguments)
     const unsigned flag = options.action == Station::Sync ? ctl::takes::kSync
                           : test                          ? ctl::takes::kTest
                                                           : ctl::takes::kRecords;
-    const Parsed<ctl::ReadOptions> read = ctl::readOptions(
+    const Parsed<ReadOptions> read = ctl::readOptions(
         arguments, first, flag, ctl::takes::kStation, command,
         [&](const QString &name, const QString &value) { return take(name, value, options); });
     if (!read.ok())
@@ -134,7 +135,7 @@ Parsed<StationOptions> parseStationCommandLine(const QStringList &arguments)
             return fail(
                 QStringLiteral("--scans lists scans, which have no --%1").arg(QLatin1String(name)));
     }
-    if (options.action == Station::Sync && options.dbText.isEmpty())
+    if (options.action == Station::Sync && !options.db)
         return fail(QStringLiteral("records sync needs --db, the database to send the waiting "
                                    "records to"));
     if (test && !given.contains(QStringLiteral("timeout")))

@@ -132,10 +132,7 @@ int runTest(const StationOptions &options, ExchangeLog *log, const ctl::Answered
         ctl::writeErrLine(loaded.error);
         return ctl::kExitUsage;
     }
-    std::optional<records::DatabaseUrl> db;
-    if (!options.dbText.isEmpty()) {
-        db = records::parseDatabaseUrl(options.dbText).value;
-    }
+    const std::optional<records::DatabaseUrl> &db = options.db;
 
     TestRecord record;
     record.id = records::newRecordId();

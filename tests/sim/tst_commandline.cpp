@@ -1,7 +1,6 @@
 // kvtsim's option values, read as the program reads them.
 #include "sim/commandline.h"
 
-#include <QCommandLineParser>
 #include <QTest>
 
 using kvt::Parsed;
@@ -24,11 +23,8 @@ namespace {
 
 Parsed<LineOptions> read(const QStringList &arguments)
 {
-    QCommandLineParser parser;
-    kvt::sim::describeOptions(parser);
-    if (!parser.parse(QStringList{QStringLiteral("kvtsim")} + arguments))
-        return {{}, parser.errorText()};
-    return kvt::sim::readOptions(parser);
+    const Parsed<kvt::sim::Command> command = kvt::sim::parseCommandLine(arguments);
+    return {command.value.line, command.error};
 }
 
 } // namespace
