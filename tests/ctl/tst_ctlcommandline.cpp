@@ -509,10 +509,9 @@ void CtlCommandLineTest::everyCommandNamesItsOptions()
     const QSet<QString> inHelp = namesIn(helpByCommand().value(command));
     for (const QString &name : tableOptions(flag, false))
         QVERIFY2(inHelp.contains(name), qPrintable(u"--help, "_s + command + u": --"_s + name));
-    const QString described =
-        kvt::ctl::helpText().section(u"\nOptions of "_s, 1).section(u':', 0, 0);
+    const QString shared = kvt::ctl::helpText().section(u"\nOptions of "_s, 1).section(u':', 0, 0);
     for (const QString &name : tableOptions(flag, true) - tableOptions(flag, false))
-        QVERIFY2(described.contains(command),
+        QVERIFY2(shared.contains(command),
                  qPrintable(u"--help, Options of ...: "_s + command + u" for --"_s + name));
 
     // The synopsis: exactly the command's options, "[options]" standing for the described ones.
@@ -521,6 +520,12 @@ void CtlCommandLineTest::everyCommandNamesItsOptions()
     if (withOptions)
         inPage += tableOptions(flag, true) - tableOptions(flag, false);
     QCOMPARE(inPage, tableOptions(flag, true));
+    // ... and the page's body describes each, under COMMANDS or OPTIONS.
+    const QString body = sourceFile(u"packaging/kvtctl.1"_s).section(u".SH DESCRIPTION\n"_s, 1);
+    const QSet<QString> described = namesIn(body);
+    for (const QString &name : tableOptions(flag, true))
+        QVERIFY2(described.contains(name),
+                 qPrintable(u"kvtctl.1, "_s + command + u": --"_s + name));
 
     // The completion: one list for a command word, records' with sync's; --help for every one.
     const QString word = command.section(u' ', 0, 0);
