@@ -1,6 +1,7 @@
 #include "sim/replies.h"
 
 #include "core/bytenotation.h"
+#include "core/countreply.h"
 #include "core/frames.h"
 
 namespace kvt::sim {
@@ -9,10 +10,10 @@ QByteArray countReply(const QByteArray &address, const ChannelCounts &counts,
                       const ChannelAlarms &alarms)
 {
     QByteArray reply;
-    reply.reserve(64);
+    reply.reserve(kCountReplyBytes);
     reply += kStx;
     reply += kBodyHead;
-    reply += (address + 'C').left(3).leftJustified(3, ' ');
+    reply += (address + commandLetter(Command::ReturnCount)).left(3).leftJustified(3, ' ');
     for (const int count : counts) {
         reply += QByteArray::number(count % 10000).rightJustified(4, '0');
         reply += ',';
@@ -26,13 +27,13 @@ QByteArray countReply(const QByteArray &address, const ChannelCounts &counts,
     return reply;
 }
 
-QByteArray acknowledgement(const QByteArray &address, char letter, const QByteArray &argument)
+QByteArray acknowledgement(const QByteArray &address, Command command, const QByteArray &argument)
 {
     QByteArray reply;
     reply += kStx;
     reply += kBodyHead;
-    reply += address + letter + argument + '/';
-    reply += letter == 'T' ? kCalibrationDone : kCountResetDone;
+    reply += address + commandLetter(command) + argument + '/';
+    reply += acknowledgementText(command);
     reply += kBodyTail;
     reply += kCr;
     reply += kLf;
