@@ -74,7 +74,8 @@ int runSingle(const Options &options, ExchangeLog *log, const Answered &answered
     const Verdict verdict = judgeAnswer(request, exchanged.answer);
     reportStray(exchanged);
 
-    if (request.command == Command::ReturnCount) {
+    switch (answerForm(request.command)) {
+    case AnswerForm::Count:
         switch (options.format) {
         case Format::Json:
             standardOutput().writeLine(countJson(request, verdict, exchanged));
@@ -90,7 +91,8 @@ int runSingle(const Options &options, ExchangeLog *log, const Answered &answered
             }
             break;
         }
-    } else {
+        break;
+    case AnswerForm::Acknowledgement:
         standardOutput().writeLine(QStringLiteral("sent:   %1").arg(visibleBytes(sent)));
         standardOutput().writeLine(
             QStringLiteral("answer: %1").arg(visibleBytes(exchanged.answer)));
@@ -98,6 +100,7 @@ int runSingle(const Options &options, ExchangeLog *log, const Answered &answered
             standardOutput().writeLine(QStringLiteral("unit %1 acknowledged %2 in %3 ms")
                                            .arg(request.unitText, commandName(request.command))
                                            .arg(qRound(exchanged.seconds * 1000.0)));
+        break;
     }
     if (verdict.kind == Verdict::Kind::Silent)
         writeErrLine(silenceText(request, options));
