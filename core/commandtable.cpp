@@ -61,12 +61,14 @@ qsizetype answerLength(Command command, qsizetype addressLength, qsizetype argum
     switch (answerForm(command)) {
     case AnswerForm::Count:
         return kCountReplyBytes;
-    case AnswerForm::Acknowledgement:
+    case AnswerForm::Acknowledgement: {
+        const auto length = [](const char *text) {
+            return qsizetype(std::string_view(text).size());
+        };
         // STX, the head, the address, the letter, the argument, "/", the text, the tail, CR LF.
-        return 1 + qsizetype(std::string_view(kBodyHead).size()) + addressLength + 1 +
-               argumentLength + 1 +
-               qsizetype(std::string_view(acknowledgementText(command)).size()) +
-               qsizetype(std::string_view(kBodyTail).size()) + 2;
+        return 1 + length(kBodyHead) + addressLength + 1 + argumentLength + 1 +
+               length(acknowledgementText(command)) + length(kBodyTail) + 2;
+    }
     }
     return 0;
 }
