@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace kvt {
+namespace kvt::core {
 
 namespace {
 
@@ -73,4 +73,4 @@ qsizetype answerLength(Command command, qsizetype addressLength, qsizetype argum
     return 0;
 }
 
-} // namespace kvt
+} // namespace kvt::core

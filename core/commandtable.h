@@ -5,7 +5,7 @@
 #include <array>
 #include <optional>
 
-namespace kvt {
+namespace kvt::core {
 
 // The commands a unit knows. The functions below are their table, each a switch with no
 // default, and so is every place that does something of its own for a command: a command
@@ -96,4 +96,4 @@ QString commandArgument(Command command, const QString &channelText);
 // acknowledgements are 35.
 qsizetype answerLength(Command command, qsizetype addressLength, qsizetype argumentLength);
 
-} // namespace kvt
+} // namespace kvt::core

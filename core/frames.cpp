@@ -1,6 +1,6 @@
 #include "core/frames.h"
 
-namespace kvt {
+namespace kvt::core {
 
 namespace {
 
@@ -64,4 +64,4 @@ QString frameUnit(const QByteArray &frame)
     return {};
 }
 
-} // namespace kvt
+} // namespace kvt::core

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-namespace kvt {
+namespace kvt::core {
 
 // Every command body, and every answer of a unit, stands between these two texts.
 inline constexpr char kBodyHead[] = "(P12/";
@@ -27,4 +27,4 @@ QString resetBody(const QString &unitText, const QString &channelText);
 // it needs nothing else to name it.
 QString frameUnit(const QByteArray &frame);
 
-} // namespace kvt
+} // namespace kvt::core

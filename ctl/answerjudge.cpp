@@ -17,13 +17,13 @@ constexpr qsizetype kFirstFlagAt = 50;
 
 const QByteArray &ending()
 {
-    static const QByteArray bytes = QByteArray(kBodyTail) + kCr + kLf;
+    static const QByteArray bytes = QByteArray(core::kBodyTail) + core::kCr + core::kLf;
     return bytes;
 }
 
 QString quoted(const QByteArray &bytes)
 {
-    return u'\'' + visibleBytes(bytes) + u'\'';
+    return u'\'' + core::visibleBytes(bytes) + u'\'';
 }
 
 bool allDigits(const QByteArray &bytes)
@@ -47,10 +47,10 @@ QByteArray answerName(const Request &request)
 {
     const QString name = address(request) + QLatin1Char(commandLetter(request.command));
     switch (answerForm(request.command)) {
-    case AnswerForm::Count:
-        return lineBytes(name).left(3);
-    case AnswerForm::Acknowledgement:
-        return lineBytes(name + argument(request));
+    case core::AnswerForm::Count:
+        return core::lineBytes(name).left(3);
+    case core::AnswerForm::Acknowledgement:
+        return core::lineBytes(name + argument(request));
     }
     return {};
 }
@@ -66,7 +66,7 @@ void checkName(const QByteArray &answer, const QByteArray &name, const Request &
 
 void checkCountBody(const QByteArray &answer, QStringList &problems, Verdict &verdict)
 {
-    for (int channel = 1; channel <= kChannels; ++channel) {
+    for (int channel = 1; channel <= core::kChannels; ++channel) {
         const QByteArray count = answer.mid(5 * channel + 4, 4);
         if (!allDigits(count))
             problems << QStringLiteral("channel %1 count %2 is not four digits")
@@ -82,7 +82,7 @@ void checkCountBody(const QByteArray &answer, QStringList &problems, Verdict &ve
     if (answer.at(kAlarmMarkerAt) != 'A')
         problems << QStringLiteral("the alarm marker is %1, not 'A'")
                         .arg(quoted(answer.mid(kAlarmMarkerAt, 1)));
-    for (int channel = 1; channel <= kChannels; ++channel) {
+    for (int channel = 1; channel <= core::kChannels; ++channel) {
         const char flag = answer.at(kFirstFlagAt + channel - 1);
         if (flag != '0' && flag != '1')
             problems << QStringLiteral("channel %1 alarm flag %2 is not 0 or 1")
@@ -128,13 +128,13 @@ QString body(const Request &request)
 
 QByteArray frame(const Request &request)
 {
-    return lineBytes(BuildFrame(body(request)));
+    return core::lineBytes(core::BuildFrame(body(request)));
 }
 
 qsizetype answerBytes(const Request &request)
 {
-    return answerLength(request.command, lineBytes(address(request)).size(),
-                        lineBytes(argument(request)).size());
+    return answerLength(request.command, core::lineBytes(address(request)).size(),
+                        core::lineBytes(argument(request)).size());
 }
 
 Verdict judgeAnswer(const Request &request, const QByteArray &received)
@@ -161,7 +161,7 @@ Verdict judgeAnswer(const Request &request, const QByteArray &received)
         problems << QStringLiteral("the frame sent came back as an echo in front of the answer");
         answer = answer.mid(sent.size());
     }
-    const qsizetype start = answer.indexOf(kStx);
+    const qsizetype start = answer.indexOf(core::kStx);
     if (start < 0) {
         problems << QStringLiteral("%1 is no answer: it has no STX").arg(quoted(answer));
         return finish();
@@ -171,19 +171,19 @@ Verdict judgeAnswer(const Request &request, const QByteArray &received)
         problems << QStringLiteral("%1 stray byte%2 in front of the answer (%3)")
                         .arg(start)
                         .arg(start == 1 ? QString() : QStringLiteral("s"))
-                        .arg(visibleBytes(answer.left(start)));
+                        .arg(core::visibleBytes(answer.left(start)));
         answer = answer.mid(start);
     }
-    if (!answer.startsWith(kStx + QByteArray(kBodyHead)))
+    if (!answer.startsWith(core::kStx + QByteArray(core::kBodyHead)))
         problems << QStringLiteral("the answer begins %1, not '<STX>%2'")
-                        .arg(quoted(answer.left(6)), QLatin1String(kBodyHead));
+                        .arg(quoted(answer.left(6)), QLatin1String(core::kBodyHead));
 
     const QByteArray name = answerName(request);
     checkName(answer, name, request, problems);
 
     const qsizetype expected = answerBytes(request);
     if (answer.size() != expected) {
-        if (!answer.endsWith(kLf) && answer.size() < expected)
+        if (!answer.endsWith(core::kLf) && answer.size() < expected)
             problems << QStringLiteral("the answer stops after %1 of its %2 bytes")
                             .arg(answer.size())
                             .arg(expected);
@@ -195,10 +195,10 @@ Verdict judgeAnswer(const Request &request, const QByteArray &received)
     }
 
     switch (answerForm(request.command)) {
-    case AnswerForm::Count:
+    case core::AnswerForm::Count:
         checkCountBody(answer, problems, verdict);
         break;
-    case AnswerForm::Acknowledgement:
+    case core::AnswerForm::Acknowledgement:
         checkAcknowledgementText(answer, kNameAt + name.size(), request.command, problems);
         break;
     }

@@ -12,7 +12,7 @@
 namespace kvt::ctl {
 
 // The unit's commands are core's table; kvtctl names them as its own.
-using kvt::Command;
+using core::Command;
 
 // What was sent: the command, the unit number text as it went into the address ("1" for the
 // address "01", "10" for "010"), and for Reset the channel text ("000" for every channel).
@@ -40,8 +40,8 @@ struct Verdict {
     // counted).
     qsizetype strayInFront = 0;
     // For a good answer to Return Count.
-    std::array<QString, kChannels> counts;
-    std::array<bool, kChannels> alarms{};
+    std::array<QString, core::kChannels> counts;
+    std::array<bool, core::kChannels> alarms{};
 
     bool good() const { return kind == Kind::Good; }
 };

@@ -24,6 +24,7 @@ QByteArray countReply(const QByteArray &address, const ChannelCounts &counts,
 // letter and the argument of the command, "/", its acknowledgement text ("CALIBRATION DONE",
 // "COUNT RESET DONE"), "/06)", CR, LF. Unit 1 gives 35 bytes, one more than the programs' wait
 // threshold for these commands; longer addresses give more.
-QByteArray acknowledgement(const QByteArray &address, Command command, const QByteArray &argument);
+QByteArray acknowledgement(const QByteArray &address, core::Command command,
+                           const QByteArray &argument);
 
 } // namespace kvt::sim

@@ -18,12 +18,12 @@ int resetChannel(const QByteArray &argument)
 }
 
 // A unit takes the fixed argument only as it is, and a channel it has.
-bool takes(Command command, const QByteArray &argument)
+bool takes(core::Command command, const QByteArray &argument)
 {
     switch (argumentForm(command)) {
-    case ArgumentForm::Fixed:
-        return argument == kFixedArgument;
-    case ArgumentForm::Channel:
+    case core::ArgumentForm::Fixed:
+        return argument == core::kFixedArgument;
+    case core::ArgumentForm::Channel:
         return resetChannel(argument) >= 0;
     }
     return false;
@@ -87,19 +87,19 @@ QByteArray UnitNetwork::answer(const QByteArray &body, Unit::Time now)
     const std::optional<UnitCommand> heard = parseCommand(body);
     if (!heard)
         return {};
-    const std::optional<Command> command = commandOfLetter(heard->letter);
+    const std::optional<core::Command> command = core::commandOfLetter(heard->letter);
     Member *addressed = member(heard->address);
     if (!command || addressed == nullptr || !takes(*command, heard->argument))
         return {};
     Unit &u = addressed->unit;
     // What the unit does, then what it says.
     switch (*command) {
-    case Command::ReturnCount:
+    case core::Command::ReturnCount:
         break;
-    case Command::Calibrate:
+    case core::Command::Calibrate:
         // A calibration changes nothing that the unit reports.
         break;
-    case Command::Reset:
+    case core::Command::Reset:
         if (!addressed->ignoresReset) {
             const int channel = resetChannel(heard->argument);
             u.reset(channel, now);
@@ -110,10 +110,10 @@ QByteArray UnitNetwork::answer(const QByteArray &body, Unit::Time now)
     }
     if (addressed->silent)
         return {};
-    switch (answerForm(*command)) {
-    case AnswerForm::Count:
+    switch (core::answerForm(*command)) {
+    case core::AnswerForm::Count:
         return countReply(u.address(), u.counts(now), u.alarms());
-    case AnswerForm::Acknowledgement:
+    case core::AnswerForm::Acknowledgement:
         return acknowledgement(u.address(), *command, heard->argument);
     }
     return {};

@@ -9,11 +9,11 @@
 
 #include <QTest>
 
-using kvt::Command;
+using kvt::core::Command;
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
-Q_DECLARE_METATYPE(kvt::Command)
+Q_DECLARE_METATYPE(kvt::core::Command)
 
 class CommandTableTest : public QObject {
     Q_OBJECT
@@ -27,7 +27,7 @@ void CommandTableTest::framedAnsweredAndJudgedAlike_data()
     QTest::addColumn<Command>("command");
     QTest::addColumn<QString>("unit");
 
-    for (const Command command : kvt::kCommands) {
+    for (const Command command : kvt::core::kCommands) {
         const QString name = kvt::ctl::commandName(command).toLower().replace(u' ', u'-');
         // The addresses of one, two and three digits, whose acknowledgements differ in length.
         for (const QString &unit : {u"1"_s, u"10"_s, u"999"_s})
@@ -43,7 +43,7 @@ void CommandTableTest::framedAnsweredAndJudgedAlike()
     // A channel text is read only by a command whose argument is a channel.
     const kvt::ctl::Request request{command, unit, u"003"_s};
     const QByteArray frame = kvt::ctl::frame(request);
-    QCOMPARE(kvt::frameUnit(frame), unit);
+    QCOMPARE(kvt::core::frameUnit(frame), unit);
 
     kvt::sim::FrameParser parser;
     const QByteArrayList bodies = parser.feed(frame);
