@@ -1,6 +1,6 @@
 #include "core/optionreader.h"
 
-namespace kvt {
+namespace kvt::core {
 
 namespace {
 
@@ -70,4 +70,4 @@ Parsed<ReadOptions> readOptions(const QStringList &arguments, qsizetype first,
     return parsed;
 }
 
-} // namespace kvt
+} // namespace kvt::core

@@ -10,7 +10,7 @@
 #include <functional>
 #include <utility>
 
-namespace kvt {
+namespace kvt::core {
 
 // What a program knows of an option's name: whether it takes it, and with a value or not.
 struct OptionShape {
@@ -44,4 +44,4 @@ struct ReadOptions {
 Parsed<ReadOptions> readOptions(const QStringList &arguments, qsizetype first,
                                 const OptionGrammar &grammar);
 
-} // namespace kvt
+} // namespace kvt::core

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace kvt {
+namespace kvt::core {
 
 std::optional<int> readWhole(const QString &text, int low, int high, qsizetype digits)
 {
@@ -70,4 +70,4 @@ Parsed<double> parseDuration(const QString &text)
     return parsed;
 }
 
-} // namespace kvt
+} // namespace kvt::core

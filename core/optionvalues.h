@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace kvt {
+namespace kvt::core {
 
 // The one grammar of a number in an option's value, for every program: digits (and for a
 // decimal one point), no sign, space, exponent, "inf" or "nan". A port number alone is read as
@@ -26,4 +26,4 @@ Parsed<qint16> parsePortOption(const QString &value);
 // ("needs a duration such as ...").
 Parsed<double> parseDuration(const QString &text);
 
-} // namespace kvt
+} // namespace kvt::core

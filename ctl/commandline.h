@@ -51,7 +51,7 @@ struct Options : LineOptions {
 };
 
 // The arguments after the program name.
-Parsed<Options> parseCommandLine(const QStringList &arguments);
+core::Parsed<Options> parseCommandLine(const QStringList &arguments);
 
 QString helpText();
 

@@ -58,9 +58,9 @@ constexpr OptionRow kOptions[] = {
 // Where a help text starts on its line.
 constexpr qsizetype kHelpColumn = 17;
 
-Parsed<double> readTimeoutOption(const QString &value)
+core::Parsed<double> readTimeoutOption(const QString &value)
 {
-    const std::optional<double> seconds = readDecimal(value);
+    const std::optional<double> seconds = core::readDecimal(value);
     if (!seconds || *seconds <= 0 || *seconds > 60)
         return {
             {},
@@ -68,13 +68,13 @@ Parsed<double> readTimeoutOption(const QString &value)
     return {*seconds, {}};
 }
 
-Parsed<QString> readUnitOption(const QString &value)
+core::Parsed<QString> readUnitOption(const QString &value)
 {
-    const std::optional<int> unit = readWhole(value, 1, kMaxUnitId, 9);
+    const std::optional<int> unit = core::readWhole(value, 1, core::kMaxUnitId, 9);
     if (!unit)
         return {{},
                 QStringLiteral("--unit needs a unit I.D. from 1 to %1, not \"%2\"")
-                    .arg(kMaxUnitId)
+                    .arg(core::kMaxUnitId)
                     .arg(value)};
     return {QString::number(*unit), {}};
 }
@@ -101,25 +101,25 @@ FoundOption findOption(const QString &name, unsigned command, unsigned parser)
     return found;
 }
 
-Parsed<ReadOptions>
+core::Parsed<core::ReadOptions>
 readOptions(const QStringList &arguments, qsizetype first, unsigned command, unsigned parser,
             const QString &commandWord,
             const std::function<QString(const QString &name, const QString &value)> &take)
 {
-    OptionGrammar grammar;
+    core::OptionGrammar grammar;
     grammar.shape = [&](const QString &name) {
         const FoundOption option = findOption(name, command, parser);
         if (option.row == nullptr)
-            return OptionShape{OptionShape::Kind::Unknown,
-                               option.elsewhere
-                                   ? QStringLiteral("%1 does not take --%2").arg(commandWord, name)
-                                   : QString()};
-        return OptionShape{option.row->argument != nullptr ? OptionShape::Kind::Valued
-                                                           : OptionShape::Kind::Switch,
-                           {}};
+            return core::OptionShape{
+                core::OptionShape::Kind::Unknown,
+                option.elsewhere ? QStringLiteral("%1 does not take --%2").arg(commandWord, name)
+                                 : QString()};
+        return core::OptionShape{option.row->argument != nullptr ? core::OptionShape::Kind::Valued
+                                                                 : core::OptionShape::Kind::Switch,
+                                 {}};
     };
     grammar.take = take;
-    return kvt::readOptions(arguments, first, grammar);
+    return core::readOptions(arguments, first, grammar);
 }
 
 std::optional<QString> takeLineOption(const QString &name, const QString &value,
@@ -128,17 +128,17 @@ std::optional<QString> takeLineOption(const QString &name, const QString &value,
     if (name == u"rs485") {
         options.rs485 = true;
     } else if (name == u"port") {
-        const Parsed<qint16> port = parsePortOption(value);
+        const core::Parsed<qint16> port = core::parsePortOption(value);
         if (!port.ok())
             return port.error;
         options.port = port.value;
     } else if (name == u"timeout") {
-        const Parsed<double> seconds = readTimeoutOption(value);
+        const core::Parsed<double> seconds = readTimeoutOption(value);
         if (!seconds.ok())
             return seconds.error;
         options.timeoutSeconds = seconds.value;
     } else if (name == u"unit") {
-        const Parsed<QString> unit = readUnitOption(value);
+        const core::Parsed<QString> unit = readUnitOption(value);
         if (!unit.ok())
             return unit.error;
         options.unitText = unit.value;

@@ -53,7 +53,7 @@ FoundOption findOption(const QString &name, unsigned command, unsigned parser);
 // Reads arguments[first] on as the options of `command` with the one reader (core/optionreader.h):
 // each known to the table for it; `take` reads each option's value in turn and returns an error
 // text for an unusable one. `commandWord` names the command in "count does not take --units".
-Parsed<ReadOptions>
+core::Parsed<core::ReadOptions>
 readOptions(const QStringList &arguments, qsizetype first, unsigned command, unsigned parser,
             const QString &commandWord,
             const std::function<QString(const QString &name, const QString &value)> &take);

@@ -24,7 +24,7 @@ namespace {
 
 void err(const QString &line)
 {
-    std::fputs(qUtf8Printable(QStringLiteral("kvtctl: ") + safeLines(line) + u'\n'), stderr);
+    std::fputs(qUtf8Printable(QStringLiteral("kvtctl: ") + core::safeLines(line) + u'\n'), stderr);
     std::fflush(stderr);
 }
 
@@ -169,12 +169,12 @@ QString takeReportOption(const QString &name, const QString &value, ReportOption
             return QStringLiteral("--record needs a record id");
         options.recordId = value;
     } else if (name == u"db") {
-        const Parsed<records::DatabaseUrl> url = records::parseDatabaseUrl(value);
+        const core::Parsed<records::DatabaseUrl> url = records::parseDatabaseUrl(value);
         if (!url.ok())
             return QStringLiteral("--db: ") + url.error;
         options.database = url.value;
     } else if (name == u"stall") {
-        const Parsed<double> duration = parseDuration(value);
+        const core::Parsed<double> duration = core::parseDuration(value);
         if (!duration.ok())
             return QStringLiteral("--stall ") + duration.error;
         options.stallSeconds = duration.value;
@@ -186,21 +186,22 @@ QString takeReportOption(const QString &name, const QString &value, ReportOption
 
 } // namespace
 
-Parsed<ReportOptions> parseReportCommand(const QStringList &arguments)
+core::Parsed<ReportOptions> parseReportCommand(const QStringList &arguments)
 {
-    Parsed<ReportOptions> parsed;
+    core::Parsed<ReportOptions> parsed;
     ReportOptions &options = parsed.value;
     const auto fail = [&](const QString &error) {
         parsed.error = error;
         return parsed;
     };
-    OptionGrammar grammar;
+    core::OptionGrammar grammar;
     grammar.shape = [](const QString &name) {
         static const QStringList known{QStringLiteral("output"), QStringLiteral("record"),
                                        QStringLiteral("db"), QStringLiteral("stall"),
                                        QStringLiteral("title")};
-        return OptionShape{
-            known.contains(name) ? OptionShape::Kind::Valued : OptionShape::Kind::Unknown, {}};
+        return core::OptionShape{known.contains(name) ? core::OptionShape::Kind::Valued
+                                                      : core::OptionShape::Kind::Unknown,
+                                 {}};
     };
     grammar.take = [&](const QString &name, const QString &value) {
         return takeReportOption(name, value, options);
@@ -212,7 +213,7 @@ Parsed<ReportOptions> parseReportCommand(const QStringList &arguments)
         return QString();
     };
     grammar.shortNames = {{QStringLiteral("o"), QStringLiteral("output")}};
-    const Parsed<ReadOptions> read = readOptions(arguments, 0, grammar);
+    const core::Parsed<core::ReadOptions> read = readOptions(arguments, 0, grammar);
     if (!read.ok())
         return fail(read.error);
     if (read.value.help) {
@@ -246,7 +247,7 @@ Parsed<ReportOptions> parseReportCommand(const QStringList &arguments)
     for (const auto &[what, file] :
          {std::pair{QStringLiteral("page"), options.output},
           std::pair{QStringLiteral("summary"), summaryFileFor(options.output)}}) {
-        if (!input.isEmpty() && sameFile(file, input))
+        if (!input.isEmpty() && core::sameFile(file, input))
             return fail(QStringLiteral("the %1 would overwrite %2 %3").arg(what, inputName, input));
     }
     return parsed;

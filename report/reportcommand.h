@@ -28,7 +28,7 @@ struct ReportOptions {
 };
 
 // The arguments after "report".
-Parsed<ReportOptions> parseReportCommand(const QStringList &arguments);
+core::Parsed<ReportOptions> parseReportCommand(const QStringList &arguments);
 QString reportHelp();
 
 // Writes the report the options ask for; the exit status, after saying on stderr what failed.

@@ -104,9 +104,9 @@ using Given = QMap<QString, QString>;
 // Where kvtsim's numbers are longer than any it takes, they are out of range all the same.
 constexpr qsizetype kMaxDigits = 9;
 
-Parsed<int> parseInt(const QString &text, int low, int high, const QString &what)
+core::Parsed<int> parseInt(const QString &text, int low, int high, const QString &what)
 {
-    const std::optional<int> value = readWhole(text, low, high, kMaxDigits);
+    const std::optional<int> value = core::readWhole(text, low, high, kMaxDigits);
     if (!value)
         return {0, QStringLiteral("%1 must be a whole number from %2 to %3, not \"%4\"")
                        .arg(what)
@@ -126,10 +126,10 @@ QString valueOf(const Given &given, const char *name)
     return given.value(QLatin1String(name));
 }
 
-Parsed<std::chrono::milliseconds> parseMs(const Given &given, const char *name)
+core::Parsed<std::chrono::milliseconds> parseMs(const Given &given, const char *name)
 {
     const QString option = QLatin1String(name);
-    const Parsed<int> ms =
+    const core::Parsed<int> ms =
         parseInt(valueOf(given, name), 0, kMaxMilliseconds, QStringLiteral("--") + option);
     return {std::chrono::milliseconds(ms.value), ms.error};
 }
@@ -143,7 +143,7 @@ QString notOnLine(int id)
 // item may have spaces around it.
 std::optional<std::chrono::milliseconds> parseSeconds(const QString &text)
 {
-    const std::optional<double> seconds = readDecimal(text.trimmed());
+    const std::optional<double> seconds = core::readDecimal(text.trimmed());
     if (!seconds || *seconds > 86400)
         return std::nullopt;
     return std::chrono::milliseconds(qint64(*seconds * 1000.0 + 0.5));
@@ -151,7 +151,7 @@ std::optional<std::chrono::milliseconds> parseSeconds(const QString &text)
 
 } // namespace
 
-Parsed<QList<Unplug>> parseUnplugList(const QString &text)
+core::Parsed<QList<Unplug>> parseUnplugList(const QString &text)
 {
     QList<Unplug> unplugs;
     if (text.trimmed().isEmpty())
@@ -176,7 +176,7 @@ Parsed<QList<Unplug>> parseUnplugList(const QString &text)
     return {unplugs, {}};
 }
 
-Parsed<QList<TimedChange>> parseTimedChanges(const QString &text, bool withChannel)
+core::Parsed<QList<TimedChange>> parseTimedChanges(const QString &text, bool withChannel)
 {
     QList<TimedChange> changes;
     if (text.trimmed().isEmpty())
@@ -189,13 +189,13 @@ Parsed<QList<TimedChange>> parseTimedChanges(const QString &text, bool withChann
         if (fields.size() != (withChannel ? 3 : 2))
             return {{}, QStringLiteral("\"%1\" is no change; write %2").arg(part.trimmed(), form)};
         TimedChange change;
-        const Parsed<int> unit =
-            parseInt(fields[0].trimmed(), 1, kMaxUnitId, "the unit of a change");
+        const core::Parsed<int> unit =
+            parseInt(fields[0].trimmed(), 1, core::kMaxUnitId, "the unit of a change");
         if (!unit.ok())
             return {{}, unit.error};
         change.unit = unit.value;
         if (withChannel) {
-            const Parsed<int> channel =
+            const core::Parsed<int> channel =
                 parseInt(fields[1].trimmed(), 1, 8, "the channel of a change");
             if (!channel.ok())
                 return {{}, channel.error};
@@ -217,7 +217,7 @@ Parsed<QList<TimedChange>> parseTimedChanges(const QString &text, bool withChann
     return {changes, {}};
 }
 
-Parsed<QList<AlarmFlag>> parseAlarmList(const QString &text)
+core::Parsed<QList<AlarmFlag>> parseAlarmList(const QString &text)
 {
     QList<AlarmFlag> flags;
     if (text.trimmed().isEmpty())
@@ -228,9 +228,10 @@ Parsed<QList<AlarmFlag>> parseAlarmList(const QString &text)
             return {{},
                     QStringLiteral("\"%1\" is no alarm; write unit:channel, such as 1:3")
                         .arg(part.trimmed())};
-        const Parsed<int> unit =
-            parseInt(fields[0].trimmed(), 1, kMaxUnitId, "the unit of an alarm");
-        const Parsed<int> channel = parseInt(fields[1].trimmed(), 1, 8, "the channel of an alarm");
+        const core::Parsed<int> unit =
+            parseInt(fields[0].trimmed(), 1, core::kMaxUnitId, "the unit of an alarm");
+        const core::Parsed<int> channel =
+            parseInt(fields[1].trimmed(), 1, 8, "the channel of an alarm");
         if (!unit.ok() || !channel.ok())
             return {{}, unit.ok() ? channel.error : unit.error};
         flags.append(AlarmFlag{unit.value, channel.value});
@@ -241,23 +242,23 @@ Parsed<QList<AlarmFlag>> parseAlarmList(const QString &text)
 namespace {
 
 // The line the options describe, each value checked in turn: the first bad one is the error.
-Parsed<LineOptions> lineOptions(const Given &given)
+core::Parsed<LineOptions> lineOptions(const Given &given)
 {
     auto fail = [](const QString &error) {
-        return Parsed<LineOptions>{{}, error};
+        return core::Parsed<LineOptions>{{}, error};
     };
     LineOptions options;
-    const Parsed<qint16> port = parsePortOption(valueOf(given, "port"));
+    const core::Parsed<qint16> port = core::parsePortOption(valueOf(given, "port"));
     if (!port.ok())
         return fail(port.error);
     options.port = port.value;
 
-    const Parsed<QList<int>> units = parseUnitList(valueOf(given, "units"));
+    const core::Parsed<QList<int>> units = core::parseUnitList(valueOf(given, "units"));
     if (!units.ok())
         return fail(QStringLiteral("--units: ") + units.error);
     options.units = units.value;
 
-    const Parsed<QList<AlarmFlag>> alarms = parseAlarmList(valueOf(given, "alarm"));
+    const core::Parsed<QList<AlarmFlag>> alarms = parseAlarmList(valueOf(given, "alarm"));
     if (!alarms.ok())
         return fail(QStringLiteral("--alarm: ") + alarms.error);
     for (const AlarmFlag &flag : alarms.value) {
@@ -272,7 +273,7 @@ Parsed<LineOptions> lineOptions(const Given &given)
         const QString option = QString::fromLatin1(name);
         if (!given.contains(option))
             continue;
-        const Parsed<QList<int>> ids = parseUnitList(given.value(option));
+        const core::Parsed<QList<int>> ids = core::parseUnitList(given.value(option));
         if (!ids.ok())
             return fail(QStringLiteral("--%1: ").arg(option) + ids.error);
         for (const int id : ids.value) {
@@ -285,13 +286,13 @@ Parsed<LineOptions> lineOptions(const Given &given)
     for (const auto &[name, target] :
          {std::pair{"turnaround-ms", &options.turnaround}, std::pair{"late", &options.late},
           std::pair{"drip", &options.drip}}) {
-        const Parsed<std::chrono::milliseconds> ms = parseMs(given, name);
+        const core::Parsed<std::chrono::milliseconds> ms = parseMs(given, name);
         if (!ms.ok())
             return fail(ms.error);
         *target = ms.value;
     }
 
-    const Parsed<QList<Unplug>> unplugs = parseUnplugList(valueOf(given, "unplug"));
+    const core::Parsed<QList<Unplug>> unplugs = parseUnplugList(valueOf(given, "unplug"));
     if (!unplugs.ok())
         return fail(QStringLiteral("--unplug: ") + unplugs.error);
     options.unplugs = unplugs.value;
@@ -299,7 +300,7 @@ Parsed<LineOptions> lineOptions(const Given &given)
          {std::tuple{"silent-at", false, &options.silentAt},
           std::tuple{"alarm-at", true, &options.alarmAt}}) {
         const QString option = QString::fromLatin1(name);
-        const Parsed<QList<TimedChange>> changes =
+        const core::Parsed<QList<TimedChange>> changes =
             parseTimedChanges(given.value(option), withChannel);
         if (!changes.ok())
             return fail(QStringLiteral("--%1: ").arg(option) + changes.error);
@@ -311,7 +312,7 @@ Parsed<LineOptions> lineOptions(const Given &given)
     }
 
     const QString garble = valueOf(given, "garble");
-    const std::optional<double> probability = readDecimal(garble);
+    const std::optional<double> probability = core::readDecimal(garble);
     options.garble = probability.value_or(0.0);
     if (!probability || options.garble > 1.0)
         return fail(
@@ -354,28 +355,29 @@ QString wrapped(const QString &text, qsizetype column)
 
 } // namespace
 
-Parsed<Command> parseCommandLine(const QStringList &arguments)
+core::Parsed<Command> parseCommandLine(const QStringList &arguments)
 {
-    Parsed<Command> parsed;
+    core::Parsed<Command> parsed;
     Given given;
-    OptionGrammar grammar;
+    core::OptionGrammar grammar;
     grammar.shape = [](const QString &name) {
         if (name == u"version" || name == u"help-all")
-            return OptionShape{OptionShape::Kind::Switch, {}};
+            return core::OptionShape{core::OptionShape::Kind::Switch, {}};
         for (const Option &option : kOptions) {
             if (name == QLatin1String(option.name))
-                return OptionShape{option.valueName != nullptr ? OptionShape::Kind::Valued
-                                                               : OptionShape::Kind::Switch,
-                                   {}};
+                return core::OptionShape{option.valueName != nullptr
+                                             ? core::OptionShape::Kind::Valued
+                                             : core::OptionShape::Kind::Switch,
+                                         {}};
         }
-        return OptionShape{};
+        return core::OptionShape{};
     };
     grammar.take = [&](const QString &name, const QString &value) {
         given.insert(name, value);
         return QString();
     };
     grammar.shortNames = {{QStringLiteral("v"), QStringLiteral("version")}};
-    const Parsed<ReadOptions> read = readOptions(arguments, 0, grammar);
+    const core::Parsed<core::ReadOptions> read = readOptions(arguments, 0, grammar);
     if (!read.ok()) {
         parsed.error = read.error;
         return parsed;
@@ -389,7 +391,7 @@ Parsed<Command> parseCommandLine(const QStringList &arguments)
         parsed.value.action = Command::Action::Version;
         return parsed;
     }
-    const Parsed<LineOptions> line = lineOptions(given);
+    const core::Parsed<LineOptions> line = lineOptions(given);
     parsed.value.line = line.value;
     parsed.error = line.error;
     parsed.value.trace = given.contains(QStringLiteral("trace"));

@@ -28,16 +28,16 @@ namespace {
 QString readAll(const QStringList &arguments, bool operands)
 {
     QStringList taken;
-    kvt::OptionGrammar grammar;
+    kvt::core::OptionGrammar grammar;
     grammar.shape = [](const QString &name) {
         if (name == u"name")
-            return kvt::OptionShape{kvt::OptionShape::Kind::Valued, {}};
+            return kvt::core::OptionShape{kvt::core::OptionShape::Kind::Valued, {}};
         if (name == u"flag")
-            return kvt::OptionShape{kvt::OptionShape::Kind::Switch, {}};
+            return kvt::core::OptionShape{kvt::core::OptionShape::Kind::Switch, {}};
         if (name == u"other")
-            return kvt::OptionShape{kvt::OptionShape::Kind::Unknown,
-                                    u"this does not take --other"_s};
-        return kvt::OptionShape{};
+            return kvt::core::OptionShape{kvt::core::OptionShape::Kind::Unknown,
+                                          u"this does not take --other"_s};
+        return kvt::core::OptionShape{};
     };
     grammar.take = [&](const QString &name, const QString &value) {
         taken << name + u'=' + value;
@@ -49,7 +49,8 @@ QString readAll(const QStringList &arguments, bool operands)
             return QString();
         };
     grammar.shortNames = {{u"n"_s, u"name"_s}};
-    const kvt::Parsed<kvt::ReadOptions> read = kvt::readOptions(arguments, 0, grammar);
+    const kvt::core::Parsed<kvt::core::ReadOptions> read =
+        kvt::core::readOptions(arguments, 0, grammar);
     if (!read.ok())
         return u"error: "_s + read.error;
     return (read.value.help ? u"help "_s : QString()) + taken.join(u' ');
@@ -117,7 +118,7 @@ void OptionReaderTest::wholeNumbers()
 {
     QFETCH(QString, text);
     QFETCH(int, value);
-    QCOMPARE(kvt::readWhole(text, 1, 100, 9).value_or(-1), value);
+    QCOMPARE(kvt::core::readWhole(text, 1, 100, 9).value_or(-1), value);
 }
 
 void OptionReaderTest::decimals_data()
@@ -141,7 +142,7 @@ void OptionReaderTest::decimals()
 {
     QFETCH(QString, text);
     QFETCH(double, value);
-    QCOMPARE(kvt::readDecimal(text).value_or(-1.0), value);
+    QCOMPARE(kvt::core::readDecimal(text).value_or(-1.0), value);
 }
 
 void OptionReaderTest::durations_data()
@@ -164,7 +165,7 @@ void OptionReaderTest::durations()
 {
     QFETCH(QString, text);
     QFETCH(double, seconds);
-    const kvt::Parsed<double> duration = kvt::parseDuration(text);
+    const kvt::core::Parsed<double> duration = kvt::core::parseDuration(text);
     if (seconds == 0) {
         QCOMPARE(duration.error,
                  u"needs a duration such as 90, 30s, 10m or 2h, not \"%1\""_s.arg(text));
