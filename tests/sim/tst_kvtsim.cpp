@@ -14,7 +14,9 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
@@ -58,6 +60,8 @@ private Q_SLOTS:
     void unreadTraceNeverStalls();
     void badOptionValueFails_data();
     void badOptionValueFails();
+    void unwritableStartLineFails_data();
+    void unwritableStartLineFails();
 
 private:
     // Starts kvtsim and waits for its start line, or for its end; kept until cleanup().
@@ -362,6 +366,45 @@ void KvtsimTest::badOptionValueFails()
     const QString error = QString::fromLocal8Bit(sim.process().readAllStandardError());
     QVERIFY2(error.contains(expectedError), qPrintable(error));
     QVERIFY(!QFileInfo(aliasOf(2)).isSymLink());
+}
+
+void KvtsimTest::unwritableStartLineFails_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("expectedError");
+
+    QTest::newRow("full-disk") << QStringLiteral("/dev/full")
+                               << QString::fromLocal8Bit(std::strerror(ENOSPC));
+    QTest::newRow("reader-gone") << QStringLiteral("pipe")
+                                 << QString::fromLocal8Bit(std::strerror(EPIPE));
+}
+
+void KvtsimTest::unwritableStartLineFails()
+{
+    QFETCH(QString, output);
+    QFETCH(QString, expectedError);
+
+    int pipe[2] = {-1, -1};
+    QVERIFY(::pipe2(pipe, O_CLOEXEC) == 0);
+    ::close(pipe[0]); // nobody will ever read it
+    const auto closing = qScopeGuard([&] { ::close(pipe[1]); });
+    QProcess sim;
+    sim.setStandardInputFile(QProcess::nullDevice());
+    // A closed descriptor is left out: the simulator's first open would take its number.
+    const bool readerGone = output == u"pipe";
+    if (readerGone)
+        sim.setChildProcessModifier([writeEnd = pipe[1]] { ::dup2(writeEnd, STDOUT_FILENO); });
+    else
+        sim.setStandardOutputFile(output);
+    sim.start(QStringLiteral(KVTSIM_PATH), {QStringLiteral("--port"), QString::number(kPort)});
+    const auto ending = qScopeGuard([&] { kvt::test::endProcess(sim); });
+    QVERIFY2(sim.waitForFinished(10000), "kvtsim ran on with nowhere to say its port");
+    QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(sim.exitCode(), 1);
+    const QString error = QString::fromLocal8Bit(sim.readAllStandardError());
+    QCOMPARE(error.trimmed(),
+             QStringLiteral("kvtsim: cannot write to standard output: %1").arg(expectedError));
+    QVERIFY(!QFileInfo(aliasOf(kPort)).isSymLink());
 }
 
 QTEST_GUILESS_MAIN(KvtsimTest)
