@@ -58,6 +58,7 @@ private Q_SLOTS:
     void simulatorsStartedTogetherOneOffersThePort();
     void unreadTraceNeverStalls_data();
     void unreadTraceNeverStalls();
+    void traceAfterItsReaderIsCounted();
     void badOptionValueFails_data();
     void badOptionValueFails();
     void unwritableStartLineFails_data();
@@ -335,6 +336,49 @@ void KvtsimTest::unreadTraceNeverStalls()
     const QString error = QString::fromLocal8Bit(sim.readAllStandardError());
     static const QRegularExpression dropped(QStringLiteral("kvtsim: trace: \\d+ lines dropped"));
     QVERIFY2(error.contains(dropped), qPrintable(error));
+}
+
+void KvtsimTest::traceAfterItsReaderIsCounted()
+{
+    // kvtsim --trace | head -1: the reader takes the start line and goes.
+    int out[2] = {-1, -1};
+    QVERIFY(::pipe2(out, O_CLOEXEC) == 0);
+    QProcess sim;
+    sim.setStandardInputFile(QProcess::nullDevice());
+    sim.setStandardOutputFile(QStringLiteral("/proc/self/fd/%1").arg(out[1]));
+    sim.start(QStringLiteral(KVTSIM_PATH),
+              {QStringLiteral("--port"), QString::number(kPort), QStringLiteral("--trace"),
+               QStringLiteral("--no-pacing")});
+    ::close(out[1]);
+    const auto ending = qScopeGuard([&] {
+        kvt::test::endProcess(sim);
+        if (out[0] >= 0)
+            ::close(out[0]);
+    });
+    QVERIFY(sim.waitForStarted());
+    QByteArray startLine;
+    char byte = 0;
+    while (!startLine.endsWith('\n') && ::read(out[0], &byte, 1) == 1)
+        startLine += byte;
+    QVERIFY2(startLine.startsWith("kvtsim: port "), startLine.constData());
+    ::close(out[0]);
+    out[0] = -1;
+
+    // Each exchange is two lines of trace: the frame heard and the answer.
+    kvt::SerialPort port;
+    kvt::OpenPortIfClosed(port, QString::number(kPort));
+    const QString frame = kvt::BuildFrame(kvt::returnCountBody(QStringLiteral("1")));
+    for (int i = 0; i < 3; ++i) {
+        kvt::SendFrame(port, frame);
+        QVERIFY(kvt::isCountReply(kvt::CollectReply(port, 1.0, 63)));
+    }
+    port.close();
+
+    ::kill(static_cast<pid_t>(sim.processId()), SIGTERM);
+    QVERIFY(sim.waitForFinished(5000));
+    QCOMPARE(sim.exitCode(), 0);
+    const QString error = QString::fromLocal8Bit(sim.readAllStandardError());
+    QVERIFY2(error.contains(QStringLiteral("kvtsim: trace: 6 lines dropped")), qPrintable(error));
 }
 
 void KvtsimTest::badOptionValueFails_data()
