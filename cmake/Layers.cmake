@@ -22,7 +22,9 @@ set(KVT_LAYERS
     "report|core font records watch|Core Gui Svg"
     "sim|core ports|Core"
     "ctl|link records watch|Core SerialPort Sql"
-    "linescreen|ctl report window|Core Gui Widgets SerialPort")
+    "station|ctl|Core SerialPort Sql"
+    "kvtctl|station|Core SerialPort Sql"
+    "linescreen|station report window|Core Gui Widgets SerialPort")
 # The Qt modules the check knows; a folder includes none of them that its row leaves out.
 set(KVT_QT_MODULES Core Gui Widgets SerialPort Sql Svg Network Test)
 

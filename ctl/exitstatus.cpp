@@ -1,7 +1,7 @@
 #include "ctl/exitstatus.h"
 
+#include "core/interrupt.h"
 #include "ctl/commandline.h"
-#include "ctl/interrupt.h"
 
 #include <csignal>
 
@@ -9,8 +9,9 @@ namespace kvt::ctl {
 
 int interruptStatus()
 {
-    return interruptSignal() == SIGINT || interruptSignal() == 0 ? kExitInterrupted
-                                                                 : 128 + interruptSignal();
+    return core::interruptSignal() == SIGINT || core::interruptSignal() == 0
+               ? kExitInterrupted
+               : 128 + core::interruptSignal();
 }
 
 int statusOf(const Verdict &verdict)

@@ -1,8 +1,8 @@
 #include "ctl/output.h"
 
 #include "core/endsignalpipe.h"
+#include "core/interrupt.h"
 #include "core/safetext.h"
-#include "ctl/interrupt.h"
 #include "link/logfile.h"
 
 #include <QDeadlineTimer>
@@ -23,12 +23,6 @@ QDeadlineTimer endBound()
     return bound;
 }
 
-void say(const QString &line)
-{
-    std::fputs(qUtf8Printable(QStringLiteral("kvtctl: ") + safeLines(line) + u'\n'), stderr);
-    std::fflush(stderr);
-}
-
 } // namespace
 
 Output::Output(int fd, const QString &name)
@@ -45,11 +39,11 @@ bool Output::write(const QByteArray &bytes)
         return false;
     }
     QByteArrayView rest(bytes);
-    bool ending = interrupted();
+    bool ending = core::interrupted();
     for (;;) {
-        const logfile::WriteResult wrote = logfile::writeAll(
+        const link::WriteResult wrote = link::writeAll(
             m_fd, rest, ending ? endBound() : QDeadlineTimer(QDeadlineTimer::Forever),
-            ending ? -1 : endSignalPipe());
+            ending ? -1 : core::endSignalPipe());
         rest = rest.sliced(wrote.written);
         if (rest.isEmpty())
             return true;
@@ -59,14 +53,15 @@ bool Output::write(const QByteArray &bytes)
         }
         m_closed = true;
         if (wrote.error == EPIPE && m_fd == fileno(stdout)) {
-            noteBrokenOutput();
+            core::noteBrokenOutput();
             return false;
         }
         ++m_lost;
         m_failed = true;
         m_timedOut = wrote.error == 0;
         if (wrote.error != 0)
-            say(QStringLiteral("cannot write %1: %2").arg(m_name, logfile::errorText(wrote.error)));
+            writeErrLine(
+                QStringLiteral("cannot write %1: %2").arg(m_name, link::errorText(wrote.error)));
         return false;
     }
 }
@@ -75,19 +70,37 @@ void Output::reportLost() const
 {
     // A single failed write has been said already.
     if (m_timedOut)
-        say(QStringLiteral("%1 line%2 for %3 given up: nothing read %4 in time")
-                .arg(m_lost)
-                .arg(m_lost == 1 ? QString() : QStringLiteral("s"))
-                .arg(m_name)
-                .arg(m_lost == 1 ? QStringLiteral("it") : QStringLiteral("them")));
+        writeErrLine(QStringLiteral("%1 line%2 for %3 given up: nothing read %4 in time")
+                         .arg(m_lost)
+                         .arg(m_lost == 1 ? QString() : QStringLiteral("s"))
+                         .arg(m_name)
+                         .arg(m_lost == 1 ? QStringLiteral("it") : QStringLiteral("them")));
     else if (m_lost > 1)
-        say(QStringLiteral("%1 lines for %2 not written").arg(m_lost).arg(m_name));
+        writeErrLine(QStringLiteral("%1 lines for %2 not written").arg(m_lost).arg(m_name));
 }
 
 Output &standardOutput()
 {
     static Output output(fileno(stdout), QStringLiteral("standard output"));
     return output;
+}
+
+bool writeOut(const QString &text)
+{
+    return standardOutput().write(text.toUtf8());
+}
+
+bool writeOutLine(const QString &line)
+{
+    return writeOut(line + u'\n');
+}
+
+void writeErrLine(const QString &line)
+{
+    // A message quotes names from outside (a file, a serial, a server's own words): none of
+    // them may act on the terminal.
+    std::fputs(qUtf8Printable(QStringLiteral("kvtctl: ") + core::safeLines(line) + u'\n'), stderr);
+    std::fflush(stderr);
 }
 
 } // namespace kvt::ctl

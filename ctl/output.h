@@ -38,4 +38,10 @@ private:
 // Standard output, where every line of kvtctl goes.
 Output &standardOutput();
 
+// Lines for standard output (standardOutput(): every write checked, false when it could not be
+// written) and for standard error, prefixed "kvtctl: ".
+bool writeOut(const QString &text);
+bool writeOutLine(const QString &line);
+void writeErrLine(const QString &line);
+
 } // namespace kvt::ctl

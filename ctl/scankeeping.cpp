@@ -1,8 +1,8 @@
 #include "ctl/scankeeping.h"
 
 #include "core/version.h"
-#include "ctl/recordkeeping.h"
-#include "ctl/stationoutput.h"
+#include "ctl/output.h"
+#include "records/recordkeeping.h"
 #include "watch/reportbytes.h"
 
 #include <QSysInfo>
@@ -53,7 +53,7 @@ bool keepScanSummary(const ScanRun &run, const QList<UnitRecord> &units)
     record.endedAt = QDateTime::currentDateTimeUtc();
     record.interrupted = run.interrupted;
     record.station = QSysInfo::machineHostName();
-    record.operatorName = operatorByDefault();
+    record.operatorName = records::operatorByDefault();
     record.port = run.port;
     record.device = run.device;
     record.programVersion = QString::fromLatin1(kVersion);
@@ -75,7 +75,7 @@ bool keepScanSummary(const ScanRun &run, const QList<UnitRecord> &units)
         }
         record.units.append(kept);
     }
-    const Kept kept = keepScan(record, db, run.signalsSeen);
+    const records::Kept kept = records::keepScan(record, db, run.signalsSeen);
     if (!kept.stored) {
         writeErrLine(
             QStringLiteral("the scan's record %1 was not kept: %2").arg(record.id, kept.problem));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ctl/report.h"
+#include "ctl/scanoutput.h"
 #include "watch/scanreport.h"
 
 #include <QByteArray>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/parsed.h"
-#include "ctl/stationcommandline.h"
 #include "linescreen/serialcheck.h"
+#include "station/commandline.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,7 +12,7 @@ namespace kvt::linescreen {
 // What a station is: the line's options as kvtctl test reads them (port, unit, plan, db,
 // station, operator), and the pattern of its serials.
 struct StationSettings {
-    ctl::StationOptions line;
+    station::StationOptions line;
     SerialPattern serialPattern;
 };
 
@@ -34,7 +34,8 @@ QString stationSettingsFile();
 // The command line (the program's name first) over the settings file: an option wins over its
 // key. Each value is read by kvtctl test's own readers; a bad one, or an unknown option or key,
 // is an error that names it, and where it came from.
-Parsed<StationStart> readStationStart(const QStringList &arguments, const QString &settingsFile);
+core::Parsed<StationStart> readStationStart(const QStringList &arguments,
+                                            const QString &settingsFile);
 
 QString stationHelp(const QString &settingsFile);
 QString stationUsage();

@@ -19,15 +19,15 @@ using records::TestRecord;
 int StationPlan::stepCount() const
 {
     int count = 0;
-    for (const ctl::PlanStep &step : plan.steps)
-        count += int(ctl::recordedStepNames(step).size());
+    for (const station::PlanStep &step : plan.steps)
+        count += int(station::recordedStepNames(step).size());
     return count;
 }
 
 TestRecord runStationTest(const StationSettings &settings, const StationPlan &plan,
                           const UnitUnderTest &unit, const TestProgress &progress)
 {
-    const ctl::StationOptions &line = settings.line;
+    const station::StationOptions &line = settings.line;
     TestRecord record;
     record.id = records::newRecordId();
     record.startedAt = QDateTime::currentDateTimeUtc();
@@ -40,10 +40,10 @@ TestRecord runStationTest(const StationSettings &settings, const StationPlan &pl
     record.unit = line.unitText;
     record.port = line.port;
     record.programVersion = QString::fromLatin1(kVersion);
-    record.planText = ctl::planText(plan.text);
-    record.planHash = ctl::planHash(plan.text);
+    record.planText = station::planText(plan.text);
+    record.planHash = station::planHash(plan.text);
 
-    std::optional<ctl::TestRunner> runner;
+    std::optional<station::TestRunner> runner;
     bool portFailed = false;
     try {
         // Opened for this test alone: an adapter replugged, or a simulator started again,
@@ -55,7 +55,7 @@ TestRecord runStationTest(const StationSettings &settings, const StationPlan &pl
         runner->setProgress(progress.started, progress.finished);
         runner->setStopAsked(progress.stop);
         runner->run(plan.plan);
-    } catch (const PortError &error) {
+    } catch (const core::PortError &error) {
         portFailed = true;
         record.problem = error.message();
     }

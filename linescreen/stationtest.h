@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ctl/recordkeeping.h"
-#include "ctl/testrunner.h"
 #include "linescreen/stationsettings.h"
+#include "records/recordkeeping.h"
 #include "records/testrecord.h"
+#include "station/testrunner.h"
 
 #include <QByteArray>
 
@@ -18,7 +18,7 @@ struct UnitUnderTest {
 
 // The plan as the station runs it, with the bytes its records keep.
 struct StationPlan {
-    ctl::TestPlan plan;
+    station::TestPlan plan;
     QByteArray text;
     int stepCount() const; // the steps a record of it holds
 };
@@ -28,9 +28,9 @@ struct StationPlan {
 // kind. A port that fails, or is not there, is an Error record naming it. `stop` is asked
 // between exchanges: true ends the test as aborted.
 struct TestProgress {
-    ctl::TestRunner::Started started;
-    ctl::TestRunner::Finished finished;
-    ctl::TestRunner::StopAsked stop;
+    station::TestRunner::Started started;
+    station::TestRunner::Finished finished;
+    station::TestRunner::StopAsked stop;
 };
 records::TestRecord runStationTest(const StationSettings &settings, const StationPlan &plan,
                                    const UnitUnderTest &unit, const TestProgress &progress);

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "ctl/recordkeeping.h"
 #include "linescreen/shift.h"
 #include "linescreen/stationsettings.h"
 #include "linescreen/stationtest.h"
 #include "linescreen/stationworker.h"
 #include "linescreen/verdictview.h"
+#include "records/recordkeeping.h"
 #include "records/testrecord.h"
 
 #include <QThread>
@@ -62,7 +62,7 @@ private:
     void onTestStarted(const QString &serial, int attempt);
     void onStepStarted(const QString &name);
     void onStepFinished(const records::StepRecord &step);
-    void onTestEnded(const records::TestRecord &record, const ctl::Kept &kept);
+    void onTestEnded(const records::TestRecord &record, const records::Kept &kept);
     void onOutboxCounted(const Outbox &outbox);
 
     StationSettings m_settings;

@@ -74,7 +74,7 @@ void StationWorker::test(const QString &serial, const QString &operatorName)
         return m_abort.load();
     };
     const TestRecord record = runStationTest(m_settings, m_plan, unit, progress);
-    const ctl::Kept kept = ctl::keepTest(record, m_db, 0);
+    const records::Kept kept = records::keepTest(record, m_db, 0);
     emit testEnded(record, kept);
     if (kept.waiting) {
         emit outboxCounted(outbox(false, kept.problem));
@@ -89,7 +89,7 @@ void StationWorker::sendWaiting()
         emit outboxCounted(outbox(false, {}));
         return;
     }
-    ctl::Synced synced = ctl::syncWaiting(*m_db);
+    records::Synced synced = records::syncWaiting(*m_db);
     if (synced.problem.isEmpty() && synced.sent + synced.already + synced.refused == 0) {
         // Nothing was sent: whether the server is there is only known by reaching it.
         try {

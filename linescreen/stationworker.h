@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ctl/recordkeeping.h"
 #include "linescreen/stationsettings.h"
 #include "linescreen/stationtest.h"
+#include "records/recordkeeping.h"
 #include "records/testrecord.h"
 
 #include <QList>
@@ -47,7 +47,7 @@ signals:
     void stepStarted(const QString &name);
     void stepFinished(const kvt::records::StepRecord &step);
     // `kept` says where the record went; not stored: it is nowhere.
-    void testEnded(const kvt::records::TestRecord &record, const kvt::ctl::Kept &kept);
+    void testEnded(const kvt::records::TestRecord &record, const kvt::records::Kept &kept);
     void outboxCounted(const kvt::linescreen::Outbox &outbox);
     // This station's last tests, oldest first.
     void historyRead(const QList<kvt::records::TestRecord> &tests);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ctl/recordkeeping.h"
+#include "records/recordkeeping.h"
 #include "records/testrecord.h"
 
 #include <QColor>
@@ -20,7 +20,7 @@ struct VerdictView {
 
 // The verdict of a test and the keeping of its record: a record kept nowhere is an ERROR
 // whatever the test found.
-VerdictView verdictOf(const records::TestRecord &record, const ctl::Kept &kept);
+VerdictView verdictOf(const records::TestRecord &record, const records::Kept &kept);
 VerdictView testingView(const QString &serial, int attempt);
 VerdictView refusedView(const QString &serial, const QString &why);
 VerdictView idleView();

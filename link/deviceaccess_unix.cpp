@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace kvt {
+namespace kvt::link {
 
 bool mayNotOpen(const QString &device)
 {
@@ -39,7 +39,7 @@ QString permissionAdvice(const QString &device)
     if (!group.isEmpty() && group != u"root")
         return QStringLiteral("permission denied. Ask to be made a member of the group \"%1\", "
                               "which owns the device (sudo adduser %2 %1), then log in again.")
-            .arg(group, loginName().isEmpty() ? QStringLiteral("$USER") : loginName());
+            .arg(group, core::loginName().isEmpty() ? QStringLiteral("$USER") : core::loginName());
     return QStringLiteral("permission denied. Ask to be made a member of the group that owns "
                           "the device, on Debian \"dialout\", then log in again.");
 }
@@ -50,8 +50,8 @@ QString notATerminal(const QString &device, bool terminalCallsFailed)
     if (::stat(QFile::encodeName(device).constData(), &st) != 0)
         return {};
     if (!S_ISCHR(st.st_mode))
-        return fileKindText(st.st_mode);
+        return ports::fileKindText(st.st_mode);
     return terminalCallsFailed ? QStringLiteral("a device that is no terminal") : QString();
 }
 
-} // namespace kvt
+} // namespace kvt::link

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-namespace kvt {
+namespace kvt::link {
 
 void endOnSignal()
 {
@@ -12,4 +12,4 @@ void endOnSignal()
     endProgram(failing() ? EXIT_FAILURE : 0);
 }
 
-} // namespace kvt
+} // namespace kvt::link

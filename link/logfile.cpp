@@ -1,19 +1,12 @@
 #include "link/logfile.h"
 
-#include "core/wholefile.h"
-
 #include <cstring>
 
-namespace kvt::logfile {
-
-bool sameFile(const QString &a, const QString &b)
-{
-    return kvt::sameFile(a, b);
-}
+namespace kvt::link {
 
 QString errorText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-} // namespace kvt::logfile
+} // namespace kvt::link

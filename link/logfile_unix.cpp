@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace kvt::logfile {
+namespace kvt::link {
 
 int openForAppend(const QString &path)
 {
@@ -130,4 +130,4 @@ void closeFile(int fd)
     ::close(fd);
 }
 
-} // namespace kvt::logfile
+} // namespace kvt::link

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <windows.h>
 
-namespace kvt::logfile {
+namespace kvt::link {
 
 int openForAppend(const QString &path)
 {
@@ -88,4 +88,4 @@ void closeFile(int fd)
     ::_close(fd);
 }
 
-} // namespace kvt::logfile
+} // namespace kvt::link

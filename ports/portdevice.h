@@ -4,7 +4,7 @@
 
 #include <sys/types.h>
 
-namespace kvt {
+namespace kvt::ports {
 
 // Why the device at a canonical path can be no unit's port, or empty when it may be one: a
 // terminal device, such as a serial line's tty or a pseudo-terminal. Never a port: what is
@@ -20,4 +20,4 @@ QString notAPortReason(const QString &canonicalPath);
 // empty for a character device, whose caller knows what it is, and for a symlink itself.
 QString fileKindText(mode_t mode);
 
-} // namespace kvt
+} // namespace kvt::ports

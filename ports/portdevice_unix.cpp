@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
-namespace kvt {
+namespace kvt::ports {
 
 namespace {
 
@@ -91,4 +91,4 @@ QString fileKindText(mode_t mode)
     return {};
 }
 
-} // namespace kvt
+} // namespace kvt::ports

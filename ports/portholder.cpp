@@ -4,13 +4,13 @@
 
 using namespace Qt::StringLiterals;
 
-namespace kvt {
+namespace kvt::ports {
 
 QString PortHolder::text() const
 {
     if (program.isEmpty())
         return u"pid %1"_s.arg(pid);
-    return u"%1, pid %2"_s.arg(safeText(program)).arg(pid);
+    return u"%1, pid %2"_s.arg(core::safeText(program)).arg(pid);
 }
 
-} // namespace kvt
+} // namespace kvt::ports

@@ -9,7 +9,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace kvt {
+namespace kvt::ports {
 
 namespace {
 
@@ -166,4 +166,4 @@ std::optional<PortHolder> findPortHolder(const QString &device)
     return PortHolder{*pid, programOf(*pid)};
 }
 
-} // namespace kvt
+} // namespace kvt::ports

@@ -31,13 +31,13 @@ kvt_start_simulator "$build/sim/kvtsim" "$runtime/kvtsim.log" --port "$port" --u
     --silent 3 --garble 0.002 --alarm 2:7
 echo "Watching units 1-4 for ${KVT_WATCH:-1m} ..."
 status=0
-"$build/ctl/kvtctl" scan --port "$port" --rs485 --units 1-4 --interval 0 \
+"$build/kvtctl/kvtctl" scan --port "$port" --rs485 --units 1-4 --interval 0 \
     --for "${KVT_WATCH:-1m}" --csv "$runtime/watch.csv" >/dev/null || status=$?
 # A silent unit and bad answers are what this watch is for: 3 and 4 are its usual ends.
 if [ "$status" -ne 0 ] && [ "$status" -ne 3 ] && [ "$status" -ne 4 ]; then
     echo "kvtctl scan ended with status $status" >&2
     exit 1
 fi
-"$build/ctl/kvtctl" report "$runtime/watch.csv" \
+"$build/kvtctl/kvtctl" report "$runtime/watch.csv" \
     --title "kvtsim, units 1-4, unit 3 silent, line garbled" -o "$out/scan-report.png"
 echo "Wrote $out/scan-report.png and $out/scan-report.txt"

@@ -49,7 +49,7 @@ db=$private/records.sqlite
 record_of() {
     local serial=$1 _ line
     for _ in $(seq 600); do
-        line=$("$build/ctl/kvtctl" records --db "sqlite:$db" --serial "$serial" --json 2>/dev/null |
+        line=$("$build/kvtctl/kvtctl" records --db "sqlite:$db" --serial "$serial" --json 2>/dev/null |
             sed -n 's/^ *"outcome": "\([a-z]*\)".*/\1/p' | tail -n 1) || true
         if [ -n "$line" ]; then
             echo "$line"

@@ -26,7 +26,7 @@ constexpr int kLineError = 1;
 // False, with errno set, when the stream did not take the line whole.
 bool say(std::FILE *stream, const QString &text)
 {
-    const QByteArray line = kvt::safeLines(text).toUtf8() + '\n';
+    const QByteArray line = kvt::core::safeLines(text).toUtf8() + '\n';
     return std::fwrite(line.constData(), 1, size_t(line.size()), stream) == size_t(line.size()) &&
            std::fflush(stream) == 0;
 }
@@ -75,7 +75,7 @@ void announceChanges(const kvt::sim::Timeline &timeline, const kvt::sim::Simulat
     QObject::connect(&timeline, &Timeline::pluggedIn, &timeline, [tell, &line] {
         tell(QStringLiteral("port %1 is %2 again (alias %3)")
                  .arg(line.portNumber())
-                 .arg(line.device(), kvt::safeText(line.aliasPath())));
+                 .arg(line.device(), kvt::core::safeText(line.aliasPath())));
     });
     QObject::connect(&timeline, &Timeline::plugInFailed, &timeline, [tell](const QString &why) {
         tell(why);
@@ -94,7 +94,7 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     kvt::sim::describeOptions(parser);
     parser.process(app); // --help, --version and unknown options end here
-    const kvt::Parsed<kvt::sim::LineOptions> options = kvt::sim::readOptions(parser);
+    const kvt::core::Parsed<kvt::sim::LineOptions> options = kvt::sim::readOptions(parser);
     if (!options.ok()) {
         complain(QStringLiteral("kvtsim: %1 (see --help)").arg(options.error));
         return kUsageError;
@@ -131,7 +131,7 @@ int main(int argc, char *argv[])
     // offered without it would be waited for in vain.
     if (!say(stdout, QStringLiteral("kvtsim: port %1 is %2 (alias %3), units %4")
                          .arg(line->portNumber())
-                         .arg(line->device(), kvt::safeText(line->aliasPath()),
+                         .arg(line->device(), kvt::core::safeText(line->aliasPath()),
                               idsText(options.value.units)))) {
         const int error = errno;
         line.reset();

@@ -1,7 +1,7 @@
 // kvtctl's command line: what each command accepts, and what is a usage error.
 #include "ctl/commandline.h"
 #include "ctl/optiontable.h"
-#include "ctl/stationcommandline.h"
+#include "station/commandline.h"
 
 #include <QTest>
 
@@ -126,7 +126,7 @@ void CtlCommandLineTest::accepted()
     QFETCH(int, action);
     QFETCH(QString, options);
 
-    const kvt::Parsed<kvt::ctl::Options> parsed = kvt::ctl::parseCommandLine(arguments);
+    const kvt::core::Parsed<kvt::ctl::Options> parsed = kvt::ctl::parseCommandLine(arguments);
     QCOMPARE(parsed.error, QString());
     QCOMPARE(int(parsed.value.action), action);
     QCOMPARE(described(parsed.value), options);
@@ -229,7 +229,7 @@ void CtlCommandLineTest::refused()
 void CtlCommandLineTest::reportHandsItsArgumentsOn()
 {
     const QStringList rest = words("watch.csv -o watch.svg --stall 2m --help --port 3");
-    const kvt::Parsed<kvt::ctl::Options> parsed =
+    const kvt::core::Parsed<kvt::ctl::Options> parsed =
         kvt::ctl::parseCommandLine(QStringList{QStringLiteral("report")} + rest);
     QCOMPARE(parsed.error, QString());
     QCOMPARE(int(parsed.value.action), int(Action::Report));
@@ -239,8 +239,8 @@ void CtlCommandLineTest::reportHandsItsArgumentsOn()
 // The error either parser gives for the arguments, as kvtctl picks the parser.
 QString errorOf(const QStringList &arguments)
 {
-    if (kvt::ctl::isStationCommand(arguments))
-        return kvt::ctl::parseStationCommandLine(arguments).error;
+    if (kvt::station::isStationCommand(arguments))
+        return kvt::station::parseStationCommandLine(arguments).error;
     return kvt::ctl::parseCommandLine(arguments).error;
 }
 

@@ -54,8 +54,8 @@ StationSettings settingsFor(const QString &db, const QString &pattern = {})
 StationPlan builtInPlan()
 {
     StationPlan plan;
-    plan.plan = kvt::ctl::defaultPlan();
-    plan.text = kvt::ctl::planJson(plan.plan);
+    plan.plan = kvt::station::defaultPlan();
+    plan.text = kvt::station::planJson(plan.plan);
     return plan;
 }
 
@@ -290,7 +290,7 @@ void StationWindowTest::abortKeepsAnAbortedRecord()
     StationPlan plan;
     plan.text = R"({"plan": "long", "steps": [{"step": "count"},
         {"step": "watch", "seconds": 600, "minPerSecond": 0, "maxPerSecond": 1000}]})";
-    const kvt::Parsed<kvt::ctl::TestPlan> parsed = kvt::ctl::parsePlan(plan.text);
+    const kvt::core::Parsed<kvt::station::TestPlan> parsed = kvt::station::parsePlan(plan.text);
     QVERIFY2(parsed.ok(), qPrintable(parsed.error));
     plan.plan = parsed.value;
     StationWindow window(settingsFor(database.text()), plan, plan.plan.name);
