@@ -111,7 +111,7 @@ void runReportBench(BenchTable &table, const BenchOptions &options)
     const QByteArray kept = watch::reportBytes(report);
     const double keptSeconds = double(clock.nsecsElapsed()) / 1e9;
     clock.restart();
-    const Parsed<watch::ScanReport> back = watch::reportFromBytes(kept);
+    const core::Parsed<watch::ScanReport> back = watch::reportFromBytes(kept);
     const bool readBack = back.ok();
     const double backSeconds = double(clock.nsecsElapsed()) / 1e9;
     table.add({QStringLiteral("report: what a scan record keeps (%1)").arg(span),

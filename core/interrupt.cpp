@@ -1,12 +1,13 @@
 #include "core/interrupt.h"
 
 #include "core/endsignalpipe.h"
+#include "core/interruptsignals.h"
 #include "core/interruptwake.h"
 
 #include <QEventLoop>
 #include <QTimer>
 
-namespace kvt {
+namespace kvt::core {
 
 int interruptSignal()
 {
@@ -21,6 +22,25 @@ int interruptCount()
 bool interrupted()
 {
     return endSignalNumber() != 0;
+}
+
+void noteBrokenOutput()
+{
+    noteEndSignal(brokenOutputSignal());
+}
+
+bool outputWentAway()
+{
+    return interruptSignal() == brokenOutputSignal();
+}
+
+QString interruptName()
+{
+    const int signal = interruptSignal();
+    if (signal == brokenOutputSignal())
+        return QStringLiteral("a closed output");
+    const QString text = endSignalText(signal);
+    return text.isEmpty() ? QStringLiteral("Ctrl-C") : text;
 }
 
 bool pauseUnlessInterrupted(double seconds)
@@ -41,4 +61,4 @@ bool pauseUnlessInterrupted(double seconds)
     return !interrupted();
 }
 
-} // namespace kvt
+} // namespace kvt::core

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kvt {
+namespace kvt::core {
 
 // A value read from a user's text, or a sentence saying what is wrong with the text.
 template <typename T> struct Parsed {
@@ -18,4 +18,4 @@ template <> struct Parsed<void> {
     bool ok() const { return error.isEmpty(); }
 };
 
-} // namespace kvt
+} // namespace kvt::core

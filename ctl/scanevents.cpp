@@ -18,7 +18,7 @@ using watch::ScanEvent;
 
 QString eventTime(qint64 utcMs)
 {
-    return recordTime(QDateTime::fromMSecsSinceEpoch(utcMs).toLocalTime());
+    return core::recordTime(QDateTime::fromMSecsSinceEpoch(utcMs).toLocalTime());
 }
 
 QString clockTime(qint64 utcMs)
@@ -49,7 +49,7 @@ ScanEvents::ScanEvents(double stallSeconds, int silentAfter, Output *out)
 {
     QByteArrayList utf8;
     // The header is kvtctl's own: it names every column the judge reads.
-    const Parsed<void> read = m_columns.read(fieldViews(pollCsvHeader(), utf8));
+    const core::Parsed<void> read = m_columns.read(fieldViews(pollCsvHeader(), utf8));
     Q_ASSERT(read.ok());
     m_status = pollCsvHeader().indexOf(QStringLiteral("status"));
     m_problem = pollCsvHeader().indexOf(QStringLiteral("problem"));
@@ -71,7 +71,8 @@ void ScanEvents::add(const QStringList &csvFields)
     if (csvFields.value(m_status) == u"lost")
         m_error = csvFields.value(m_problem);
     QByteArrayList utf8;
-    if (const Parsed<watch::ScanRow> row = m_columns.parse(fieldViews(csvFields, utf8)); row.ok())
+    if (const core::Parsed<watch::ScanRow> row = m_columns.parse(fieldViews(csvFields, utf8));
+        row.ok())
         m_stats.add(row.value);
 }
 

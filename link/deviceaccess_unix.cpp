@@ -1,6 +1,7 @@
 #include "link/deviceaccess.h"
 
 #include "core/loginname.h"
+#include "ports/portdevice.h"
 
 #include <QFile>
 
@@ -10,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace kvt {
+namespace kvt::link {
 
 bool mayNotOpen(const QString &device)
 {
@@ -38,7 +39,7 @@ QString permissionAdvice(const QString &device)
     if (!group.isEmpty() && group != u"root")
         return QStringLiteral("permission denied. Ask to be made a member of the group \"%1\", "
                               "which owns the device (sudo adduser %2 %1), then log in again.")
-            .arg(group, loginName().isEmpty() ? QStringLiteral("$USER") : loginName());
+            .arg(group, core::loginName().isEmpty() ? QStringLiteral("$USER") : core::loginName());
     return QStringLiteral("permission denied. Ask to be made a member of the group that owns "
                           "the device, on Debian \"dialout\", then log in again.");
 }
@@ -48,17 +49,9 @@ QString notATerminal(const QString &device, bool terminalCallsFailed)
     struct stat st {};
     if (::stat(QFile::encodeName(device).constData(), &st) != 0)
         return {};
-    if (S_ISREG(st.st_mode))
-        return QStringLiteral("a regular file");
-    if (S_ISDIR(st.st_mode))
-        return QStringLiteral("a directory");
-    if (S_ISFIFO(st.st_mode))
-        return QStringLiteral("a pipe");
-    if (S_ISSOCK(st.st_mode))
-        return QStringLiteral("a socket");
-    if (S_ISCHR(st.st_mode) && terminalCallsFailed)
-        return QStringLiteral("a device that is no terminal");
-    return {};
+    if (!S_ISCHR(st.st_mode))
+        return ports::fileKindText(st.st_mode);
+    return terminalCallsFailed ? QStringLiteral("a device that is no terminal") : QString();
 }
 
-} // namespace kvt
+} // namespace kvt::link

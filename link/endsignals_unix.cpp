@@ -1,18 +1,16 @@
 #include "link/endsignals.h"
 
 #include "core/endsignalpipe.h"
-#include "link/fatal.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include <algorithm>
 #include <csignal>
-#include <cstdlib>
 #include <poll.h>
 #include <unistd.h>
 
-namespace kvt {
+namespace kvt::link {
 
 namespace {
 
@@ -29,23 +27,17 @@ void endOnSignals()
     ::signal(SIGPIPE, SIG_IGN);
     // So is a log grown past the size limit (ulimit -f).
     ::signal(SIGXFSZ, SIG_IGN);
-    if (g_endsOnSignals || !catchEndSignals())
+    if (g_endsOnSignals || !core::catchEndSignals())
         return;
     g_endsOnSignals = true;
     // Heard in every event loop there is: the main loop, a reply wait, a message box.
-    auto *notifier = new QSocketNotifier(endSignalPipe(), QSocketNotifier::Read, qApp);
+    auto *notifier = new QSocketNotifier(core::endSignalPipe(), QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] { endOnSignal(); });
 }
 
 int endSignalFd()
 {
-    return g_endsOnSignals ? endSignalPipe() : -1;
-}
-
-void endOnSignal()
-{
-    // Asked to end while a failure is shown, the program still ends as a failure.
-    endProgram(failing() ? EXIT_FAILURE : 0);
+    return g_endsOnSignals ? core::endSignalPipe() : -1;
 }
 
 void sleepUnlessEnded(std::chrono::nanoseconds duration)
@@ -60,4 +52,4 @@ void sleepUnlessEnded(std::chrono::nanoseconds duration)
         endOnSignal();
 }
 
-} // namespace kvt
+} // namespace kvt::link

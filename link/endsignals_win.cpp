@@ -2,7 +2,6 @@
 
 #include "core/endsignalevent.h"
 #include "core/endsignalpipe.h"
-#include "link/fatal.h"
 
 #include <QCoreApplication>
 #include <QWinEventNotifier>
@@ -10,7 +9,7 @@
 #include <algorithm>
 #include <windows.h>
 
-namespace kvt {
+namespace kvt::link {
 
 namespace {
 
@@ -23,21 +22,16 @@ bool g_endsOnSignals = false;
 // which Qt delivers as a close event.
 void endOnSignals()
 {
-    if (g_endsOnSignals || !catchEndSignals())
+    if (g_endsOnSignals || !core::catchEndSignals())
         return;
     g_endsOnSignals = true;
-    auto *notifier = new QWinEventNotifier(endSignalEvent(), qApp);
+    auto *notifier = new QWinEventNotifier(core::endSignalEvent(), qApp);
     QObject::connect(notifier, &QWinEventNotifier::activated, qApp, [] { endOnSignal(); });
 }
 
 int endSignalFd()
 {
     return -1;
-}
-
-void endOnSignal()
-{
-    endProgram(0);
 }
 
 void sleepUnlessEnded(std::chrono::nanoseconds duration)
@@ -48,8 +42,8 @@ void sleepUnlessEnded(std::chrono::nanoseconds duration)
         ::Sleep(wait);
         return;
     }
-    if (::WaitForSingleObject(endSignalEvent(), wait) == WAIT_OBJECT_0)
+    if (::WaitForSingleObject(core::endSignalEvent(), wait) == WAIT_OBJECT_0)
         endOnSignal();
 }
 
-} // namespace kvt
+} // namespace kvt::link

@@ -1,20 +1,17 @@
 #include "link/logfile.h"
 
-#include "core/wholefile.h"
-
 #include <QFile>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace kvt::logfile {
+namespace kvt::link {
 
 int openForAppend(const QString &path)
 {
@@ -33,11 +30,6 @@ void lockFile(int fd)
 void unlockFile(int fd)
 {
     ::flock(fd, LOCK_UN);
-}
-
-bool sameFile(const QString &a, const QString &b)
-{
-    return kvt::sameFile(a, b);
 }
 
 bool isRegularFile(int fd, qint64 &size)
@@ -128,11 +120,6 @@ WriteResult writeAll(int fd, QByteArrayView bytes, QDeadlineTimer deadline, int 
     return result;
 }
 
-QString errorText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 void syncData(int fd)
 {
     ::fdatasync(fd);
@@ -143,4 +130,4 @@ void closeFile(int fd)
     ::close(fd);
 }
 
-} // namespace kvt::logfile
+} // namespace kvt::link

@@ -1,17 +1,14 @@
 #include "link/logfile.h"
 
-#include "core/wholefile.h"
-
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
 
-namespace kvt::logfile {
+namespace kvt::link {
 
 int openForAppend(const QString &path)
 {
@@ -32,11 +29,6 @@ void unlockFile(int fd)
 {
     OVERLAPPED whole{};
     ::UnlockFileEx(reinterpret_cast<HANDLE>(::_get_osfhandle(fd)), 0, MAXDWORD, MAXDWORD, &whole);
-}
-
-bool sameFile(const QString &a, const QString &b)
-{
-    return kvt::sameFile(a, b);
 }
 
 bool isRegularFile(int fd, qint64 &size)
@@ -86,11 +78,6 @@ WriteResult writeAll(int fd, QByteArrayView bytes, QDeadlineTimer deadline, int 
     return result;
 }
 
-QString errorText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 void syncData(int fd)
 {
     ::_commit(fd);
@@ -101,4 +88,4 @@ void closeFile(int fd)
     ::_close(fd);
 }
 
-} // namespace kvt::logfile
+} // namespace kvt::link

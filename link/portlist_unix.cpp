@@ -21,7 +21,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace kvt {
+namespace kvt::link {
 
 namespace {
 
@@ -30,18 +30,6 @@ constexpr int kFixedRuleLast = 96;
 QString canonical(const QString &path)
 {
     return QFileInfo(path).canonicalFilePath();
-}
-
-// The number an alias file name stands for: "COM40" is 40; "COM040", "COM0" or "COMx" none.
-std::optional<int> aliasNumber(const QString &fileName)
-{
-    if (!fileName.startsWith(u"COM"))
-        return std::nullopt;
-    bool ok = false;
-    const int number = fileName.sliced(3).toInt(&ok);
-    if (!ok || number < 1 || number > 32767 || fileName != u"COM%1"_s.arg(number))
-        return std::nullopt;
-    return number;
 }
 
 // A built-in serial port that the kernel keeps a node for even where no UART answers: the serial
@@ -60,15 +48,17 @@ QString groupOf(const QString &device)
     return group.isEmpty() ? QString() : u" (group %1)"_s.arg(group);
 }
 
-QString stateOf(const ListedPort &port, const PortHolders &holders)
+QString stateOf(const ListedPort &port, const ports::PortHolders &holders)
 {
     const QString &device = port.device;
-    const std::optional<PortHolder> holder = holders.holderOf(device);
+    const std::optional<ports::PortHolder> holder = holders.holderOf(device);
     // A simulator keeps its end of the line open: it offers the port, it does not take it.
     if (port.found == ListedPort::Found::Alias) {
-        const AliasState alias = aliasState(port.alias);
-        if (alias.claim == AliasClaim::Simulator && (!holder || holder->pid == alias.owner.pid))
-            return u"offered by %1"_s.arg(PortHolder{alias.owner.pid, alias.owner.program}.text());
+        const ports::AliasState alias = ports::aliasState(port.alias);
+        if (alias.claim == ports::AliasClaim::Simulator &&
+            (!holder || holder->pid == alias.owner.pid))
+            return u"offered by %1"_s.arg(
+                ports::PortHolder{alias.owner.pid, alias.owner.program}.text());
     }
     if (holder)
         return u"in use by %1"_s.arg(holder->text());
@@ -96,7 +86,7 @@ QStringList byIdNamesOf(const QString &device, const QString &byIdDirectory)
 // and who holds what.
 struct Machine {
     QHash<QString, QSerialPortInfo> infos;
-    PortHolders holders;
+    ports::PortHolders holders;
     QString byIdDirectory;
 };
 
@@ -124,16 +114,16 @@ PortList listPorts(const QString &byIdDirectory)
     Machine machine;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
         machine.infos.insert(canonical(info.systemLocation()), info);
-    machine.holders = PortHolders::read();
+    machine.holders = ports::PortHolders::read();
     machine.byIdDirectory = byIdDirectory;
 
     QList<int> aliased;
     QList<std::pair<int, QString>> notes;
-    const QString directory = aliasDirectory();
+    const QString directory = ports::aliasDirectory();
     const QFileInfoList entries =
         QDir(directory).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
-        const std::optional<int> number = aliasNumber(entry.fileName());
+        const std::optional<int> number = comNameNumber(entry.fileName(), Qt::CaseSensitive);
         if (!number)
             continue;
         // Whatever the entry is, it stands for the number instead of the fixed rule: the list
@@ -144,8 +134,8 @@ PortList listPorts(const QString &byIdDirectory)
         port.found = ListedPort::Found::Alias;
         port.alias = entry.filePath();
         try {
-            port.device = resolvePortDevice(*number);
-        } catch (const PortError &error) {
+            port.device = ports::resolvePortDevice(*number);
+        } catch (const core::PortError &error) {
             notes.append({*number, error.message()});
             continue;
         }
@@ -165,13 +155,13 @@ PortList listPorts(const QString &byIdDirectory)
     for (int number = 1; number <= kFixedRuleLast; ++number) {
         if (aliased.contains(number))
             continue; // the alias wins over the rule, whether it leads anywhere or not
-        if (canonical(fixedRuleDevice(number)).isEmpty())
+        if (canonical(ports::fixedRuleDevice(number)).isEmpty())
             continue;
         ListedPort port;
         port.number = number;
         try {
-            port.device = resolvePortDevice(number);
-        } catch (const PortError &error) {
+            port.device = ports::resolvePortDevice(number);
+        } catch (const core::PortError &error) {
             notes.append({number, error.message()});
             continue;
         }
@@ -184,4 +174,4 @@ PortList listPorts(const QString &byIdDirectory)
     return list;
 }
 
-} // namespace kvt
+} // namespace kvt::link

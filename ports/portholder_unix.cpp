@@ -1,7 +1,5 @@
 #include "ports/portholder.h"
 
-#include "core/safetext.h"
-
 #include <QDir>
 #include <QFile>
 
@@ -11,7 +9,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace kvt {
+namespace kvt::ports {
 
 namespace {
 
@@ -119,13 +117,6 @@ std::optional<qint64> openedBy(const struct stat &device)
 
 } // namespace
 
-QString PortHolder::text() const
-{
-    if (program.isEmpty())
-        return u"pid %1"_s.arg(pid);
-    return u"%1, pid %2"_s.arg(safeText(program)).arg(pid);
-}
-
 PortHolders PortHolders::read()
 {
     PortHolders holders;
@@ -175,4 +166,4 @@ std::optional<PortHolder> findPortHolder(const QString &device)
     return PortHolder{*pid, programOf(*pid)};
 }
 
-} // namespace kvt
+} // namespace kvt::ports

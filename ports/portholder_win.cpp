@@ -1,11 +1,6 @@
 #include "ports/portholder.h"
 
-namespace kvt {
-
-QString PortHolder::text() const
-{
-    return QStringLiteral("%1, pid %2").arg(program).arg(pid);
-}
+namespace kvt::ports {
 
 // Windows tells no program which process holds a communications port open (only a kernel
 // debugger's handle search does): the message then says "another program".
@@ -15,4 +10,4 @@ std::optional<PortHolder> findPortHolder(const QString &device)
     return std::nullopt;
 }
 
-} // namespace kvt
+} // namespace kvt::ports

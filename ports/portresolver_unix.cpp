@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace kvt {
+namespace kvt::ports {
 
 namespace {
 
@@ -30,7 +30,6 @@ QString shellWord(const QString &path)
     return u'\'' + quoted.replace(u'\'', QStringLiteral("'\\''")) + u'\'';
 }
 
-#ifdef Q_OS_UNIX
 // What an entry named COM<n> in the alias directory is, when it is not a symlink: empty for a
 // symlink or for no entry at all.
 QString notAnAlias(const QString &path)
@@ -38,13 +37,9 @@ QString notAnAlias(const QString &path)
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISLNK(st.st_mode))
         return {};
-    if (S_ISDIR(st.st_mode))
-        return QStringLiteral("a directory");
-    if (S_ISREG(st.st_mode))
-        return QStringLiteral("a regular file");
-    if (S_ISFIFO(st.st_mode))
-        return QStringLiteral("a pipe");
-    return QStringLiteral("a device or a socket");
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISSOCK(st.st_mode))
+        return QStringLiteral("a device or a socket");
+    return fileKindText(st.st_mode);
 }
 
 bool leadsRoundInALoop(const QString &path)
@@ -52,7 +47,6 @@ bool leadsRoundInALoop(const QString &path)
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) != 0 && errno == ELOOP;
 }
-#endif
 
 } // namespace
 
@@ -82,16 +76,16 @@ QString aliasDirectoryProblem(const QString &directory)
 {
     struct stat st {};
     if (::lstat(QFile::encodeName(directory).constData(), &st) != 0)
-        return QStringLiteral("%1 does not exist").arg(safeText(directory));
+        return QStringLiteral("%1 does not exist").arg(core::safeText(directory));
     if (!S_ISDIR(st.st_mode))
-        return QStringLiteral("%1 is not a directory").arg(safeText(directory));
+        return QStringLiteral("%1 is not a directory").arg(core::safeText(directory));
     if (st.st_uid != ::getuid())
         return QStringLiteral("%1 belongs to another user (set XDG_RUNTIME_DIR to a directory of "
                               "your own, or have %1 removed)")
-            .arg(safeText(directory));
+            .arg(core::safeText(directory));
     if (st.st_mode & (S_IWGRP | S_IWOTH))
         return QStringLiteral("%1 can be written by other users (chmod 700 %2 fixes that)")
-            .arg(safeText(directory), safeText(shellWord(directory)));
+            .arg(core::safeText(directory), core::safeText(shellWord(directory)));
     return {};
 }
 
@@ -118,27 +112,28 @@ QString fixedRuleDevice(int portNumber)
 QString resolvePortDevice(int portNumber)
 {
     const QString alias = aliasPath(portNumber);
-    const QString shownAlias = safeText(alias);
+    const QString shownAlias = core::safeText(alias);
     if (const QString what = notAnAlias(alias); !what.isEmpty())
-        throw PortError(PortError::Kind::NoSuchPort,
-                        QStringLiteral("Port %1: %2 is %3, not an alias (a symlink to the "
-                                       "device); remove it, or make it one, to use port %1.")
-                            .arg(portNumber)
-                            .arg(shownAlias, what));
+        throw core::PortError(core::PortError::Kind::NoSuchPort,
+                              QStringLiteral("Port %1: %2 is %3, not an alias (a symlink to the "
+                                             "device); remove it, or make it one, to use port %1.")
+                                  .arg(portNumber)
+                                  .arg(shownAlias, what));
     QString device;
     if (QFileInfo(alias).isSymLink()) {
         const QString problem = aliasDirectoryProblem(aliasDirectory());
         if (!problem.isEmpty())
-            throw PortError(PortError::Kind::UnsafeAliasDirectory,
-                            QStringLiteral("Port %1: the alias %2 is not used because %3.")
-                                .arg(portNumber)
-                                .arg(shownAlias, problem));
+            throw core::PortError(core::PortError::Kind::UnsafeAliasDirectory,
+                                  QStringLiteral("Port %1: the alias %2 is not used because %3.")
+                                      .arg(portNumber)
+                                      .arg(shownAlias, problem));
         if (aliasState(alias).claim == AliasClaim::EndedOwner)
-            throw PortError(PortError::Kind::NoSuchPort,
-                            QStringLiteral("Port %1 was offered by a simulator that has ended; "
-                                           "start kvtsim again or remove the alias %2.")
-                                .arg(portNumber)
-                                .arg(shownAlias));
+            throw core::PortError(
+                core::PortError::Kind::NoSuchPort,
+                QStringLiteral("Port %1 was offered by a simulator that has ended; "
+                               "start kvtsim again or remove the alias %2.")
+                    .arg(portNumber)
+                    .arg(shownAlias));
         device = alias;
     } else {
         device = fixedRuleDevice(portNumber);
@@ -153,24 +148,25 @@ QString resolvePortDevice(int portNumber)
                                  : QStringLiteral("no device is assigned to that number");
         else if (loop)
             why = QStringLiteral("the alias %1 points to %2, which leads round in a loop of links")
-                      .arg(shownAlias, safeText(QFileInfo(alias).symLinkTarget()));
+                      .arg(shownAlias, core::safeText(QFileInfo(alias).symLinkTarget()));
         else if (device == alias)
             why = QStringLiteral("the alias %1 points to %2, which does not exist")
-                      .arg(shownAlias, safeText(QFileInfo(alias).symLinkTarget()));
+                      .arg(shownAlias, core::safeText(QFileInfo(alias).symLinkTarget()));
         else
-            why = QStringLiteral("%1 does not exist").arg(safeText(device));
-        throw PortError(PortError::Kind::NoSuchPort,
-                        QStringLiteral("Port %1: no such port (%2).").arg(portNumber).arg(why));
+            why = QStringLiteral("%1 does not exist").arg(core::safeText(device));
+        throw core::PortError(
+            core::PortError::Kind::NoSuchPort,
+            QStringLiteral("Port %1: no such port (%2).").arg(portNumber).arg(why));
     }
     // Only a terminal device opens like a line; the multiplexer makes a new pseudo-terminal at
     // each open and hands over its master end, and the user's own terminal and the consoles
     // would show a unit's frames to a person.
     if (const QString what = notAPortReason(canonical); !what.isEmpty())
-        throw PortError(PortError::Kind::NoSuchPort,
-                        QStringLiteral("Port %1 (%2): not a serial port (%3).")
-                            .arg(portNumber)
-                            .arg(safeText(canonical), what));
+        throw core::PortError(core::PortError::Kind::NoSuchPort,
+                              QStringLiteral("Port %1 (%2): not a serial port (%3).")
+                                  .arg(portNumber)
+                                  .arg(core::safeText(canonical), what));
     return canonical;
 }
 
-} // namespace kvt
+} // namespace kvt::ports

@@ -29,7 +29,7 @@ QString outcomeName(Outcome outcome)
     return {};
 }
 
-Parsed<Outcome> outcomeFromName(const QString &name)
+core::Parsed<Outcome> outcomeFromName(const QString &name)
 {
     for (const Named &named : kOutcomes) {
         if (name == QLatin1String(named.name))

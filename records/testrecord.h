@@ -16,7 +16,7 @@ enum class Outcome { Pass, Fail, Error, Aborted };
 // "pass", "fail", "error", "aborted": the words the database and the outputs use.
 QString outcomeName(Outcome outcome);
 // The outcome a word names; an error for any other text.
-Parsed<Outcome> outcomeFromName(const QString &name);
+core::Parsed<Outcome> outcomeFromName(const QString &name);
 
 // One step of a unit test as it ran.
 struct StepRecord {

@@ -7,11 +7,12 @@
 #include "sim/timeline.h"
 #include "sim/trace.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <unistd.h>
@@ -21,10 +22,18 @@ namespace {
 constexpr int kUsageError = 2;
 constexpr int kLineError = 1;
 
-void say(std::FILE *stream, const QString &text)
+// False, with errno set, when the stream did not take the line whole.
+bool say(std::FILE *stream, const QString &text)
 {
-    std::fprintf(stream, "%s\n", qUtf8Printable(kvt::safeLines(text)));
-    std::fflush(stream);
+    const QByteArray line = kvt::core::safeLines(text).toUtf8() + '\n';
+    return std::fwrite(line.constData(), 1, size_t(line.size()), stream) == size_t(line.size()) &&
+           std::fflush(stream) == 0;
+}
+
+// Standard error is where a failure is told: when it takes nothing, the status still says it.
+void complain(const QString &text)
+{
+    [[maybe_unused]] const bool told = say(stderr, text);
 }
 
 QString idsText(const QList<int> &ids)
@@ -65,7 +74,7 @@ void announceChanges(const kvt::sim::Timeline &timeline, const kvt::sim::Simulat
     QObject::connect(&timeline, &Timeline::pluggedIn, &timeline, [tell, &line] {
         tell(QStringLiteral("port %1 is %2 again (alias %3)")
                  .arg(line.portNumber())
-                 .arg(line.device(), kvt::safeText(line.aliasPath())));
+                 .arg(line.device(), kvt::core::safeText(line.aliasPath())));
     });
     QObject::connect(&timeline, &Timeline::plugInFailed, &timeline, [tell](const QString &why) {
         tell(why);
@@ -81,28 +90,36 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("kvtsim"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(kvt::kVersion));
 
-    QCommandLineParser parser;
-    kvt::sim::describeOptions(parser);
-    parser.process(app); // --help, --version and unknown options end here
-    const kvt::Parsed<kvt::sim::LineOptions> options = kvt::sim::readOptions(parser);
-    if (!options.ok()) {
-        say(stderr, QStringLiteral("kvtsim: %1 (see --help)").arg(options.error));
+    const kvt::core::Parsed<kvt::sim::Command> command =
+        kvt::sim::parseCommandLine(QCoreApplication::arguments().mid(1));
+    if (!command.ok()) {
+        complain(QStringLiteral("kvtsim: %1\nTry 'kvtsim --help'.").arg(command.error));
         return kUsageError;
     }
+    switch (command.value.action) {
+    case kvt::sim::Command::Action::Help:
+        return say(stdout, kvt::sim::helpText().chopped(1)) ? 0 : kLineError;
+    case kvt::sim::Command::Action::Version:
+        return say(stdout, QStringLiteral("kvtsim ") + QLatin1String(kvt::kVersion)) ? 0
+                                                                                     : kLineError;
+    case kvt::sim::Command::Action::Run:
+        break;
+    }
+    const kvt::sim::LineOptions &options = command.value.line;
 
     // Signals are caught before the alias exists, so that none can end us with it left behind.
     kvt::sim::ShutdownWatch shutdown;
     std::optional<kvt::sim::SimulatedLine> line;
     try {
-        line.emplace(options.value);
+        line.emplace(options);
     } catch (const std::runtime_error &error) {
-        say(stderr, QStringLiteral("kvtsim: %1").arg(QString::fromUtf8(error.what())));
+        complain(QStringLiteral("kvtsim: %1").arg(QString::fromUtf8(error.what())));
         return kLineError;
     }
     // The trace waits for nobody: a reader that stops reading costs it lines, never an answer
     // or the end.
     std::optional<kvt::sim::TraceOutput> trace;
-    if (parser.isSet(QStringLiteral("trace"))) {
+    if (command.value.trace) {
         std::fflush(stdout);
         trace.emplace(STDOUT_FILENO);
         traceTo(*line, &*trace);
@@ -114,13 +131,21 @@ int main(int argc, char *argv[])
             QCoreApplication::quit();
         });
 
-    kvt::sim::Timeline timeline(*line, options.value);
+    kvt::sim::Timeline timeline(*line, options);
     announceChanges(timeline, *line);
 
-    say(stdout,
-        QStringLiteral("kvtsim: port %1 is %2 (alias %3), units %4")
-            .arg(line->portNumber())
-            .arg(line->device(), kvt::safeText(line->aliasPath()), idsText(options.value.units)));
+    // The start line is how a script learns the device and that the port is offered: a port
+    // offered without it would be waited for in vain.
+    if (!say(stdout, QStringLiteral("kvtsim: port %1 is %2 (alias %3), units %4")
+                         .arg(line->portNumber())
+                         .arg(line->device(), kvt::core::safeText(line->aliasPath()),
+                              idsText(options.units)))) {
+        const int error = errno;
+        line.reset();
+        complain(QStringLiteral("kvtsim: cannot write to standard output: %1")
+                     .arg(QString::fromLocal8Bit(std::strerror(error))));
+        return kLineError;
+    }
     const int status = app.exec();
     line.reset(); // the alias goes before we say we are done
     if (trace && trace->dropped() > 0)

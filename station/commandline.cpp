@@ -46,16 +46,17 @@ QString take(const QString &name, const QString &value, StationOptions &options)
             return QStringLiteral("--%1 needs a file name").arg(name);
         (name == u"plan" ? options.planFile : options.junitFile) = value;
     } else if (name == u"db") {
-        if (const Parsed<records::DatabaseUrl> url = records::parseDatabaseUrl(value); !url.ok())
+        const core::Parsed<records::DatabaseUrl> url = records::parseDatabaseUrl(value);
+        if (!url.ok())
             return QStringLiteral("--db: ") + url.error;
-        options.dbText = value;
+        options.db = url.value;
     } else if (name == u"since") {
-        const Parsed<QDateTime> since = parseSince(value);
+        const core::Parsed<QDateTime> since = parseSince(value);
         if (!since.ok())
             return QStringLiteral("--since ") + since.error;
         options.since = since.value;
     } else if (name == u"outcome") {
-        const Parsed<records::Outcome> outcome = records::outcomeFromName(value);
+        const core::Parsed<records::Outcome> outcome = records::outcomeFromName(value);
         if (!outcome.ok())
             return QStringLiteral("--outcome ") + outcome.error;
         options.outcome = outcome.value;
@@ -71,9 +72,9 @@ bool isStationCommand(const QStringList &arguments)
            (arguments.first() == u"test" || arguments.first() == u"records");
 }
 
-Parsed<QDateTime> parseSince(const QString &text)
+core::Parsed<QDateTime> parseSince(const QString &text)
 {
-    Parsed<QDateTime> parsed;
+    core::Parsed<QDateTime> parsed;
     const QDate date = QDate::fromString(text, Qt::ISODate);
     parsed.value = date.isValid() && text.size() == 10 ? date.startOfDay()
                                                        : QDateTime::fromString(text, Qt::ISODate);
@@ -90,9 +91,9 @@ Parsed<QDateTime> parseSince(const QString &text)
     return parsed;
 }
 
-Parsed<StationOptions> parseStationCommandLine(const QStringList &arguments)
+core::Parsed<StationOptions> parseStationCommandLine(const QStringList &arguments)
 {
-    Parsed<StationOptions> parsed;
+    core::Parsed<StationOptions> parsed;
     StationOptions &options = parsed.value;
     const auto fail = [&](const QString &error) {
         parsed.error = error;
@@ -111,7 +112,7 @@ Parsed<StationOptions> parseStationCommandLine(const QStringList &arguments)
     const unsigned flag = options.action == Station::Sync ? ctl::takes::kSync
                           : test                          ? ctl::takes::kTest
                                                           : ctl::takes::kRecords;
-    const Parsed<ctl::ReadOptions> read = ctl::readOptions(
+    const core::Parsed<core::ReadOptions> read = ctl::readOptions(
         arguments, first, flag, ctl::takes::kStation, command,
         [&](const QString &name, const QString &value) { return take(name, value, options); });
     if (!read.ok())
@@ -133,7 +134,7 @@ Parsed<StationOptions> parseStationCommandLine(const QStringList &arguments)
             return fail(
                 QStringLiteral("--scans lists scans, which have no --%1").arg(QLatin1String(name)));
     }
-    if (options.action == Station::Sync && options.dbText.isEmpty())
+    if (options.action == Station::Sync && !options.db)
         return fail(QStringLiteral("records sync needs --db, the database to send the waiting "
                                    "records to"));
     if (test && !given.contains(QStringLiteral("timeout")))

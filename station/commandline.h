@@ -2,6 +2,7 @@
 
 #include "core/parsed.h"
 #include "ctl/optiontable.h"
+#include "records/databaseurl.h"
 #include "records/testrecord.h"
 
 #include <QDateTime>
@@ -24,7 +25,7 @@ struct StationOptions : ctl::LineOptions {
     // test and records
     bool json = false;
     QString junitFile;
-    QString dbText; // empty: the station's own file
+    std::optional<records::DatabaseUrl> db; // none: the station's own file
     // records
     bool csv = false;
     bool scans = false; // the scan records (scan --db) rather than the tests
@@ -36,11 +37,11 @@ struct StationOptions : ctl::LineOptions {
 // Whether the first argument names one of the station's commands.
 bool isStationCommand(const QStringList &arguments);
 // The arguments after the program name, the command first.
-Parsed<StationOptions> parseStationCommandLine(const QStringList &arguments);
+core::Parsed<StationOptions> parseStationCommandLine(const QStringList &arguments);
 
 // "2026-12-25" (the start of that day here) or a date and time, "2026-12-25T08:00",
 // "2026-12-25T08:00:00+01:00"; the error follows the option's name ("needs a date ...", or
 // for a local time that the clocks skip, the time and that it does not exist here).
-Parsed<QDateTime> parseSince(const QString &text);
+core::Parsed<QDateTime> parseSince(const QString &text);
 
 } // namespace kvt::station

@@ -202,7 +202,7 @@ std::optional<DuplicateKey> duplicateKey(const QByteArray &json)
 }
 
 // A whole number from low to high; the error `why` for any other value.
-Parsed<int> wholeNumber(const QJsonValue &value, int low, int high, const QString &why)
+core::Parsed<int> wholeNumber(const QJsonValue &value, int low, int high, const QString &why)
 {
     const double number = value.toDouble();
     if (!value.isDouble() || number != std::floor(number) || number < low || number > high)
@@ -211,7 +211,7 @@ Parsed<int> wholeNumber(const QJsonValue &value, int low, int high, const QStrin
 }
 
 // A number from low to high; the error `why` for any other value.
-Parsed<double> decimal(const QJsonValue &value, double low, double high, const QString &why)
+core::Parsed<double> decimal(const QJsonValue &value, double low, double high, const QString &why)
 {
     const double number = value.toDouble();
     if (!value.isDouble() || !std::isfinite(number) || number < low || number > high)
@@ -220,10 +220,10 @@ Parsed<double> decimal(const QJsonValue &value, double low, double high, const Q
 }
 
 // The step an object at `place` ("steps[2]") writes; the error names the place and the key.
-Parsed<PlanStep> readStep(const QJsonObject &object, const QString &place)
+core::Parsed<PlanStep> readStep(const QJsonObject &object, const QString &place)
 {
     const auto failed = [&](const QString &key, const QString &why) {
-        return Parsed<PlanStep>{
+        return core::Parsed<PlanStep>{
             {}, (key.isEmpty() ? place : place + u'.' + key) + QStringLiteral(": ") + why};
     };
     PlanStep step;
@@ -343,9 +343,9 @@ QByteArray planJson(const TestPlan &plan)
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
-Parsed<TestPlan> parsePlan(const QByteArray &json)
+core::Parsed<TestPlan> parsePlan(const QByteArray &json)
 {
-    Parsed<TestPlan> parsed;
+    core::Parsed<TestPlan> parsed;
     const auto fail = [&](const QString &place, const QString &why) {
         parsed.error = place.isEmpty() ? why : place + QStringLiteral(": ") + why;
         return parsed;
@@ -379,7 +379,7 @@ Parsed<TestPlan> parsePlan(const QByteArray &json)
         const QString place = QStringLiteral("steps[%1]").arg(i);
         if (!list.at(i).isObject())
             return fail(place, QStringLiteral("a step is an object, {\"step\": \"count\", ...}"));
-        const Parsed<PlanStep> step = readStep(list.at(i).toObject(), place);
+        const core::Parsed<PlanStep> step = readStep(list.at(i).toObject(), place);
         if (!step.ok())
             return fail(QString(), step.error);
         plan.steps.append(step.value);

@@ -17,6 +17,6 @@ QByteArray reportBytes(const ScanReport &report);
 // The report the bytes hold, already finished; an error for bytes that are damaged, cut short or
 // of a newer format. Bytes from a database are outside input: every count and index is checked
 // before it is used.
-Parsed<ScanReport> reportFromBytes(QByteArrayView bytes);
+core::Parsed<ScanReport> reportFromBytes(QByteArrayView bytes);
 
 } // namespace kvt::watch

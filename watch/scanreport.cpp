@@ -4,14 +4,14 @@
 
 namespace kvt::watch {
 
-Parsed<void> ScanReport::readHeader(const std::vector<QByteArrayView> &fields)
+core::Parsed<void> ScanReport::readHeader(const std::vector<QByteArrayView> &fields)
 {
     return m_columns.read(fields);
 }
 
 void ScanReport::readRow(const std::vector<QByteArrayView> &fields, qint64 line)
 {
-    const Parsed<ScanRow> row = m_columns.parse(fields);
+    const core::Parsed<ScanRow> row = m_columns.parse(fields);
     if (!row.ok()) {
         unreadableRow(line, row.error);
         return;
@@ -31,7 +31,7 @@ void ScanReport::unreadableRow(qint64 line, const QString &why)
         firstUnreadable.append({line, why});
 }
 
-Parsed<void> readScan(QIODevice &device, ScanReport &report)
+core::Parsed<void> readScan(QIODevice &device, ScanReport &report)
 {
     CsvReader csv(device);
     // Lines before the header (a comment, a title) are passed over.
@@ -39,7 +39,7 @@ Parsed<void> readScan(QIODevice &device, ScanReport &report)
     while (!header && csv.next()) {
         if (csv.fields().empty() || csv.fields().front().startsWith('#'))
             continue;
-        const Parsed<void> read = report.readHeader(csv.fields());
+        const core::Parsed<void> read = report.readHeader(csv.fields());
         if (!read.ok())
             return {QStringLiteral("line %1 is no scan record's header: %2")
                         .arg(csv.lineNumber())

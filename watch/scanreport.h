@@ -31,7 +31,7 @@ struct ScanReport {
 
     // The header, then the rows in order, then finish(): from a CSV or from a scan as it runs.
     // readHeader's error says what the header lacks.
-    Parsed<void> readHeader(const std::vector<QByteArrayView> &fields);
+    core::Parsed<void> readHeader(const std::vector<QByteArrayView> &fields);
     void readRow(const std::vector<QByteArrayView> &fields, qint64 line);
     // A row left out, and why: counted, and among the first few kept.
     void unreadableRow(qint64 line, const QString &why);
@@ -51,6 +51,6 @@ private:
 
 // Reads a `kvtctl scan --csv` record into the report; an error when it is no such record (no
 // header with the columns a report needs). Rows are read in one pass, in bounded memory.
-Parsed<void> readScan(QIODevice &device, ScanReport &report);
+core::Parsed<void> readScan(QIODevice &device, ScanReport &report);
 
 } // namespace kvt::watch

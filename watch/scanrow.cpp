@@ -57,10 +57,11 @@ int localOffset(qint64 localMs)
 
 } // namespace
 
-Parsed<IsoTime> parseIsoTime(QByteArrayView text)
+core::Parsed<IsoTime> parseIsoTime(QByteArrayView text)
 {
     const auto noTime = [] {
-        return Parsed<IsoTime>{{}, QStringLiteral("no time such as 2026-12-25T19:37:26.123+01:00")};
+        return core::Parsed<IsoTime>{
+            {}, QStringLiteral("no time such as 2026-12-25T19:37:26.123+01:00")};
     };
     if (text.size() < 19 || text[4] != '-' || text[7] != '-' ||
         (text[10] != 'T' && text[10] != ' ') || text[13] != ':' || text[16] != ':')
@@ -113,7 +114,7 @@ Parsed<IsoTime> parseIsoTime(QByteArrayView text)
     return {time, {}};
 }
 
-Parsed<void> ScanColumns::read(const std::vector<QByteArrayView> &header)
+core::Parsed<void> ScanColumns::read(const std::vector<QByteArrayView> &header)
 {
     const auto find = [&](QByteArrayView name) {
         for (size_t i = 0; i < header.size(); ++i) {
@@ -133,7 +134,7 @@ Parsed<void> ScanColumns::read(const std::vector<QByteArrayView> &header)
         if (column < 0)
             missing << QLatin1String(name);
     }
-    for (int channel = 0; channel < kChannels; ++channel) {
+    for (int channel = 0; channel < core::kChannels; ++channel) {
         const QByteArray count = "count" + QByteArray::number(channel + 1);
         const QByteArray alarm = "alarm" + QByteArray::number(channel + 1);
         m_counts[channel] = find(count);
@@ -148,17 +149,17 @@ Parsed<void> ScanColumns::read(const std::vector<QByteArrayView> &header)
     return {QStringLiteral("no column %1 in the header").arg(missing.join(u", "))};
 }
 
-Parsed<ScanRow> ScanColumns::parse(const std::vector<QByteArrayView> &fields) const
+core::Parsed<ScanRow> ScanColumns::parse(const std::vector<QByteArrayView> &fields) const
 {
     const auto field = [&](int column) {
         return column < int(fields.size()) ? fields[column] : QByteArrayView();
     };
     // Only a row that cannot be read pays for its text.
     const auto unreadable = [](QString why) {
-        return Parsed<ScanRow>{{}, std::move(why)};
+        return core::Parsed<ScanRow>{{}, std::move(why)};
     };
     ScanRow row;
-    const Parsed<IsoTime> time = parseIsoTime(field(m_time));
+    const core::Parsed<IsoTime> time = parseIsoTime(field(m_time));
     if (!time.ok())
         return unreadable(QStringLiteral("no time"));
     row.utcMs = time.value.utcMs;
@@ -187,7 +188,7 @@ Parsed<ScanRow> ScanColumns::parse(const std::vector<QByteArrayView> &fields) co
     }
     if (row.status != ScanRow::Status::Answered)
         return {row, {}};
-    for (int channel = 0; channel < kChannels; ++channel) {
+    for (int channel = 0; channel < core::kChannels; ++channel) {
         const QByteArrayView count = field(m_counts[channel]);
         const QByteArrayView alarm = field(m_alarms[channel]);
         row.counts[channel] = count.size() == 4 ? digits(count, 0, 4) : -1;

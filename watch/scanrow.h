@@ -22,8 +22,8 @@ struct ScanRow {
     int unit = 0;
     Status status = Status::Silent;
     int replyMs = -1; // -1: none (a silence, a lost poll)
-    std::array<int, kChannels> counts{};
-    std::array<bool, kChannels> alarms{};
+    std::array<int, core::kChannels> counts{};
+    std::array<bool, core::kChannels> alarms{};
 };
 
 // Where each column of a scan record is, from its header line. Columns are found by name, so
@@ -32,18 +32,18 @@ class ScanColumns {
 public:
     // Finds the columns in the header; an error saying what is missing when it lacks a column a
     // report needs.
-    Parsed<void> read(const std::vector<QByteArrayView> &header);
+    core::Parsed<void> read(const std::vector<QByteArrayView> &header);
 
     // One record's row, or why the record is unreadable.
-    Parsed<ScanRow> parse(const std::vector<QByteArrayView> &fields) const;
+    core::Parsed<ScanRow> parse(const std::vector<QByteArrayView> &fields) const;
 
 private:
     int m_time = -1;
     int m_unit = -1;
     int m_status = -1;
     int m_reply = -1;
-    std::array<int, kChannels> m_counts{};
-    std::array<int, kChannels> m_alarms{};
+    std::array<int, core::kChannels> m_counts{};
+    std::array<int, core::kChannels> m_alarms{};
 };
 
 struct IsoTime {
@@ -54,6 +54,6 @@ struct IsoTime {
 
 // "2026-12-25T19:37:26.123+01:00", "...Z" or without offset (then this machine's local time),
 // milliseconds optional; an error for any other text.
-Parsed<IsoTime> parseIsoTime(QByteArrayView text);
+core::Parsed<IsoTime> parseIsoTime(QByteArrayView text);
 
 } // namespace kvt::watch

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     bytes.append(reinterpret_cast<const char *>(&format), sizeof format);
     bytes.append(qCompress(input.bytes(), 1));
 
-    const kvt::Parsed<kvt::watch::ScanReport> read = kvt::watch::reportFromBytes(bytes);
+    const kvt::core::Parsed<kvt::watch::ScanReport> read = kvt::watch::reportFromBytes(bytes);
     if (!read.ok())
         return 0;
     const kvt::watch::ScanReport &report = read.value;
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             (void)stretches.at(size_t(i)).replyMedian();
     }
     const QByteArray again = kvt::watch::reportBytes(report);
-    const kvt::Parsed<kvt::watch::ScanReport> second = kvt::watch::reportFromBytes(again);
+    const kvt::core::Parsed<kvt::watch::ScanReport> second = kvt::watch::reportFromBytes(again);
     if (!second.ok() || kvt::watch::reportBytes(second.value) != again)
         broken("a report read is kept again to the same bytes",
                QString::fromLatin1(input.bytes().toHex()));

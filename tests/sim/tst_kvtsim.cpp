@@ -14,7 +14,9 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
@@ -31,11 +33,11 @@ QString aliasOf(int port)
     return qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/kvt/COM%1").arg(port);
 }
 
-QString exchange(kvt::Port &port, const QString &unitText, double limit, qint16 moreThan)
+QString exchange(kvt::link::Port &port, const QString &unitText, double limit, qint16 moreThan)
 {
-    kvt::ReopenPort(port, QString::number(kPort), false);
-    kvt::SendFrame(port, kvt::BuildFrame(kvt::returnCountBody(unitText)));
-    return kvt::CollectReply(port, limit, moreThan);
+    kvt::link::ReopenPort(port, QString::number(kPort), false);
+    kvt::link::SendFrame(port, kvt::core::BuildFrame(kvt::core::returnCountBody(unitText)));
+    return kvt::link::CollectReply(port, limit, moreThan);
 }
 
 } // namespace
@@ -56,8 +58,11 @@ private Q_SLOTS:
     void simulatorsStartedTogetherOneOffersThePort();
     void unreadTraceNeverStalls_data();
     void unreadTraceNeverStalls();
+    void traceAfterItsReaderIsCounted();
     void badOptionValueFails_data();
     void badOptionValueFails();
+    void unwritableStartLineFails_data();
+    void unwritableStartLineFails();
 
 private:
     // Starts kvtsim and waits for its start line, or for its end; kept until cleanup().
@@ -100,12 +105,13 @@ void KvtsimTest::answersItsUnitsOnly()
     QVERIFY2(startLine.contains(QStringLiteral("port %1").arg(kPort)), qPrintable(startLine));
     QVERIFY2(startLine.contains(device), qPrintable(startLine));
 
-    kvt::SerialPort port;
+    kvt::link::SerialPort port;
     const QString reply = exchange(port, QStringLiteral("2"), 0.5, 63);
-    QVERIFY2(kvt::isCountReply(reply), qPrintable(kvt::visibleBytes(kvt::lineBytes(reply))));
+    QVERIFY2(kvt::core::isCountReply(reply),
+             qPrintable(kvt::core::visibleBytes(kvt::core::lineBytes(reply))));
     QCOMPARE(reply.mid(6, 3), QStringLiteral("02C"));
-    for (int channel = 1; channel <= kvt::kChannels; ++channel)
-        QCOMPARE(kvt::channelAlarm(reply, channel), channel == 5);
+    for (int channel = 1; channel <= kvt::core::kChannels; ++channel)
+        QCOMPARE(kvt::core::channelAlarm(reply, channel), channel == 5);
 
     QCOMPARE(exchange(port, QStringLiteral("4"), 0.2, 78), QString());
     QCOMPARE(sim.process().state(), QProcess::Running);
@@ -115,9 +121,10 @@ void KvtsimTest::pacingSpreadsTheReply()
 {
     SimulatorProcess &sim = start({QStringLiteral("--port"), QString::number(kPort)});
     QVERIFY2(sim.started(), qPrintable(sim.failure()));
-    kvt::SerialPort port;
-    kvt::ReopenPort(port, QString::number(kPort), false);
-    kvt::SendFrame(port, kvt::BuildFrame(kvt::returnCountBody(QStringLiteral("1"))));
+    kvt::link::SerialPort port;
+    kvt::link::ReopenPort(port, QString::number(kPort), false);
+    kvt::link::SendFrame(port,
+                         kvt::core::BuildFrame(kvt::core::returnCountBody(QStringLiteral("1"))));
 
     // 64 bytes at 9600 baud 8N1 take 64 * 10 / 9600 s, about 67 ms, from first to last bit.
     QElapsedTimer clock;
@@ -222,13 +229,13 @@ void KvtsimTest::killedSimulatorsAliasIsRefusedThenReplaced()
     QVERIFY(QFileInfo(aliasOf(kPort)).isSymLink()); // SIGKILL leaves it
 
     // Its pseudo-terminal's number is free for anyone's terminal now: the port is not opened.
-    kvt::SerialPort port;
+    kvt::link::SerialPort port;
     port.setPortNumber(kPort);
     try {
         port.open();
         QFAIL("the alias of a simulator that has ended was opened");
-    } catch (const kvt::PortError &error) {
-        QCOMPARE(error.kind(), kvt::PortError::Kind::NoSuchPort);
+    } catch (const kvt::core::PortError &error) {
+        QCOMPARE(error.kind(), kvt::core::PortError::Kind::NoSuchPort);
         QVERIFY2(error.message().contains(
                      QStringLiteral("Port %1 was offered by a simulator that has ended; start "
                                     "kvtsim again or remove the alias")
@@ -240,7 +247,7 @@ void KvtsimTest::killedSimulatorsAliasIsRefusedThenReplaced()
     SimulatorProcess &next = start({QStringLiteral("--port"), QString::number(kPort)});
     QVERIFY2(next.started(), qPrintable(next.failure()));
     QCOMPARE(QFileInfo(aliasOf(kPort)).symLinkTarget(), next.device());
-    QVERIFY(kvt::isCountReply(exchange(port, QStringLiteral("1"), 0.5, 63)));
+    QVERIFY(kvt::core::isCountReply(exchange(port, QStringLiteral("1"), 0.5, 63)));
 }
 
 void KvtsimTest::simulatorsStartedTogetherOneOffersThePort()
@@ -313,13 +320,13 @@ void KvtsimTest::unreadTraceNeverStalls()
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(aliasOf(kPort)), 10000);
 
     // Some 140 bytes of trace an exchange: 1000 fill the pipe and the trace's queue twice over.
-    kvt::SerialPort port;
-    kvt::OpenPortIfClosed(port, QString::number(kPort));
-    const QString frame = kvt::BuildFrame(kvt::returnCountBody(QStringLiteral("1")));
+    kvt::link::SerialPort port;
+    kvt::link::OpenPortIfClosed(port, QString::number(kPort));
+    const QString frame = kvt::core::BuildFrame(kvt::core::returnCountBody(QStringLiteral("1")));
     for (int i = 0; i < 1000; ++i) {
-        kvt::SendFrame(port, frame);
-        const QString reply = kvt::CollectReply(port, 1.0, 63);
-        QVERIFY2(kvt::isCountReply(reply), qPrintable(QStringLiteral("exchange %1").arg(i)));
+        kvt::link::SendFrame(port, frame);
+        const QString reply = kvt::link::CollectReply(port, 1.0, 63);
+        QVERIFY2(kvt::core::isCountReply(reply), qPrintable(QStringLiteral("exchange %1").arg(i)));
     }
     port.close();
 
@@ -333,11 +340,54 @@ void KvtsimTest::unreadTraceNeverStalls()
     QVERIFY2(error.contains(dropped), qPrintable(error));
 }
 
+void KvtsimTest::traceAfterItsReaderIsCounted()
+{
+    // kvtsim --trace | head -1: the reader takes the start line and goes.
+    int out[2] = {-1, -1};
+    QVERIFY(::pipe2(out, O_CLOEXEC) == 0);
+    QProcess sim;
+    sim.setStandardInputFile(QProcess::nullDevice());
+    sim.setStandardOutputFile(QStringLiteral("/proc/self/fd/%1").arg(out[1]));
+    sim.start(QStringLiteral(KVTSIM_PATH),
+              {QStringLiteral("--port"), QString::number(kPort), QStringLiteral("--trace"),
+               QStringLiteral("--no-pacing")});
+    ::close(out[1]);
+    const auto ending = qScopeGuard([&] {
+        kvt::test::endProcess(sim);
+        if (out[0] >= 0)
+            ::close(out[0]);
+    });
+    QVERIFY(sim.waitForStarted());
+    QByteArray startLine;
+    char byte = 0;
+    while (!startLine.endsWith('\n') && ::read(out[0], &byte, 1) == 1)
+        startLine += byte;
+    QVERIFY2(startLine.startsWith("kvtsim: port "), startLine.constData());
+    ::close(out[0]);
+    out[0] = -1;
+
+    // Each exchange is two lines of trace: the frame heard and the answer.
+    kvt::link::SerialPort port;
+    kvt::link::OpenPortIfClosed(port, QString::number(kPort));
+    const QString frame = kvt::core::BuildFrame(kvt::core::returnCountBody(QStringLiteral("1")));
+    for (int i = 0; i < 3; ++i) {
+        kvt::link::SendFrame(port, frame);
+        QVERIFY(kvt::core::isCountReply(kvt::link::CollectReply(port, 1.0, 63)));
+    }
+    port.close();
+
+    ::kill(static_cast<pid_t>(sim.processId()), SIGTERM);
+    QVERIFY(sim.waitForFinished(5000));
+    QCOMPARE(sim.exitCode(), 0);
+    const QString error = QString::fromLocal8Bit(sim.readAllStandardError());
+    QVERIFY2(error.contains(QStringLiteral("kvtsim: trace: 6 lines dropped")), qPrintable(error));
+}
+
 void KvtsimTest::badOptionValueFails_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("expectedError");
-    QTest::addColumn<int>("status"); // as the manual page gives them: 2 a bad value, 1 the rest
+    QTest::addColumn<int>("status"); // as the manual page gives them: 2 a usage error
 
     QTest::newRow("port-not-a-number")
         << QStringList{QStringLiteral("--port"), QStringLiteral("two")} << QStringLiteral("--port")
@@ -346,7 +396,9 @@ void KvtsimTest::badOptionValueFails_data()
         << QStringList{QStringLiteral("--alarm"), QStringLiteral("2:1")} << QStringLiteral("unit 2")
         << 2;
     QTest::newRow("unknown-option")
-        << QStringList{QStringLiteral("--fast")} << QStringLiteral("fast") << 1;
+        << QStringList{QStringLiteral("--fast")} << QStringLiteral("unknown option --fast") << 2;
+    QTest::newRow("value-missing")
+        << QStringList{QStringLiteral("--port")} << QStringLiteral("--port needs a value") << 2;
 }
 
 void KvtsimTest::badOptionValueFails()
@@ -362,6 +414,45 @@ void KvtsimTest::badOptionValueFails()
     const QString error = QString::fromLocal8Bit(sim.process().readAllStandardError());
     QVERIFY2(error.contains(expectedError), qPrintable(error));
     QVERIFY(!QFileInfo(aliasOf(2)).isSymLink());
+}
+
+void KvtsimTest::unwritableStartLineFails_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("expectedError");
+
+    QTest::newRow("full-disk") << QStringLiteral("/dev/full")
+                               << QString::fromLocal8Bit(std::strerror(ENOSPC));
+    QTest::newRow("reader-gone") << QStringLiteral("pipe")
+                                 << QString::fromLocal8Bit(std::strerror(EPIPE));
+}
+
+void KvtsimTest::unwritableStartLineFails()
+{
+    QFETCH(QString, output);
+    QFETCH(QString, expectedError);
+
+    int pipe[2] = {-1, -1};
+    QVERIFY(::pipe2(pipe, O_CLOEXEC) == 0);
+    ::close(pipe[0]); // nobody will ever read it
+    const auto closing = qScopeGuard([&] { ::close(pipe[1]); });
+    QProcess sim;
+    sim.setStandardInputFile(QProcess::nullDevice());
+    // A closed descriptor is left out: the simulator's first open would take its number.
+    const bool readerGone = output == u"pipe";
+    if (readerGone)
+        sim.setChildProcessModifier([writeEnd = pipe[1]] { ::dup2(writeEnd, STDOUT_FILENO); });
+    else
+        sim.setStandardOutputFile(output);
+    sim.start(QStringLiteral(KVTSIM_PATH), {QStringLiteral("--port"), QString::number(kPort)});
+    const auto ending = qScopeGuard([&] { kvt::test::endProcess(sim); });
+    QVERIFY2(sim.waitForFinished(10000), "kvtsim ran on with nowhere to say its port");
+    QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(sim.exitCode(), 1);
+    const QString error = QString::fromLocal8Bit(sim.readAllStandardError());
+    QCOMPARE(error.trimmed(),
+             QStringLiteral("kvtsim: cannot write to standard output: %1").arg(expectedError));
+    QVERIFY(!QFileInfo(aliasOf(kPort)).isSymLink());
 }
 
 QTEST_GUILESS_MAIN(KvtsimTest)

@@ -10,7 +10,7 @@
 #include <QtEndian>
 
 using namespace kvt::watch;
-using kvt::Parsed;
+using kvt::core::Parsed;
 using kvt::report::summaryLines;
 using namespace Qt::Literals::StringLiterals;
 

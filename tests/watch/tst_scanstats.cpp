@@ -9,7 +9,7 @@
 #include <QTimeZone>
 
 using namespace kvt::watch;
-using kvt::Parsed;
+using kvt::core::Parsed;
 using kvt::report::summaryLines;
 using namespace Qt::Literals::StringLiterals;
 
