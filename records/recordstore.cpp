@@ -336,7 +336,7 @@ TestRecord testFromRow(const QSqlQuery &row)
     record.id = row.value(0).toString();
     record.startedAt = timeFromStored(row.value(1).toString());
     record.endedAt = timeFromStored(row.value(2).toString());
-    // A word this kvtctl does not know (a newer one kept it) leaves the test in error.
+    // A word that names no outcome leaves the test in error.
     if (const core::Parsed<Outcome> outcome = outcomeFromName(row.value(3).toString());
         outcome.ok())
         record.outcome = outcome.value;
