@@ -23,25 +23,26 @@ namespace {
 
 using Run = kvt::test::ProgramRun;
 
-Run kvtctl(const QStringList &arguments, const QString &runtimeDir, const QString &dataHome = {})
+// kvtctl report as over ssh: no display, and no platform asked for; with runtimeDir as its
+// XDG_RUNTIME_DIR, or none, as over ssh to a server, from cron or in a root shell, where it is
+// empty; and never the user's own records.
+kvt::test::ProgramSetup overSsh(const QString &runtimeDir, const QString &dataHome = {})
 {
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // As over ssh: no display, and no platform asked for.
-    environment.remove(u"DISPLAY"_s);
-    environment.remove(u"WAYLAND_DISPLAY"_s);
-    environment.remove(u"QT_QPA_PLATFORM"_s);
-    // None, as over ssh to a server, from cron or in a root shell, where it is empty.
+    kvt::test::ProgramSetup setup;
+    setup.unset = QStringList{u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s};
     if (runtimeDir.isEmpty())
-        environment.remove(u"XDG_RUNTIME_DIR"_s);
+        setup.unset << u"XDG_RUNTIME_DIR"_s;
     else
-        environment.insert(u"XDG_RUNTIME_DIR"_s, runtimeDir);
-    // Never the user's own records.
-    environment.insert(u"XDG_DATA_HOME"_s, dataHome.isEmpty() ? runtimeDir + u"/data"_s : dataHome);
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(KVTCTL_PATH), QStringList{u"report"_s} + arguments);
-    return kvt::test::finishProgram(process, 30000);
+        setup.environment.append({u"XDG_RUNTIME_DIR"_s, runtimeDir});
+    setup.environment.append(
+        {u"XDG_DATA_HOME"_s, dataHome.isEmpty() ? runtimeDir + u"/data"_s : dataHome});
+    return setup;
+}
+
+Run report(const QStringList &arguments, const QString &runtimeDir, const QString &dataHome = {})
+{
+    return kvt::test::runKvtctl(QStringList{u"report"_s} + arguments,
+                                overSsh(runtimeDir, dataHome));
 }
 
 // A short watch of two units, one of them silent, and a garbled row.
@@ -126,7 +127,7 @@ void KvtReportTest::formats()
     QFETCH(QString, name);
     QFETCH(QByteArray, start);
     const QString output = m_dir.filePath(name);
-    const Run run = kvtctl({m_watch, u"-o"_s, output}, m_dir.path());
+    const Run run = report({m_watch, u"-o"_s, output}, m_dir.path());
     QVERIFY2(run.status == 0, qPrintable(run.err));
     QFile file(output);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -214,7 +215,7 @@ void KvtReportTest::refused()
     arguments.replaceInStrings(u"%d"_s, m_dir.path());
     arguments.replaceInStrings(u"%b"_s, QFileInfo(m_dir.path()).fileName());
     message.replace(u"%d"_s, m_dir.path());
-    const Run run = kvtctl(arguments, m_dir.path());
+    const Run run = report(arguments, m_dir.path());
     QCOMPARE(run.status, status);
     QVERIFY2(run.err.startsWith(u"kvtctl: "_s) && run.err.contains(message), qPrintable(run.err));
     QFile scan(m_dir.filePath(u"scan.txt"_s));
@@ -264,13 +265,13 @@ void KvtReportTest::certificate()
          {QStringList{u"-o"_s, m_dir.filePath(u"certificate.svg"_s)},
           QStringList{u"-o"_s, m_dir.filePath(u"titled.pdf"_s), u"--title"_s, u"x"_s}}) {
         const Run refused =
-            kvtctl(QStringList{u"--record"_s, record.id, u"--db"_s, database.text()} + wrong,
+            report(QStringList{u"--record"_s, record.id, u"--db"_s, database.text()} + wrong,
                    m_dir.path());
         QCOMPARE(refused.status, 2);
         QVERIFY2(refused.err.contains(u"is a test record: "_s), qPrintable(refused.err));
     }
     const QString output = m_dir.filePath(name);
-    const Run run = kvtctl({u"--record"_s, record.id, u"--db"_s, database.text(), u"-o"_s, output},
+    const Run run = report({u"--record"_s, record.id, u"--db"_s, database.text(), u"-o"_s, output},
                            m_dir.path());
     QVERIFY2(run.status == 0, qPrintable(run.err));
     QFile file(output);
@@ -296,7 +297,7 @@ void KvtReportTest::missingRecord()
     {
         kvt::records::RecordStore store(database.url());
     }
-    const Run run = kvtctl({u"--record"_s, u"no-such-id"_s, u"--db"_s, database.text(), u"-o"_s,
+    const Run run = report({u"--record"_s, u"no-such-id"_s, u"--db"_s, database.text(), u"-o"_s,
                             m_dir.filePath(u"none.pdf"_s)},
                            m_dir.path());
     QCOMPARE(run.status, 2);
@@ -335,7 +336,7 @@ void KvtReportTest::scanRecordNotDrawn()
     }
     const QString output = m_dir.filePath(u"kept.svg"_s);
     const Run run =
-        kvtctl({u"--record"_s, scan.id, u"--db"_s, database.text(), u"-o"_s, output}, m_dir.path());
+        report({u"--record"_s, scan.id, u"--db"_s, database.text(), u"-o"_s, output}, m_dir.path());
     QCOMPARE(run.status, 2);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
     QVERIFY(!QFile::exists(output));
@@ -363,7 +364,7 @@ void KvtReportTest::stationsOwnFileByDefault()
         QVERIFY(store.writeTest(record));
     }
     const QString output = m_dir.filePath(u"own.html"_s);
-    const Run run = kvtctl({u"--record"_s, record.id, u"-o"_s, output}, m_dir.path(), dataHome);
+    const Run run = report({u"--record"_s, record.id, u"-o"_s, output}, m_dir.path(), dataHome);
     QVERIFY2(run.status == 0, qPrintable(run.err));
     QVERIFY(QFile::exists(output));
 }
@@ -372,7 +373,7 @@ void KvtReportTest::stationsOwnFileByDefault()
 void KvtReportTest::quietWithoutRuntimeDir()
 {
     const QString output = m_dir.filePath(u"quiet.svg"_s);
-    const Run run = kvtctl({m_watch, u"-o"_s, output}, QString(), m_dir.filePath(u"data"_s));
+    const Run run = report({m_watch, u"-o"_s, output}, QString(), m_dir.filePath(u"data"_s));
     QCOMPARE(run.status, 0);
     QCOMPARE(run.err, QString());
     QVERIFY(QFile::exists(output));
@@ -403,7 +404,7 @@ void KvtReportTest::markupInTitleIsText()
     QStringList arguments{csv, u"-o"_s, m_dir.filePath(output)};
     if (!title.isEmpty())
         arguments << u"--title"_s << title;
-    const Run run = kvtctl(arguments, m_dir.path());
+    const Run run = report(arguments, m_dir.path());
     QVERIFY2(run.status == 0, qPrintable(run.err));
     QFile file(m_dir.filePath(output));
     QVERIFY(file.open(QIODevice::ReadOnly));
