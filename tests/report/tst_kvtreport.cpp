@@ -22,6 +22,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 using Run = kvt::test::ProgramRun;
+using kvt::test::shown;
 
 // kvtctl report as over ssh: no display, and no platform asked for; with runtimeDir as its
 // XDG_RUNTIME_DIR, or none, as over ssh to a server, from cron or in a root shell, where it is
@@ -84,6 +85,8 @@ private Q_SLOTS:
     void markupInTitleIsText_data();
     void markupInTitleIsText();
     void quietWithoutRuntimeDir();
+    void helperBesideOrInstalled_data();
+    void helperBesideOrInstalled();
 
 private:
     QTemporaryDir m_dir;
@@ -423,6 +426,51 @@ void KvtReportTest::markupInTitleIsText()
     xmllint.closeWriteChannel();
     QVERIFY(xmllint.waitForFinished(10000));
     QVERIFY2(xmllint.exitCode() == 0, xmllint.readAllStandardError().constData());
+}
+
+void KvtReportTest::helperBesideOrInstalled_data()
+{
+    QTest::addColumn<QString>("helper"); // where kvtreport is put, from kvtctl's folder; none
+    QTest::addColumn<bool>("executable");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("none-beside-it-nor-installed") << QString() << false << 1;
+    QTest::newRow("beside-it-but-not-executable") << u"kvtreport"_s << false << 1;
+    QTest::newRow("installed-under-libexec") << u"../libexec/kvt/kvtreport"_s << true << 0;
+}
+
+// kvtctl report draws with the kvtreport beside kvtctl or installed in ../libexec/kvt/ from it;
+// a kvtctl that has neither says where it looked, and nothing is written.
+void KvtReportTest::helperBesideOrInstalled()
+{
+    QFETCH(QString, helper);
+    QFETCH(bool, executable);
+    QFETCH(int, status);
+    QTemporaryDir place;
+    QVERIFY(place.isValid());
+    const QString folder = QFileInfo(place.filePath(u"bin"_s)).absoluteFilePath();
+    QVERIFY(QDir().mkpath(folder));
+    const QString kvtctl = folder + u"/kvtctl"_s;
+    QVERIFY(QFile::copy(kvt::test::kvtctlPath(), kvtctl));
+    if (!helper.isEmpty()) {
+        const QString copy = QDir(folder).filePath(helper);
+        QVERIFY(QDir().mkpath(QFileInfo(copy).path()));
+        QVERIFY(
+            QFile::copy(QFileInfo(kvt::test::kvtctlPath()).dir().filePath(u"kvtreport"_s), copy));
+        if (!executable)
+            QVERIFY(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner));
+    }
+    const QString output = place.filePath(u"helped.svg"_s);
+    const Run run =
+        kvt::test::runToEnd(kvtctl, {u"report"_s, m_watch, u"-o"_s, output}, overSsh(m_dir.path()));
+    QVERIFY2(run.status == status, qPrintable(shown(run)));
+    QCOMPARE(QFile::exists(output), status == 0);
+    if (status == 0)
+        return;
+    QCOMPARE(run.out, QString());
+    QCOMPARE(run.err, u"kvtctl: report needs its helper kvtreport, beside kvtctl or in "
+                      u"../libexec/kvt/ from it (%1); it is not there\n"_s.arg(
+                          QFileInfo(folder).canonicalFilePath()));
 }
 
 QTEST_GUILESS_MAIN(KvtReportTest)
