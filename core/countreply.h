@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kvt {
+namespace kvt::core {
 
 // The answer to Return Count, read at fixed positions (counted from 1 here, as the unit's
 // documentation does): "/" at 6, the count of channel k at 5k+5 to 5k+8, "A" at 50, the alarm
@@ -15,4 +15,4 @@ bool isCountReply(const QString &reply);
 QString channelCount(const QString &reply, int channel);
 bool channelAlarm(const QString &reply, int channel);
 
-} // namespace kvt
+} // namespace kvt::core

@@ -1,6 +1,6 @@
 #include "core/frames.h"
 
-namespace kvt {
+namespace kvt::core {
 
 namespace {
 
@@ -52,4 +52,4 @@ QString frameUnit(const QByteArray &frame)
     return BuildFrame(resetBody(unit, inner.sliced(r + 1))) == text ? unit : QString();
 }
 
-} // namespace kvt
+} // namespace kvt::core

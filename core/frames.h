@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace kvt {
+namespace kvt::core {
 
 // Every command body, and every answer of a unit, stands between these two texts.
 inline constexpr char kBodyHead[] = "(P12/";
@@ -29,4 +29,4 @@ QString resetBody(const QString &unitText, const QString &channelText);
 // so a record of it needs nothing else to name it.
 QString frameUnit(const QByteArray &frame);
 
-} // namespace kvt
+} // namespace kvt::core

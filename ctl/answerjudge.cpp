@@ -18,13 +18,13 @@ constexpr qsizetype kFirstFlagAt = 50;
 
 const QByteArray &ending()
 {
-    static const QByteArray bytes = QByteArray(kBodyTail) + kCr + kLf;
+    static const QByteArray bytes = QByteArray(core::kBodyTail) + core::kCr + core::kLf;
     return bytes;
 }
 
 QString quoted(const QByteArray &bytes)
 {
-    return u'\'' + visibleBytes(bytes) + u'\'';
+    return u'\'' + core::visibleBytes(bytes) + u'\'';
 }
 
 bool allDigits(const QByteArray &bytes)
@@ -40,7 +40,7 @@ bool allDigits(const QByteArray &bytes)
 // layout has for them.
 QByteArray countName(const Request &request)
 {
-    return lineBytes(address(request) + u'C').left(3);
+    return core::lineBytes(address(request) + u'C').left(3);
 }
 
 QByteArray acknowledgementName(const Request &request)
@@ -48,17 +48,18 @@ QByteArray acknowledgementName(const Request &request)
     const QString argument =
         request.command == Command::Reset ? request.channelText : QStringLiteral("001");
     const QChar letter = request.command == Command::Reset ? u'R' : u'T';
-    return lineBytes(address(request) + letter + argument);
+    return core::lineBytes(address(request) + letter + argument);
 }
 
 QByteArray acknowledgementText(Command command)
 {
-    return command == Command::Reset ? QByteArray(kCountResetDone) : QByteArray(kCalibrationDone);
+    return command == Command::Reset ? QByteArray(core::kCountResetDone)
+                                     : QByteArray(core::kCalibrationDone);
 }
 
 QByteArray expectedAcknowledgement(const Request &request)
 {
-    return kStx + QByteArray(kBodyHead) + acknowledgementName(request) + '/' +
+    return core::kStx + QByteArray(core::kBodyHead) + acknowledgementName(request) + '/' +
            acknowledgementText(request.command) + ending();
 }
 
@@ -73,7 +74,7 @@ void checkName(const QByteArray &answer, const QByteArray &name, const Request &
 
 void checkCountBody(const QByteArray &answer, QStringList &problems, Verdict &verdict)
 {
-    for (int channel = 1; channel <= kChannels; ++channel) {
+    for (int channel = 1; channel <= core::kChannels; ++channel) {
         const QByteArray count = answer.mid(5 * channel + 4, 4);
         if (!allDigits(count))
             problems << QStringLiteral("channel %1 count %2 is not four digits")
@@ -89,7 +90,7 @@ void checkCountBody(const QByteArray &answer, QStringList &problems, Verdict &ve
     if (answer.at(kAlarmMarkerAt) != 'A')
         problems << QStringLiteral("the alarm marker is %1, not 'A'")
                         .arg(quoted(answer.mid(kAlarmMarkerAt, 1)));
-    for (int channel = 1; channel <= kChannels; ++channel) {
+    for (int channel = 1; channel <= core::kChannels; ++channel) {
         const char flag = answer.at(kFirstFlagAt + channel - 1);
         if (flag != '0' && flag != '1')
             problems << QStringLiteral("channel %1 alarm flag %2 is not 0 or 1")
@@ -123,18 +124,18 @@ QString body(const Request &request)
 {
     switch (request.command) {
     case Command::ReturnCount:
-        return returnCountBody(request.unitText);
+        return core::returnCountBody(request.unitText);
     case Command::Calibrate:
-        return calibrateBody(request.unitText);
+        return core::calibrateBody(request.unitText);
     case Command::Reset:
-        return resetBody(request.unitText, request.channelText);
+        return core::resetBody(request.unitText, request.channelText);
     }
     return {};
 }
 
 QByteArray frame(const Request &request)
 {
-    return lineBytes(BuildFrame(body(request)));
+    return core::lineBytes(core::BuildFrame(body(request)));
 }
 
 qsizetype answerBytes(const Request &request)
@@ -167,7 +168,7 @@ Verdict judgeAnswer(const Request &request, const QByteArray &received)
         problems << QStringLiteral("the frame sent came back as an echo in front of the answer");
         answer = answer.mid(sent.size());
     }
-    const qsizetype start = answer.indexOf(kStx);
+    const qsizetype start = answer.indexOf(core::kStx);
     if (start < 0) {
         problems << QStringLiteral("%1 is no answer: it has no STX").arg(quoted(answer));
         return finish();
@@ -177,12 +178,12 @@ Verdict judgeAnswer(const Request &request, const QByteArray &received)
         problems << QStringLiteral("%1 stray byte%2 in front of the answer (%3)")
                         .arg(start)
                         .arg(start == 1 ? QString() : QStringLiteral("s"))
-                        .arg(visibleBytes(answer.left(start)));
+                        .arg(core::visibleBytes(answer.left(start)));
         answer = answer.mid(start);
     }
-    if (!answer.startsWith(kStx + QByteArray(kBodyHead)))
+    if (!answer.startsWith(core::kStx + QByteArray(core::kBodyHead)))
         problems << QStringLiteral("the answer begins %1, not '<STX>%2'")
-                        .arg(quoted(answer.left(6)), QLatin1String(kBodyHead));
+                        .arg(quoted(answer.left(6)), QLatin1String(core::kBodyHead));
 
     const bool count = request.command == Command::ReturnCount;
     const QByteArray name = count ? countName(request) : acknowledgementName(request);
@@ -190,7 +191,7 @@ Verdict judgeAnswer(const Request &request, const QByteArray &received)
 
     const qsizetype expected = count ? kCountAnswerBytes : expectedAcknowledgement(request).size();
     if (answer.size() != expected) {
-        if (!answer.endsWith(kLf) && answer.size() < expected)
+        if (!answer.endsWith(core::kLf) && answer.size() < expected)
             problems << QStringLiteral("the answer stops after %1 of its %2 bytes")
                             .arg(answer.size())
                             .arg(expected);

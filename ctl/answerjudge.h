@@ -38,8 +38,8 @@ struct Verdict {
     // counted).
     qsizetype strayInFront = 0;
     // For a good answer to Return Count.
-    std::array<QString, kChannels> counts;
-    std::array<bool, kChannels> alarms{};
+    std::array<QString, core::kChannels> counts;
+    std::array<bool, core::kChannels> alarms{};
 
     bool good() const { return kind == Kind::Good; }
 };

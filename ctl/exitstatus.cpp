@@ -9,8 +9,9 @@ namespace kvt::ctl {
 
 int interruptStatus()
 {
-    return interruptSignal() == SIGINT || interruptSignal() == 0 ? kExitInterrupted
-                                                                 : 128 + interruptSignal();
+    return core::interruptSignal() == SIGINT || core::interruptSignal() == 0
+               ? kExitInterrupted
+               : 128 + core::interruptSignal();
 }
 
 int statusOf(const Verdict &verdict)

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace kvt {
+namespace kvt::link {
 
 namespace {
 
@@ -27,7 +27,7 @@ bool g_reporting = false;
 
 } // namespace
 
-void fatal(const PortError &error)
+void fatal(const core::PortError &error)
 {
     if (g_reporting)
         endProgram(EXIT_FAILURE); // a second failure while the first one's message is shown
@@ -78,4 +78,4 @@ void setFatalAdvice(FatalAdvice advise)
     advice() = std::move(advise);
 }
 
-} // namespace kvt
+} // namespace kvt::link

@@ -23,7 +23,7 @@ namespace {
 
 void err(const QString &line)
 {
-    std::fputs(qUtf8Printable(QStringLiteral("kvtctl: ") + safeLines(line) + u'\n'), stderr);
+    std::fputs(qUtf8Printable(QStringLiteral("kvtctl: ") + core::safeLines(line) + u'\n'), stderr);
     std::fflush(stderr);
 }
 
@@ -261,9 +261,9 @@ ParsedReport parseReportCommand(const QStringList &arguments)
     QString input = options.scanFile;
     QString inputName = QStringLiteral("the scan record");
     if (record) {
-        const Parsed<records::DatabaseUrl> url =
+        const core::Parsed<records::DatabaseUrl> url =
             options.database.isEmpty()
-                ? Parsed<records::DatabaseUrl>{records::localDatabase(), QString()}
+                ? core::Parsed<records::DatabaseUrl>{records::localDatabase(), QString()}
                 : records::parseDatabaseUrl(options.database);
         input = url.ok() && !url.value.remote() ? url.value.path : QString();
         inputName = QStringLiteral("the database");
@@ -271,7 +271,7 @@ ParsedReport parseReportCommand(const QStringList &arguments)
     for (const auto &[what, file] :
          {std::pair{QStringLiteral("page"), options.output},
           std::pair{QStringLiteral("summary"), summaryFileFor(options.output)}}) {
-        if (!input.isEmpty() && sameFile(file, input))
+        if (!input.isEmpty() && core::sameFile(file, input))
             return fail(QStringLiteral("the %1 would overwrite %2 %3").arg(what, inputName, input));
     }
     return parsed;

@@ -10,8 +10,8 @@ QByteArray countReply(const QByteArray &address, const ChannelCounts &counts,
 {
     QByteArray reply;
     reply.reserve(64);
-    reply += kStx;
-    reply += kBodyHead;
+    reply += core::kStx;
+    reply += core::kBodyHead;
     reply += (address + 'C').left(3).leftJustified(3, ' ');
     for (const int count : counts) {
         reply += QByteArray::number(count % 10000).rightJustified(4, '0');
@@ -20,22 +20,22 @@ QByteArray countReply(const QByteArray &address, const ChannelCounts &counts,
     reply += 'A';
     for (const bool alarm : alarms)
         reply += alarm ? '1' : '0';
-    reply += kBodyTail;
-    reply += kCr;
-    reply += kLf;
+    reply += core::kBodyTail;
+    reply += core::kCr;
+    reply += core::kLf;
     return reply;
 }
 
 QByteArray acknowledgement(const QByteArray &address, char letter, const QByteArray &argument)
 {
     QByteArray reply;
-    reply += kStx;
-    reply += kBodyHead;
+    reply += core::kStx;
+    reply += core::kBodyHead;
     reply += address + letter + argument + '/';
-    reply += letter == 'T' ? kCalibrationDone : kCountResetDone;
-    reply += kBodyTail;
-    reply += kCr;
-    reply += kLf;
+    reply += letter == 'T' ? core::kCalibrationDone : core::kCountResetDone;
+    reply += core::kBodyTail;
+    reply += core::kCr;
+    reply += core::kLf;
     return reply;
 }
 

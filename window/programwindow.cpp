@@ -6,7 +6,7 @@
 
 #include <QCloseEvent>
 
-namespace kvt {
+namespace kvt::window {
 
 ProgramWindow::ProgramWindow(int clientWidthTwips, int clientHeightTwips, QWidget *parent)
     : QWidget(parent)
@@ -23,7 +23,7 @@ void ProgramWindow::showAsProgramWindow()
 void ProgramWindow::closeEvent(QCloseEvent *event)
 {
     event->accept();
-    endProgram(0);
+    link::endProgram(0);
 }
 
-} // namespace kvt
+} // namespace kvt::window
