@@ -9,6 +9,8 @@ namespace kvt::core {
 // flag of channel k at 50+k, "/" at 59. Nothing is searched for: one stray byte in front
 // shifts every position and the reply is no count reply.
 inline constexpr int kChannels = 8;
+// STX to LF.
+inline constexpr qsizetype kCountReplyBytes = 64;
 
 bool isCountReply(const QString &reply);
 // Only meaningful for a text that passes IsCountReply; channel is 1..8.

@@ -9,7 +9,6 @@ namespace kvt::ctl {
 
 namespace {
 
-constexpr qsizetype kCountAnswerBytes = 64;
 // Where the answer names what it answers, counted from 0 at its STX.
 constexpr qsizetype kNameAt = 1 + 5;
 constexpr qsizetype kAlarmMarkerAt = 49;
@@ -36,31 +35,24 @@ bool allDigits(const QByteArray &bytes)
     return true;
 }
 
-// The part of a count answer that names it: the address and "C", cut to the three places the
-// layout has for them.
-QByteArray countName(const Request &request)
+QString argument(const Request &request)
 {
-    return core::lineBytes(address(request) + u'C').left(3);
+    return commandArgument(request.command, request.channelText);
 }
 
-QByteArray acknowledgementName(const Request &request)
+// The part of an answer that names what it answers: for a count answer the address and the
+// letter, cut to the three places the layout has for them; for an acknowledgement the address,
+// the letter and the argument as sent.
+QByteArray answerName(const Request &request)
 {
-    const QString argument =
-        request.command == Command::Reset ? request.channelText : QStringLiteral("001");
-    const QChar letter = request.command == Command::Reset ? u'R' : u'T';
-    return core::lineBytes(address(request) + letter + argument);
-}
-
-QByteArray acknowledgementText(Command command)
-{
-    return command == Command::Reset ? QByteArray(core::kCountResetDone)
-                                     : QByteArray(core::kCalibrationDone);
-}
-
-QByteArray expectedAcknowledgement(const Request &request)
-{
-    return core::kStx + QByteArray(core::kBodyHead) + acknowledgementName(request) + '/' +
-           acknowledgementText(request.command) + ending();
+    const QString name = address(request) + QLatin1Char(commandLetter(request.command));
+    switch (answerForm(request.command)) {
+    case core::AnswerForm::Count:
+        return core::lineBytes(name).left(3);
+    case core::AnswerForm::Acknowledgement:
+        return core::lineBytes(name + argument(request));
+    }
+    return {};
 }
 
 void checkName(const QByteArray &answer, const QByteArray &name, const Request &request,
@@ -100,6 +92,15 @@ void checkCountBody(const QByteArray &answer, QStringList &problems, Verdict &ve
     }
 }
 
+void checkAcknowledgementText(const QByteArray &answer, qsizetype textAt, Command command,
+                              QStringList &problems)
+{
+    const QByteArray text = '/' + QByteArray(acknowledgementText(command));
+    if (answer.mid(textAt, text.size()) != text)
+        problems << QStringLiteral("%1 is not the acknowledgement '%2'")
+                        .arg(quoted(answer.mid(textAt, text.size())), QLatin1String(text.mid(1)));
+}
+
 } // namespace
 
 QString commandName(Command command)
@@ -122,15 +123,7 @@ QString address(const Request &request)
 
 QString body(const Request &request)
 {
-    switch (request.command) {
-    case Command::ReturnCount:
-        return core::returnCountBody(request.unitText);
-    case Command::Calibrate:
-        return core::calibrateBody(request.unitText);
-    case Command::Reset:
-        return core::resetBody(request.unitText, request.channelText);
-    }
-    return {};
+    return commandBody(request.command, request.unitText, request.channelText);
 }
 
 QByteArray frame(const Request &request)
@@ -140,8 +133,8 @@ QByteArray frame(const Request &request)
 
 qsizetype answerBytes(const Request &request)
 {
-    return request.command == Command::ReturnCount ? kCountAnswerBytes
-                                                   : expectedAcknowledgement(request).size();
+    return answerLength(request.command, core::lineBytes(address(request)).size(),
+                        core::lineBytes(argument(request)).size());
 }
 
 Verdict judgeAnswer(const Request &request, const QByteArray &received)
@@ -185,11 +178,10 @@ Verdict judgeAnswer(const Request &request, const QByteArray &received)
         problems << QStringLiteral("the answer begins %1, not '<STX>%2'")
                         .arg(quoted(answer.left(6)), QLatin1String(core::kBodyHead));
 
-    const bool count = request.command == Command::ReturnCount;
-    const QByteArray name = count ? countName(request) : acknowledgementName(request);
+    const QByteArray name = answerName(request);
     checkName(answer, name, request, problems);
 
-    const qsizetype expected = count ? kCountAnswerBytes : expectedAcknowledgement(request).size();
+    const qsizetype expected = answerBytes(request);
     if (answer.size() != expected) {
         if (!answer.endsWith(core::kLf) && answer.size() < expected)
             problems << QStringLiteral("the answer stops after %1 of its %2 bytes")
@@ -202,15 +194,13 @@ Verdict judgeAnswer(const Request &request, const QByteArray &received)
         return finish();
     }
 
-    if (count) {
+    switch (answerForm(request.command)) {
+    case core::AnswerForm::Count:
         checkCountBody(answer, problems, verdict);
-    } else {
-        const qsizetype textAt = kNameAt + name.size();
-        const QByteArray text = '/' + acknowledgementText(request.command);
-        if (answer.mid(textAt, text.size()) != text)
-            problems << QStringLiteral("%1 is not the acknowledgement '%2'")
-                            .arg(quoted(answer.mid(textAt, text.size())),
-                                 QLatin1String(text.mid(1)));
+        break;
+    case core::AnswerForm::Acknowledgement:
+        checkAcknowledgementText(answer, kNameAt + name.size(), request.command, problems);
+        break;
     }
     if (!answer.endsWith(ending()))
         problems << QStringLiteral("the answer ends %1, not '/06)<CR><LF>'")

@@ -73,7 +73,8 @@ int runSingle(const Options &options, link::ExchangeLog *log, const Answered &an
     const Verdict verdict = judgeAnswer(request, exchanged.answer);
     reportStray(exchanged);
 
-    if (request.command == Command::ReturnCount) {
+    switch (answerForm(request.command)) {
+    case core::AnswerForm::Count:
         switch (options.format) {
         case Format::Json:
             standardOutput().writeLine(countJson(request, verdict, exchanged));
@@ -89,7 +90,8 @@ int runSingle(const Options &options, link::ExchangeLog *log, const Answered &an
             }
             break;
         }
-    } else {
+        break;
+    case core::AnswerForm::Acknowledgement:
         standardOutput().writeLine(QStringLiteral("sent:   %1").arg(core::visibleBytes(sent)));
         standardOutput().writeLine(
             QStringLiteral("answer: %1").arg(core::visibleBytes(exchanged.answer)));
@@ -97,6 +99,7 @@ int runSingle(const Options &options, link::ExchangeLog *log, const Answered &an
             standardOutput().writeLine(QStringLiteral("unit %1 acknowledged %2 in %3 ms")
                                            .arg(request.unitText, commandName(request.command))
                                            .arg(qRound(exchanged.seconds * 1000.0)));
+        break;
     }
     if (verdict.kind == Verdict::Kind::Silent)
         writeErrLine(silenceText(request, options));
