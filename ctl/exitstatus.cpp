@@ -1,29 +1,32 @@
 #include "ctl/exitstatus.h"
 
+#include "core/exitstatus.h"
 #include "core/interrupt.h"
-#include "ctl/commandline.h"
 
 #include <csignal>
 
 namespace kvt::ctl {
 
+static_assert(core::kExitInterrupted == core::kExitSignalBase + SIGINT);
+static_assert(core::kExitTerminated == core::kExitSignalBase + SIGTERM);
+
 int interruptStatus()
 {
-    return interruptSignal() == SIGINT || interruptSignal() == 0 ? kExitInterrupted
-                                                                 : 128 + interruptSignal();
+    return interruptSignal() == 0 ? core::kExitInterrupted
+                                  : core::kExitSignalBase + interruptSignal();
 }
 
 int statusOf(const Verdict &verdict)
 {
     switch (verdict.kind) {
     case Verdict::Kind::Good:
-        return kExitOk;
+        return core::kExitOk;
     case Verdict::Kind::Silent:
-        return kExitSilent;
+        return core::kExitSilent;
     case Verdict::Kind::Bad:
-        return kExitBadAnswer;
+        return core::kExitBadAnswer;
     }
-    return kExitBadAnswer;
+    return core::kExitBadAnswer;
 }
 
 } // namespace kvt::ctl

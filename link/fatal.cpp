@@ -1,5 +1,6 @@
 #include "link/fatal.h"
 
+#include "core/exitstatus.h"
 #include "core/porterror.h"
 #include "link/exchangelog.h"
 #include "link/serialport.h"
@@ -30,7 +31,8 @@ bool g_reporting = false;
 void fatal(const PortError &error)
 {
     if (g_reporting)
-        endProgram(EXIT_FAILURE); // a second failure while the first one's message is shown
+        endProgram(
+            core::kExitWindowFailure); // a second failure while the first one's message is shown
     g_reporting = true;
     // The message may wait long for its reader; an RS-485 line must be free meanwhile.
     SerialPort::dropRtsEverywhere();
@@ -43,7 +45,7 @@ void fatal(const PortError &error)
     std::fflush(stderr);
     if (presenter())
         presenter()(message);
-    endProgram(EXIT_FAILURE);
+    endProgram(core::kExitWindowFailure);
 }
 
 bool failing()

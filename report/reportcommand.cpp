@@ -1,5 +1,6 @@
 #include "report/reportcommand.h"
 
+#include "core/exitstatus.h"
 #include "core/safetext.h"
 #include "core/wholefile.h"
 #include "records/databaseurl.h"
@@ -83,10 +84,10 @@ int drawScan(const watch::ScanReport &report, const QString &output)
           std::pair{summaryFileFor(output), (summary.join(u'\n') + u'\n').toUtf8()}}) {
         if (const QString problem = writeFile(file, bytes); !problem.isEmpty()) {
             err(problem);
-            return kReportOutputError;
+            return core::kExitOutputError;
         }
     }
-    return kReportOk;
+    return core::kExitOk;
 }
 
 int scanReport(const ReportOptions &options)
@@ -94,18 +95,18 @@ int scanReport(const ReportOptions &options)
     QFile input(options.scanFile);
     if (!input.open(QIODevice::ReadOnly)) {
         err(QStringLiteral("cannot read %1: %2").arg(options.scanFile, input.errorString()));
-        return kReportUsage;
+        return core::kExitUsage;
     }
     watch::ScanReport report(options.stallSeconds);
     report.title = options.title.isEmpty() ? QFileInfo(options.scanFile).fileName() : options.title;
     QString error;
     if (!watch::readScan(input, report, &error)) {
         err(QStringLiteral("%1: %2").arg(options.scanFile, error));
-        return kReportUsage;
+        return core::kExitUsage;
     }
     if (input.error() != QFileDevice::NoError) {
         err(QStringLiteral("cannot read %1: %2").arg(options.scanFile, input.errorString()));
-        return kReportUsage;
+        return core::kExitUsage;
     }
     return drawScan(report, options.output);
 }
@@ -121,9 +122,9 @@ int certificateReport(const Certificate &certificate, const QString &output)
                         [&](QPainter &painter) { paintCertificate(painter, certificate); });
     if (const QString problem = writeFile(output, bytes); !problem.isEmpty()) {
         err(problem);
-        return kReportOutputError;
+        return core::kExitOutputError;
     }
-    return kReportOk;
+    return core::kExitOk;
 }
 
 // A test record's certificate, or a kept scan's page: which one, the record says.
@@ -136,12 +137,12 @@ int recordReport(const ReportOptions &options)
         if (format != PageFormat::Pdf && format != PageFormat::Html) {
             err(QStringLiteral("%1 is a test record: a certificate is written as .pdf or .html")
                     .arg(options.recordId));
-            return kReportUsage;
+            return core::kExitUsage;
         }
         if (!options.title.isEmpty()) {
             err(QStringLiteral("%1 is a test record: --title goes with a scan's page")
                     .arg(options.recordId));
-            return kReportUsage;
+            return core::kExitUsage;
         }
         return certificateReport(*loaded.certificate, options.output);
     }
@@ -152,12 +153,12 @@ int recordReport(const ReportOptions &options)
     case LoadedRecord::Kind::Missing:
     case LoadedRecord::Kind::Unreadable:
         err(loaded.error);
-        return kReportUsage;
+        return core::kExitUsage;
     case LoadedRecord::Kind::Failed:
         err(loaded.error);
-        return kReportDatabaseError;
+        return core::kExitUnavailable;
     }
-    return kReportDatabaseError;
+    return core::kExitUnavailable;
 }
 
 } // namespace
@@ -313,9 +314,9 @@ int runReport(const ReportOptions &options)
     if (options.help) {
         if (std::fputs(qUtf8Printable(reportHelp()), stdout) < 0 || std::fflush(stdout) != 0) {
             err(QStringLiteral("cannot write the help to standard output"));
-            return kReportOutputError;
+            return core::kExitOutputError;
         }
-        return kReportOk;
+        return core::kExitOk;
     }
     return options.scanFile.isEmpty() ? recordReport(options) : scanReport(options);
 }

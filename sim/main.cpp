@@ -1,4 +1,5 @@
 // kvtsim: a simulated network of KVT units on a pseudo-terminal, offered as a numbered port.
+#include "core/exitstatus.h"
 #include "core/safetext.h"
 #include "core/version.h"
 #include "sim/commandline.h"
@@ -17,9 +18,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr int kUsageError = 2;
-constexpr int kLineError = 1;
 
 void say(std::FILE *stream, const QString &text)
 {
@@ -69,7 +67,7 @@ void announceChanges(const kvt::sim::Timeline &timeline, const kvt::sim::Simulat
     });
     QObject::connect(&timeline, &Timeline::plugInFailed, &timeline, [tell](const QString &why) {
         tell(why);
-        QCoreApplication::exit(kLineError);
+        QCoreApplication::exit(kvt::core::kExitUnavailable);
     });
 }
 
@@ -87,7 +85,7 @@ int main(int argc, char *argv[])
     const kvt::Parsed<kvt::sim::LineOptions> options = kvt::sim::readOptions(parser);
     if (!options.ok()) {
         say(stderr, QStringLiteral("kvtsim: %1 (see --help)").arg(options.error));
-        return kUsageError;
+        return kvt::core::kExitUsage;
     }
 
     // Signals are caught before the alias exists, so that none can end us with it left behind.
@@ -97,7 +95,7 @@ int main(int argc, char *argv[])
         line.emplace(options.value);
     } catch (const std::runtime_error &error) {
         say(stderr, QStringLiteral("kvtsim: %1").arg(QString::fromUtf8(error.what())));
-        return kLineError;
+        return kvt::core::kExitUnavailable;
     }
     // The trace waits for nobody: a reader that stops reading costs it lines, never an answer
     // or the end.
