@@ -232,6 +232,9 @@ ParsedReport parseReportCommand(const QStringList &arguments)
                 return fail(QStringLiteral("--record needs a record id"));
             options.recordId = value;
         } else if (name == u"--db") {
+            if (const Parsed<records::DatabaseUrl> url = records::parseDatabaseUrl(value);
+                !url.ok())
+                return fail(QStringLiteral("--db: ") + url.error);
             options.database = value;
         } else if (name == u"--stall") {
             options.stallSeconds = seconds(value);
@@ -302,9 +305,10 @@ page and summary as the scan's CSV, its stalls judged over 60 s.
   --title TEXT       The page's title (default: the CSV's name, or the
                      scan record's id, station, port and start).
 
-Exit status: 0 written; 1 the records cannot be read; 2 usage error, a file
-that cannot be read or is no scan's CSV, no such record, a scan record kept
-without its report (by an older kvtctl); 5 an output that cannot be written.
+Exit status: 0 written; 1 the records cannot be read; 2 usage error (a --db
+that names no database too), a file that cannot be read or is no scan's CSV,
+no such record, a scan record kept without its report (by an older kvtctl);
+5 an output that cannot be written.
 )help")
         .arg(pageSuffixes());
 }

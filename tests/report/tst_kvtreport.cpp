@@ -174,6 +174,10 @@ void KvtReportTest::refused_data()
         << QStringList{u"%d/none.csv"_s, u"-o"_s, out} << 2 << u"none.csv: No such file"_s;
     QTest::newRow("no-scan-record")
         << QStringList{QStringLiteral(KVTCTL_PATH), u"-o"_s, out} << 2 << u"no scan record"_s;
+    // A --db that names no database is a usage error, as for test and records.
+    QTest::newRow("database-that-is-no-url")
+        << QStringList{u"--record"_s, u"1"_s, u"--db"_s, u"nonsense://x"_s, u"-o"_s, u"%d/c.pdf"_s}
+        << 2 << u"--db: the database must be sqlite:PATH or postgresql://"_s;
     QTest::newRow("database-that-cannot-be-opened")
         << QStringList{u"--record"_s, u"x"_s,       u"--db"_s, u"sqlite:%w/records.sqlite"_s,
                        u"-o"_s,       u"%d/c.pdf"_s}
