@@ -81,7 +81,12 @@ int main(int argc, char *argv[])
 
     QCommandLineParser parser;
     kvt::sim::describeOptions(parser);
-    parser.process(app); // --help, --version and unknown options end here
+    // An unknown option or a missing value is a mistake on the command line, as a bad value is.
+    if (!parser.parse(QCoreApplication::arguments())) {
+        say(stderr, QStringLiteral("kvtsim: %1").arg(parser.errorText()));
+        return kvt::core::kExitUsage;
+    }
+    parser.process(app); // --help, --help-all and --version end here
     const kvt::Parsed<kvt::sim::LineOptions> options = kvt::sim::readOptions(parser);
     if (!options.ok()) {
         say(stderr, QStringLiteral("kvtsim: %1 (see --help)").arg(options.error));
