@@ -12,9 +12,9 @@ inline constexpr int kExitOk = 0;
 
 // kvtctl, kvtreport, kvtsim: what the run needs could not be had. The port (no such port, in
 // use, permission denied, gone, or for kvtsim a line that could not be set up), the database
-// (kvtctl test, records and report --record: it cannot be opened or holds no kvt records, or
-// records sync: it refused a record), or report's helper program (missing, or not started).
-// Which it was, the message says; a script that only retries needs no more than the one status.
+// (kvtctl records and report --record: it cannot be opened or holds no kvt records; records
+// sync: it refused a record; test keeps its record in the station's file instead), or report's
+// helper program (missing, or not started). Which it was, the message says.
 inline constexpr int kExitUnavailable = 1;
 
 // kvt1, kvtnet, kvtstation: ended on a failure the program reported, with 1 as a window program
