@@ -6,9 +6,9 @@ namespace kvt::bench {
 
 // Passes every operation on to a real port and counts the byte counts asked for: one per
 // turn of a reply wait.
-class CountingPort : public Port {
+class CountingPort : public link::Port {
 public:
-    explicit CountingPort(Port &port)
+    explicit CountingPort(link::Port &port)
         : m_port(port)
     {
     }
@@ -31,7 +31,7 @@ public:
     qint64 takeCounts() { return std::exchange(m_counts, 0); }
 
 private:
-    Port &m_port;
+    link::Port &m_port;
     qint64 m_counts = 0;
 };
 

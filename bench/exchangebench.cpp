@@ -47,7 +47,7 @@ void runExchangeBench(BenchTable &table, const BenchOptions &options)
     }
     const double floor = (kFrameBytes + kReplyBytes) * kByteSeconds + kTurnaroundMs / 1000.0;
 
-    SerialPort serial;
+    link::SerialPort serial;
     TimingPort port(serial, kReplyBytes);
     single::Form1 form(port);
     form.Form_Load();
@@ -63,12 +63,12 @@ void runExchangeBench(BenchTable &table, const BenchOptions &options)
     const int samples = scaled(options, 30, 3);
     for (int i = 0; i < samples; ++i) {
         count1->setText(QStringLiteral("----"));
-        const double start = clock();
+        const double start = link::clock();
         QTest::mouseClick(returnCount, Qt::LeftButton);
         QCoreApplication::processEvents(); // the grid painted, not only in its boxes
-        const double end = clock();
+        const double end = link::clock();
         const TimingPort::Moments &at = port.moments();
-        if (isCountReply(returnString->text()) && count1->text() != QStringLiteral("----")) {
+        if (core::isCountReply(returnString->text()) && count1->text() != QStringLiteral("----")) {
             exchanges << end - start;
             press << at.closing - start;
             closing << at.closed - at.closing;

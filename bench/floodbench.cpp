@@ -35,12 +35,12 @@ public:
             while (!m_stop) {
                 const auto pause = 50 + QRandomGenerator::global()->bounded(100);
                 std::this_thread::sleep_for(std::chrono::milliseconds(pause));
-                const double posted = clock();
+                const double posted = link::clock();
                 QMetaObject::invokeMethod(
                     clear,
                     [clear, posted, &waited] {
                         clear->click();
-                        waited << clock() - posted;
+                        waited << link::clock() - posted;
                     },
                     Qt::QueuedConnection);
             }
@@ -72,7 +72,7 @@ void runFloodBench(BenchTable &table, const BenchOptions &options)
         table.add({QStringLiteral("flood: kvt1"), {}, {}, {}, {}, {}, {}, simulator.failure()});
         return;
     }
-    SerialPort port;
+    link::SerialPort port;
     single::Form1 form(port);
     form.Form_Load();
     form.showAsProgramWindow();
@@ -94,7 +94,7 @@ void runFloodBench(BenchTable &table, const BenchOptions &options)
 
     QList<double> waited;
     const double cpu = processCpuSeconds();
-    const double wall = clock();
+    const double wall = link::clock();
     {
         const ClearClicker clicker(clear, waited);
         idle(phaseMs); // idle: the noise waits in the port unread
@@ -103,7 +103,7 @@ void runFloodBench(BenchTable &table, const BenchOptions &options)
         commands.stop();
     }
     idle(100); // the last clicks posted are handled
-    const double cpuShare = (processCpuSeconds() - cpu) / (clock() - wall);
+    const double cpuShare = (processCpuSeconds() - cpu) / (link::clock() - wall);
     sampler.stop();
     rss << statusKb("VmRSS");
 

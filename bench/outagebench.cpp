@@ -74,10 +74,10 @@ void runOutageBench(BenchTable &table, const BenchOptions &options)
         return;
     }
     const double cpu = runSeconds(scan.processId());
-    const double wall = clock();
+    const double wall = link::clock();
     QTest::qWait(int(seconds * 1000));
     const double used = runSeconds(scan.processId()) - cpu;
-    const double share = used / (clock() - wall);
+    const double share = used / (link::clock() - wall);
     ::kill(pid_t(scan.processId()), SIGINT);
     scan.waitForFinished(5000);
     const bool stillLost = !contains(events, "\"port-back\"");

@@ -32,9 +32,9 @@ int processCount()
 // Makes aliases COM1000 on, all to the pty, until there are count of them.
 void makeAliases(const QString &device, int count)
 {
-    QDir().mkpath(aliasDirectory());
+    QDir().mkpath(ports::aliasDirectory());
     for (int i = 0; i < count; ++i) {
-        const QString alias = aliasPath(1000 + i);
+        const QString alias = ports::aliasPath(1000 + i);
         if (!QFileInfo(alias).isSymLink())
             QFile::link(device, alias);
     }
@@ -46,9 +46,9 @@ QList<double> listingSeconds(int samples, QString *brief)
     for (int i = 0; i < samples; ++i) {
         QElapsedTimer clock;
         clock.start();
-        const PortList list = listPorts();
+        const link::PortList list = link::listPorts();
         seconds.append(double(clock.nsecsElapsed()) / 1e9);
-        *brief = portsInBrief(list, QStringLiteral("kvt1"));
+        *brief = link::portsInBrief(list, QStringLiteral("kvt1"));
     }
     return seconds;
 }
@@ -59,7 +59,7 @@ void runPortListBench(BenchTable &table, const BenchOptions &options)
 {
     const int samples = scaled(options, 9, 2);
     const int processes = processCount();
-    PtyPair pty;
+    ports::PtyPair pty;
     QString brief;
     const double empty = summarize(listingSeconds(samples, &brief)).median;
     table.add({QStringLiteral("port list, no alias (%1 processes)").arg(processes),
@@ -82,7 +82,7 @@ void runPortListBench(BenchTable &table, const BenchOptions &options)
                        .arg(ms(perAlias, 3))
                        .arg(brief.size())});
     }
-    QDir(aliasDirectory()).removeRecursively();
+    QDir(ports::aliasDirectory()).removeRecursively();
 }
 
 } // namespace kvt::bench

@@ -29,7 +29,7 @@ struct Share {
 // that follows, and the scan ends after that poll. The share is taken at that moment.
 Share windowScan(double seconds)
 {
-    SerialPort port;
+    link::SerialPort port;
     network::Form1 form(port);
     form.showAsProgramWindow();
     idle(200);
@@ -42,10 +42,10 @@ Share windowScan(double seconds)
     QObject::connect(frame, &QLineEdit::textChanged, &form,
                      [&share](const QString &text) { share.polls += text.isEmpty() ? 0 : 1; });
     const double cpu = processCpuSeconds();
-    const double wall = clock();
+    const double wall = link::clock();
     QTimer::singleShot(int(seconds * 1000), &form, [&] {
         share.cpu = processCpuSeconds() - cpu;
-        share.wall = clock() - wall;
+        share.wall = link::clock() - wall;
         flag->setText(QStringLiteral("Off"));
     });
     QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
@@ -54,13 +54,13 @@ Share windowScan(double seconds)
 
 Share spinningScanShare(double seconds)
 {
-    SerialPort port;
+    link::SerialPort port;
     Share share;
     const double cpu = processCpuSeconds();
-    const double wall = clock();
+    const double wall = link::clock();
     share.polls = spinningScan(port, QStringLiteral("3"), 3, seconds);
     share.cpu = processCpuSeconds() - cpu;
-    share.wall = clock() - wall;
+    share.wall = link::clock() - wall;
     return share;
 }
 

@@ -12,39 +12,39 @@
 
 namespace kvt::bench {
 
-QString spinningCollectReply(Port &port, double limitSeconds, qint16 moreThanBytes)
+QString spinningCollectReply(link::Port &port, double limitSeconds, qint16 moreThanBytes)
 {
-    const double start = clock();
+    const double start = link::clock();
     for (;;) {
         QCoreApplication::processEvents();
         const auto waiting = static_cast<qint16>(
             std::clamp<qint64>(port.bytesWaiting(), 0, std::numeric_limits<qint16>::max()));
-        const double now = clock();
+        const double now = link::clock();
         if (now > start + limitSeconds || waiting > moreThanBytes)
             break;
     }
-    return lineText(port.readAll());
+    return core::lineText(port.readAll());
 }
 
 void spinningHoldPause(double seconds)
 {
-    const double start = clock();
-    while (!(clock() > start + seconds)) {
+    const double start = link::clock();
+    while (!(link::clock() > start + seconds)) {
     }
 }
 
-int spinningScan(Port &port, const QString &portText, int units, double seconds)
+int spinningScan(link::Port &port, const QString &portText, int units, double seconds)
 {
     int polls = 0;
-    const double end = clock() + seconds;
+    const double end = link::clock() + seconds;
     for (int unit = 1;; unit = unit % units + 1) {
         ReopenPort(port, portText, false);
         raiseRts(port);
-        SendFrame(port, BuildFrame(returnCountBody(QString::number(unit))));
+        SendFrame(port, core::BuildFrame(core::returnCountBody(QString::number(unit))));
         dropRts(port);
         spinningCollectReply(port, 0.2, 78);
         ++polls;
-        if (!(clock() < end))
+        if (!(link::clock() < end))
             return polls;
         spinningHoldPause(2.0);
     }

@@ -70,12 +70,12 @@ void startOnce(Program &program, const Platform &platform)
     environment.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("kvtshownprobe"));
     QProcess process;
     process.setProcessEnvironment(environment);
-    const double start = clock();
+    const double start = link::clock();
     process.start(program.path, {});
     QByteArray out;
     while (!out.contains('\n') && process.waitForReadyRead(20000))
         out += process.readAllStandardOutput();
-    const double shown = clock();
+    const double shown = link::clock();
     if (!process.waitForFinished(5000))
         process.kill();
     if (!out.startsWith("shown ")) {

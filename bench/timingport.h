@@ -7,7 +7,7 @@ namespace kvt::bench {
 
 // Passes every operation on to a real port and notes when the steps of one exchange happened:
 // the reopen done, the frame written, the first byte of the answer seen, all of it seen.
-class TimingPort : public Port {
+class TimingPort : public link::Port {
 public:
     struct Moments {
         double closing = 0;
@@ -18,7 +18,7 @@ public:
         double complete = 0;
     };
 
-    TimingPort(Port &port, qint64 completeBytes)
+    TimingPort(link::Port &port, qint64 completeBytes)
         : m_port(port)
         , m_completeBytes(completeBytes)
     {
@@ -34,27 +34,27 @@ public:
         m_moments = {};
         m_moments.closing = m_closing;
         m_moments.closed = m_closed;
-        m_moments.opened = clock();
+        m_moments.opened = link::clock();
     }
     void close() override
     {
-        m_closing = clock();
+        m_closing = link::clock();
         m_port.close();
-        m_closed = clock();
+        m_closed = link::clock();
     }
     void setRts(bool on) override { m_port.setRts(on); }
     void write(const QByteArray &bytes) override
     {
         m_port.write(bytes);
-        m_moments.written = clock();
+        m_moments.written = link::clock();
     }
     qint64 bytesWaiting() override
     {
         const qint64 waiting = m_port.bytesWaiting();
         if (waiting > 0 && m_moments.firstByte == 0)
-            m_moments.firstByte = clock();
+            m_moments.firstByte = link::clock();
         if (waiting >= m_completeBytes && m_moments.complete == 0)
-            m_moments.complete = clock();
+            m_moments.complete = link::clock();
         return waiting;
     }
     QByteArray readAll() override { return m_port.readAll(); }
@@ -62,7 +62,7 @@ public:
     const Moments &moments() const { return m_moments; }
 
 private:
-    Port &m_port;
+    link::Port &m_port;
     qint64 m_completeBytes;
     Moments m_moments;
     double m_closing = 0;

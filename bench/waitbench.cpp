@@ -29,7 +29,7 @@ constexpr int kPort = 5;
 constexpr qint16 kMoreThan = 63;
 constexpr double kToleranceSeconds = 0.005; // how late a wait may end after its limit
 
-using Wait = std::function<QString(Port &, double, qint16)>;
+using Wait = std::function<QString(link::Port &, double, qint16)>;
 
 void writeAll(int fd, const QByteArray &bytes)
 {
@@ -39,7 +39,7 @@ void writeAll(int fd, const QByteArray &bytes)
 
 // From the byte that crosses the threshold reaching the port to the wait returning: 63 bytes
 // wait already, and a thread writes the 64th at a random moment 10 to 40 ms into the wait.
-Summary reaction(Port &port, int masterFd, const Wait &wait, int samples)
+Summary reaction(link::Port &port, int masterFd, const Wait &wait, int samples)
 {
     QList<double> delays;
     for (int i = 0; i < samples; ++i) {
@@ -49,10 +49,10 @@ Summary reaction(Port &port, int masterFd, const Wait &wait, int samples)
         std::thread writer([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
             writeAll(masterFd, QByteArray(1, 'b'));
-            written = clock();
+            written = link::clock();
         });
         wait(port, 1.0, kMoreThan);
-        const double returned = clock();
+        const double returned = link::clock();
         writer.join();
         delays << returned - written;
     }
@@ -63,9 +63,9 @@ Summary overshoot(const std::function<void()> &wait, double limit, int samples)
 {
     QList<double> late;
     for (int i = 0; i < samples; ++i) {
-        const double start = clock();
+        const double start = link::clock();
         wait();
-        late << clock() - start - limit;
+        late << link::clock() - start - limit;
     }
     return summarize(late);
 }
@@ -79,10 +79,10 @@ Cost cost(CountingPort &port, const std::function<void()> &wait, int times)
 {
     port.takeCounts();
     const double cpu = processCpuSeconds();
-    const double wall = clock();
+    const double wall = link::clock();
     for (int i = 0; i < times; ++i)
         wait();
-    return {(processCpuSeconds() - cpu) / (clock() - wall), port.takeCounts() / times};
+    return {(processCpuSeconds() - cpu) / (link::clock() - wall), port.takeCounts() / times};
 }
 
 void addLimitRow(BenchTable &table, const QString &measure, const Summary &late)
@@ -102,13 +102,14 @@ void addLimitRow(BenchTable &table, const QString &measure, const Summary &late)
 
 void runWaitBench(BenchTable &table, const BenchOptions &options)
 {
-    PtyPair pty;
-    const PortAlias alias(kPort, pty.slavePath());
-    SerialPort serial;
+    ports::PtyPair pty;
+    const ports::PortAlias alias(kPort, pty.slavePath());
+    link::SerialPort serial;
     CountingPort port(serial);
-    OpenPortIfClosed(port, QString::number(kPort));
+    link::OpenPortIfClosed(port, QString::number(kPort));
 
-    const Summary linked = reaction(port, pty.masterFd(), &CollectReply, scaled(options, 200, 5));
+    const Summary linked =
+        reaction(port, pty.masterFd(), &link::CollectReply, scaled(options, 200, 5));
     const Summary spinning =
         reaction(port, pty.masterFd(), &spinningCollectReply, scaled(options, 100, 5));
     table.add(
@@ -120,17 +121,18 @@ void runWaitBench(BenchTable &table, const BenchOptions &options)
 
     const int limitSamples = scaled(options, 10, 1);
     for (const double limit : {0.5, 0.2}) {
-        addLimitRow(table, QStringLiteral("limit: silent reply wait of %1 s").arg(limit),
-                    overshoot([&] { CollectReply(port, limit, kMoreThan); }, limit, limitSamples));
+        addLimitRow(
+            table, QStringLiteral("limit: silent reply wait of %1 s").arg(limit),
+            overshoot([&] { link::CollectReply(port, limit, kMoreThan); }, limit, limitSamples));
     }
     addLimitRow(table, QStringLiteral("limit: hold of 0.5 s"),
-                overshoot([] { HoldPause(0.5); }, 0.5, limitSamples));
+                overshoot([] { link::HoldPause(0.5); }, 0.5, limitSamples));
     addLimitRow(table, QStringLiteral("limit: hold of 2 s"),
-                overshoot([] { HoldPause(2.0); }, 2.0, scaled(options, 3, 1)));
+                overshoot([] { link::HoldPause(2.0); }, 2.0, scaled(options, 3, 1)));
 
     const int cpuSamples = scaled(options, 6, 1);
     const Cost silent = cost(
-        port, [&] { CollectReply(port, 0.5, kMoreThan); }, cpuSamples);
+        port, [&] { link::CollectReply(port, 0.5, kMoreThan); }, cpuSamples);
     const Cost silentSpinning = cost(
         port, [&] { spinningCollectReply(port, 0.5, kMoreThan); }, cpuSamples);
     table.add(
@@ -144,7 +146,7 @@ void runWaitBench(BenchTable &table, const BenchOptions &options)
          QStringLiteral("%1 turns, spinning %2").arg(silent.turns).arg(silentSpinning.turns)});
     const double holdSeconds = options.quick ? 0.5 : 2.0;
     const Cost hold = cost(
-        port, [holdSeconds] { HoldPause(holdSeconds); }, 1);
+        port, [holdSeconds] { link::HoldPause(holdSeconds); }, 1);
     const Cost holdSpinning = cost(
         port, [holdSeconds] { spinningHoldPause(holdSeconds); }, 1);
     table.add({QStringLiteral("CPU: hold of %1 s").arg(holdSeconds),

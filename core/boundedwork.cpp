@@ -10,7 +10,7 @@
 #include <atomic>
 #include <memory>
 
-namespace kvt {
+namespace kvt::core {
 
 namespace {
 
@@ -58,4 +58,4 @@ bool workGivenUp()
     return g_givenUp;
 }
 
-} // namespace kvt
+} // namespace kvt::core

@@ -4,7 +4,7 @@
 #include <functional>
 #include <optional>
 
-namespace kvt {
+namespace kvt::core {
 
 // How work on a thread of its own ended, for the thread that waited on it.
 enum class WorkEnd { Done, TimedOut, Interrupted };
@@ -21,4 +21,4 @@ WorkEnd runBounded(std::function<void()> work, int seen,
 // are written, rather than tear down what that thread still uses (main.cpp).
 bool workGivenUp();
 
-} // namespace kvt
+} // namespace kvt::core

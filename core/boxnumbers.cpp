@@ -9,7 +9,7 @@
 #include <limits>
 #include <variant>
 
-namespace kvt {
+namespace kvt::core {
 
 namespace {
 
@@ -127,4 +127,4 @@ qint16 portNumber(const QString &text)
     return std::get<qint16>(read);
 }
 
-} // namespace kvt
+} // namespace kvt::core

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace kvt {
+namespace kvt::core {
 
 // The value of a box text: the decimal number at its start (leading blanks skipped, a sign,
 // digits, a fraction after a point, an exponent such as "1e3"), with whatever follows
@@ -25,4 +25,4 @@ Parsed<qint16> parsePortNumber(const QString &text);
 // kind NotANumber or OutOfRange, and the same sentence.
 qint16 portNumber(const QString &text);
 
-} // namespace kvt
+} // namespace kvt::core

@@ -4,7 +4,7 @@
 
 #include <QRegularExpression>
 
-namespace kvt {
+namespace kvt::core {
 
 QString NextChannelText(const QString &boxText)
 {
@@ -35,4 +35,4 @@ QString oneLineText(const QString &pasted)
     return line;
 }
 
-} // namespace kvt
+} // namespace kvt::core

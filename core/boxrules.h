@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kvt {
+namespace kvt::core {
 
 // The channel selector box after one click: "000" .. "008" and back to "000". The box text is
 // read as a number, one is added and "00" put in front; only the exact text "009" wraps, so a
@@ -21,4 +21,4 @@ QString toggledFlagText(const QString &flagText);
 // box; every other character stays as it is.
 QString oneLineText(const QString &pasted);
 
-} // namespace kvt
+} // namespace kvt::core

@@ -1,6 +1,6 @@
 #include "core/bytenotation.h"
 
-namespace kvt {
+namespace kvt::core {
 
 QByteArray lineBytes(const QString &text)
 {
@@ -60,4 +60,4 @@ QString visibleText(QStringView text)
     return out;
 }
 
-} // namespace kvt
+} // namespace kvt::core

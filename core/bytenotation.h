@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace kvt {
+namespace kvt::core {
 
 // The delimiters of every frame on the line.
 inline constexpr char kStx = 0x02;
@@ -22,4 +22,4 @@ QString visibleBytes(const QByteArray &bytes);
 // in the same notation, so that a typed or pasted line end shows as <CR><LF>.
 QString visibleText(QStringView text);
 
-} // namespace kvt
+} // namespace kvt::core

@@ -1,6 +1,6 @@
 #include "core/countreply.h"
 
-namespace kvt {
+namespace kvt::core {
 
 namespace {
 
@@ -28,4 +28,4 @@ bool channelAlarm(const QString &reply, int channel)
     return at(reply, 50 + channel) == u'1';
 }
 
-} // namespace kvt
+} // namespace kvt::core

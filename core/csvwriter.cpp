@@ -1,6 +1,6 @@
 #include "core/csvwriter.h"
 
-namespace kvt {
+namespace kvt::core {
 
 QString csvField(const QString &text)
 {
@@ -41,4 +41,4 @@ QString spreadsheetText(const QString &text)
     }
 }
 
-} // namespace kvt
+} // namespace kvt::core

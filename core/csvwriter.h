@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace kvt {
+namespace kvt::core {
 
 // The CSV every record of the programs is written in (RFC 4180): fields separated by commas, a
 // field that holds a comma, a quote, a CR or an LF quoted and its quotes doubled, and each
@@ -19,4 +19,4 @@ QByteArray csvLine(const QStringList &fields);
 // (=HYPERLINK(...), +cmd|...), so it gets a leading ', which the spreadsheet shows as text.
 QString spreadsheetText(const QString &text);
 
-} // namespace kvt
+} // namespace kvt::core

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kvt {
+namespace kvt::core {
 
 // SIGINT, SIGTERM and SIGHUP, the signals that ask a program to end, turned into a byte on a
 // pipe that a wait can poll and an event loop can watch: the handler does only what is safe
@@ -23,4 +23,4 @@ void noteEndSignal(int number);
 // "SIGTERM", for a message.
 QString endSignalName(int number);
 
-} // namespace kvt
+} // namespace kvt::core

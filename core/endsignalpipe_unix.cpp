@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <unistd.h>
 
-namespace kvt {
+namespace kvt::core {
 
 namespace {
 
@@ -78,4 +78,4 @@ QString endSignalName(int number)
     }
 }
 
-} // namespace kvt
+} // namespace kvt::core

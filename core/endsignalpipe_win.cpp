@@ -5,7 +5,7 @@
 #include <csignal>
 #include <windows.h>
 
-namespace kvt {
+namespace kvt::core {
 
 namespace {
 
@@ -90,4 +90,4 @@ void noteEndSignal(int number)
     }
 }
 
-} // namespace kvt
+} // namespace kvt::core

@@ -1,6 +1,6 @@
 #include "core/frames.h"
 
-namespace kvt {
+namespace kvt::core {
 
 namespace {
 
@@ -17,19 +17,25 @@ QString BuildFrame(const QString &body)
     return QLatin1Char(kStx) + body + QLatin1Char(kCr) + QLatin1Char(kLf);
 }
 
+QString commandBody(Command command, const QString &unitText, const QString &channelText)
+{
+    return addressHead() + unitText + QLatin1Char(commandLetter(command)) +
+           commandArgument(command, channelText) + QLatin1String(kBodyTail);
+}
+
 QString returnCountBody(const QString &unitText)
 {
-    return addressHead() + unitText + QStringLiteral("C001") + QLatin1String(kBodyTail);
+    return commandBody(Command::ReturnCount, unitText);
 }
 
 QString calibrateBody(const QString &unitText)
 {
-    return addressHead() + unitText + QStringLiteral("T001") + QLatin1String(kBodyTail);
+    return commandBody(Command::Calibrate, unitText);
 }
 
 QString resetBody(const QString &unitText, const QString &channelText)
 {
-    return addressHead() + unitText + QStringLiteral("R") + channelText + QLatin1String(kBodyTail);
+    return commandBody(Command::Reset, unitText, channelText);
 }
 
 QString frameUnit(const QByteArray &frame)
@@ -40,16 +46,22 @@ QString frameUnit(const QByteArray &frame)
     if (!text.startsWith(head) || !text.endsWith(tail) || text.size() < head.size() + tail.size())
         return {};
     const QString inner = text.sliced(head.size(), text.size() - head.size() - tail.size());
-    for (const QString &command : {QStringLiteral("C001"), QStringLiteral("T001")}) {
-        if (inner.endsWith(command))
-            return inner.chopped(4);
+    for (const Command command : kCommands) {
+        const QChar letter = QLatin1Char(commandLetter(command));
+        switch (argumentForm(command)) {
+        case ArgumentForm::Fixed:
+            if (const QString ending = letter + QLatin1String(kFixedArgument);
+                inner.endsWith(ending))
+                return inner.chopped(ending.size());
+            break;
+        case ArgumentForm::Channel:
+            // The unit is before the letter, the channel text after it.
+            if (const qsizetype at = inner.indexOf(letter); at >= 0)
+                return inner.first(at);
+            break;
+        }
     }
-    // Reset: the unit is before the first "R", the channel text after it.
-    const qsizetype r = inner.indexOf(u'R');
-    if (r < 0)
-        return {};
-    const QString unit = inner.first(r);
-    return BuildFrame(resetBody(unit, inner.sliced(r + 1))) == text ? unit : QString();
+    return {};
 }
 
-} // namespace kvt
+} // namespace kvt::core

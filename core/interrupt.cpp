@@ -6,7 +6,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
-namespace kvt {
+namespace kvt::core {
 
 int interruptSignal()
 {
@@ -41,4 +41,4 @@ bool pauseUnlessInterrupted(double seconds)
     return !interrupted();
 }
 
-} // namespace kvt
+} // namespace kvt::core

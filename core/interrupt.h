@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kvt {
+namespace kvt::core {
 
 // Ctrl-C (SIGINT), SIGTERM and SIGHUP do not end kvtctl where they strike: they are noted,
 // the exchange in progress runs to its end, and the program then drops RTS, closes the port
@@ -24,4 +24,4 @@ bool interrupted();
 // Sleeps for the seconds given, or until an interrupt comes; false if it was interrupted.
 bool pauseUnlessInterrupted(double seconds);
 
-} // namespace kvt
+} // namespace kvt::core

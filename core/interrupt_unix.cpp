@@ -9,7 +9,7 @@
 #include <memory>
 #include <unistd.h>
 
-namespace kvt {
+namespace kvt::core {
 
 void watchInterrupts()
 {
@@ -81,4 +81,4 @@ std::unique_ptr<QObject> wakeOnInterruptAfter(QEventLoop &loop, int seen)
     return wake;
 }
 
-} // namespace kvt
+} // namespace kvt::core

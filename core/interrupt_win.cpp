@@ -9,7 +9,7 @@
 #include <csignal>
 #include <memory>
 
-namespace kvt {
+namespace kvt::core {
 
 namespace {
 
@@ -67,4 +67,4 @@ std::unique_ptr<QObject> wakeOnInterruptAfter(QEventLoop &loop, int /*seen*/)
     return wakeOnInterrupt(loop);
 }
 
-} // namespace kvt
+} // namespace kvt::core

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-namespace kvt {
+namespace kvt::core {
 
 // What ends `loop` when an end signal comes (the signal pipe's notifier on Linux, the signal
 // event's on Windows), for as long as it lives; nothing where the signals are not caught.
@@ -16,4 +16,4 @@ std::unique_ptr<QObject> wakeOnInterrupt(QEventLoop &loop);
 // this watches for none.
 std::unique_ptr<QObject> wakeOnInterruptAfter(QEventLoop &loop, int seen);
 
-} // namespace kvt
+} // namespace kvt::core

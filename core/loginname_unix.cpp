@@ -3,7 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
-namespace kvt {
+namespace kvt::core {
 
 QString loginName()
 {
@@ -15,4 +15,4 @@ QString loginName()
     return QString::fromLocal8Bit(found->pw_name);
 }
 
-} // namespace kvt
+} // namespace kvt::core

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-namespace kvt {
+namespace kvt::core {
 
 QString loginName()
 {
@@ -13,4 +13,4 @@ QString loginName()
     return QString::fromWCharArray(buffer, int(size) - 1); // size counts the terminating null
 }
 
-} // namespace kvt
+} // namespace kvt::core

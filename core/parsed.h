@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kvt {
+namespace kvt::core {
 
 // A value read from a user's text, or a sentence saying what is wrong with the text.
 template <typename T> struct Parsed {
@@ -11,4 +11,4 @@ template <typename T> struct Parsed {
     bool ok() const { return error.isEmpty(); }
 };
 
-} // namespace kvt
+} // namespace kvt::core

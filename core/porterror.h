@@ -4,7 +4,7 @@
 
 #include <exception>
 
-namespace kvt {
+namespace kvt::core {
 
 // A failed port operation or an unusable port text. The port classes throw it; the link
 // operations turn it into the program's one error path (see fatal.h).
@@ -30,11 +30,11 @@ public:
 
     Kind kind() const { return m_kind; }
     const QString &message() const { return m_message; }
-    const char *what() const noexcept override { return "kvt::PortError"; }
+    const char *what() const noexcept override { return "kvt::core::PortError"; }
 
 private:
     Kind m_kind;
     QString m_message;
 };
 
-} // namespace kvt
+} // namespace kvt::core

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kvt {
+namespace kvt::core {
 
 namespace {
 
@@ -29,4 +29,4 @@ QuietRuntimeDirWarning::~QuietRuntimeDirWarning()
     qInstallMessageHandler(g_previous);
 }
 
-} // namespace kvt
+} // namespace kvt::core

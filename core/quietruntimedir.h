@@ -2,7 +2,7 @@
 
 #include <QtGlobal>
 
-namespace kvt {
+namespace kvt::core {
 
 // While one lives, Qt's warning that XDG_RUNTIME_DIR is not set is dropped; every other message
 // goes on as before. Qt looks for its own runtime directory as the application starts and,
@@ -17,4 +17,4 @@ public:
     QuietRuntimeDirWarning &operator=(const QuietRuntimeDirWarning &) = delete;
 };
 
-} // namespace kvt
+} // namespace kvt::core

@@ -1,6 +1,6 @@
 #include "core/recordtime.h"
 
-namespace kvt {
+namespace kvt::core {
 
 QString recordTime(const QDateTime &when)
 {
@@ -8,4 +8,4 @@ QString recordTime(const QDateTime &when)
     return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs);
 }
 
-} // namespace kvt
+} // namespace kvt::core

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-namespace kvt {
+namespace kvt::core {
 
 namespace {
 
@@ -54,4 +54,4 @@ QString safeLines(QStringView text)
     return lines.join(u'\n');
 }
 
-} // namespace kvt
+} // namespace kvt::core

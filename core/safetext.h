@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringView>
 
-namespace kvt {
+namespace kvt::core {
 
 // A text from outside the program (a file name, where a link leads, what a device or a process
 // calls itself) in a form that may be shown on a terminal, in a window or in a log: it cannot
@@ -16,4 +16,4 @@ QString safeText(QStringView text);
 // stay line ends.
 QString safeLines(QStringView text);
 
-} // namespace kvt
+} // namespace kvt::core

@@ -2,7 +2,7 @@
 
 #include <QSet>
 
-namespace kvt {
+namespace kvt::core {
 
 namespace {
 
@@ -57,4 +57,4 @@ Parsed<QList<int>> parseUnitList(const QString &text)
     return {units, {}};
 }
 
-} // namespace kvt
+} // namespace kvt::core

@@ -5,7 +5,7 @@
 #include <QList>
 #include <QString>
 
-namespace kvt {
+namespace kvt::core {
 
 // The highest unit I.D. an address can carry.
 inline constexpr int kMaxUnitId = 999;
@@ -16,4 +16,4 @@ inline constexpr int kMaxUnitId = 999;
 // list was then most likely mistyped.
 Parsed<QList<int>> parseUnitList(const QString &text);
 
-} // namespace kvt
+} // namespace kvt::core

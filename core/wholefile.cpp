@@ -1,6 +1,6 @@
 #include "core/wholefile.h"
 
-namespace kvt {
+namespace kvt::core {
 
 QString writeWholeFile(const QString &path, QByteArrayView bytes, int wake,
                        std::chrono::milliseconds afterWake)
@@ -14,4 +14,4 @@ QString writeWholeFile(const QString &path, QByteArrayView bytes, int wake,
         wake, afterWake);
 }
 
-} // namespace kvt
+} // namespace kvt::core

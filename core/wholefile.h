@@ -6,7 +6,7 @@
 #include <chrono>
 #include <functional>
 
-namespace kvt {
+namespace kvt::core {
 
 // The one way the programs write a whole file (a JUnit file, a report's page): a regular file,
 // or one not there yet, is replaced whole or not at all, by a file beside it that is renamed
@@ -33,4 +33,4 @@ QString writeWholeFile(const QString &path,
 // inode for files that exist, by their folders' real paths for one not there yet.
 bool sameFile(const QString &a, const QString &b);
 
-} // namespace kvt
+} // namespace kvt::core

@@ -16,7 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace kvt {
+namespace kvt::core {
 
 namespace {
 
@@ -157,4 +157,4 @@ bool sameFile(const QString &a, const QString &b)
     return spelled(a) == spelled(b);
 }
 
-} // namespace kvt
+} // namespace kvt::core

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-namespace kvt {
+namespace kvt::core {
 
 // Windows has no poll on a file: a write to a named pipe or a device waits until it is taken,
 // and `wake` is not looked at.
@@ -48,4 +48,4 @@ bool sameFile(const QString &a, const QString &b)
                                                    Qt::CaseInsensitive) == 0;
 }
 
-} // namespace kvt
+} // namespace kvt::core

@@ -9,7 +9,6 @@ namespace kvt::ctl {
 
 namespace {
 
-constexpr qsizetype kCountAnswerBytes = 64;
 // Where the answer names what it answers, counted from 0 at its STX.
 constexpr qsizetype kNameAt = 1 + 5;
 constexpr qsizetype kAlarmMarkerAt = 49;
@@ -18,13 +17,13 @@ constexpr qsizetype kFirstFlagAt = 50;
 
 const QByteArray &ending()
 {
-    static const QByteArray bytes = QByteArray(kBodyTail) + kCr + kLf;
+    static const QByteArray bytes = QByteArray(core::kBodyTail) + core::kCr + core::kLf;
     return bytes;
 }
 
 QString quoted(const QByteArray &bytes)
 {
-    return u'\'' + visibleBytes(bytes) + u'\'';
+    return u'\'' + core::visibleBytes(bytes) + u'\'';
 }
 
 bool allDigits(const QByteArray &bytes)
@@ -36,30 +35,24 @@ bool allDigits(const QByteArray &bytes)
     return true;
 }
 
-// The part of a count answer that names it: the address and "C", cut to the three places the
-// layout has for them.
-QByteArray countName(const Request &request)
+QString argument(const Request &request)
 {
-    return lineBytes(address(request) + u'C').left(3);
+    return commandArgument(request.command, request.channelText);
 }
 
-QByteArray acknowledgementName(const Request &request)
+// The part of an answer that names what it answers: for a count answer the address and the
+// letter, cut to the three places the layout has for them; for an acknowledgement the address,
+// the letter and the argument as sent.
+QByteArray answerName(const Request &request)
 {
-    const QString argument =
-        request.command == Command::Reset ? request.channelText : QStringLiteral("001");
-    const QChar letter = request.command == Command::Reset ? u'R' : u'T';
-    return lineBytes(address(request) + letter + argument);
-}
-
-QByteArray acknowledgementText(Command command)
-{
-    return command == Command::Reset ? QByteArray(kCountResetDone) : QByteArray(kCalibrationDone);
-}
-
-QByteArray expectedAcknowledgement(const Request &request)
-{
-    return kStx + QByteArray(kBodyHead) + acknowledgementName(request) + '/' +
-           acknowledgementText(request.command) + ending();
+    const QString name = address(request) + QLatin1Char(commandLetter(request.command));
+    switch (answerForm(request.command)) {
+    case core::AnswerForm::Count:
+        return core::lineBytes(name).left(3);
+    case core::AnswerForm::Acknowledgement:
+        return core::lineBytes(name + argument(request));
+    }
+    return {};
 }
 
 void checkName(const QByteArray &answer, const QByteArray &name, const Request &request,
@@ -73,7 +66,7 @@ void checkName(const QByteArray &answer, const QByteArray &name, const Request &
 
 void checkCountBody(const QByteArray &answer, QStringList &problems, Verdict &verdict)
 {
-    for (int channel = 1; channel <= kChannels; ++channel) {
+    for (int channel = 1; channel <= core::kChannels; ++channel) {
         const QByteArray count = answer.mid(5 * channel + 4, 4);
         if (!allDigits(count))
             problems << QStringLiteral("channel %1 count %2 is not four digits")
@@ -89,7 +82,7 @@ void checkCountBody(const QByteArray &answer, QStringList &problems, Verdict &ve
     if (answer.at(kAlarmMarkerAt) != 'A')
         problems << QStringLiteral("the alarm marker is %1, not 'A'")
                         .arg(quoted(answer.mid(kAlarmMarkerAt, 1)));
-    for (int channel = 1; channel <= kChannels; ++channel) {
+    for (int channel = 1; channel <= core::kChannels; ++channel) {
         const char flag = answer.at(kFirstFlagAt + channel - 1);
         if (flag != '0' && flag != '1')
             problems << QStringLiteral("channel %1 alarm flag %2 is not 0 or 1")
@@ -97,6 +90,15 @@ void checkCountBody(const QByteArray &answer, QStringList &problems, Verdict &ve
                             .arg(quoted(QByteArray(1, flag)));
         verdict.alarms[channel - 1] = flag == '1';
     }
+}
+
+void checkAcknowledgementText(const QByteArray &answer, qsizetype textAt, Command command,
+                              QStringList &problems)
+{
+    const QByteArray text = '/' + QByteArray(acknowledgementText(command));
+    if (answer.mid(textAt, text.size()) != text)
+        problems << QStringLiteral("%1 is not the acknowledgement '%2'")
+                        .arg(quoted(answer.mid(textAt, text.size())), QLatin1String(text.mid(1)));
 }
 
 } // namespace
@@ -121,26 +123,18 @@ QString address(const Request &request)
 
 QString body(const Request &request)
 {
-    switch (request.command) {
-    case Command::ReturnCount:
-        return returnCountBody(request.unitText);
-    case Command::Calibrate:
-        return calibrateBody(request.unitText);
-    case Command::Reset:
-        return resetBody(request.unitText, request.channelText);
-    }
-    return {};
+    return commandBody(request.command, request.unitText, request.channelText);
 }
 
 QByteArray frame(const Request &request)
 {
-    return lineBytes(BuildFrame(body(request)));
+    return core::lineBytes(core::BuildFrame(body(request)));
 }
 
 qsizetype answerBytes(const Request &request)
 {
-    return request.command == Command::ReturnCount ? kCountAnswerBytes
-                                                   : expectedAcknowledgement(request).size();
+    return answerLength(request.command, core::lineBytes(address(request)).size(),
+                        core::lineBytes(argument(request)).size());
 }
 
 Verdict judgeAnswer(const Request &request, const QByteArray &received)
@@ -167,7 +161,7 @@ Verdict judgeAnswer(const Request &request, const QByteArray &received)
         problems << QStringLiteral("the frame sent came back as an echo in front of the answer");
         answer = answer.mid(sent.size());
     }
-    const qsizetype start = answer.indexOf(kStx);
+    const qsizetype start = answer.indexOf(core::kStx);
     if (start < 0) {
         problems << QStringLiteral("%1 is no answer: it has no STX").arg(quoted(answer));
         return finish();
@@ -177,20 +171,19 @@ Verdict judgeAnswer(const Request &request, const QByteArray &received)
         problems << QStringLiteral("%1 stray byte%2 in front of the answer (%3)")
                         .arg(start)
                         .arg(start == 1 ? QString() : QStringLiteral("s"))
-                        .arg(visibleBytes(answer.left(start)));
+                        .arg(core::visibleBytes(answer.left(start)));
         answer = answer.mid(start);
     }
-    if (!answer.startsWith(kStx + QByteArray(kBodyHead)))
+    if (!answer.startsWith(core::kStx + QByteArray(core::kBodyHead)))
         problems << QStringLiteral("the answer begins %1, not '<STX>%2'")
-                        .arg(quoted(answer.left(6)), QLatin1String(kBodyHead));
+                        .arg(quoted(answer.left(6)), QLatin1String(core::kBodyHead));
 
-    const bool count = request.command == Command::ReturnCount;
-    const QByteArray name = count ? countName(request) : acknowledgementName(request);
+    const QByteArray name = answerName(request);
     checkName(answer, name, request, problems);
 
-    const qsizetype expected = count ? kCountAnswerBytes : expectedAcknowledgement(request).size();
+    const qsizetype expected = answerBytes(request);
     if (answer.size() != expected) {
-        if (!answer.endsWith(kLf) && answer.size() < expected)
+        if (!answer.endsWith(core::kLf) && answer.size() < expected)
             problems << QStringLiteral("the answer stops after %1 of its %2 bytes")
                             .arg(answer.size())
                             .arg(expected);
@@ -201,15 +194,13 @@ Verdict judgeAnswer(const Request &request, const QByteArray &received)
         return finish();
     }
 
-    if (count) {
+    switch (answerForm(request.command)) {
+    case core::AnswerForm::Count:
         checkCountBody(answer, problems, verdict);
-    } else {
-        const qsizetype textAt = kNameAt + name.size();
-        const QByteArray text = '/' + acknowledgementText(request.command);
-        if (answer.mid(textAt, text.size()) != text)
-            problems << QStringLiteral("%1 is not the acknowledgement '%2'")
-                            .arg(quoted(answer.mid(textAt, text.size())),
-                                 QLatin1String(text.mid(1)));
+        break;
+    case core::AnswerForm::Acknowledgement:
+        checkAcknowledgementText(answer, kNameAt + name.size(), request.command, problems);
+        break;
     }
     if (!answer.endsWith(ending()))
         problems << QStringLiteral("the answer ends %1, not '/06)<CR><LF>'")

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/commandtable.h"
 #include "core/countreply.h"
 
 #include <QByteArray>
@@ -10,7 +11,8 @@
 
 namespace kvt::ctl {
 
-enum class Command { ReturnCount, Calibrate, Reset };
+// The unit's commands are core's table; kvtctl names them as its own.
+using core::Command;
 
 // What was sent: the command, the unit number text as it went into the address ("1" for the
 // address "01", "10" for "010"), and for Reset the channel text ("000" for every channel).
@@ -38,8 +40,8 @@ struct Verdict {
     // counted).
     qsizetype strayInFront = 0;
     // For a good answer to Return Count.
-    std::array<QString, kChannels> counts;
-    std::array<bool, kChannels> alarms{};
+    std::array<QString, core::kChannels> counts;
+    std::array<bool, core::kChannels> alarms{};
 
     bool good() const { return kind == Kind::Good; }
 };

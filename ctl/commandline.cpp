@@ -75,7 +75,7 @@ QString takeWatchOption(const QString &name, const QString &value, Options &opti
                 .arg(value);
         options.silentAfter = *polls;
     } else if (name == u"stall") {
-        const Parsed<double> duration = parseDuration(value);
+        const core::Parsed<double> duration = parseDuration(value);
         if (!duration.ok())
             return QStringLiteral("--stall ") + duration.error;
         options.stallSeconds = duration.value;
@@ -102,7 +102,7 @@ QString take(const QString &name, const QString &value, Options &options)
             return QStringLiteral("--channel needs a channel from 1 to 8, not \"%1\"").arg(value);
         options.channelText = QStringLiteral("00%1").arg(*channel);
     } else if (name == u"units") {
-        const Parsed<QList<int>> units = parseUnitList(value);
+        const core::Parsed<QList<int>> units = core::parseUnitList(value);
         if (!units.ok())
             return QStringLiteral("--units: %1").arg(units.error);
         options.units = units.value;
@@ -118,7 +118,7 @@ QString take(const QString &name, const QString &value, Options &options)
                 .arg(value);
         options.rounds = *rounds;
     } else if (name == u"for") {
-        const Parsed<double> duration = parseDuration(value);
+        const core::Parsed<double> duration = parseDuration(value);
         if (!duration.ok())
             return QStringLiteral("--for ") + duration.error;
         options.forSeconds = duration.value;
@@ -127,7 +127,8 @@ QString take(const QString &name, const QString &value, Options &options)
             return QStringLiteral("--csv needs a file name");
         options.csvFile = value;
     } else if (name == u"db") {
-        if (const Parsed<records::DatabaseUrl> url = records::parseDatabaseUrl(value); !url.ok())
+        if (const core::Parsed<records::DatabaseUrl> url = records::parseDatabaseUrl(value);
+            !url.ok())
             return QStringLiteral("--db: ") + url.error;
         options.dbText = value;
     } else {
@@ -138,9 +139,9 @@ QString take(const QString &name, const QString &value, Options &options)
 
 } // namespace
 
-Parsed<double> parseDuration(const QString &text)
+core::Parsed<double> parseDuration(const QString &text)
 {
-    Parsed<double> parsed;
+    core::Parsed<double> parsed;
     double scale = 1;
     QString number = text;
     if (text.endsWith(u's')) {
@@ -161,9 +162,9 @@ Parsed<double> parseDuration(const QString &text)
     return parsed;
 }
 
-Parsed<Options> parseCommandLine(const QStringList &arguments)
+core::Parsed<Options> parseCommandLine(const QStringList &arguments)
 {
-    Parsed<Options> parsed;
+    core::Parsed<Options> parsed;
     Options &options = parsed.value;
     const auto fail = [&](const QString &error) {
         parsed.error = error;
@@ -201,7 +202,7 @@ Parsed<Options> parseCommandLine(const QStringList &arguments)
                               .arg(word)
                         : QStringLiteral("unknown command \"%1\"").arg(word));
 
-    const Parsed<ReadOptions> read = readOptions(
+    const core::Parsed<ReadOptions> read = readOptions(
         arguments, 1, takesFlag(options.action), takes::kUnitAndScan, commandWord(options.action),
         [&](const QString &name, const QString &value) { return take(name, value, options); });
     if (!read.ok())

@@ -36,12 +36,12 @@ struct Options : LineOptions {
 };
 
 // The arguments after the program name.
-Parsed<Options> parseCommandLine(const QStringList &arguments);
+core::Parsed<Options> parseCommandLine(const QStringList &arguments);
 
 QString helpText();
 
 // Seconds above 0 from "90", "1.5s", "10m" or "2h"; the error follows the option's name
 // ("needs a duration such as ...").
-Parsed<double> parseDuration(const QString &text);
+core::Parsed<double> parseDuration(const QString &text);
 
 } // namespace kvt::ctl

@@ -16,7 +16,7 @@
 
 namespace kvt::ctl {
 
-StrictExchange::StrictExchange(Port &port, bool rs485)
+StrictExchange::StrictExchange(link::Port &port, bool rs485)
     : m_port(port)
     , m_rs485(rs485)
 {
@@ -57,7 +57,7 @@ void StrictExchange::waitForBytes(QTimer &deadline, double until)
 {
     if (m_port.bytesWaiting() > 0)
         return;
-    deadline.start(msecondsUntilPast(until, clock()));
+    deadline.start(link::msecondsUntilPast(until, link::clock()));
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
@@ -65,18 +65,18 @@ void StrictExchange::readRest(Exchanged &result, qsizetype from, qsizetype expec
                               QTimer &deadline, double start, double end)
 {
     const double quiet = double(expectedBytes) * kByteSeconds;
-    double last = clock();
+    double last = link::clock();
     result.seconds = last - start;
     qint64 read = result.answer.size() + result.dropped - from;
     while (read < expectedBytes) {
         waitForBytes(deadline, last + quiet);
         const QByteArray bytes = m_port.readAll();
         if (bytes.isEmpty()) {
-            if (clock() > last + quiet)
+            if (link::clock() > last + quiet)
                 break;
             continue;
         }
-        last = clock();
+        last = link::clock();
         read += bytes.size();
         if (last <= end) {
             take(result, bytes);
@@ -117,14 +117,14 @@ Exchanged StrictExchange::exchange(const QByteArray &frame, double limitSeconds,
     QTimer deadline;
     deadline.setTimerType(Qt::PreciseTimer);
     deadline.setSingleShot(true);
-    const double start = clock();
+    const double start = link::clock();
     const double end = start + limitSeconds;
     // An answer shorter than a whole one, ended early by a byte garbled into LF or cut off by the
     // limit, may still be coming: it is read to its end before the next frame can go out over
     // it.
     const auto readToItsEnd = [&](qsizetype from) {
         readRest(result, from, expectedBytes, deadline, start, end);
-        result.ended = result.answer.endsWith(kLf);
+        result.ended = result.answer.endsWith(core::kLf);
         tell(Seen::Answer, result.answer);
         return result;
     };
@@ -132,7 +132,7 @@ Exchanged StrictExchange::exchange(const QByteArray &frame, double limitSeconds,
         take(result, m_port.readAll());
         // An answer that starts with the frame itself is an echo, and its LF is not the end.
         const qsizetype from = result.answer.startsWith(frame) ? frame.size() : 0;
-        if (const qsizetype lf = result.answer.indexOf(kLf, from); lf >= 0) {
+        if (const qsizetype lf = result.answer.indexOf(core::kLf, from); lf >= 0) {
             if (lf + 1 - from < expectedBytes)
                 return readToItsEnd(from);
             m_afterAnswer += result.answer.size() - (lf + 1) + result.dropped;
@@ -140,11 +140,11 @@ Exchanged StrictExchange::exchange(const QByteArray &frame, double limitSeconds,
             result.dropped = 0;
             result.answer.truncate(lf + 1);
             result.ended = true;
-            result.seconds = clock() - start;
+            result.seconds = link::clock() - start;
             tell(Seen::Answer, result.answer);
             return result;
         }
-        double now = clock();
+        double now = link::clock();
         if (now > end) {
             if (result.answer.size() > from && result.answer.size() - from < expectedBytes)
                 return readToItsEnd(from);
@@ -163,8 +163,8 @@ Exchanged StrictExchange::exchange(const QByteArray &frame, double limitSeconds,
                 continue;
             }
         }
-        deadline.start(result.answer.isEmpty() ? msecondsUntilPast(end, now)
-                                               : msecondsUntilNextLook(end, now));
+        deadline.start(result.answer.isEmpty() ? link::msecondsUntilPast(end, now)
+                                               : link::msecondsUntilNextLook(end, now));
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }

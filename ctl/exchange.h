@@ -4,7 +4,7 @@
 
 #include <functional>
 
-namespace kvt {
+namespace kvt::link {
 class Port;
 }
 
@@ -43,7 +43,7 @@ public:
     // The line time of one byte at 9600 baud 8N1.
     static constexpr double kByteSeconds = 10.0 / 9600.0;
 
-    StrictExchange(Port &port, bool rs485);
+    StrictExchange(link::Port &port, bool rs485);
 
     // Told of what the exchange took off the line and put on it, in order, as it happens: the
     // stray bytes (only when there were some), the frame, then the answer, possibly empty.
@@ -71,7 +71,7 @@ private:
                   double start, double end);
     void tell(Seen seen, const QByteArray &bytes) const;
 
-    Port &m_port;
+    link::Port &m_port;
     bool m_rs485;
     // Bytes read after an answer's end, discarded as stray before the next frame.
     qint64 m_afterAnswer = 0;

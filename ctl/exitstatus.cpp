@@ -12,8 +12,8 @@ static_assert(core::kExitTerminated == core::kExitSignalBase + SIGTERM);
 
 int interruptStatus()
 {
-    return interruptSignal() == 0 ? core::kExitInterrupted
-                                  : core::kExitSignalBase + interruptSignal();
+    return core::interruptSignal() == 0 ? core::kExitInterrupted
+                                        : core::kExitSignalBase + core::interruptSignal();
 }
 
 int statusOf(const Verdict &verdict)

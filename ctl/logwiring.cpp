@@ -9,16 +9,17 @@
 
 namespace kvt::ctl {
 
-std::unique_ptr<ExchangeLog> openLog(const QString &logFile, const Answered &answered)
+std::unique_ptr<link::ExchangeLog> openLog(const QString &logFile, const Answered &answered)
 {
     if (logFile.isEmpty())
         return {};
-    auto log = std::make_unique<ExchangeLog>(logFile, QStringLiteral("kvtctl"), countHeader());
-    log->setColumns([answered](const LogRow &row) {
+    auto log =
+        std::make_unique<link::ExchangeLog>(logFile, QStringLiteral("kvtctl"), link::countHeader());
+    log->setColumns([answered](const link::LogRow &row) {
         QStringList columns;
         Request request;
-        request.unitText = frameUnit(*answered);
-        if (row.direction != LogRow::Direction::Read || frame(request) != *answered)
+        request.unitText = core::frameUnit(*answered);
+        if (row.direction != link::LogRow::Direction::Read || frame(request) != *answered)
             return columns;
         const Verdict verdict = judgeAnswer(request, row.bytes);
         if (!verdict.good())
@@ -32,19 +33,19 @@ std::unique_ptr<ExchangeLog> openLog(const QString &logFile, const Answered &ans
     return log;
 }
 
-void logTo(ExchangeLog *log, const Answered &answered, StrictExchange &line, SerialPort &port,
-           int portNumber)
+void logTo(link::ExchangeLog *log, const Answered &answered, StrictExchange &line,
+           link::SerialPort &port, int portNumber)
 {
     if (log == nullptr)
         return;
     line.setObserver(
         [log, answered, &port, portNumber](StrictExchange::Seen seen, const QByteArray &bytes) {
-            LogRow::Direction direction = LogRow::Direction::Read;
+            link::LogRow::Direction direction = link::LogRow::Direction::Read;
             if (seen == StrictExchange::Seen::Frame) {
-                direction = LogRow::Direction::Sent;
+                direction = link::LogRow::Direction::Sent;
                 *answered = bytes;
             } else if (seen == StrictExchange::Seen::Stray) {
-                direction = LogRow::Direction::Stray;
+                direction = link::LogRow::Direction::Stray;
             }
             log->record(direction, portNumber, port.device(), bytes);
         });

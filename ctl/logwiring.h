@@ -5,10 +5,10 @@
 
 #include <memory>
 
-namespace kvt {
+namespace kvt::link {
 class ExchangeLog;
 class SerialPort;
-} // namespace kvt
+} // namespace kvt::link
 
 namespace kvt::ctl {
 
@@ -21,11 +21,11 @@ using Answered = std::shared_ptr<QByteArray>;
 // alarm flags of a count answer, filled only where the strict judge passed it as the answer
 // to the very frame of its exchange (`answered`). None without a file (no --log); throws
 // ExchangeLogError when the file cannot be used.
-std::unique_ptr<ExchangeLog> openLog(const QString &logFile, const Answered &answered);
+std::unique_ptr<link::ExchangeLog> openLog(const QString &logFile, const Answered &answered);
 
 // Has every byte the exchange sends, reads or discards recorded in `log`, if there is one, as
 // on port number `portNumber`.
-void logTo(ExchangeLog *log, const Answered &answered, StrictExchange &line, SerialPort &port,
-           int portNumber);
+void logTo(link::ExchangeLog *log, const Answered &answered, StrictExchange &line,
+           link::SerialPort &port, int portNumber);
 
 } // namespace kvt::ctl

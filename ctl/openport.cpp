@@ -8,7 +8,7 @@ namespace kvt::ctl {
 OpenPort::OpenPort(qint16 portNumber)
 {
     m_port.setPortNumber(portNumber);
-    m_port.setSettings(QString::fromLatin1(kLineSettings));
+    m_port.setSettings(QString::fromLatin1(link::kLineSettings));
     m_port.setInputLength(0);
     m_port.setRts(false);
     m_port.open();
@@ -19,7 +19,7 @@ OpenPort::~OpenPort()
     try {
         if (m_port.isOpen())
             m_port.setRts(false);
-    } catch (const PortError &) {
+    } catch (const core::PortError &) {
     }
     m_port.close();
 }

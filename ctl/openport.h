@@ -14,10 +14,10 @@ public:
     OpenPort(const OpenPort &) = delete;
     OpenPort &operator=(const OpenPort &) = delete;
 
-    SerialPort &port() { return m_port; }
+    link::SerialPort &port() { return m_port; }
 
 private:
-    SerialPort m_port;
+    link::SerialPort m_port;
 };
 
 } // namespace kvt::ctl

@@ -60,11 +60,11 @@ constexpr OptionRow kOptions[] = {
 // Where a help text starts on its line.
 constexpr qsizetype kHelpColumn = 17;
 
-Parsed<qint16> readPortOption(const QString &value)
+core::Parsed<qint16> readPortOption(const QString &value)
 {
     // The port box takes any number, but one below 1 can never open a port: as for kvt1's
     // --port, that is a usage error rather than a port error.
-    const Parsed<qint16> port = parsePortNumber(value);
+    const core::Parsed<qint16> port = core::parsePortNumber(value);
     if (!port.ok())
         return {{}, QStringLiteral("--port needs a port number, not \"%1\"").arg(value)};
     if (port.value < 1)
@@ -74,7 +74,7 @@ Parsed<qint16> readPortOption(const QString &value)
     return port;
 }
 
-Parsed<double> readTimeoutOption(const QString &value)
+core::Parsed<double> readTimeoutOption(const QString &value)
 {
     const std::optional<double> seconds = readDecimal(value);
     if (!seconds || *seconds <= 0 || *seconds > 60)
@@ -84,13 +84,13 @@ Parsed<double> readTimeoutOption(const QString &value)
     return {*seconds, {}};
 }
 
-Parsed<QString> readUnitOption(const QString &value)
+core::Parsed<QString> readUnitOption(const QString &value)
 {
-    const std::optional<int> unit = readWhole(value, 1, kMaxUnitId, 9);
+    const std::optional<int> unit = readWhole(value, 1, core::kMaxUnitId, 9);
     if (!unit)
         return {{},
                 QStringLiteral("--unit needs a unit I.D. from 1 to %1, not \"%2\"")
-                    .arg(kMaxUnitId)
+                    .arg(core::kMaxUnitId)
                     .arg(value)};
     return {QString::number(*unit), {}};
 }
@@ -117,12 +117,12 @@ FoundOption findOption(const QString &name, unsigned command, unsigned parser)
     return found;
 }
 
-Parsed<ReadOptions>
+core::Parsed<ReadOptions>
 readOptions(const QStringList &arguments, qsizetype first, unsigned command, unsigned parser,
             const QString &commandWord,
             const std::function<QString(const QString &name, const QString &value)> &take)
 {
-    Parsed<ReadOptions> parsed;
+    core::Parsed<ReadOptions> parsed;
     const auto fail = [&](const QString &error) {
         parsed.error = error;
         return parsed;
@@ -201,17 +201,17 @@ std::optional<QString> takeLineOption(const QString &name, const QString &value,
     if (name == u"rs485") {
         options.rs485 = true;
     } else if (name == u"port") {
-        const Parsed<qint16> port = readPortOption(value);
+        const core::Parsed<qint16> port = readPortOption(value);
         if (!port.ok())
             return port.error;
         options.port = port.value;
     } else if (name == u"timeout") {
-        const Parsed<double> seconds = readTimeoutOption(value);
+        const core::Parsed<double> seconds = readTimeoutOption(value);
         if (!seconds.ok())
             return seconds.error;
         options.timeoutSeconds = seconds.value;
     } else if (name == u"unit") {
-        const Parsed<QString> unit = readUnitOption(value);
+        const core::Parsed<QString> unit = readUnitOption(value);
         if (!unit.ok())
             return unit.error;
         options.unitText = unit.value;

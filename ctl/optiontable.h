@@ -59,7 +59,7 @@ struct ReadOptions {
 // given once, with a value where its row has one ("--name value" or "--name=value"); `take`
 // reads each option's value in turn and returns an error text for an unusable one.
 // `commandWord` names the command in "count does not take --units".
-Parsed<ReadOptions>
+core::Parsed<ReadOptions>
 readOptions(const QStringList &arguments, qsizetype first, unsigned command, unsigned parser,
             const QString &commandWord,
             const std::function<QString(const QString &name, const QString &value)> &take);

@@ -39,11 +39,11 @@ bool Output::write(const QByteArray &bytes)
         return false;
     }
     QByteArrayView rest(bytes);
-    bool ending = interrupted();
+    bool ending = core::interrupted();
     for (;;) {
-        const logfile::WriteResult wrote = logfile::writeAll(
+        const link::WriteResult wrote = link::writeAll(
             m_fd, rest, ending ? endBound() : QDeadlineTimer(QDeadlineTimer::Forever),
-            ending ? -1 : endSignalPipe());
+            ending ? -1 : core::endSignalPipe());
         rest = rest.sliced(wrote.written);
         if (rest.isEmpty())
             return true;
@@ -53,7 +53,7 @@ bool Output::write(const QByteArray &bytes)
         }
         m_closed = true;
         if (wrote.error == EPIPE && m_fd == fileno(stdout)) {
-            noteBrokenOutput();
+            core::noteBrokenOutput();
             return false;
         }
         ++m_lost;
@@ -61,7 +61,7 @@ bool Output::write(const QByteArray &bytes)
         m_timedOut = wrote.error == 0;
         if (wrote.error != 0)
             writeErrLine(
-                QStringLiteral("cannot write %1: %2").arg(m_name, logfile::errorText(wrote.error)));
+                QStringLiteral("cannot write %1: %2").arg(m_name, link::errorText(wrote.error)));
         return false;
     }
 }
@@ -99,7 +99,7 @@ void writeErrLine(const QString &line)
 {
     // A message quotes names from outside (a file, a serial, a server's own words): none of
     // them may act on the terminal.
-    std::fputs(qUtf8Printable(QStringLiteral("kvtctl: ") + safeLines(line) + u'\n'), stderr);
+    std::fputs(qUtf8Printable(QStringLiteral("kvtctl: ") + core::safeLines(line) + u'\n'), stderr);
     std::fflush(stderr);
 }
 

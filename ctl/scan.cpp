@@ -72,7 +72,7 @@ struct Connection {
 
 class Scan {
 public:
-    Scan(const Options &options, ExchangeLog *log, const Answered &answered)
+    Scan(const Options &options, link::ExchangeLog *log, const Answered &answered)
         : m_options(options)
         , m_log(log)
         , m_answered(answered)
@@ -83,8 +83,8 @@ public:
 private:
     int openOutputs();
     void connect();
-    std::optional<PortError> poll(UnitRecord &unit, int round);
-    bool rideOut(const PortError &error, double &due, qint64 next);
+    std::optional<core::PortError> poll(UnitRecord &unit, int round);
+    bool rideOut(const core::PortError &error, double &due, qint64 next);
     void keep(const QStringList &row, const QString &line);
     void draw(int round);
     // A message on standard error while the watch goes on, with the live table drawn anew under it.
@@ -97,10 +97,10 @@ private:
     QJsonObject totals(int status) const;
 
     const Options &m_options;
-    ExchangeLog *m_log;
+    link::ExchangeLog *m_log;
     Answered m_answered;
 
-    RecordFile m_csvFile;
+    link::RecordFile m_csvFile;
     std::optional<Output> m_csv;
     int m_eventsFd = -1;
     std::optional<Output> m_eventsFile;
@@ -120,7 +120,7 @@ private:
     bool m_lostEver = false;
     double m_lostSince = -1; // clock reading, while the port is lost
     QDateTime m_lostAt;
-    std::optional<PortError> m_failure; // --no-reconnect: the loss that ended the watch
+    std::optional<core::PortError> m_failure; // --no-reconnect: the loss that ended the watch
     int m_round = 1;
 };
 
@@ -128,15 +128,15 @@ int Scan::openOutputs()
 {
     // Appended to, as --log is: a run never destroys what the file held.
     if (!m_options.csvFile.isEmpty()) {
-        switch (m_csvFile.open(m_options.csvFile, csvLine(pollCsvHeader()))) {
-        case RecordFile::Opened::Ok:
+        switch (m_csvFile.open(m_options.csvFile, core::csvLine(pollCsvHeader()))) {
+        case link::RecordFile::Opened::Ok:
             break;
-        case RecordFile::Opened::CannotOpen:
-        case RecordFile::Opened::CannotWrite:
+        case link::RecordFile::Opened::CannotOpen:
+        case link::RecordFile::Opened::CannotWrite:
             writeErrLine(QStringLiteral("cannot write the CSV %1: %2")
-                             .arg(m_options.csvFile, logfile::errorText(m_csvFile.error())));
+                             .arg(m_options.csvFile, link::errorText(m_csvFile.error())));
             return core::kExitOutputError;
-        case RecordFile::Opened::OtherRecord:
+        case link::RecordFile::Opened::OtherRecord:
             writeErrLine(
                 QStringLiteral("%1 holds another record (its first line is not the header of "
                                "kvtctl's scan CSV); give a new file or one that a scan wrote")
@@ -150,10 +150,10 @@ int Scan::openOutputs()
         m_eventsOut = &standardOutput();
         m_eventsOnStdout = true;
     } else if (!m_options.eventsFile.isEmpty()) {
-        m_eventsFd = logfile::openForAppend(m_options.eventsFile);
+        m_eventsFd = link::openForAppend(m_options.eventsFile);
         if (m_eventsFd < 0) {
             writeErrLine(QStringLiteral("cannot write the events %1: %2")
-                             .arg(m_options.eventsFile, logfile::errorText(errno)));
+                             .arg(m_options.eventsFile, link::errorText(errno)));
             return core::kExitOutputError;
         }
         m_eventsFile.emplace(m_eventsFd, QStringLiteral("the events %1").arg(m_options.eventsFile));
@@ -171,7 +171,7 @@ void Scan::connect()
 
 double Scan::timeLeft() const
 {
-    return m_options.forSeconds > 0 ? m_options.forSeconds - (clock() - m_start) : 1e300;
+    return m_options.forSeconds > 0 ? m_options.forSeconds - (link::clock() - m_start) : 1e300;
 }
 
 QString Scan::heading(int round) const
@@ -183,7 +183,8 @@ QString Scan::heading(int round) const
         return QStringLiteral(
                    "port %1 LOST since %2 (%3), trying again; round %4%5; Ctrl-C to stop")
             .arg(m_options.port)
-            .arg(m_lostAt.toString(QStringLiteral("HH:mm:ss")), secondsText(clock() - m_lostSince))
+            .arg(m_lostAt.toString(QStringLiteral("HH:mm:ss")),
+                 secondsText(link::clock() - m_lostSince))
             .arg(round)
             .arg(rounds);
     return QStringLiteral("kvtctl scan: port %1, units %2, round %3%4; Ctrl-C to stop")
@@ -196,8 +197,8 @@ QString Scan::heading(int round) const
 void Scan::draw(int round)
 {
     if (m_terminal && !m_eventsOnStdout)
-        m_table.draw(liveTable(m_records, heading(round), clock(), screen().width, screen().height,
-                               m_events->states()));
+        m_table.draw(liveTable(m_records, heading(round), link::clock(), screen().width,
+                               screen().height, m_events->states()));
 }
 
 bool Scan::outputFailed() const
@@ -217,7 +218,7 @@ void Scan::say(const QString &message)
 void Scan::keep(const QStringList &row, const QString &line)
 {
     if (m_csv)
-        m_csv->write(csvLine(row));
+        m_csv->write(core::csvLine(row));
     if (m_watched)
         m_watched->add(row);
     m_events->add(row);
@@ -226,7 +227,7 @@ void Scan::keep(const QStringList &row, const QString &line)
 }
 
 // One poll, recorded whatever it gave; the port's error when the port went during it.
-std::optional<PortError> Scan::poll(UnitRecord &unit, int round)
+std::optional<core::PortError> Scan::poll(UnitRecord &unit, int round)
 {
     Request request;
     request.command = Command::ReturnCount;
@@ -235,24 +236,24 @@ std::optional<PortError> Scan::poll(UnitRecord &unit, int round)
     try {
         exchanged = m_connection->line.exchange(frame(request), m_options.timeoutSeconds,
                                                 answerBytes(request));
-    } catch (const PortError &error) {
+    } catch (const core::PortError &error) {
         // The poll the loss cut is recorded as what it was; --no-reconnect ends as it always
         // has, with the error and no row for it.
         if (m_options.reconnect) {
             const QDateTime when = QDateTime::currentDateTime();
             recordLost(unit);
-            keep(lostCsv(recordTime(when), unit.unit, error.message()),
+            keep(lostCsv(core::recordTime(when), unit.unit, error.message()),
                  lostLine(when.toString(QStringLiteral("HH:mm:ss.zzz")), unit.unit,
                           error.message()));
         }
         return error;
     }
     const Verdict verdict = judgeAnswer(request, exchanged.answer);
-    record(unit, verdict, exchanged, clock());
+    record(unit, verdict, exchanged, link::clock());
     m_anyBad = m_anyBad || verdict.kind == Verdict::Kind::Bad;
     m_anySilent = m_anySilent || verdict.kind == Verdict::Kind::Silent;
     const QDateTime when = QDateTime::currentDateTime();
-    keep(pollCsv(recordTime(when), request, verdict, exchanged),
+    keep(pollCsv(core::recordTime(when), request, verdict, exchanged),
          pollLine(when.toString(QStringLiteral("HH:mm:ss.zzz")), request, verdict, exchanged));
     draw(round);
     return std::nullopt;
@@ -263,11 +264,11 @@ std::optional<PortError> Scan::poll(UnitRecord &unit, int round)
 // poll time that passes meanwhile (every --interval, at least every --timeout) is a lost poll
 // of the unit whose turn it was, from `next` on. True once the port is back, with `due` the
 // next poll time of the schedule: no burst of the polls missed.
-bool Scan::rideOut(const PortError &error, double &due, qint64 next)
+bool Scan::rideOut(const core::PortError &error, double &due, qint64 next)
 {
     m_connection.reset(); // RTS off, and closed
     m_lostEver = true;
-    m_lostSince = clock();
+    m_lostSince = link::clock();
     m_lostAt = QDateTime::currentDateTime();
     say(QStringLiteral("%1\nkvtctl: port %2 is lost; trying to open it again until it "
                        "is back (Ctrl-C to stop)")
@@ -277,29 +278,29 @@ bool Scan::rideOut(const PortError &error, double &due, qint64 next)
     const qsizetype units = m_records.size();
     const double spacing = std::max(m_options.intervalSeconds, m_options.timeoutSeconds);
     double nextSlot = due;
-    double nextTry = clock();
+    double nextTry = link::clock();
     double retry = kFirstRetrySeconds;
     for (qint64 slot = 0;;) {
-        if (interrupted() || timeLeft() <= 0 || outputFailed()) {
+        if (core::interrupted() || timeLeft() <= 0 || outputFailed()) {
             say(QStringLiteral("port %1 was still lost when the watch ended, after %2")
                     .arg(m_options.port)
-                    .arg(secondsText(clock() - m_lostSince)));
+                    .arg(secondsText(link::clock() - m_lostSince)));
             return false;
         }
-        const double now = clock();
+        const double now = link::clock();
         if (now >= nextTry) {
             try {
                 connect();
                 say(QStringLiteral("port %1 is back (%2) after %3")
                         .arg(m_options.port)
                         .arg(m_connection->open.port().device(),
-                             secondsText(clock() - m_lostSince)));
+                             secondsText(link::clock() - m_lostSince)));
                 m_lostSince = -1;
                 due = nextSlot;
                 return true;
-            } catch (const PortError &) {
+            } catch (const core::PortError &) {
                 m_connection.reset();
-                nextTry = clock() + retry;
+                nextTry = link::clock() + retry;
                 retry = std::min(retry * 2, kLongestRetrySeconds);
             }
             continue;
@@ -308,14 +309,14 @@ bool Scan::rideOut(const PortError &error, double &due, qint64 next)
             UnitRecord &unit = m_records[qsizetype((next + slot++) % units)];
             recordLost(unit);
             const QDateTime when = QDateTime::currentDateTime();
-            keep(lostCsv(recordTime(when), unit.unit, error.message()),
+            keep(lostCsv(core::recordTime(when), unit.unit, error.message()),
                  lostLine(when.toString(QStringLiteral("HH:mm:ss.zzz")), unit.unit,
                           error.message()));
             draw(m_round);
             nextSlot += spacing;
             continue;
         }
-        pauseUnlessInterrupted(std::min({nextTry, nextSlot, now + timeLeft()}) - now);
+        core::pauseUnlessInterrupted(std::min({nextTry, nextSlot, now + timeLeft()}) - now);
     }
 }
 
@@ -329,7 +330,7 @@ int Scan::run()
         m_records.append(record);
     }
     m_terminal = onTerminal();
-    m_start = clock();
+    m_start = link::clock();
     m_run.dbText = m_options.dbText;
     m_run.startedAt = QDateTime::currentDateTimeUtc();
     m_run.port = m_options.port;
@@ -339,7 +340,7 @@ int Scan::run()
     // A port that never opens ends the scan at once, as it always has.
     try {
         connect();
-    } catch (const PortError &error) {
+    } catch (const core::PortError &error) {
         writeErrLine(error.message());
         return core::kExitUnavailable;
     }
@@ -360,16 +361,16 @@ int Scan::run()
     // Poll n goes to unit n mod the number of units, in round n / that number + 1; a poll lost
     // with the port counts, a poll time that passed while it was lost does not.
     const qsizetype units = m_records.size();
-    double due = clock();
+    double due = link::clock();
     for (qint64 n = 0; m_options.rounds == 0 || n < qint64(m_options.rounds) * units;) {
-        if (n > 0 && !pauseUnlessInterrupted(std::min(due - clock(), timeLeft())))
+        if (n > 0 && !core::pauseUnlessInterrupted(std::min(due - link::clock(), timeLeft())))
             break;
-        if (interrupted() || timeLeft() <= 0)
+        if (core::interrupted() || timeLeft() <= 0)
             break;
         m_round = int(n / units) + 1;
-        const std::optional<PortError> lost = poll(m_records[qsizetype(n % units)], m_round);
+        const std::optional<core::PortError> lost = poll(m_records[qsizetype(n % units)], m_round);
         ++n;
-        due = clock() + m_options.intervalSeconds;
+        due = link::clock() + m_options.intervalSeconds;
         // A record that can no longer be kept ends the scan.
         if (outputFailed())
             break;
@@ -409,7 +410,7 @@ QJsonObject Scan::totals(int status) const
     const watch::ScanStats &stats = m_events->stats();
     QJsonObject object{
         {QStringLiteral("status"), status},
-        {QStringLiteral("seconds"), std::round((clock() - m_start) * 1000.0) / 1000.0},
+        {QStringLiteral("seconds"), std::round((link::clock() - m_start) * 1000.0) / 1000.0},
         {QStringLiteral("polls"), double(polls)},
         {QStringLiteral("answers"), double(answers)},
         {QStringLiteral("silent"), double(silences)},
@@ -418,8 +419,8 @@ QJsonObject Scan::totals(int status) const
         {QStringLiteral("outages"), double(stats.outages())},
         {QStringLiteral("lostSeconds"), double(stats.outageMs()) / 1000.0},
         {QStringLiteral("longestLostSeconds"), double(stats.longestOutageMs()) / 1000.0}};
-    if (interrupted())
-        object.insert(QStringLiteral("endedBy"), interruptName());
+    if (core::interrupted())
+        object.insert(QStringLiteral("endedBy"), core::interruptName());
     return object;
 }
 
@@ -430,8 +431,8 @@ int Scan::finish()
         writeErrLine(m_failure->message());
     // What is still open is judged before the end is told: the last answers' alarm flags.
     m_events->finish();
-    const bool stopped = interrupted();
-    m_run.signalsSeen = interruptCount();
+    const bool stopped = core::interrupted();
+    m_run.signalsSeen = core::interruptCount();
     // With the events on standard output, the summary goes beside the messages, as it is.
     const auto print = [this](const QString &text) {
         if (!m_eventsOnStdout) {
@@ -443,8 +444,8 @@ int Scan::finish()
     };
     if (!m_eventsOnStdout)
         print(QString());
-    for (const QString &text : summary(m_records, clock() - m_start,
-                                       stopped ? interruptName() : QString(), outagesText()))
+    for (const QString &text : summary(m_records, link::clock() - m_start,
+                                       stopped ? core::interruptName() : QString(), outagesText()))
         print(text);
     m_run.interrupted = stopped;
     if (m_watched)
@@ -470,13 +471,13 @@ int Scan::finish()
     if (m_eventsFile)
         m_eventsFile->reportLost();
     if (m_eventsFd >= 0)
-        logfile::closeFile(m_eventsFd);
+        link::closeFile(m_eventsFd);
     return status;
 }
 
 } // namespace
 
-int runScan(const Options &options, ExchangeLog *log, const Answered &answered)
+int runScan(const Options &options, link::ExchangeLog *log, const Answered &answered)
 {
     Scan scan(options, log, answered);
     return scan.run();

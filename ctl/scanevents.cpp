@@ -18,7 +18,7 @@ using watch::ScanEvent;
 
 QString eventTime(qint64 utcMs)
 {
-    return recordTime(QDateTime::fromMSecsSinceEpoch(utcMs).toLocalTime());
+    return core::recordTime(QDateTime::fromMSecsSinceEpoch(utcMs).toLocalTime());
 }
 
 QString clockTime(qint64 utcMs)

@@ -71,9 +71,9 @@ QString cut(const QString &line, int width)
 QStringList countFields(const Verdict &verdict)
 {
     QStringList fields;
-    for (int channel = 0; channel < kChannels; ++channel)
+    for (int channel = 0; channel < core::kChannels; ++channel)
         fields << (verdict.good() ? verdict.counts[channel] : QString());
-    for (int channel = 0; channel < kChannels; ++channel)
+    for (int channel = 0; channel < core::kChannels; ++channel)
         fields << (verdict.good() ? QString(verdict.alarms[channel] ? u'1' : u'0') : QString());
     return fields;
 }
@@ -81,9 +81,9 @@ QStringList countFields(const Verdict &verdict)
 QStringList countHeaders()
 {
     QStringList names;
-    for (int channel = 1; channel <= kChannels; ++channel)
+    for (int channel = 1; channel <= core::kChannels; ++channel)
         names << QStringLiteral("count%1").arg(channel);
-    for (int channel = 1; channel <= kChannels; ++channel)
+    for (int channel = 1; channel <= core::kChannels; ++channel)
         names << QStringLiteral("alarm%1").arg(channel);
     return names;
 }
@@ -94,7 +94,7 @@ QStringList problemFields(const Verdict &verdict, const Exchanged &exchanged)
 {
     if (verdict.kind != Verdict::Kind::Bad)
         return {QString(), QString()};
-    return {verdict.problem, visibleBytes(exchanged.answer)};
+    return {verdict.problem, core::visibleBytes(exchanged.answer)};
 }
 
 QString replyMs(const Verdict &verdict, const Exchanged &exchanged)
@@ -156,7 +156,7 @@ QStringList countTable(const Request &request, const Verdict &verdict, const Exc
     QString channels = QStringLiteral("channel");
     QString counts = QStringLiteral("count  ");
     QString alarms = QStringLiteral("alarm  ");
-    for (int channel = 1; channel <= kChannels; ++channel) {
+    for (int channel = 1; channel <= core::kChannels; ++channel) {
         channels += QString::number(channel).rightJustified(7);
         counts += verdict.counts[channel - 1].rightJustified(7);
         alarms += (verdict.alarms[channel - 1] ? QStringLiteral("ALARM") : QStringLiteral("-"))
@@ -180,7 +180,7 @@ QString countJson(const Request &request, const Verdict &verdict, const Exchange
     if (verdict.good()) {
         QJsonArray counts;
         QJsonArray alarms;
-        for (int channel = 0; channel < kChannels; ++channel) {
+        for (int channel = 0; channel < core::kChannels; ++channel) {
             counts.append(verdict.counts[channel].toInt());
             alarms.append(verdict.alarms[channel]);
         }
@@ -189,7 +189,7 @@ QString countJson(const Request &request, const Verdict &verdict, const Exchange
     }
     if (verdict.kind == Verdict::Kind::Bad) {
         object.insert(QStringLiteral("problem"), verdict.problem);
-        object.insert(QStringLiteral("answer"), visibleBytes(exchanged.answer));
+        object.insert(QStringLiteral("answer"), core::visibleBytes(exchanged.answer));
     }
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
@@ -204,7 +204,7 @@ QStringList countCsv(const Request &request, const Verdict &verdict, const Excha
         QStringList{request.unitText, address(request), statusWord(verdict),
                     replyMs(verdict, exchanged), QString::number(strayBytes(verdict, exchanged))} +
         countFields(verdict) + problemFields(verdict, exchanged);
-    return {csvRecord(header), csvRecord(row)};
+    return {core::csvRecord(header), core::csvRecord(row)};
 }
 
 QStringList liveTable(const QList<UnitRecord> &units, const QString &heading, double now, int width,
@@ -226,8 +226,8 @@ QStringList liveTable(const QList<UnitRecord> &units, const QString &heading, do
     columns.append({QStringLiteral("age"), 5, 20, [now](const UnitRecord &unit, bool seen) {
                         return seen ? age(now - unit.lastAnswerAt) : QStringLiteral("-");
                     }});
-    for (int channel = 0; channel < kChannels; ++channel)
-        columns.append({QStringLiteral("ch%1").arg(channel + 1), 5, kChannels - channel,
+    for (int channel = 0; channel < core::kChannels; ++channel)
+        columns.append({QStringLiteral("ch%1").arg(channel + 1), 5, core::kChannels - channel,
                         [channel](const UnitRecord &unit, bool seen) {
                             return seen ? unit.last.counts[channel] : QStringLiteral("-");
                         }});
@@ -332,7 +332,7 @@ QStringList lostCsv(const QString &time, int unit, const QString &error)
 {
     QStringList row{time, QString::number(unit), QStringLiteral("lost"), QString(),
                     QStringLiteral("0")};
-    for (int field = 0; field < 2 * kChannels; ++field)
+    for (int field = 0; field < 2 * core::kChannels; ++field)
         row << QString();
     return row + QStringList{error, QString()};
 }

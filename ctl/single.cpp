@@ -57,12 +57,12 @@ QString badText(const Request &request, const Verdict &verdict, const Exchanged 
 {
     return QStringLiteral("unit %1, %2: bad answer: %3\n  answer: %4")
         .arg(request.unitText, commandName(request.command), verdict.problem,
-             visibleBytes(exchanged.answer));
+             core::visibleBytes(exchanged.answer));
 }
 
 } // namespace
 
-int runSingle(const Options &options, ExchangeLog *log, const Answered &answered)
+int runSingle(const Options &options, link::ExchangeLog *log, const Answered &answered)
 {
     const Request request = requestOf(options);
     OpenPort open(options.port);
@@ -73,7 +73,8 @@ int runSingle(const Options &options, ExchangeLog *log, const Answered &answered
     const Verdict verdict = judgeAnswer(request, exchanged.answer);
     reportStray(exchanged);
 
-    if (request.command == Command::ReturnCount) {
+    switch (answerForm(request.command)) {
+    case core::AnswerForm::Count:
         switch (options.format) {
         case Format::Json:
             standardOutput().writeLine(countJson(request, verdict, exchanged));
@@ -89,20 +90,22 @@ int runSingle(const Options &options, ExchangeLog *log, const Answered &answered
             }
             break;
         }
-    } else {
-        standardOutput().writeLine(QStringLiteral("sent:   %1").arg(visibleBytes(sent)));
+        break;
+    case core::AnswerForm::Acknowledgement:
+        standardOutput().writeLine(QStringLiteral("sent:   %1").arg(core::visibleBytes(sent)));
         standardOutput().writeLine(
-            QStringLiteral("answer: %1").arg(visibleBytes(exchanged.answer)));
+            QStringLiteral("answer: %1").arg(core::visibleBytes(exchanged.answer)));
         if (verdict.good())
             standardOutput().writeLine(QStringLiteral("unit %1 acknowledged %2 in %3 ms")
                                            .arg(request.unitText, commandName(request.command))
                                            .arg(qRound(exchanged.seconds * 1000.0)));
+        break;
     }
     if (verdict.kind == Verdict::Kind::Silent)
         writeErrLine(silenceText(request, options));
     else if (verdict.kind == Verdict::Kind::Bad)
         writeErrLine(badText(request, verdict, exchanged));
-    return interrupted() ? interruptStatus() : statusOf(verdict);
+    return core::interrupted() ? interruptStatus() : statusOf(verdict);
 }
 
 } // namespace kvt::ctl

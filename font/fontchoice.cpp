@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <array>
 
-namespace kvt {
+namespace kvt::font {
 
 namespace {
 
@@ -82,4 +82,4 @@ QFont msSansSerif(qreal points)
     return font;
 }
 
-} // namespace kvt
+} // namespace kvt::font

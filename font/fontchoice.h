@@ -3,7 +3,7 @@
 #include <QFont>
 #include <QStringList>
 
-namespace kvt {
+namespace kvt::font {
 
 // The font the windows and the reports are drawn in.
 //
@@ -26,4 +26,4 @@ qreal fallbackScale(const QFont &font);
 // straight to it.
 QString msSansSerifFamily(const QStringList &installed);
 
-} // namespace kvt
+} // namespace kvt::font

@@ -18,7 +18,7 @@ int main(int argc, char *argv[])
     const int status = kvt::kvtctl::runKvtctl(arguments);
     // A database's write given up on is still in its driver on a thread of its own: the program
     // ends here, its outputs written, rather than unload the driver under it.
-    if (kvt::workGivenUp()) {
+    if (kvt::core::workGivenUp()) {
         std::fflush(nullptr);
         std::_Exit(status);
     }

@@ -42,19 +42,19 @@ int finished(int status, qint64 lostLogRows = 0, Judged judged = Judged::ByEnd)
         return status;
     if (output.failed() || lostLogRows > 0)
         return core::kExitOutputError;
-    if (status == core::kExitOk && interrupted() && judged == Judged::ByEnd)
+    if (status == core::kExitOk && core::interrupted() && judged == Judged::ByEnd)
         return ctl::interruptStatus();
     return status;
 }
 
 // Opens --log (none without a file); false, after saying why, with the status to end with.
 bool openLogFile(const QString &file, const ctl::Answered &answered,
-                 std::unique_ptr<ExchangeLog> &log, int &status)
+                 std::unique_ptr<link::ExchangeLog> &log, int &status)
 {
     try {
         log = ctl::openLog(file, answered);
         return true;
-    } catch (const ExchangeLogError &error) {
+    } catch (const link::ExchangeLogError &error) {
         ctl::writeErrLine(QString::fromStdString(error.what()));
         status = error.otherRecord ? core::kExitUsage : core::kExitOutputError;
         return false;
@@ -63,7 +63,7 @@ bool openLogFile(const QString &file, const ctl::Answered &answered,
 
 // The log's rows still on their way to a pipe have a moment more, and are then given up: how
 // many were.
-qint64 closeLog(const std::unique_ptr<ExchangeLog> &log)
+qint64 closeLog(const std::unique_ptr<link::ExchangeLog> &log)
 {
     if (!log)
         return 0;
@@ -89,7 +89,8 @@ QList<station::RunFile> runFiles(const station::StationOptions &options)
 
 int runStation(const QStringList &arguments)
 {
-    const Parsed<station::StationOptions> parsed = station::parseStationCommandLine(arguments);
+    const core::Parsed<station::StationOptions> parsed =
+        station::parseStationCommandLine(arguments);
     if (!parsed.ok()) {
         ctl::writeErrLine(parsed.error);
         std::fputs("Try 'kvtctl --help'.\n", stderr);
@@ -114,7 +115,7 @@ int runStation(const QStringList &arguments)
     switch (parsed.value.action) {
     case station::StationOptions::Action::Test: {
         const auto answered = std::make_shared<QByteArray>();
-        std::unique_ptr<ExchangeLog> log;
+        std::unique_ptr<link::ExchangeLog> log;
         int status = core::kExitOk;
         if (!openLogFile(parsed.value.logFile, answered, log, status))
             return status;
@@ -137,7 +138,7 @@ int runKvtctl(const QStringList &arguments)
 {
     if (station::isStationCommand(arguments))
         return runStation(arguments);
-    const Parsed<ctl::Options> parsed = ctl::parseCommandLine(arguments);
+    const core::Parsed<ctl::Options> parsed = ctl::parseCommandLine(arguments);
     if (!parsed.ok()) {
         ctl::writeErrLine(parsed.error);
         std::fputs("Try 'kvtctl --help'.\n", stderr);
@@ -152,7 +153,7 @@ int runKvtctl(const QStringList &arguments)
         ctl::standardOutput().writeLine(QStringLiteral("kvtctl ") + QLatin1String(kVersion));
         return finished(core::kExitOk);
     case ctl::Action::Ports:
-        ctl::standardOutput().write(portTable(listPorts()).toUtf8());
+        ctl::standardOutput().write(link::portTable(link::listPorts()).toUtf8());
         return finished(core::kExitOk);
     case ctl::Action::Report:
         return ctl::runReportHelper(options.reportArguments);
@@ -162,7 +163,7 @@ int runKvtctl(const QStringList &arguments)
 
     // The two records take rows of their own kinds; in one file they would mix.
     if (!options.csvFile.isEmpty() && !options.logFile.isEmpty() &&
-        logfile::sameFile(options.csvFile, options.logFile)) {
+        link::sameFile(options.csvFile, options.logFile)) {
         ctl::writeErrLine(
             QStringLiteral("--log and --csv name the same file, %1; give each its own")
                 .arg(options.csvFile));
@@ -170,7 +171,7 @@ int runKvtctl(const QStringList &arguments)
     }
     for (const QString *other : {&options.csvFile, &options.logFile}) {
         if (!options.eventsFile.isEmpty() && options.eventsFile != u"-" && !other->isEmpty() &&
-            logfile::sameFile(options.eventsFile, *other)) {
+            link::sameFile(options.eventsFile, *other)) {
             ctl::writeErrLine(
                 QStringLiteral("--events and --%1 name the same file, %2; give each its own")
                     .arg(other == &options.csvFile ? QStringLiteral("csv") : QStringLiteral("log"),
@@ -179,16 +180,16 @@ int runKvtctl(const QStringList &arguments)
         }
     }
     const auto answered = std::make_shared<QByteArray>();
-    std::unique_ptr<ExchangeLog> log;
+    std::unique_ptr<link::ExchangeLog> log;
     int status = core::kExitUnavailable;
     if (!openLogFile(options.logFile, answered, log, status))
         return status;
-    watchInterrupts();
+    core::watchInterrupts();
     status = core::kExitUnavailable;
     try {
         status = options.action == ctl::Action::Scan ? ctl::runScan(options, log.get(), answered)
                                                      : ctl::runSingle(options, log.get(), answered);
-    } catch (const PortError &error) {
+    } catch (const core::PortError &error) {
         ctl::writeErrLine(error.message());
     }
     return finished(status, closeLog(log), Judged::ByRecord);

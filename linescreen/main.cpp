@@ -28,7 +28,7 @@ bool print(FILE *stream, const QString &text)
 
 int refuse(const QString &error)
 {
-    print(stderr, QStringLiteral("kvtstation: %1\n").arg(kvt::safeLines(error)) +
+    print(stderr, QStringLiteral("kvtstation: %1\n").arg(kvt::core::safeLines(error)) +
                       kvt::linescreen::stationUsage());
     return kvt::core::kExitUsage;
 }
@@ -37,12 +37,12 @@ int refuse(const QString &error)
 
 int main(int argc, char *argv[])
 {
-    kvt::attachParentConsole();
+    kvt::window::attachParentConsole();
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
     const QString settingsFile = kvt::linescreen::stationSettingsFile();
-    const kvt::Parsed<StationStart> read =
+    const kvt::core::Parsed<StationStart> read =
         kvt::linescreen::readStationStart(arguments, settingsFile);
     if (!read.ok())
         return refuse(read.error);
@@ -57,21 +57,23 @@ int main(int argc, char *argv[])
                    ? kvt::core::kExitOk
                    : kvt::core::kExitWindowFailure;
     case StationStart::Action::ListPorts:
-        return print(stdout, kvt::portTable(kvt::listPorts())) ? kvt::core::kExitOk
-                                                               : kvt::core::kExitWindowFailure;
+        return print(stdout, kvt::link::portTable(kvt::link::listPorts()))
+                   ? kvt::core::kExitOk
+                   : kvt::core::kExitWindowFailure;
     case StationStart::Action::ShowWindow:
         break;
     }
     const kvt::station::LoadedPlan plan = kvt::station::loadPlan(start.settings.line.planFile);
     if (!plan.error.isEmpty())
         return refuse(plan.error);
-    if (const QString missing = kvt::missingDisplay(QStringLiteral("kvtstation"), start.platform);
+    if (const QString missing =
+            kvt::window::missingDisplay(QStringLiteral("kvtstation"), start.platform);
         !missing.isEmpty()) {
         print(stderr, missing + u'\n');
         return kvt::core::kExitWindowFailure;
     }
 
-    std::optional<kvt::QuietRuntimeDirWarning> quiet(std::in_place);
+    std::optional<kvt::core::QuietRuntimeDirWarning> quiet(std::in_place);
     QApplication app(argc, argv);
     quiet.reset();
     QGuiApplication::setDesktopFileName(QStringLiteral("org.kvttools.kvtstation"));

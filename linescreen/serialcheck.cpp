@@ -2,9 +2,9 @@
 
 namespace kvt::linescreen {
 
-Parsed<SerialPattern> parseSerialPattern(const QString &text)
+core::Parsed<SerialPattern> parseSerialPattern(const QString &text)
 {
-    Parsed<SerialPattern> parsed;
+    core::Parsed<SerialPattern> parsed;
     parsed.value.text = text;
     if (text.isEmpty())
         return parsed;

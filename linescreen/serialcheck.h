@@ -13,7 +13,7 @@ struct SerialPattern {
     QString text;
     QRegularExpression whole;
 };
-Parsed<SerialPattern> parseSerialPattern(const QString &text);
+core::Parsed<SerialPattern> parseSerialPattern(const QString &text);
 
 // Why a serial is not tested, for the operator: an empty text, a control character (a scanner
 // set up wrong), or no match of the station's pattern; empty when it may be tested.

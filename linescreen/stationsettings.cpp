@@ -17,7 +17,7 @@ using Values = QMap<QString, QString>;
 const QString kPattern = QStringLiteral("serial-pattern");
 
 // The line's values read as `kvtctl test` reads them.
-Parsed<station::StationOptions> lineOptions(const Values &values)
+core::Parsed<station::StationOptions> lineOptions(const Values &values)
 {
     QStringList arguments{QStringLiteral("test")};
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
@@ -45,9 +45,9 @@ QString checkEach(const Values &values, const QString &source)
     return {};
 }
 
-Parsed<Values> fileValues(const QString &file)
+core::Parsed<Values> fileValues(const QString &file)
 {
-    Parsed<Values> read;
+    core::Parsed<Values> read;
     if (file.isEmpty() || !QFileInfo::exists(file))
         return read;
     QSettings settings(file, QSettings::IniFormat);
@@ -85,15 +85,16 @@ QString stationSettingsFile()
         .filePath(QStringLiteral("kvt/station.conf"));
 }
 
-Parsed<StationStart> readStationStart(const QStringList &arguments, const QString &settingsFile)
+core::Parsed<StationStart> readStationStart(const QStringList &arguments,
+                                            const QString &settingsFile)
 {
-    Parsed<StationStart> read;
+    core::Parsed<StationStart> read;
     StationStart &start = read.value;
     const auto fail = [&](const QString &error) {
         read.error = error;
         return read;
     };
-    const QStringList ours = withoutQtOptions(arguments, start.platform);
+    const QStringList ours = window::withoutQtOptions(arguments, start.platform);
     Values given;
     for (qsizetype i = 1; i < ours.size(); ++i) {
         const QString &argument = ours[i];
@@ -129,7 +130,7 @@ Parsed<StationStart> readStationStart(const QStringList &arguments, const QStrin
     if (start.action == StationStart::Action::ListPorts)
         return read;
 
-    const Parsed<Values> file = fileValues(settingsFile);
+    const core::Parsed<Values> file = fileValues(settingsFile);
     if (!file.ok())
         return fail(file.error);
     if (const QString error = checkEach(file.value, settingsFile); !error.isEmpty())
@@ -139,7 +140,7 @@ Parsed<StationStart> readStationStart(const QStringList &arguments, const QStrin
 
     Values merged = file.value;
     merged.insert(given);
-    const Parsed<station::StationOptions> line = lineOptions(merged);
+    const core::Parsed<station::StationOptions> line = lineOptions(merged);
     if (!line.ok())
         return fail(line.error);
     start.settings.line = line.value;

@@ -34,7 +34,8 @@ QString stationSettingsFile();
 // The command line (the program's name first) over the settings file: an option wins over its
 // key. Each value is read by kvtctl test's own readers; a bad one, or an unknown option or key,
 // is an error that names it, and where it came from.
-Parsed<StationStart> readStationStart(const QStringList &arguments, const QString &settingsFile);
+core::Parsed<StationStart> readStationStart(const QStringList &arguments,
+                                            const QString &settingsFile);
 
 QString stationHelp(const QString &settingsFile);
 QString stationUsage();

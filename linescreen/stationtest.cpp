@@ -55,7 +55,7 @@ TestRecord runStationTest(const StationSettings &settings, const StationPlan &pl
         runner->setProgress(progress.started, progress.finished);
         runner->setStopAsked(progress.stop);
         runner->run(plan.plan);
-    } catch (const PortError &error) {
+    } catch (const core::PortError &error) {
         portFailed = true;
         record.problem = error.message();
     }

@@ -58,7 +58,7 @@ void appendRow(QTableWidget *t, const QStringList &cells)
 QString planLine(const QString &name, const QString &hash)
 {
     return QStringLiteral("plan %1 (%2)")
-        .arg(name.isEmpty() ? QStringLiteral("(unnamed)") : safeText(name), hash.left(8));
+        .arg(name.isEmpty() ? QStringLiteral("(unnamed)") : core::safeText(name), hash.left(8));
 }
 
 } // namespace
@@ -287,13 +287,13 @@ void StationWindow::onTestStarted(const QString &serial, int attempt)
 
 void StationWindow::onStepStarted(const QString &name)
 {
-    m_progress->setFormat(QStringLiteral("%v of %m steps: ") + safeText(name));
+    m_progress->setFormat(QStringLiteral("%v of %m steps: ") + core::safeText(name));
 }
 
 void StationWindow::onStepFinished(const records::StepRecord &step)
 {
-    appendRow(m_steps,
-              {safeText(step.name), safeText(step.measured), safeText(step.limit), step.verdict});
+    appendRow(m_steps, {core::safeText(step.name), core::safeText(step.measured),
+                        core::safeText(step.limit), step.verdict});
     m_progress->setValue(m_progress->value() + 1);
 }
 
@@ -343,8 +343,8 @@ void StationWindow::showState()
     QString records;
     if (!m_outbox.central)
         records = QStringLiteral("records: %1")
-                      .arg(safeText(m_outbox.where.isEmpty() ? QStringLiteral("station file")
-                                                             : m_outbox.where));
+                      .arg(core::safeText(m_outbox.where.isEmpty() ? QStringLiteral("station file")
+                                                                   : m_outbox.where));
     else if (m_outbox.waiting > 0)
         records = QStringLiteral("offline: %1 record%2 wait%3")
                       .arg(m_outbox.waiting)
@@ -355,7 +355,7 @@ void StationWindow::showState()
     else
         records = QStringLiteral("central server: not reached");
     m_state->setText(QStringLiteral("station %1 | operator %2 | %3 | port %4, unit %5 | %6")
-                         .arg(safeText(m_station), safeText(m_operator), m_planLine)
+                         .arg(core::safeText(m_station), core::safeText(m_operator), m_planLine)
                          .arg(m_settings.line.port)
                          .arg(m_settings.line.unitText, records));
     m_state->setAccessibleName(m_state->text());
@@ -373,7 +373,7 @@ void StationWindow::showHistory(const QList<records::TestRecord> &tests)
             outcome += QStringLiteral(" (retest %1)").arg(record.attempt);
         appendRow(m_history,
                   {record.startedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                   safeText(record.serial), outcome,
+                   core::safeText(record.serial), outcome,
                    failedStepLines(record).join(QStringLiteral("; "))});
     }
 }

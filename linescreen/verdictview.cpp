@@ -10,7 +10,7 @@ namespace {
 
 QString serialLine(const records::TestRecord &record)
 {
-    QString line = QStringLiteral("serial %1").arg(safeText(record.serial));
+    QString line = QStringLiteral("serial %1").arg(core::safeText(record.serial));
     if (record.attempt > 1)
         line += QStringLiteral(", retest %1").arg(record.attempt);
     return line;
@@ -23,7 +23,8 @@ QStringList failedStepLines(const records::TestRecord &record)
     QStringList lines;
     for (const records::StepRecord &step : record.steps) {
         if (step.verdict == u"fail")
-            lines << QStringLiteral("%1: %2").arg(safeText(step.name), safeText(step.message));
+            lines << QStringLiteral("%1: %2").arg(core::safeText(step.name),
+                                                  core::safeText(step.message));
     }
     return lines;
 }
@@ -35,7 +36,8 @@ VerdictView verdictOf(const records::TestRecord &record, const records::Kept &ke
     if (!kept.stored) {
         view.kind = VerdictView::Kind::Error;
         view.headline = QStringLiteral("ERROR");
-        lines << QStringLiteral("the record was kept nowhere: %1").arg(safeText(kept.problem));
+        lines
+            << QStringLiteral("the record was kept nowhere: %1").arg(core::safeText(kept.problem));
         view.detail = lines.join(u'\n');
         return view;
     }
@@ -52,12 +54,12 @@ VerdictView verdictOf(const records::TestRecord &record, const records::Kept &ke
     case Outcome::Error:
         view.kind = VerdictView::Kind::Error;
         view.headline = QStringLiteral("ERROR");
-        lines << safeText(record.problem);
+        lines << core::safeText(record.problem);
         break;
     case Outcome::Aborted:
         view.kind = VerdictView::Kind::Aborted;
         view.headline = QStringLiteral("ABORTED");
-        lines << safeText(record.problem);
+        lines << core::safeText(record.problem);
         break;
     }
     view.detail = lines.join(u'\n');
@@ -75,7 +77,7 @@ VerdictView testingView(const QString &serial, int attempt)
 VerdictView refusedView(const QString &serial, const QString &why)
 {
     return {VerdictView::Kind::Refused, QStringLiteral("NOT TESTED"),
-            QStringLiteral("\"%1\": %2").arg(safeText(serial), why)};
+            QStringLiteral("\"%1\": %2").arg(core::safeText(serial), why)};
 }
 
 VerdictView idleView()

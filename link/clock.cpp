@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-namespace kvt {
+namespace kvt::link {
 
 namespace {
 
@@ -48,4 +48,4 @@ ClockOverride::~ClockOverride()
     overridingClock() = nullptr;
 }
 
-} // namespace kvt
+} // namespace kvt::link

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-namespace kvt {
+namespace kvt::link {
 
 // Seconds on a monotonic clock. Unlike a clock of the time of day it never restarts at
 // midnight, so a wait begun just before midnight still ends on time.
@@ -28,4 +28,4 @@ public:
     ClockOverride &operator=(const ClockOverride &) = delete;
 };
 
-} // namespace kvt
+} // namespace kvt::link

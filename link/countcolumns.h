@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-namespace kvt {
+namespace kvt::link {
 
 // The exchange log's columns of a count reply, which kvt1 and kvtctl give their logs: the eight
 // counts and the eight alarm states (1 for an alarm) of a reply that passes the marker test,
@@ -12,4 +12,4 @@ namespace kvt {
 QStringList countHeader();
 QStringList countColumns(const LogRow &row);
 
-} // namespace kvt
+} // namespace kvt::link

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kvt {
+namespace kvt::link {
 
 // Why a device may not be opened, as the port's open and the port list both say it. Linux only
 // (deviceaccess_unix.cpp): on Windows a port held elsewhere is the one refusal there is.
@@ -24,4 +24,4 @@ QString permissionAdvice(const QString &device);
 // (ENOTTY, which Qt reports as an unsupported operation: terminalCallsFailed), as on /dev/null.
 QString notATerminal(const QString &device, bool terminalCallsFailed);
 
-} // namespace kvt
+} // namespace kvt::link

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace kvt {
+namespace kvt::link {
 
 bool mayNotOpen(const QString &device)
 {
@@ -38,7 +38,7 @@ QString permissionAdvice(const QString &device)
     if (!group.isEmpty() && group != u"root")
         return QStringLiteral("permission denied. Ask to be made a member of the group \"%1\", "
                               "which owns the device (sudo adduser %2 %1), then log in again.")
-            .arg(group, loginName().isEmpty() ? QStringLiteral("$USER") : loginName());
+            .arg(group, core::loginName().isEmpty() ? QStringLiteral("$USER") : core::loginName());
     return QStringLiteral("permission denied. Ask to be made a member of the group that owns "
                           "the device, on Debian \"dialout\", then log in again.");
 }
@@ -61,4 +61,4 @@ QString notATerminal(const QString &device, bool terminalCallsFailed)
     return {};
 }
 
-} // namespace kvt
+} // namespace kvt::link

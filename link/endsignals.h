@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-namespace kvt {
+namespace kvt::link {
 
 // SIGTERM, SIGHUP and SIGINT end the program as Exit does (endProgram(0)): RTS dropped, the
 // ports closed and their locks released, status 0 (1 while a failure is being shown). SIGPIPE
@@ -19,4 +19,4 @@ int endSignalFd();
 // Sleeps for the duration unless a signal asks for the end first, which then comes at once.
 void sleepUnlessEnded(std::chrono::nanoseconds duration);
 
-} // namespace kvt
+} // namespace kvt::link

@@ -12,7 +12,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-namespace kvt {
+namespace kvt::link {
 
 namespace {
 
@@ -29,17 +29,17 @@ void endOnSignals()
     ::signal(SIGPIPE, SIG_IGN);
     // So is a log grown past the size limit (ulimit -f).
     ::signal(SIGXFSZ, SIG_IGN);
-    if (g_endsOnSignals || !catchEndSignals())
+    if (g_endsOnSignals || !core::catchEndSignals())
         return;
     g_endsOnSignals = true;
     // Heard in every event loop there is: the main loop, a reply wait, a message box.
-    auto *notifier = new QSocketNotifier(endSignalPipe(), QSocketNotifier::Read, qApp);
+    auto *notifier = new QSocketNotifier(core::endSignalPipe(), QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] { endOnSignal(); });
 }
 
 int endSignalFd()
 {
-    return g_endsOnSignals ? endSignalPipe() : -1;
+    return g_endsOnSignals ? core::endSignalPipe() : -1;
 }
 
 void endOnSignal()
@@ -60,4 +60,4 @@ void sleepUnlessEnded(std::chrono::nanoseconds duration)
         endOnSignal();
 }
 
-} // namespace kvt
+} // namespace kvt::link

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <windows.h>
 
-namespace kvt {
+namespace kvt::link {
 
 namespace {
 
@@ -23,10 +23,10 @@ bool g_endsOnSignals = false;
 // which Qt delivers as a close event.
 void endOnSignals()
 {
-    if (g_endsOnSignals || !catchEndSignals())
+    if (g_endsOnSignals || !core::catchEndSignals())
         return;
     g_endsOnSignals = true;
-    auto *notifier = new QWinEventNotifier(endSignalEvent(), qApp);
+    auto *notifier = new QWinEventNotifier(core::endSignalEvent(), qApp);
     QObject::connect(notifier, &QWinEventNotifier::activated, qApp, [] { endOnSignal(); });
 }
 
@@ -48,8 +48,8 @@ void sleepUnlessEnded(std::chrono::nanoseconds duration)
         ::Sleep(wait);
         return;
     }
-    if (::WaitForSingleObject(endSignalEvent(), wait) == WAIT_OBJECT_0)
+    if (::WaitForSingleObject(core::endSignalEvent(), wait) == WAIT_OBJECT_0)
         endOnSignal();
 }
 
-} // namespace kvt
+} // namespace kvt::link

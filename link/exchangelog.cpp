@@ -12,7 +12,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace kvt {
+namespace kvt::link {
 
 namespace {
 
@@ -50,15 +50,15 @@ ExchangeLog::ExchangeLog(const QString &path, const QString &program, const QStr
     , m_ownColumns(int(ownHeader.size()))
     , m_columns(std::move(columns))
 {
-    switch (m_file.open(path, csvLine(header(ownHeader)))) {
+    switch (m_file.open(path, core::csvLine(header(ownHeader)))) {
     case RecordFile::Opened::Ok:
         break;
     case RecordFile::Opened::CannotOpen:
         throw ExchangeLogError(
-            u"cannot open the log %1: %2."_s.arg(path, logfile::errorText(m_file.error())), false);
+            u"cannot open the log %1: %2."_s.arg(path, errorText(m_file.error())), false);
     case RecordFile::Opened::CannotWrite:
         throw ExchangeLogError(
-            u"cannot write the log %1: %2."_s.arg(path, logfile::errorText(m_file.error())), false);
+            u"cannot write the log %1: %2."_s.arg(path, errorText(m_file.error())), false);
     case RecordFile::Opened::OtherRecord:
         throw ExchangeLogError(
             u"the log %1 holds another record (its first line is not the "
@@ -95,7 +95,7 @@ void ExchangeLog::close()
     if (m_givenUp > 0)
         std::fprintf(stderr, "%s: %lld rows of the log %s were given up: nothing read them.\n",
                      qUtf8Printable(m_program), static_cast<long long>(m_givenUp),
-                     qUtf8Printable(safeText(m_path)));
+                     qUtf8Printable(core::safeText(m_path)));
 }
 
 void ExchangeLog::setColumns(Columns columns)
@@ -122,16 +122,13 @@ void ExchangeLog::record(LogRow::Direction direction, int portNumber, const QStr
     if (direction == LogRow::Direction::Sent)
         m_sentAt.insert(waitDepth, own);
 
-    const QStringList fields = QStringList{recordTime(),
-                                           m_program,
-                                           QString::number(portNumber),
-                                           device,
-                                           directionWord(direction),
-                                           QString::number(bytes.size()),
-                                           visibleBytes(bytes),
-                                           QString::fromLatin1(bytes.toHex(' ').toUpper())} +
-                               own;
-    const QByteArray line = csvLine(fields);
+    const QStringList fields =
+        QStringList{core::recordTime(),          m_program,
+                    QString::number(portNumber), device,
+                    directionWord(direction),    QString::number(bytes.size()),
+                    core::visibleBytes(bytes),   QString::fromLatin1(bytes.toHex(' ').toUpper())} +
+        own;
+    const QByteArray line = core::csvLine(fields);
     {
         const std::lock_guard lock(m_mutex);
         if (m_regular)
@@ -141,7 +138,7 @@ void ExchangeLog::record(LogRow::Direction direction, int portNumber, const QStr
     }
     // A write into a file's page cache takes microseconds and survives the program's crash.
     if (m_regular)
-        reportWrite(logfile::writeAll(m_fd, line).error);
+        reportWrite(writeAll(m_fd, line).error);
     m_wake.notify_one();
 }
 
@@ -153,8 +150,8 @@ void ExchangeLog::reportWrite(int error)
         std::fprintf(stderr,
                      "%s: cannot write the log %s: %s; exchanges are not recorded while this "
                      "lasts.\n",
-                     qUtf8Printable(m_program), qUtf8Printable(safeText(m_path)),
-                     qUtf8Printable(logfile::errorText(error)));
+                     qUtf8Printable(m_program), qUtf8Printable(core::safeText(m_path)),
+                     qUtf8Printable(errorText(error)));
     m_failed = error != 0;
 }
 
@@ -168,7 +165,7 @@ void ExchangeLog::writeLoop()
             m_writing = true;
             lock.unlock();
             // On the disk, not only in the page cache: a pulled plug loses nothing written.
-            logfile::syncData(m_fd);
+            syncData(m_fd);
             lock.lock();
         } else if (!m_queue.empty()) {
             const QByteArray line = m_queue.front();
@@ -195,8 +192,8 @@ void ExchangeLog::writeToPipe(const QByteArray &line)
         const bool stopping = m_stop.load();
         if (stopping && !m_endBound)
             m_endBound = QDeadlineTimer(kEndBoundMs);
-        const logfile::WriteResult wrote =
-            logfile::writeAll(m_fd, rest, stopping ? *m_endBound : QDeadlineTimer(kStopCheckMs));
+        const WriteResult wrote =
+            writeAll(m_fd, rest, stopping ? *m_endBound : QDeadlineTimer(kStopCheckMs));
         rest = rest.sliced(wrote.written);
         if (wrote.error != 0 || rest.isEmpty()) {
             reportWrite(wrote.error);
@@ -224,4 +221,4 @@ void ExchangeLog::flushAll()
         log->flush();
 }
 
-} // namespace kvt
+} // namespace kvt::link

@@ -17,7 +17,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace kvt {
+namespace kvt::link {
 
 // Why a log could not be opened, as a sentence for the user. `otherRecord`: the file holds
 // another kind of record, which is the user's choice of file rather than a fault of the output.
@@ -117,4 +117,4 @@ private:
     std::thread m_writer;
 };
 
-} // namespace kvt
+} // namespace kvt::link

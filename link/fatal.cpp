@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace kvt {
+namespace kvt::link {
 
 namespace {
 
@@ -28,11 +28,11 @@ bool g_reporting = false;
 
 } // namespace
 
-void fatal(const PortError &error)
+void fatal(const core::PortError &error)
 {
+    // A second failure while the first one's message is shown.
     if (g_reporting)
-        endProgram(
-            core::kExitWindowFailure); // a second failure while the first one's message is shown
+        endProgram(core::kExitWindowFailure);
     g_reporting = true;
     // The message may wait long for its reader; an RS-485 line must be free meanwhile.
     SerialPort::dropRtsEverywhere();
@@ -80,4 +80,4 @@ void setFatalAdvice(FatalAdvice advise)
     advice() = std::move(advise);
 }
 
-} // namespace kvt
+} // namespace kvt::link

@@ -4,14 +4,16 @@
 
 #include <functional>
 
-namespace kvt {
-
+namespace kvt::core {
 class PortError;
+}
+
+namespace kvt::link {
 
 // The programs' one error path: the message goes to standard error and to the presenter (a
 // window program shows it in a message box), and once the user has read it the program ends
 // with a non-zero status. Nothing is resumed.
-[[noreturn]] void fatal(const PortError &error);
+[[noreturn]] void fatal(const core::PortError &error);
 
 // Whether fatal() is showing its message: the program ends as a failure, whatever ends it.
 bool failing();
@@ -28,7 +30,7 @@ bool hasFatalPresenter();
 
 // What the user can do about an error, said after its message on a line of its own (empty
 // when there is nothing to add).
-using FatalAdvice = std::function<QString(const PortError &error)>;
+using FatalAdvice = std::function<QString(const core::PortError &error)>;
 void setFatalAdvice(FatalAdvice advice);
 
-} // namespace kvt
+} // namespace kvt::link

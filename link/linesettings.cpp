@@ -4,14 +4,15 @@
 
 #include <QStringList>
 
-namespace kvt {
+namespace kvt::link {
 
 namespace {
 
 [[noreturn]] void malformed(const QString &text, const QString &why)
 {
-    throw PortError(PortError::Kind::BadSettings,
-                    QStringLiteral("The line settings \"%1\" are malformed: %2.").arg(text, why));
+    throw core::PortError(
+        core::PortError::Kind::BadSettings,
+        QStringLiteral("The line settings \"%1\" are malformed: %2.").arg(text, why));
 }
 
 } // namespace
@@ -59,4 +60,4 @@ LineSettings parseLineSettings(const QString &text)
     return settings;
 }
 
-} // namespace kvt
+} // namespace kvt::link

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kvt {
+namespace kvt::link {
 
 // A settings text such as "9600,N,8,1": baud rate, parity (N, E, O, M, S), data bits (5 to 8)
 // and stop bits (1, 1.5, 2).
@@ -22,4 +22,4 @@ struct LineSettings {
 // Throws PortError (BadSettings) for a malformed text.
 LineSettings parseLineSettings(const QString &text);
 
-} // namespace kvt
+} // namespace kvt::link

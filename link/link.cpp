@@ -17,7 +17,7 @@
 #include <cmath>
 #include <limits>
 
-namespace kvt {
+namespace kvt::link {
 
 namespace {
 
@@ -28,14 +28,14 @@ template <typename Operation> auto guarded(Operation operation)
 {
     try {
         return operation();
-    } catch (const PortError &error) {
+    } catch (const core::PortError &error) {
         fatal(error);
     }
 }
 
 void configureAndOpen(Port &port, const QString &portText, bool rtsAtOpen)
 {
-    port.setPortNumber(portNumber(portText));
+    port.setPortNumber(core::portNumber(portText));
     port.setSettings(QString::fromLatin1(kLineSettings));
     port.setInputLength(0);
     if (rtsAtOpen)
@@ -79,7 +79,7 @@ void ReopenPort(Port &port, const QString &portText, bool rtsAtOpen)
 
 void SendFrame(Port &port, const QString &frame)
 {
-    guarded([&] { port.write(lineBytes(frame)); });
+    guarded([&] { port.write(core::lineBytes(frame)); });
 }
 
 void raiseRts(Port &port)
@@ -114,7 +114,7 @@ QString CollectReply(Port &port, double limitSeconds, qint16 moreThanBytes)
         QCoreApplication::processEvents(flags | QEventLoop::WaitForMoreEvents);
         QCoreApplication::processEvents(flags);
     }
-    return lineText(guarded([&] { return port.readAll(); }));
+    return core::lineText(guarded([&] { return port.readAll(); }));
 }
 
 void HoldPause(double seconds)
@@ -138,4 +138,4 @@ bool refusesDeeperCommands(int depth)
     return depth > kMaxReplyWaitNesting;
 }
 
-} // namespace kvt
+} // namespace kvt::link

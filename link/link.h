@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kvt {
+namespace kvt::link {
 
 class Port;
 
@@ -41,4 +41,4 @@ int replyWaitDepth();
 // start a command, and so a wait one level deeper, is refused.
 bool refusesDeeperCommands(int depth);
 
-} // namespace kvt
+} // namespace kvt::link

@@ -5,7 +5,7 @@
 #include <QDeadlineTimer>
 #include <QString>
 
-namespace kvt::logfile {
+namespace kvt::link {
 
 // The exchange log's file on the platform's own calls (logfile_unix.cpp, logfile_win.cpp).
 
@@ -51,4 +51,4 @@ QString errorText(int error);
 void syncData(int fd);
 void closeFile(int fd);
 
-} // namespace kvt::logfile
+} // namespace kvt::link

@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace kvt::logfile {
+namespace kvt::link {
 
 int openForAppend(const QString &path)
 {
@@ -37,7 +37,7 @@ void unlockFile(int fd)
 
 bool sameFile(const QString &a, const QString &b)
 {
-    return kvt::sameFile(a, b);
+    return core::sameFile(a, b);
 }
 
 bool isRegularFile(int fd, qint64 &size)
@@ -143,4 +143,4 @@ void closeFile(int fd)
     ::close(fd);
 }
 
-} // namespace kvt::logfile
+} // namespace kvt::link

@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <windows.h>
 
-namespace kvt::logfile {
+namespace kvt::link {
 
 int openForAppend(const QString &path)
 {
@@ -36,7 +36,7 @@ void unlockFile(int fd)
 
 bool sameFile(const QString &a, const QString &b)
 {
-    return kvt::sameFile(a, b);
+    return core::sameFile(a, b);
 }
 
 bool isRegularFile(int fd, qint64 &size)
@@ -101,4 +101,4 @@ void closeFile(int fd)
     ::_close(fd);
 }
 
-} // namespace kvt::logfile
+} // namespace kvt::link

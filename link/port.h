@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace kvt {
+namespace kvt::link {
 
 // The port operations both programs use, and no others. Implementations throw PortError
 // when an operation fails; the link operations (link.h) turn that into the error path.
@@ -30,4 +30,4 @@ protected:
     Port &operator=(const Port &) = delete;
 };
 
-} // namespace kvt
+} // namespace kvt::link

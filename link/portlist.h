@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace kvt {
+namespace kvt::link {
 
 // One port number that names a device now.
 struct ListedPort {
@@ -61,4 +61,4 @@ QString portTable(const PortList &list);
 // adapter to a built-in port.
 QString portsInBrief(const PortList &list, const QString &program);
 
-} // namespace kvt
+} // namespace kvt::link

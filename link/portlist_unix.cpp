@@ -21,7 +21,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace kvt {
+namespace kvt::link {
 
 namespace {
 
@@ -60,15 +60,17 @@ QString groupOf(const QString &device)
     return group.isEmpty() ? QString() : u" (group %1)"_s.arg(group);
 }
 
-QString stateOf(const ListedPort &port, const PortHolders &holders)
+QString stateOf(const ListedPort &port, const ports::PortHolders &holders)
 {
     const QString &device = port.device;
-    const std::optional<PortHolder> holder = holders.holderOf(device);
+    const std::optional<ports::PortHolder> holder = holders.holderOf(device);
     // A simulator keeps its end of the line open: it offers the port, it does not take it.
     if (port.found == ListedPort::Found::Alias) {
-        const AliasState alias = aliasState(port.alias);
-        if (alias.claim == AliasClaim::Simulator && (!holder || holder->pid == alias.owner.pid))
-            return u"offered by %1"_s.arg(PortHolder{alias.owner.pid, alias.owner.program}.text());
+        const ports::AliasState alias = ports::aliasState(port.alias);
+        if (alias.claim == ports::AliasClaim::Simulator &&
+            (!holder || holder->pid == alias.owner.pid))
+            return u"offered by %1"_s.arg(
+                ports::PortHolder{alias.owner.pid, alias.owner.program}.text());
     }
     if (holder)
         return u"in use by %1"_s.arg(holder->text());
@@ -96,7 +98,7 @@ QStringList byIdNamesOf(const QString &device, const QString &byIdDirectory)
 // and who holds what.
 struct Machine {
     QHash<QString, QSerialPortInfo> infos;
-    PortHolders holders;
+    ports::PortHolders holders;
     QString byIdDirectory;
 };
 
@@ -124,12 +126,12 @@ PortList listPorts(const QString &byIdDirectory)
     Machine machine;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
         machine.infos.insert(canonical(info.systemLocation()), info);
-    machine.holders = PortHolders::read();
+    machine.holders = ports::PortHolders::read();
     machine.byIdDirectory = byIdDirectory;
 
     QList<int> aliased;
     QList<std::pair<int, QString>> notes;
-    const QString directory = aliasDirectory();
+    const QString directory = ports::aliasDirectory();
     const QFileInfoList entries =
         QDir(directory).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
@@ -144,8 +146,8 @@ PortList listPorts(const QString &byIdDirectory)
         port.found = ListedPort::Found::Alias;
         port.alias = entry.filePath();
         try {
-            port.device = resolvePortDevice(*number);
-        } catch (const PortError &error) {
+            port.device = ports::resolvePortDevice(*number);
+        } catch (const core::PortError &error) {
             notes.append({*number, error.message()});
             continue;
         }
@@ -165,13 +167,13 @@ PortList listPorts(const QString &byIdDirectory)
     for (int number = 1; number <= kFixedRuleLast; ++number) {
         if (aliased.contains(number))
             continue; // the alias wins over the rule, whether it leads anywhere or not
-        if (canonical(fixedRuleDevice(number)).isEmpty())
+        if (canonical(ports::fixedRuleDevice(number)).isEmpty())
             continue;
         ListedPort port;
         port.number = number;
         try {
-            port.device = resolvePortDevice(number);
-        } catch (const PortError &error) {
+            port.device = ports::resolvePortDevice(number);
+        } catch (const core::PortError &error) {
             notes.append({number, error.message()});
             continue;
         }
@@ -184,4 +186,4 @@ PortList listPorts(const QString &byIdDirectory)
     return list;
 }
 
-} // namespace kvt
+} // namespace kvt::link

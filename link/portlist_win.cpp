@@ -7,7 +7,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace kvt {
+namespace kvt::link {
 
 namespace {
 
@@ -149,4 +149,4 @@ PortList listPorts(const QString &byIdDirectory)
     return list;
 }
 
-} // namespace kvt
+} // namespace kvt::link

@@ -8,7 +8,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace kvt {
+namespace kvt::link {
 
 namespace {
 
@@ -24,7 +24,7 @@ QString orDash(const QString &text)
 // call itself anything, and a file may be named anything.
 QString cell(const QString &text)
 {
-    return safeText(orDash(text));
+    return core::safeText(orDash(text));
 }
 
 } // namespace
@@ -32,12 +32,12 @@ QString cell(const QString &text)
 QString ListedPort::foundText() const
 {
     if (found == Found::Alias)
-        return u"alias %1 -> %2"_s.arg(QFileInfo(alias).fileName(), safeText(aliasTarget));
+        return u"alias %1 -> %2"_s.arg(QFileInfo(alias).fileName(), core::safeText(aliasTarget));
     if (found == Found::SystemName)
         return aliasTarget.isEmpty() ? u"system name"_s
-                                     : u"system name -> %1"_s.arg(safeText(aliasTarget));
+                                     : u"system name -> %1"_s.arg(core::safeText(aliasTarget));
     if (!byIdNames.isEmpty())
-        return u"by-id %1"_s.arg(safeText(byIdNames.join(u", "_s)));
+        return u"by-id %1"_s.arg(core::safeText(byIdNames.join(u", "_s)));
     return u"fixed rule"_s;
 }
 
@@ -88,7 +88,7 @@ QString portsInBrief(const PortList &list, const QString &program)
     QStringList items;
     for (qsizetype i = 0; i < named; ++i) {
         const ListedPort &port = list.ports.at(i);
-        QString detail = safeText(port.device);
+        QString detail = core::safeText(port.device);
         if (port.found == ListedPort::Found::Alias)
             detail += u", alias"_s;
         if (!port.description.isEmpty())
@@ -115,4 +115,4 @@ QString portsInBrief(const PortList &list, const QString &program)
         items.join(u", "_s), program, QString::number(example->number));
 }
 
-} // namespace kvt
+} // namespace kvt::link

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-namespace kvt {
+namespace kvt::link {
 
 namespace {
 
@@ -30,28 +30,28 @@ RecordFile::~RecordFile()
 void RecordFile::close()
 {
     if (m_fd >= 0)
-        logfile::closeFile(m_fd);
+        closeFile(m_fd);
     m_fd = -1;
 }
 
 RecordFile::Opened RecordFile::open(const QString &path, const QByteArray &header)
 {
     close();
-    m_fd = logfile::openForAppend(path);
+    m_fd = openForAppend(path);
     if (m_fd < 0) {
         m_error = errno;
         return Opened::CannotOpen;
     }
     qint64 size = 0;
-    m_regular = logfile::isRegularFile(m_fd, size);
+    m_regular = isRegularFile(m_fd, size);
     if (m_regular) {
         // Held until the header is in, so that a program started beside this one sees it.
-        logfile::lockFile(m_fd);
-        logfile::isRegularFile(m_fd, size);
+        lockFile(m_fd);
+        isRegularFile(m_fd, size);
     }
     Opened opened = Opened::Ok;
     if (m_regular && size > 0) {
-        QByteArray first = logfile::firstLine(path);
+        QByteArray first = firstLine(path);
         if (first.endsWith('\r'))
             first.chop(1);
         if (first != header.trimmed()) {
@@ -61,24 +61,22 @@ RecordFile::Opened RecordFile::open(const QString &path, const QByteArray &heade
             // another program writing its row at this moment, this only makes an empty line
             // after it, which readers pass over: O_APPEND puts each write whole after the other.
             const QByteArray lineEnd("\r\n");
-            if (const logfile::WriteResult wrote =
-                    logfile::writeAll(m_fd, lineEnd, QDeadlineTimer(2000));
+            if (const WriteResult wrote = writeAll(m_fd, lineEnd, QDeadlineTimer(2000));
                 !wrote.whole(lineEnd)) {
                 m_error = wrote.error != 0 ? wrote.error : EAGAIN;
                 opened = Opened::CannotWrite;
             }
         }
-    } else if (const logfile::WriteResult wrote =
-                   logfile::writeAll(m_fd, header, QDeadlineTimer(2000));
+    } else if (const WriteResult wrote = writeAll(m_fd, header, QDeadlineTimer(2000));
                !wrote.whole(header)) {
         m_error = wrote.error != 0 ? wrote.error : EAGAIN;
         opened = Opened::CannotWrite;
     }
     if (m_regular)
-        logfile::unlockFile(m_fd);
+        unlockFile(m_fd);
     if (opened != Opened::Ok)
         close();
     return opened;
 }
 
-} // namespace kvt
+} // namespace kvt::link

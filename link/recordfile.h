@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace kvt {
+namespace kvt::link {
 
 // A file that a program appends CSV records to under a header line: the exchange log, the scan
 // CSV. Opened without blocking (a FIFO that nobody reads is an error, never a hang), for
@@ -37,4 +37,4 @@ private:
     int m_error = 0;
 };
 
-} // namespace kvt
+} // namespace kvt::link

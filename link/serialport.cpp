@@ -3,7 +3,7 @@
 #include "core/safetext.h"
 #include "ports/portholder.h"
 
-namespace kvt {
+namespace kvt::link {
 
 QList<SerialPort *> &SerialPort::livePorts()
 {
@@ -45,12 +45,12 @@ QString SerialPort::where() const
 {
     return m_device.isEmpty()
                ? QStringLiteral("Port %1").arg(m_number)
-               : QStringLiteral("Port %1 (%2)").arg(m_number).arg(safeText(m_device));
+               : QStringLiteral("Port %1 (%2)").arg(m_number).arg(core::safeText(m_device));
 }
 
-void SerialPort::fail(PortError::Kind kind, const QString &what) const
+void SerialPort::fail(core::PortError::Kind kind, const QString &what) const
 {
-    throw PortError(kind, QStringLiteral("%1: %2").arg(where(), what));
+    throw core::PortError(kind, QStringLiteral("%1: %2").arg(where(), what));
 }
 
 void SerialPort::requireOpen() const
@@ -59,16 +59,16 @@ void SerialPort::requireOpen() const
         return;
     if (m_lost)
         throw *m_lost;
-    fail(PortError::Kind::Other, QStringLiteral("the port is not open."));
+    fail(core::PortError::Kind::Other, QStringLiteral("the port is not open."));
 }
 
 // "in use by socat, pid 4242" when the holder can be found.
 void SerialPort::failInUse()
 {
-    const std::optional<PortHolder> holder = findPortHolder(m_device);
-    fail(PortError::Kind::InUse,
+    const std::optional<ports::PortHolder> holder = ports::findPortHolder(m_device);
+    fail(core::PortError::Kind::InUse,
          QStringLiteral("the port is in use by %1.")
              .arg(holder ? holder->text() : QStringLiteral("another program")));
 }
 
-} // namespace kvt
+} // namespace kvt::link

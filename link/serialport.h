@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-namespace kvt {
+namespace kvt::link {
 
 class ExchangeLog;
 
@@ -64,7 +64,7 @@ Q_SIGNALS:
     // closed). The port has been closed already, and every later count, read or write throws
     // the same error until the next open. The programs do not act on it: the next operation
     // reports the loss.
-    void deviceLost(const kvt::PortError &error);
+    void deviceLost(const kvt::core::PortError &error);
 
 private:
     // The device's handle and what only its platform needs.
@@ -77,7 +77,7 @@ private:
     [[noreturn]] void failInUse();
     [[noreturn]] void failIo(const QString &what, int error);
     void markLost();
-    [[noreturn]] void fail(PortError::Kind kind, const QString &what) const;
+    [[noreturn]] void fail(core::PortError::Kind kind, const QString &what) const;
     QString where() const;
     // Every port there is, for closeAll() and dropRtsEverywhere().
     static QList<SerialPort *> &livePorts();
@@ -87,10 +87,10 @@ private:
     LineSettings m_settings;
     QString m_settingsText = QStringLiteral("9600,N,8,1");
     QString m_device;
-    std::optional<PortError> m_lost;
+    std::optional<core::PortError> m_lost;
     bool m_rts = false;
     bool m_hasModemLines = true;
     ExchangeLog *m_log = nullptr;
 };
 
-} // namespace kvt
+} // namespace kvt::link

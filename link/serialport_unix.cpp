@@ -18,7 +18,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace kvt {
+namespace kvt::link {
 
 namespace {
 
@@ -71,12 +71,12 @@ bool SerialPort::isOpen() const
 void SerialPort::open()
 {
     if (m_native->port.isOpen())
-        fail(PortError::Kind::Other, QStringLiteral("the port is open already."));
+        fail(core::PortError::Kind::Other, QStringLiteral("the port is open already."));
     m_lost.reset();
     m_device.clear();
     // The canonical path: Qt locks a port by its name, and root passes TIOCEXCL, so one
     // device reached under two names must be opened under one.
-    m_device = resolvePortDevice(m_number);
+    m_device = ports::resolvePortDevice(m_number);
     m_native->port.setPortName(m_device);
     m_native->port.setReadBufferSize(kReadBufferBytes);
     if (!m_native->port.open(QIODevice::ReadWrite))
@@ -96,7 +96,7 @@ void SerialPort::open()
     // open: the state the program wants goes on now, and an RTS meant off drops at once.
     try {
         applyRts();
-    } catch (const PortError &) {
+    } catch (const core::PortError &) {
         m_native->port.close();
         throw;
     }
@@ -122,7 +122,7 @@ void SerialPort::configure()
     const QString detail = m_native->port.errorString();
     m_native->port.clearError();
     m_native->port.close();
-    fail(PortError::Kind::Other,
+    fail(core::PortError::Kind::Other,
          QStringLiteral("the device refused the line settings \"%1\" (%2): %3.")
              .arg(m_settingsText, QLatin1String(refused), detail));
 }
@@ -134,17 +134,18 @@ void SerialPort::failOpen()
     m_native->port.clearError();
     switch (error) {
     case QSerialPort::DeviceNotFoundError:
-        fail(PortError::Kind::NoSuchPort, QStringLiteral("no such port."));
+        fail(core::PortError::Kind::NoSuchPort, QStringLiteral("no such port."));
     case QSerialPort::PermissionError:
         if (mayNotOpen(m_device))
-            fail(PortError::Kind::PermissionDenied, permissionAdvice(m_device));
+            fail(core::PortError::Kind::PermissionDenied, permissionAdvice(m_device));
         failInUse();
     default:
         if (const QString what =
                 notATerminal(m_device, error == QSerialPort::UnsupportedOperationError);
             !what.isEmpty())
-            fail(PortError::Kind::NoSuchPort, QStringLiteral("not a serial port (%1).").arg(what));
-        fail(PortError::Kind::Other, QStringLiteral("cannot open the port: %1.").arg(detail));
+            fail(core::PortError::Kind::NoSuchPort,
+                 QStringLiteral("not a serial port (%1).").arg(what));
+        fail(core::PortError::Kind::Other, QStringLiteral("cannot open the port: %1.").arg(detail));
     }
 }
 
@@ -174,7 +175,7 @@ void SerialPort::applyRts()
     if (!m_native->port.setRequestToSend(m_rts)) {
         const QString detail = m_native->port.errorString();
         m_native->port.clearError();
-        fail(PortError::Kind::Other,
+        fail(core::PortError::Kind::Other,
              QStringLiteral("cannot switch RTS %1: %2.").arg(m_rts ? u"on" : u"off", detail));
     }
 }
@@ -200,7 +201,7 @@ void SerialPort::write(const QByteArray &bytes)
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
             failIo(QStringLiteral("write failed"), errno);
         if (!m_native->waitWritable(stalled))
-            fail(PortError::Kind::Other,
+            fail(core::PortError::Kind::Other,
                  QStringLiteral("the write did not complete: the device took no byte for %1 s.")
                      .arg(kWriteTimeoutMs / 1000));
     }
@@ -240,7 +241,7 @@ void SerialPort::failIo(const QString &what, int error)
         markLost();
     if (m_lost)
         throw *m_lost;
-    fail(PortError::Kind::Other, QStringLiteral("%1: %2.").arg(what, qt_error_string(error)));
+    fail(core::PortError::Kind::Other, QStringLiteral("%1: %2.").arg(what, qt_error_string(error)));
 }
 
 // A tty whose device has gone (unplugged, or the master of a pseudo-terminal closed) is hung
@@ -302,7 +303,7 @@ void SerialPort::markLost()
         m_native->port.clearError();
         m_native->port.close();
     }
-    m_lost.emplace(PortError::Kind::DeviceGone,
+    m_lost.emplace(core::PortError::Kind::DeviceGone,
                    QStringLiteral("%1: the device went away (unplugged, or its other end closed).")
                        .arg(where()));
 }
@@ -329,4 +330,4 @@ void SerialPort::Native::onError(QSerialPort::SerialPortError error)
     Q_EMIT self.deviceLost(*self.m_lost);
 }
 
-} // namespace kvt
+} // namespace kvt::link

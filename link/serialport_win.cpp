@@ -11,7 +11,7 @@
 #include <utility>
 #include <windows.h>
 
-namespace kvt {
+namespace kvt::link {
 
 namespace {
 
@@ -267,10 +267,10 @@ bool SerialPort::isOpen() const
 void SerialPort::open()
 {
     if (isOpen())
-        fail(PortError::Kind::Other, QStringLiteral("the port is open already."));
+        fail(core::PortError::Kind::Other, QStringLiteral("the port is open already."));
     m_lost.reset();
     m_device.clear();
-    m_device = resolvePortDevice(m_number);
+    m_device = ports::resolvePortDevice(m_number);
     // The device namespace reaches COM10 and beyond, which the plain name does not.
     const QString path = QStringLiteral("\\\\.\\") + m_device;
     // No sharing: a communications port is one program's at a time.
@@ -299,7 +299,7 @@ void SerialPort::open()
     ::PurgeComm(m_native->handle, PURGE_RXCLEAR | PURGE_RXABORT);
     try {
         applyRts();
-    } catch (const PortError &) {
+    } catch (const core::PortError &) {
         m_native->closeHandle();
         throw;
     }
@@ -356,7 +356,7 @@ void SerialPort::configure()
     if (refused == nullptr)
         return;
     m_native->closeHandle();
-    fail(PortError::Kind::Other,
+    fail(core::PortError::Kind::Other,
          QStringLiteral("the device refused the line settings \"%1\" (%2): %3.")
              .arg(m_settingsText, QLatin1String(refused), qt_error_string(int(error))));
 }
@@ -367,13 +367,13 @@ void SerialPort::failOpen()
     switch (error) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-        fail(PortError::Kind::NoSuchPort, QStringLiteral("no such port."));
+        fail(core::PortError::Kind::NoSuchPort, QStringLiteral("no such port."));
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
         // Windows opens a communications port for one program only: another has it.
         failInUse();
     default:
-        fail(PortError::Kind::Other,
+        fail(core::PortError::Kind::Other,
              QStringLiteral("cannot open the port: %1.").arg(qt_error_string(int(error))));
     }
 }
@@ -400,8 +400,8 @@ void SerialPort::applyRts()
     if (!m_hasModemLines)
         return; // a pseudo-terminal: the state is only recorded
     if (!::EscapeCommFunction(m_native->handle, m_rts ? SETRTS : CLRRTS))
-        fail(PortError::Kind::Other, QStringLiteral("cannot switch RTS %1: %2.")
-                                         .arg(m_rts ? u"on" : u"off", qt_error_string()));
+        fail(core::PortError::Kind::Other, QStringLiteral("cannot switch RTS %1: %2.")
+                                               .arg(m_rts ? u"on" : u"off", qt_error_string()));
 }
 
 void SerialPort::write(const QByteArray &bytes)
@@ -419,7 +419,7 @@ void SerialPort::write(const QByteArray &bytes)
         if (error != 0 && error != ERROR_SEM_TIMEOUT)
             failIo(QStringLiteral("write failed"), int(error));
         if (done == 0)
-            fail(PortError::Kind::Other,
+            fail(core::PortError::Kind::Other,
                  QStringLiteral("the write did not complete: the device took no byte for %1 s.")
                      .arg(kWriteTimeoutMs / 1000));
         sent += done;
@@ -438,7 +438,7 @@ void SerialPort::failIo(const QString &what, int error)
         markLost();
     if (m_lost)
         throw *m_lost;
-    fail(PortError::Kind::Other, QStringLiteral("%1: %2.").arg(what, qt_error_string(error)));
+    fail(core::PortError::Kind::Other, QStringLiteral("%1: %2.").arg(what, qt_error_string(error)));
 }
 
 // What the pending read got counts as waiting. The read is not ended for a count: its end
@@ -498,9 +498,9 @@ void SerialPort::markLost()
             ::EscapeCommFunction(m_native->handle, CLRRTS);
         m_native->closeHandle();
     }
-    m_lost.emplace(PortError::Kind::DeviceGone,
+    m_lost.emplace(core::PortError::Kind::DeviceGone,
                    QStringLiteral("%1: the device went away (unplugged, or its other end closed).")
                        .arg(where()));
 }
 
-} // namespace kvt
+} // namespace kvt::link

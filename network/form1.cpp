@@ -20,6 +20,11 @@ using namespace Qt::StringLiterals;
 
 namespace kvt::network {
 
+// A window reads in the names of the layers it stands on, as its design wrote them.
+using namespace kvt::core;
+using namespace kvt::link;
+using namespace kvt::window;
+
 namespace {
 
 constexpr int kClientWidthTwips = 4680;
@@ -95,8 +100,9 @@ void Form1::nameForScreenReaders()
 // Tab skips the labels and the hidden box; the window opens with the focus on Return Count.
 void Form1::orderTabs()
 {
-    kvt::setTabOrder({m_Command1, m_Command2, m_Command3, m_Command4, m_Command5, m_Text1, m_Text2,
-                      m_Text3, m_Text4, m_Command6, m_Text5, m_Text6, m_Text7, m_Text8});
+    kvt::window::setTabOrder({m_Command1, m_Command2, m_Command3, m_Command4, m_Command5, m_Text1,
+                              m_Text2, m_Text3, m_Text4, m_Command6, m_Text5, m_Text6, m_Text7,
+                              m_Text8});
     m_Command1->setFocus();
 }
 

@@ -7,19 +7,21 @@
 class QLabel;
 class QPushButton;
 
-namespace kvt {
+namespace kvt::link {
 class Port;
+}
+namespace kvt::window {
 class TextBox;
-} // namespace kvt
+}
 
 namespace kvt::network {
 
 // The network tester's one window. Its state lives in its boxes, read whenever a handler needs
 // it. The port stays closed until the first command, and every command closes and reopens it.
-class Form1 : public ProgramWindow {
+class Form1 : public window::ProgramWindow {
     Q_OBJECT
 public:
-    explicit Form1(Port &port, QWidget *parent = nullptr);
+    explicit Form1(link::Port &port, QWidget *parent = nullptr);
 
 private:
     void placeControls();
@@ -39,7 +41,7 @@ private:
     void showNow();
     void sendServiceFrame(const QString &frame);
 
-    Port &m_port;
+    link::Port &m_port;
 
     QPushButton *m_Command1 = nullptr;
     QPushButton *m_Command2 = nullptr;
@@ -48,19 +50,19 @@ private:
     QPushButton *m_Command6 = nullptr;
     QPushButton *m_Command5 = nullptr;
     QLabel *m_Label1 = nullptr;
-    TextBox *m_Text2 = nullptr;
+    window::TextBox *m_Text2 = nullptr;
     QLabel *m_Label2 = nullptr;
-    TextBox *m_Text3 = nullptr;
-    TextBox *m_Text1 = nullptr;
+    window::TextBox *m_Text3 = nullptr;
+    window::TextBox *m_Text1 = nullptr;
     QLabel *m_Label3 = nullptr;
-    TextBox *m_Text4 = nullptr;
+    window::TextBox *m_Text4 = nullptr;
     QLabel *m_Label4 = nullptr;
-    TextBox *m_Text5 = nullptr;
-    TextBox *m_Text6 = nullptr;
+    window::TextBox *m_Text5 = nullptr;
+    window::TextBox *m_Text6 = nullptr;
     QLabel *m_Label5 = nullptr;
-    TextBox *m_Text7 = nullptr;
+    window::TextBox *m_Text7 = nullptr;
     QLabel *m_Label6 = nullptr;
-    TextBox *m_Text8 = nullptr;
+    window::TextBox *m_Text8 = nullptr;
 };
 
 } // namespace kvt::network

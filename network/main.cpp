@@ -3,5 +3,5 @@
 
 int main(int argc, char *argv[])
 {
-    return kvt::runProgram(argc, argv, kvt::network::program());
+    return kvt::window::runProgram(argc, argv, kvt::network::program());
 }

@@ -10,6 +10,11 @@ using namespace Qt::StringLiterals;
 
 namespace kvt::network {
 
+// A window reads in the names of the layers it stands on, as its design wrote them.
+using namespace kvt::core;
+using namespace kvt::link;
+using namespace kvt::window;
+
 namespace {
 
 std::unique_ptr<ProgramWindow> makeWindow(SerialPort &port)

@@ -5,6 +5,6 @@
 namespace kvt::network {
 
 // kvtnet: the window on its port, which stays closed until the first command.
-const Program &program();
+const window::Program &program();
 
 } // namespace kvt::network

@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace kvt {
+namespace kvt::ports {
 
 namespace {
 
@@ -193,4 +193,4 @@ AliasState aliasState(const QString &aliasPath)
     return {ownerIsRunning(*owner) ? AliasClaim::Simulator : AliasClaim::EndedOwner, *owner};
 }
 
-} // namespace kvt
+} // namespace kvt::ports

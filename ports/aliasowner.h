@@ -5,7 +5,7 @@
 
 #include <optional>
 
-namespace kvt {
+namespace kvt::ports {
 
 // The record beside a simulator's alias COM<n>, in COM<n>.pid: which process made the alias
 // and the pseudo-terminal it linked. A pid alone proves little: after a reboot (the fallback
@@ -58,4 +58,4 @@ bool ownerIsRunning(const AliasOwner &owner);
 // The claim on the alias at aliasPath (a symlink) by the record beside it.
 AliasState aliasState(const QString &aliasPath);
 
-} // namespace kvt
+} // namespace kvt::ports

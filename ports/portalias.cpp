@@ -20,7 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace kvt {
+namespace kvt::ports {
 
 namespace {
 
@@ -51,18 +51,19 @@ public:
         m_fd = ::open(QFile::encodeName(m_path).constData(),
                       O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
         if (m_fd < 0) {
-            m_problem = QStringLiteral("cannot open the lock file %1").arg(safeText(m_path));
+            m_problem = QStringLiteral("cannot open the lock file %1").arg(core::safeText(m_path));
             return;
         }
         const QDeadlineTimer deadline(kLockWait);
         while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
             if (errno != EWOULDBLOCK && errno != EINTR) {
-                m_problem = QStringLiteral("cannot lock %1").arg(safeText(m_path));
+                m_problem = QStringLiteral("cannot lock %1").arg(core::safeText(m_path));
                 break;
             }
-            if (wait == Wait::UntilEndSignal && endSignalNumber() != 0) {
-                m_problem = QStringLiteral("stopped by %1 while waiting for the lock %2")
-                                .arg(endSignalName(endSignalNumber()), safeText(m_path));
+            if (wait == Wait::UntilEndSignal && core::endSignalNumber() != 0) {
+                m_problem =
+                    QStringLiteral("stopped by %1 while waiting for the lock %2")
+                        .arg(core::endSignalName(core::endSignalNumber()), core::safeText(m_path));
                 break;
             }
             if (deadline.hasExpired()) {
@@ -70,13 +71,13 @@ public:
                 m_problem =
                     QStringLiteral("the lock %1 has been held by %2 for %3 s; kvtsim takes it "
                                    "only for a moment, so that one is stuck or is not kvtsim")
-                        .arg(safeText(m_path),
+                        .arg(core::safeText(m_path),
                              holder ? holder->text() : QStringLiteral("another process"))
                         .arg(std::chrono::duration_cast<std::chrono::seconds>(kLockWait).count());
                 break;
             }
             // The signal pipe wakes the wait at once; without one, the short poll still ends.
-            pollfd signal{endSignalPipe(), POLLIN, 0};
+            pollfd signal{core::endSignalPipe(), POLLIN, 0};
             ::poll(&signal, wait == Wait::UntilEndSignal && signal.fd >= 0 ? 1 : 0, kLockPollMs);
         }
         if (!m_problem.isEmpty()) {
@@ -127,7 +128,7 @@ QString placeLink(const QString &device, const QString &aliasPath, QString *erro
     const QString temporary = aliasPath + QStringLiteral(".new");
     QFile::remove(temporary);
     if (!QFile::link(device, temporary)) {
-        *error = QStringLiteral("cannot create the alias %1").arg(safeText(aliasPath));
+        *error = QStringLiteral("cannot create the alias %1").arg(core::safeText(aliasPath));
         return {};
     }
     AliasOwner owner = ownerForThisProcess(device);
@@ -135,14 +136,14 @@ QString placeLink(const QString &device, const QString &aliasPath, QString *erro
     const QString record = ownerRecordPath(aliasPath);
     if (owner.link.isEmpty() || !writeRecord(record, ownerRecordText(owner))) {
         QFile::remove(temporary);
-        *error = QStringLiteral("cannot write %1").arg(safeText(record));
+        *error = QStringLiteral("cannot write %1").arg(core::safeText(record));
         return {};
     }
     if (::rename(QFile::encodeName(temporary).constData(),
                  QFile::encodeName(aliasPath).constData()) != 0) {
         QFile::remove(temporary);
         QFile::remove(record);
-        *error = QStringLiteral("cannot create the alias %1").arg(safeText(aliasPath));
+        *error = QStringLiteral("cannot create the alias %1").arg(core::safeText(aliasPath));
         return {};
     }
     return owner.link;
@@ -162,15 +163,15 @@ bool isSymLinkOrMissing(const QString &path, bool *missing)
 } // namespace
 
 PortAlias::PortAlias(int portNumber, const QString &device)
-    : m_path(kvt::aliasPath(portNumber))
+    : m_path(kvt::ports::aliasPath(portNumber))
     , m_device(device)
 {
-    const QString directory = kvt::aliasDirectory();
+    const QString directory = kvt::ports::aliasDirectory();
     const QByteArray dirBytes = QFile::encodeName(directory);
     if (::mkdir(dirBytes.constData(), 0700) != 0 && errno != EEXIST)
         throw failure(
-            QStringLiteral("cannot create the alias directory %1").arg(safeText(directory)));
-    const QString problem = kvt::aliasDirectoryProblem(directory);
+            QStringLiteral("cannot create the alias directory %1").arg(core::safeText(directory)));
+    const QString problem = kvt::ports::aliasDirectoryProblem(directory);
     if (!problem.isEmpty())
         throw failure(QStringLiteral("the alias directory cannot be used: %1").arg(problem));
 
@@ -178,7 +179,7 @@ PortAlias::PortAlias(int portNumber, const QString &device)
     if (!lock.held())
         throw failure(lock.problem());
 
-    const QString shownPath = safeText(m_path);
+    const QString shownPath = core::safeText(m_path);
     bool missing = false;
     if (!isSymLinkOrMissing(m_path, &missing))
         throw failure(QStringLiteral("port %1 is taken: %2 is there and is no alias; kvtsim leaves "
@@ -187,7 +188,7 @@ PortAlias::PortAlias(int portNumber, const QString &device)
                           .arg(shownPath));
     if (!missing) {
         const AliasState state = aliasState(m_path);
-        const QString target = safeText(QFileInfo(m_path).symLinkTarget());
+        const QString target = core::safeText(QFileInfo(m_path).symLinkTarget());
         if (state.claim == AliasClaim::Simulator)
             throw failure(QStringLiteral("port %1 is taken by %2 (%3 leads to %4)")
                               .arg(portNumber)
@@ -223,4 +224,4 @@ PortAlias::~PortAlias()
         QFile::remove(ownerRecordPath(m_path));
 }
 
-} // namespace kvt
+} // namespace kvt::ports

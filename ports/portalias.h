@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kvt {
+namespace kvt::ports {
 
 // Offers a device as port n by a symlink COM<n> in the per-user alias directory, with the
 // record of this process beside it (see aliasowner.h), and takes both away again when
@@ -28,4 +28,4 @@ private:
     QString m_link; // linkIdentity() of the alias we made
 };
 
-} // namespace kvt
+} // namespace kvt::ports

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kvt {
+namespace kvt::ports {
 
 // Why the device at a canonical path can be no unit's port, or empty when it may be one: a
 // terminal device, such as a serial line's tty or a pseudo-terminal. Never a port: what is
@@ -13,4 +13,4 @@ namespace kvt {
 // "a directory", "the controlling terminal (/dev/tty), the user's own terminal", ...
 QString notAPortReason(const QString &canonicalPath);
 
-} // namespace kvt
+} // namespace kvt::ports

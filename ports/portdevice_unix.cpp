@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
-namespace kvt {
+namespace kvt::ports {
 
 namespace {
 
@@ -84,4 +84,4 @@ QString notAPortReason(const QString &canonicalPath)
     return {};
 }
 
-} // namespace kvt
+} // namespace kvt::ports

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-namespace kvt {
+namespace kvt::ports {
 
 // A process that has a device open (or holds an advisory lock on it).
 struct PortHolder {
@@ -36,4 +36,4 @@ private:
 // their lock.
 std::optional<PortHolder> findPortHolder(const QString &device);
 
-} // namespace kvt
+} // namespace kvt::ports

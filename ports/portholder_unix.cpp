@@ -11,7 +11,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace kvt {
+namespace kvt::ports {
 
 namespace {
 
@@ -123,7 +123,7 @@ QString PortHolder::text() const
 {
     if (program.isEmpty())
         return u"pid %1"_s.arg(pid);
-    return u"%1, pid %2"_s.arg(safeText(program)).arg(pid);
+    return u"%1, pid %2"_s.arg(core::safeText(program)).arg(pid);
 }
 
 PortHolders PortHolders::read()
@@ -175,4 +175,4 @@ std::optional<PortHolder> findPortHolder(const QString &device)
     return PortHolder{*pid, programOf(*pid)};
 }
 
-} // namespace kvt
+} // namespace kvt::ports

@@ -1,6 +1,6 @@
 #include "ports/portholder.h"
 
-namespace kvt {
+namespace kvt::ports {
 
 QString PortHolder::text() const
 {
@@ -15,4 +15,4 @@ std::optional<PortHolder> findPortHolder(const QString &device)
     return std::nullopt;
 }
 
-} // namespace kvt
+} // namespace kvt::ports

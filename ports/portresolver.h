@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kvt {
+namespace kvt::ports {
 
 // The alias directory and the fixed rule are Linux's (portresolver_unix.cpp); Windows has
 // neither, since port n is COMn there (portresolver_win.cpp).
@@ -35,4 +35,4 @@ QString portAliasInUse(int portNumber);
 // The device the fixed rule gives for port n, whether or not it exists; empty outside 1-96.
 QString fixedRuleDevice(int portNumber);
 
-} // namespace kvt
+} // namespace kvt::ports

@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace kvt {
+namespace kvt::ports {
 
 namespace {
 
@@ -82,16 +82,16 @@ QString aliasDirectoryProblem(const QString &directory)
 {
     struct stat st {};
     if (::lstat(QFile::encodeName(directory).constData(), &st) != 0)
-        return QStringLiteral("%1 does not exist").arg(safeText(directory));
+        return QStringLiteral("%1 does not exist").arg(core::safeText(directory));
     if (!S_ISDIR(st.st_mode))
-        return QStringLiteral("%1 is not a directory").arg(safeText(directory));
+        return QStringLiteral("%1 is not a directory").arg(core::safeText(directory));
     if (st.st_uid != ::getuid())
         return QStringLiteral("%1 belongs to another user (set XDG_RUNTIME_DIR to a directory of "
                               "your own, or have %1 removed)")
-            .arg(safeText(directory));
+            .arg(core::safeText(directory));
     if (st.st_mode & (S_IWGRP | S_IWOTH))
         return QStringLiteral("%1 can be written by other users (chmod 700 %2 fixes that)")
-            .arg(safeText(directory), safeText(shellWord(directory)));
+            .arg(core::safeText(directory), core::safeText(shellWord(directory)));
     return {};
 }
 
@@ -118,27 +118,28 @@ QString fixedRuleDevice(int portNumber)
 QString resolvePortDevice(int portNumber)
 {
     const QString alias = aliasPath(portNumber);
-    const QString shownAlias = safeText(alias);
+    const QString shownAlias = core::safeText(alias);
     if (const QString what = notAnAlias(alias); !what.isEmpty())
-        throw PortError(PortError::Kind::NoSuchPort,
-                        QStringLiteral("Port %1: %2 is %3, not an alias (a symlink to the "
-                                       "device); remove it, or make it one, to use port %1.")
-                            .arg(portNumber)
-                            .arg(shownAlias, what));
+        throw core::PortError(core::PortError::Kind::NoSuchPort,
+                              QStringLiteral("Port %1: %2 is %3, not an alias (a symlink to the "
+                                             "device); remove it, or make it one, to use port %1.")
+                                  .arg(portNumber)
+                                  .arg(shownAlias, what));
     QString device;
     if (QFileInfo(alias).isSymLink()) {
         const QString problem = aliasDirectoryProblem(aliasDirectory());
         if (!problem.isEmpty())
-            throw PortError(PortError::Kind::UnsafeAliasDirectory,
-                            QStringLiteral("Port %1: the alias %2 is not used because %3.")
-                                .arg(portNumber)
-                                .arg(shownAlias, problem));
+            throw core::PortError(core::PortError::Kind::UnsafeAliasDirectory,
+                                  QStringLiteral("Port %1: the alias %2 is not used because %3.")
+                                      .arg(portNumber)
+                                      .arg(shownAlias, problem));
         if (aliasState(alias).claim == AliasClaim::EndedOwner)
-            throw PortError(PortError::Kind::NoSuchPort,
-                            QStringLiteral("Port %1 was offered by a simulator that has ended; "
-                                           "start kvtsim again or remove the alias %2.")
-                                .arg(portNumber)
-                                .arg(shownAlias));
+            throw core::PortError(
+                core::PortError::Kind::NoSuchPort,
+                QStringLiteral("Port %1 was offered by a simulator that has ended; "
+                               "start kvtsim again or remove the alias %2.")
+                    .arg(portNumber)
+                    .arg(shownAlias));
         device = alias;
     } else {
         device = fixedRuleDevice(portNumber);
@@ -153,24 +154,25 @@ QString resolvePortDevice(int portNumber)
                                  : QStringLiteral("no device is assigned to that number");
         else if (loop)
             why = QStringLiteral("the alias %1 points to %2, which leads round in a loop of links")
-                      .arg(shownAlias, safeText(QFileInfo(alias).symLinkTarget()));
+                      .arg(shownAlias, core::safeText(QFileInfo(alias).symLinkTarget()));
         else if (device == alias)
             why = QStringLiteral("the alias %1 points to %2, which does not exist")
-                      .arg(shownAlias, safeText(QFileInfo(alias).symLinkTarget()));
+                      .arg(shownAlias, core::safeText(QFileInfo(alias).symLinkTarget()));
         else
-            why = QStringLiteral("%1 does not exist").arg(safeText(device));
-        throw PortError(PortError::Kind::NoSuchPort,
-                        QStringLiteral("Port %1: no such port (%2).").arg(portNumber).arg(why));
+            why = QStringLiteral("%1 does not exist").arg(core::safeText(device));
+        throw core::PortError(
+            core::PortError::Kind::NoSuchPort,
+            QStringLiteral("Port %1: no such port (%2).").arg(portNumber).arg(why));
     }
     // Only a terminal device opens like a line; the multiplexer makes a new pseudo-terminal at
     // each open and hands over its master end, and the user's own terminal and the consoles
     // would show a unit's frames to a person.
     if (const QString what = notAPortReason(canonical); !what.isEmpty())
-        throw PortError(PortError::Kind::NoSuchPort,
-                        QStringLiteral("Port %1 (%2): not a serial port (%3).")
-                            .arg(portNumber)
-                            .arg(safeText(canonical), what));
+        throw core::PortError(core::PortError::Kind::NoSuchPort,
+                              QStringLiteral("Port %1 (%2): not a serial port (%3).")
+                                  .arg(portNumber)
+                                  .arg(core::safeText(canonical), what));
     return canonical;
 }
 
-} // namespace kvt
+} // namespace kvt::ports

@@ -2,15 +2,16 @@
 
 #include "core/porterror.h"
 
-namespace kvt {
+namespace kvt::ports {
 
 // Port n is COMn, as the system names it; no alias directory and no fixed rule.
 QString resolvePortDevice(int portNumber)
 {
     if (portNumber < 1 || portNumber > 32767)
-        throw PortError(PortError::Kind::NoSuchPort,
-                        QStringLiteral("Port %1: no such port (a port number is from 1 to 32767).")
-                            .arg(portNumber));
+        throw core::PortError(
+            core::PortError::Kind::NoSuchPort,
+            QStringLiteral("Port %1: no such port (a port number is from 1 to 32767).")
+                .arg(portNumber));
     // Whether it exists, only an open can tell: Wine, for one, maps COMn to a device of its
     // own that the system's list of names does not show.
     const QString device = QStringLiteral("COM%1").arg(portNumber);
@@ -23,4 +24,4 @@ QString portAliasInUse(int portNumber)
     return {};
 }
 
-} // namespace kvt
+} // namespace kvt::ports

@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace kvt {
+namespace kvt::ports {
 
 namespace {
 
@@ -89,4 +89,4 @@ void PtyPair::closeMaster()
         ::close(std::exchange(m_master, -1));
 }
 
-} // namespace kvt
+} // namespace kvt::ports

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kvt {
+namespace kvt::ports {
 
 // A pseudo-terminal pair in raw mode: the master end is ours, the slave end is the "serial
 // device" that a program opens. Move-only; closes the master when destroyed, which the
@@ -31,4 +31,4 @@ private:
     QString m_slavePath;
 };
 
-} // namespace kvt
+} // namespace kvt::ports

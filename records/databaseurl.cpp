@@ -39,10 +39,10 @@ DatabaseUrl localDatabase()
     return url;
 }
 
-Parsed<DatabaseUrl> parseDatabaseUrl(const QString &text)
+core::Parsed<DatabaseUrl> parseDatabaseUrl(const QString &text)
 {
     const auto fail = [](const QString &why) {
-        return Parsed<DatabaseUrl>{{}, why};
+        return core::Parsed<DatabaseUrl>{{}, why};
     };
     DatabaseUrl database;
     if (text.startsWith(kSqlitePrefix)) {

@@ -32,6 +32,6 @@ DatabaseUrl localDatabase();
 
 // A --db text; for a text that names no database, why (without the text, which may hold a
 // password).
-Parsed<DatabaseUrl> parseDatabaseUrl(const QString &text);
+core::Parsed<DatabaseUrl> parseDatabaseUrl(const QString &text);
 
 } // namespace kvt::records

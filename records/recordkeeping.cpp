@@ -43,17 +43,17 @@ QString writeToServer(const DatabaseUrl &url, const Record &record, Write write,
     const auto problem = std::make_shared<QString>();
     const std::chrono::seconds bound = databaseBounds().remoteWrite();
     loadDrivers(url);
-    switch (runBounded([url, record, write, problem] { *problem = writeTo(url, record, write); },
-                       seen, bound)) {
-    case WorkEnd::Done:
+    switch (core::runBounded(
+        [url, record, write, problem] { *problem = writeTo(url, record, write); }, seen, bound)) {
+    case core::WorkEnd::Done:
         break;
-    case WorkEnd::TimedOut:
+    case core::WorkEnd::TimedOut:
         return QStringLiteral("cannot write the records in %1: no answer within %2 s")
             .arg(url.shown())
             .arg(bound.count());
-    case WorkEnd::Interrupted:
+    case core::WorkEnd::Interrupted:
         return QStringLiteral("the write to %1 was given up on %2")
-            .arg(url.shown(), interruptName());
+            .arg(url.shown(), core::interruptName());
     }
     return *problem;
 }
@@ -108,7 +108,7 @@ Kept keep(const Record &record, const std::optional<DatabaseUrl> &db, const QStr
 
 QString operatorByDefault()
 {
-    if (const QString account = loginName(); !account.isEmpty())
+    if (const QString account = core::loginName(); !account.isEmpty())
         return account;
     for (const char *name : {"USER", "LOGNAME", "USERNAME"}) {
         if (const QString user = qEnvironmentVariable(name); !user.isEmpty())
@@ -142,7 +142,7 @@ Synced syncWaiting(const DatabaseUrl &db)
         return synced;
     // Sent into the file they wait in, the records would each be found there already and taken
     // out of the outbox, never to reach the server.
-    if (!db.remote() && sameFile(db.path, station.path)) {
+    if (!db.remote() && core::sameFile(db.path, station.path)) {
         synced.ownFile = true;
         synced.problem = QStringLiteral("records sync cannot send to %1: it is the station's own "
                                         "file, where the records wait")

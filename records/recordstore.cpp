@@ -867,7 +867,7 @@ DatabaseUrl databaseUrlOf(const QString &databaseText)
 {
     if (databaseText.isEmpty())
         return localDatabase();
-    const Parsed<DatabaseUrl> url = parseDatabaseUrl(databaseText);
+    const core::Parsed<DatabaseUrl> url = parseDatabaseUrl(databaseText);
     if (!url.ok())
         throw RecordError(url.error);
     return url.value;

@@ -20,7 +20,7 @@ int main(int argc, char *argv[])
 #endif
     // Over ssh, from cron or a root shell there may be no XDG_RUNTIME_DIR: Qt's warning of it
     // is no news to the one who asked for a report.
-    std::optional<kvt::QuietRuntimeDirWarning> quiet(std::in_place);
+    std::optional<kvt::core::QuietRuntimeDirWarning> quiet(std::in_place);
     QGuiApplication app(argc, argv);
     quiet.reset();
     QStringList arguments = QGuiApplication::arguments();
@@ -28,7 +28,7 @@ int main(int argc, char *argv[])
     const kvt::report::ParsedReport parsed = kvt::report::parseReportCommand(arguments);
     if (!parsed.ok()) {
         std::fputs(
-            qUtf8Printable(QStringLiteral("kvtctl: ") + kvt::safeLines(parsed.error) + u'\n'),
+            qUtf8Printable(QStringLiteral("kvtctl: ") + kvt::core::safeLines(parsed.error) + u'\n'),
             stderr);
         std::fputs("Try 'kvtctl report --help'.\n", stderr);
         return kvt::core::kExitUsage;

@@ -102,7 +102,7 @@ QString writeFile(const QString &file, const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return QStringLiteral("cannot draw %1: the page could not be made").arg(file);
-    if (const QString problem = writeWholeFile(file, bytes); !problem.isEmpty())
+    if (const QString problem = core::writeWholeFile(file, bytes); !problem.isEmpty())
         return QStringLiteral("cannot write %1: %2").arg(file, problem);
     return {};
 }

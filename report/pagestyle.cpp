@@ -8,7 +8,7 @@ namespace kvt::report {
 
 QFont pageFont(qreal points, bool bold)
 {
-    QFont font = msSansSerif(points);
+    QFont font = font::msSansSerif(points);
     font.setWeight(bold ? QFont::Bold : QFont::Normal);
     // Glyph shapes, not screen hinting: the page is scaled to every device.
     font.setHintingPreference(QFont::PreferNoHinting);

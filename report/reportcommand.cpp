@@ -24,7 +24,7 @@ namespace {
 
 void err(const QString &line)
 {
-    std::fputs(qUtf8Printable(QStringLiteral("kvtctl: ") + safeLines(line) + u'\n'), stderr);
+    std::fputs(qUtf8Printable(QStringLiteral("kvtctl: ") + core::safeLines(line) + u'\n'), stderr);
     std::fflush(stderr);
 }
 
@@ -232,7 +232,7 @@ ParsedReport parseReportCommand(const QStringList &arguments)
                 return fail(QStringLiteral("--record needs a record id"));
             options.recordId = value;
         } else if (name == u"--db") {
-            if (const Parsed<records::DatabaseUrl> url = records::parseDatabaseUrl(value);
+            if (const core::Parsed<records::DatabaseUrl> url = records::parseDatabaseUrl(value);
                 !url.ok())
                 return fail(QStringLiteral("--db: ") + url.error);
             options.database = value;
@@ -265,9 +265,9 @@ ParsedReport parseReportCommand(const QStringList &arguments)
     QString input = options.scanFile;
     QString inputName = QStringLiteral("the scan record");
     if (record) {
-        const Parsed<records::DatabaseUrl> url =
+        const core::Parsed<records::DatabaseUrl> url =
             options.database.isEmpty()
-                ? Parsed<records::DatabaseUrl>{records::localDatabase(), QString()}
+                ? core::Parsed<records::DatabaseUrl>{records::localDatabase(), QString()}
                 : records::parseDatabaseUrl(options.database);
         input = url.ok() && !url.value.remote() ? url.value.path : QString();
         inputName = QStringLiteral("the database");
@@ -275,7 +275,7 @@ ParsedReport parseReportCommand(const QStringList &arguments)
     for (const auto &[what, file] :
          {std::pair{QStringLiteral("page"), options.output},
           std::pair{QStringLiteral("summary"), summaryFileFor(options.output)}}) {
-        if (!input.isEmpty() && sameFile(file, input))
+        if (!input.isEmpty() && core::sameFile(file, input))
             return fail(QStringLiteral("the %1 would overwrite %2 %3").arg(what, inputName, input));
     }
     return parsed;

@@ -212,8 +212,8 @@ void countPanel(QPainter &painter, const Row &row)
 {
     const qreal top = row.top + 6;
     const qreal bottom = row.top + row.height - 16;
-    const qreal lane = (bottom - top) / kChannels;
-    for (int k = 0; k < kChannels; ++k) {
+    const qreal lane = (bottom - top) / core::kChannels;
+    for (int k = 0; k < core::kChannels; ++k) {
         const qreal laneTop = top + lane * k;
         const qreal laneBottom = laneTop + lane - 1.5;
         // Each lane from its lowest count to its highest, so that a short watch shows its slope.

@@ -120,7 +120,7 @@ QStringList summaryLines(const ScanReport &report)
     const QList<UnitStats> units = stats.units();
     const int offset = report.offsetSeconds;
     QStringList lines;
-    lines << QStringLiteral("Scan report: %1").arg(safeText(report.title));
+    lines << QStringLiteral("Scan report: %1").arg(core::safeText(report.title));
     if (stats.rows() == 0) {
         lines << QStringLiteral("No polls in the record.");
     } else {
@@ -172,7 +172,7 @@ QStringList summaryLines(const ScanReport &report)
                             "it wraps/resets/stalls (unchanged over %1)/answers out of line")
                  .arg(durationText(qint64(stats.stallSeconds() * 1000.0)));
     QString header = QStringLiteral("unit");
-    for (int k = 1; k <= kChannels; ++k)
+    for (int k = 1; k <= core::kChannels; ++k)
         header += QStringLiteral("ch%1").arg(k).rightJustified(k == 1 ? 12 : 13);
     lines << header;
     for (const UnitStats &unit : units) {

@@ -28,7 +28,7 @@ QByteArray svgBytes(const QSizeF &size, const QString &title, const PagePainter 
     svg.setOutputDevice(&buffer);
     // QSvgGenerator writes the title into its <title> element as it is: markup in a file's name
     // or a station's would be taken as such, and a bare & makes the file no XML.
-    svg.setTitle(visibleText(title).toHtmlEscaped());
+    svg.setTitle(core::visibleText(title).toHtmlEscaped());
     svg.setResolution(72);
     svg.setSize(QSize(int(std::ceil(size.width())), int(std::ceil(size.height()))));
     svg.setViewBox(QRectF(QPointF(0, 0), size));

@@ -96,7 +96,7 @@ const Option kOptions[] = {
      nullptr},
 };
 
-Parsed<int> parseInt(const QString &text, int low, int high, const QString &what)
+core::Parsed<int> parseInt(const QString &text, int low, int high, const QString &what)
 {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
@@ -109,10 +109,10 @@ Parsed<int> parseInt(const QString &text, int low, int high, const QString &what
     return {value, {}};
 }
 
-Parsed<std::chrono::milliseconds> parseMs(const QCommandLineParser &parser, const char *name)
+core::Parsed<std::chrono::milliseconds> parseMs(const QCommandLineParser &parser, const char *name)
 {
     const QString option = QLatin1String(name);
-    const Parsed<int> ms =
+    const core::Parsed<int> ms =
         parseInt(parser.value(option), 0, kMaxMilliseconds, QStringLiteral("--") + option);
     return {std::chrono::milliseconds(ms.value), ms.error};
 }
@@ -134,7 +134,7 @@ std::optional<std::chrono::milliseconds> parseSeconds(const QString &text)
 
 } // namespace
 
-Parsed<QList<Unplug>> parseUnplugList(const QString &text)
+core::Parsed<QList<Unplug>> parseUnplugList(const QString &text)
 {
     QList<Unplug> unplugs;
     if (text.trimmed().isEmpty())
@@ -159,7 +159,7 @@ Parsed<QList<Unplug>> parseUnplugList(const QString &text)
     return {unplugs, {}};
 }
 
-Parsed<QList<TimedChange>> parseTimedChanges(const QString &text, bool withChannel)
+core::Parsed<QList<TimedChange>> parseTimedChanges(const QString &text, bool withChannel)
 {
     QList<TimedChange> changes;
     if (text.trimmed().isEmpty())
@@ -172,12 +172,13 @@ Parsed<QList<TimedChange>> parseTimedChanges(const QString &text, bool withChann
         if (fields.size() != (withChannel ? 3 : 2))
             return {{}, QStringLiteral("\"%1\" is no change; write %2").arg(part.trimmed(), form)};
         TimedChange change;
-        const Parsed<int> unit = parseInt(fields[0], 1, kMaxUnitId, "the unit of a change");
+        const core::Parsed<int> unit =
+            parseInt(fields[0], 1, core::kMaxUnitId, "the unit of a change");
         if (!unit.ok())
             return {{}, unit.error};
         change.unit = unit.value;
         if (withChannel) {
-            const Parsed<int> channel = parseInt(fields[1], 1, 8, "the channel of a change");
+            const core::Parsed<int> channel = parseInt(fields[1], 1, 8, "the channel of a change");
             if (!channel.ok())
                 return {{}, channel.error};
             change.channel = channel.value;
@@ -198,7 +199,7 @@ Parsed<QList<TimedChange>> parseTimedChanges(const QString &text, bool withChann
     return {changes, {}};
 }
 
-Parsed<QList<AlarmFlag>> parseAlarmList(const QString &text)
+core::Parsed<QList<AlarmFlag>> parseAlarmList(const QString &text)
 {
     QList<AlarmFlag> flags;
     if (text.trimmed().isEmpty())
@@ -209,8 +210,9 @@ Parsed<QList<AlarmFlag>> parseAlarmList(const QString &text)
             return {{},
                     QStringLiteral("\"%1\" is no alarm; write unit:channel, such as 1:3")
                         .arg(part.trimmed())};
-        const Parsed<int> unit = parseInt(fields[0], 1, kMaxUnitId, "the unit of an alarm");
-        const Parsed<int> channel = parseInt(fields[1], 1, 8, "the channel of an alarm");
+        const core::Parsed<int> unit =
+            parseInt(fields[0], 1, core::kMaxUnitId, "the unit of an alarm");
+        const core::Parsed<int> channel = parseInt(fields[1], 1, 8, "the channel of an alarm");
         if (!unit.ok() || !channel.ok())
             return {{}, unit.ok() ? channel.error : unit.error};
         flags.append(AlarmFlag{unit.value, channel.value});
@@ -235,27 +237,30 @@ void describeOptions(QCommandLineParser &parser)
     }
 }
 
-Parsed<LineOptions> readOptions(const QCommandLineParser &parser)
+core::Parsed<LineOptions> readOptions(const QCommandLineParser &parser)
 {
     auto fail = [](const QString &error) {
-        return Parsed<LineOptions>{{}, error};
+        return core::Parsed<LineOptions>{{}, error};
     };
     if (!parser.positionalArguments().isEmpty())
         return fail(QStringLiteral("unexpected argument \"%1\"")
                         .arg(parser.positionalArguments().constFirst()));
 
     LineOptions options;
-    const Parsed<int> port = parseInt(parser.value(QStringLiteral("port")), 1, kMaxPort, "--port");
+    const core::Parsed<int> port =
+        parseInt(parser.value(QStringLiteral("port")), 1, kMaxPort, "--port");
     if (!port.ok())
         return fail(port.error);
     options.port = port.value;
 
-    const Parsed<QList<int>> units = parseUnitList(parser.value(QStringLiteral("units")));
+    const core::Parsed<QList<int>> units =
+        core::parseUnitList(parser.value(QStringLiteral("units")));
     if (!units.ok())
         return fail(QStringLiteral("--units: ") + units.error);
     options.units = units.value;
 
-    const Parsed<QList<AlarmFlag>> alarms = parseAlarmList(parser.value(QStringLiteral("alarm")));
+    const core::Parsed<QList<AlarmFlag>> alarms =
+        parseAlarmList(parser.value(QStringLiteral("alarm")));
     if (!alarms.ok())
         return fail(QStringLiteral("--alarm: ") + alarms.error);
     for (const AlarmFlag &flag : alarms.value) {
@@ -270,7 +275,7 @@ Parsed<LineOptions> readOptions(const QCommandLineParser &parser)
         const QString option = QString::fromLatin1(name);
         if (!parser.isSet(option))
             continue;
-        const Parsed<QList<int>> ids = parseUnitList(parser.value(option));
+        const core::Parsed<QList<int>> ids = core::parseUnitList(parser.value(option));
         if (!ids.ok())
             return fail(QStringLiteral("--%1: ").arg(option) + ids.error);
         for (const int id : ids.value) {
@@ -283,13 +288,14 @@ Parsed<LineOptions> readOptions(const QCommandLineParser &parser)
     for (const auto &[name, target] :
          {std::pair{"turnaround-ms", &options.turnaround}, std::pair{"late", &options.late},
           std::pair{"drip", &options.drip}}) {
-        const Parsed<std::chrono::milliseconds> ms = parseMs(parser, name);
+        const core::Parsed<std::chrono::milliseconds> ms = parseMs(parser, name);
         if (!ms.ok())
             return fail(ms.error);
         *target = ms.value;
     }
 
-    const Parsed<QList<Unplug>> unplugs = parseUnplugList(parser.value(QStringLiteral("unplug")));
+    const core::Parsed<QList<Unplug>> unplugs =
+        parseUnplugList(parser.value(QStringLiteral("unplug")));
     if (!unplugs.ok())
         return fail(QStringLiteral("--unplug: ") + unplugs.error);
     options.unplugs = unplugs.value;
@@ -297,7 +303,7 @@ Parsed<LineOptions> readOptions(const QCommandLineParser &parser)
          {std::tuple{"silent-at", false, &options.silentAt},
           std::tuple{"alarm-at", true, &options.alarmAt}}) {
         const QString option = QString::fromLatin1(name);
-        const Parsed<QList<TimedChange>> changes =
+        const core::Parsed<QList<TimedChange>> changes =
             parseTimedChanges(parser.value(option), withChannel);
         if (!changes.ok())
             return fail(QStringLiteral("--%1: ").arg(option) + changes.error);

@@ -12,18 +12,18 @@ class QCommandLineParser;
 namespace kvt::sim {
 
 // "1:3,2:8": unit 1 channel 3 and unit 2 channel 8 in alarm.
-Parsed<QList<AlarmFlag>> parseAlarmList(const QString &text);
+core::Parsed<QList<AlarmFlag>> parseAlarmList(const QString &text);
 
 // "3:4" (unplugged at 3 s for 4 s), "2.5:1,10:2"; seconds from the start, to the millisecond.
-Parsed<QList<Unplug>> parseUnplugList(const QString &text);
+core::Parsed<QList<Unplug>> parseUnplugList(const QString &text);
 // "2:5" (unit 2 from 5 s), "2:5-9" (from 5 s to 9 s), with `withChannel` "1:3:5-9" (unit 1's
 // channel 3); a list with commas.
-Parsed<QList<TimedChange>> parseTimedChanges(const QString &text, bool withChannel);
+core::Parsed<QList<TimedChange>> parseTimedChanges(const QString &text, bool withChannel);
 
 // Declares kvtsim's options and help (which documents the reply bytes).
 void describeOptions(QCommandLineParser &parser);
 // Reads the options of a parser that describeOptions set up and that has parsed the
 // arguments; every value is checked, and the first bad one is the error.
-Parsed<LineOptions> readOptions(const QCommandLineParser &parser);
+core::Parsed<LineOptions> readOptions(const QCommandLineParser &parser);
 
 } // namespace kvt::sim

@@ -17,7 +17,7 @@ QList<FrameParser::Frame> FrameParser::feedFrames(const QByteArray &bytes)
     QList<Frame> frames;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const char byte = bytes.at(i);
-        if (byte == kStx) {
+        if (byte == core::kStx) {
             m_state = State::InFrame;
             m_body.clear();
             continue;
@@ -26,24 +26,24 @@ QList<FrameParser::Frame> FrameParser::feedFrames(const QByteArray &bytes)
         case State::Outside:
             break;
         case State::InFrame:
-            if (byte == kLf && m_body.endsWith(kCr)) {
+            if (byte == core::kLf && m_body.endsWith(core::kCr)) {
                 m_body.chop(1);
                 frames.append(Frame{m_body, i});
                 m_body.clear();
                 m_state = State::Outside;
             } else if (m_body.size() < kMaxFrameBytes ||
-                       (m_body.size() == kMaxFrameBytes && byte == kCr)) {
+                       (m_body.size() == kMaxFrameBytes && byte == core::kCr)) {
                 m_body.append(byte);
             } else {
                 m_body.clear();
-                m_afterCr = byte == kCr;
+                m_afterCr = byte == core::kCr;
                 m_state = State::Overlong;
             }
             break;
         case State::Overlong:
-            if (byte == kLf && m_afterCr)
+            if (byte == core::kLf && m_afterCr)
                 m_state = State::Outside;
-            m_afterCr = byte == kCr;
+            m_afterCr = byte == core::kCr;
             break;
         }
     }

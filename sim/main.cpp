@@ -21,7 +21,7 @@ namespace {
 
 void say(std::FILE *stream, const QString &text)
 {
-    std::fprintf(stream, "%s\n", qUtf8Printable(kvt::safeLines(text)));
+    std::fprintf(stream, "%s\n", qUtf8Printable(kvt::core::safeLines(text)));
     std::fflush(stream);
 }
 
@@ -63,7 +63,7 @@ void announceChanges(const kvt::sim::Timeline &timeline, const kvt::sim::Simulat
     QObject::connect(&timeline, &Timeline::pluggedIn, &timeline, [tell, &line] {
         tell(QStringLiteral("port %1 is %2 again (alias %3)")
                  .arg(line.portNumber())
-                 .arg(line.device(), kvt::safeText(line.aliasPath())));
+                 .arg(line.device(), kvt::core::safeText(line.aliasPath())));
     });
     QObject::connect(&timeline, &Timeline::plugInFailed, &timeline, [tell](const QString &why) {
         tell(why);
@@ -87,7 +87,7 @@ int main(int argc, char *argv[])
         return kvt::core::kExitUsage;
     }
     parser.process(app); // --help, --help-all and --version end here
-    const kvt::Parsed<kvt::sim::LineOptions> options = kvt::sim::readOptions(parser);
+    const kvt::core::Parsed<kvt::sim::LineOptions> options = kvt::sim::readOptions(parser);
     if (!options.ok()) {
         say(stderr, QStringLiteral("kvtsim: %1 (see --help)").arg(options.error));
         return kvt::core::kExitUsage;
@@ -120,10 +120,10 @@ int main(int argc, char *argv[])
     kvt::sim::Timeline timeline(*line, options.value);
     announceChanges(timeline, *line);
 
-    say(stdout,
-        QStringLiteral("kvtsim: port %1 is %2 (alias %3), units %4")
-            .arg(line->portNumber())
-            .arg(line->device(), kvt::safeText(line->aliasPath()), idsText(options.value.units)));
+    say(stdout, QStringLiteral("kvtsim: port %1 is %2 (alias %3), units %4")
+                    .arg(line->portNumber())
+                    .arg(line->device(), kvt::core::safeText(line->aliasPath()),
+                         idsText(options.value.units)));
     const int status = app.exec();
     line.reset(); // the alias goes before we say we are done
     if (trace && trace->dropped() > 0)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/commandtable.h"
+
 #include <QByteArray>
 
 #include <array>
@@ -18,10 +20,11 @@ using ChannelAlarms = std::array<bool, kUnitChannels>;
 QByteArray countReply(const QByteArray &address, const ChannelCounts &counts,
                       const ChannelAlarms &alarms);
 
-// The answer to Calibrate and Reset: STX, "(P12/", the address, the letter and the argument
-// of the command, "/", "CALIBRATION DONE" or "COUNT RESET DONE", "/06)", CR, LF. Unit 1 gives
-// 35 bytes, one more than the programs' wait threshold for these commands; longer addresses
-// give more.
-QByteArray acknowledgement(const QByteArray &address, char letter, const QByteArray &argument);
+// The answer to a command acknowledged (Calibrate, Reset): STX, "(P12/", the address, the
+// letter and the argument of the command, "/", its acknowledgement text ("CALIBRATION DONE",
+// "COUNT RESET DONE"), "/06)", CR, LF. Unit 1 gives 35 bytes, one more than the programs' wait
+// threshold for these commands; longer addresses give more.
+QByteArray acknowledgement(const QByteArray &address, core::Command command,
+                           const QByteArray &argument);
 
 } // namespace kvt::sim

@@ -41,10 +41,10 @@ ShutdownWatch::ShutdownWatch(QObject *parent)
         throw std::logic_error("one ShutdownWatch at a time");
     // The pipe of core, which the wait for the alias directory's lock watches too, so that a
     // signal that comes before the event loop runs ends that wait as well.
-    if (!catchEndSignals())
+    if (!core::catchEndSignals())
         throw std::runtime_error("cannot create the signal pipe");
     g_watching = true;
-    m_signals = std::make_unique<QSocketNotifier>(endSignalPipe(), QSocketNotifier::Read);
+    m_signals = std::make_unique<QSocketNotifier>(core::endSignalPipe(), QSocketNotifier::Read);
     connect(m_signals.get(), &QSocketNotifier::activated, this, &ShutdownWatch::onSignal);
     // Trace output into a pipe whose reader went away must not kill us past the clean-up.
     ::signal(SIGPIPE, SIG_IGN);
@@ -70,13 +70,13 @@ ShutdownWatch::~ShutdownWatch()
 void ShutdownWatch::onSignal()
 {
     char buffer[64];
-    while (::read(endSignalPipe(), buffer, sizeof buffer) > 0) {
+    while (::read(core::endSignalPipe(), buffer, sizeof buffer) > 0) {
     }
     // One request is enough; the first signal is the one named.
-    if (m_requested || endSignalNumber() == 0)
+    if (m_requested || core::endSignalNumber() == 0)
         return;
     m_requested = true;
-    Q_EMIT shutdownRequested(endSignalName(endSignalNumber()));
+    Q_EMIT shutdownRequested(core::endSignalName(core::endSignalNumber()));
 }
 
 void ShutdownWatch::onInput()

@@ -83,7 +83,7 @@ void SimulatedLine::plugIn()
     plug->transmitter.setNoise(m_options.flood, &m_random);
     // What was sent and not read when the last program closed the port is gone with it, and
     // what is sent while no program has it open reaches nobody.
-    PtyPair *pty = &plug->pty;
+    ports::PtyPair *pty = &plug->pty;
     connect(&plug->users, &PortUsers::allClosed, this, [pty] { pty->discardUnread(); });
     PortUsers *users = &plug->users;
     plug->transmitter.setListening([users] { return users->anyone(); });
@@ -154,7 +154,7 @@ void SimulatedLine::hearDueFrames()
 void SimulatedLine::hear(const QByteArray &body, Duration at)
 {
     // Frames are traced whole, so the parser's bodies are framed again for the signal.
-    const QByteArray frame = kStx + body + kCr + kLf;
+    const QByteArray frame = core::kStx + body + core::kCr + core::kLf;
     Q_EMIT frameReceived(frame);
     if (!m_plug)
         return;

@@ -71,8 +71,8 @@ private:
     // What goes with the pseudo-terminal when the plug is pulled.
     struct Plug {
         Plug(const LineOptions &options, Duration byteTime);
-        PtyPair pty;
-        PortAlias alias;
+        ports::PtyPair pty;
+        ports::PortAlias alias;
         PortUsers users;
         Transmitter transmitter;
         QSocketNotifier reader;

@@ -16,7 +16,7 @@ QString traceLine(const QTime &time, Direction direction, const QByteArray &byte
 {
     return time.toString(QStringLiteral("HH:mm:ss.zzz")) +
            (direction == Direction::In ? QStringLiteral(" in  ") : QStringLiteral(" out ")) +
-           kvt::visibleBytes(bytes);
+           kvt::core::visibleBytes(bytes);
 }
 
 // A descriptor to the same pipe, terminal or socket on which writes never wait. O_NONBLOCK

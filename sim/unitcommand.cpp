@@ -25,11 +25,11 @@ QByteArray unitAddress(int id)
 
 std::optional<UnitCommand> parseCommand(const QByteArray &body)
 {
-    if (!body.startsWith(kBodyHead) || !body.endsWith(kBodyTail))
+    if (!body.startsWith(core::kBodyHead) || !body.endsWith(core::kBodyTail))
         return std::nullopt;
-    const QByteArray middle =
-        body.mid(qsizetype(sizeof kBodyHead - 1),
-                 body.size() - qsizetype(sizeof kBodyHead - 1) - qsizetype(sizeof kBodyTail - 1));
+    const QByteArray middle = body.mid(qsizetype(sizeof core::kBodyHead - 1),
+                                       body.size() - qsizetype(sizeof core::kBodyHead - 1) -
+                                           qsizetype(sizeof core::kBodyTail - 1));
     qsizetype digits = 0;
     while (digits < middle.size() && isDigit(middle[digits]))
         ++digits;

@@ -1,5 +1,6 @@
 #include "sim/unitnetwork.h"
 
+#include "core/commandtable.h"
 #include "sim/replies.h"
 #include "sim/unitcommand.h"
 
@@ -14,6 +15,18 @@ int resetChannel(const QByteArray &argument)
         return -1;
     const char digit = argument[2];
     return digit >= '0' && digit <= '8' ? digit - '0' : -1;
+}
+
+// A unit takes the fixed argument only as it is, and a channel it has.
+bool takes(core::Command command, const QByteArray &argument)
+{
+    switch (argumentForm(command)) {
+    case core::ArgumentForm::Fixed:
+        return argument == core::kFixedArgument;
+    case core::ArgumentForm::Channel:
+        return resetChannel(argument) >= 0;
+    }
+    return false;
 }
 
 } // namespace
@@ -71,29 +84,39 @@ UnitNetwork::Member *UnitNetwork::member(const QByteArray &address)
 
 QByteArray UnitNetwork::answer(const QByteArray &body, Unit::Time now)
 {
-    const std::optional<UnitCommand> command = parseCommand(body);
-    if (!command)
+    const std::optional<UnitCommand> heard = parseCommand(body);
+    if (!heard)
         return {};
-    Member *addressed = member(command->address);
-    if (addressed == nullptr)
+    const std::optional<core::Command> command = core::commandOfLetter(heard->letter);
+    Member *addressed = member(heard->address);
+    if (!command || addressed == nullptr || !takes(*command, heard->argument))
         return {};
     Unit &u = addressed->unit;
-    QByteArray reply;
-    if (command->letter == 'C' && command->argument == "001") {
-        reply = countReply(u.address(), u.counts(now), u.alarms());
-    } else if (command->letter == 'T' && command->argument == "001") {
+    // What the unit does, then what it says.
+    switch (*command) {
+    case core::Command::ReturnCount:
+        break;
+    case core::Command::Calibrate:
         // A calibration changes nothing that the unit reports.
-        reply = acknowledgement(u.address(), command->letter, command->argument);
-    } else if (const int channel = resetChannel(command->argument);
-               command->letter == 'R' && channel >= 0) {
+        break;
+    case core::Command::Reset:
         if (!addressed->ignoresReset) {
+            const int channel = resetChannel(heard->argument);
             u.reset(channel, now);
             if (addressed->crossesReset && channel > 0)
                 u.reset(channel % kUnitChannels + 1, now);
         }
-        reply = acknowledgement(u.address(), command->letter, command->argument);
+        break;
     }
-    return addressed->silent ? QByteArray() : reply;
+    if (addressed->silent)
+        return {};
+    switch (core::answerForm(*command)) {
+    case core::AnswerForm::Count:
+        return countReply(u.address(), u.counts(now), u.alarms());
+    case core::AnswerForm::Acknowledgement:
+        return acknowledgement(u.address(), *command, heard->argument);
+    }
+    return {};
 }
 
 } // namespace kvt::sim

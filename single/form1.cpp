@@ -21,6 +21,11 @@
 
 namespace kvt::single {
 
+// A window reads in the names of the layers it stands on, as its design wrote them.
+using namespace kvt::core;
+using namespace kvt::link;
+using namespace kvt::window;
+
 namespace {
 
 constexpr int kClientWidthTwips = 4680;
@@ -135,7 +140,8 @@ void Form1::placeHelp()
                                          "right is correct."}),
                                this),
               "Text20", 6720, 480, 2055, 2175);
-    m_Text20->setFont(msSansSerif(9.75)); // regular, western, no italic, underline or strike-out
+    m_Text20->setFont(
+        font::msSansSerif(9.75)); // regular, western, no italic, underline or strike-out
     showHelpColours(m_Text20);
 
     m_Label15 =
@@ -186,7 +192,7 @@ void Form1::orderTabs()
     for (TextBox *box : m_alarmBoxes)
         order.append(box);
     order << m_Text20 << m_Text21 << m_Text22;
-    kvt::setTabOrder(order);
+    kvt::window::setTabOrder(order);
 }
 
 void Form1::connectHandlers()

@@ -9,10 +9,12 @@
 class QLabel;
 class QPushButton;
 
-namespace kvt {
+namespace kvt::link {
 class Port;
+}
+namespace kvt::window {
 class TextBox;
-} // namespace kvt
+}
 
 namespace kvt::single {
 
@@ -21,10 +23,10 @@ class MultiLineBox;
 // The single-unit tester's one window. Its state lives in its boxes: the port number is read
 // from the port box whenever the port is opened, and the channel grid shows whatever the last
 // count reply put there. The port is opened at load and reopened by every Return Count.
-class Form1 : public ProgramWindow {
+class Form1 : public window::ProgramWindow {
     Q_OBJECT
 public:
-    explicit Form1(Port &port, QWidget *parent = nullptr);
+    explicit Form1(link::Port &port, QWidget *parent = nullptr);
 
     // The window's load: runs once, before the window is first shown.
     void Form_Load();
@@ -51,7 +53,7 @@ private:
     QString sendStep(const QString &frame);
     void ShowCountReply(const QString &replyText);
 
-    Port &m_port;
+    link::Port &m_port;
 
     QPushButton *m_Command1 = nullptr;
     QPushButton *m_Command4 = nullptr;
@@ -59,24 +61,24 @@ private:
     QPushButton *m_Command2 = nullptr;
     QPushButton *m_Command3 = nullptr;
     QLabel *m_Label1 = nullptr;
-    TextBox *m_Text3 = nullptr;
+    window::TextBox *m_Text3 = nullptr;
 
     QLabel *m_Label2 = nullptr;
     QLabel *m_Label3 = nullptr;
     QLabel *m_Label4 = nullptr;
-    std::array<QLabel *, kChannels> m_channelLabels{}; // Label5 to Label12
-    std::array<TextBox *, kChannels> m_countBoxes{};   // Text4 to Text11
-    std::array<TextBox *, kChannels> m_alarmBoxes{};   // Text12 to Text19
+    std::array<QLabel *, core::kChannels> m_channelLabels{};       // Label5 to Label12
+    std::array<window::TextBox *, core::kChannels> m_countBoxes{}; // Text4 to Text11
+    std::array<window::TextBox *, core::kChannels> m_alarmBoxes{}; // Text12 to Text19
 
     MultiLineBox *m_Text20 = nullptr;
     QLabel *m_Label15 = nullptr;
-    TextBox *m_Text21 = nullptr;
+    window::TextBox *m_Text21 = nullptr;
     MultiLineBox *m_Text22 = nullptr;
 
     QLabel *m_Label13 = nullptr;
-    TextBox *m_Text2 = nullptr;
+    window::TextBox *m_Text2 = nullptr;
     QLabel *m_Label14 = nullptr;
-    TextBox *m_Text1 = nullptr;
+    window::TextBox *m_Text1 = nullptr;
 };
 
 } // namespace kvt::single

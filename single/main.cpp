@@ -3,5 +3,5 @@
 
 int main(int argc, char *argv[])
 {
-    return kvt::runProgram(argc, argv, kvt::single::program());
+    return kvt::window::runProgram(argc, argv, kvt::single::program());
 }

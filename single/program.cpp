@@ -8,6 +8,11 @@
 
 namespace kvt::single {
 
+// A window reads in the names of the layers it stands on, as its design wrote them.
+using namespace kvt::core;
+using namespace kvt::link;
+using namespace kvt::window;
+
 namespace {
 
 std::unique_ptr<ProgramWindow> makeWindow(SerialPort &port)

@@ -5,6 +5,6 @@
 namespace kvt::single {
 
 // kvt1: the window on its port, loaded (which opens the port) before it is shown.
-const Program &program();
+const window::Program &program();
 
 } // namespace kvt::single

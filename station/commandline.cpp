@@ -46,11 +46,12 @@ QString take(const QString &name, const QString &value, StationOptions &options)
             return QStringLiteral("--%1 needs a file name").arg(name);
         (name == u"plan" ? options.planFile : options.junitFile) = value;
     } else if (name == u"db") {
-        if (const Parsed<records::DatabaseUrl> url = records::parseDatabaseUrl(value); !url.ok())
+        if (const core::Parsed<records::DatabaseUrl> url = records::parseDatabaseUrl(value);
+            !url.ok())
             return QStringLiteral("--db: ") + url.error;
         options.dbText = value;
     } else if (name == u"since") {
-        const Parsed<QDateTime> since = parseSince(value);
+        const core::Parsed<QDateTime> since = parseSince(value);
         if (!since.ok())
             return QStringLiteral("--since ") + since.error;
         options.since = since.value;
@@ -72,9 +73,9 @@ bool isStationCommand(const QStringList &arguments)
            (arguments.first() == u"test" || arguments.first() == u"records");
 }
 
-Parsed<QDateTime> parseSince(const QString &text)
+core::Parsed<QDateTime> parseSince(const QString &text)
 {
-    Parsed<QDateTime> parsed;
+    core::Parsed<QDateTime> parsed;
     const QDate date = QDate::fromString(text, Qt::ISODate);
     parsed.value = date.isValid() && text.size() == 10 ? date.startOfDay()
                                                        : QDateTime::fromString(text, Qt::ISODate);
@@ -91,9 +92,9 @@ Parsed<QDateTime> parseSince(const QString &text)
     return parsed;
 }
 
-Parsed<StationOptions> parseStationCommandLine(const QStringList &arguments)
+core::Parsed<StationOptions> parseStationCommandLine(const QStringList &arguments)
 {
-    Parsed<StationOptions> parsed;
+    core::Parsed<StationOptions> parsed;
     StationOptions &options = parsed.value;
     const auto fail = [&](const QString &error) {
         parsed.error = error;
@@ -112,7 +113,7 @@ Parsed<StationOptions> parseStationCommandLine(const QStringList &arguments)
     const unsigned flag = options.action == Station::Sync ? ctl::takes::kSync
                           : test                          ? ctl::takes::kTest
                                                           : ctl::takes::kRecords;
-    const Parsed<ctl::ReadOptions> read = ctl::readOptions(
+    const core::Parsed<ctl::ReadOptions> read = ctl::readOptions(
         arguments, first, flag, ctl::takes::kStation, command,
         [&](const QString &name, const QString &value) { return take(name, value, options); });
     if (!read.ok())

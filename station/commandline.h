@@ -36,11 +36,11 @@ struct StationOptions : ctl::LineOptions {
 // Whether the first argument names one of the station's commands.
 bool isStationCommand(const QStringList &arguments);
 // The arguments after the program name, the command first.
-Parsed<StationOptions> parseStationCommandLine(const QStringList &arguments);
+core::Parsed<StationOptions> parseStationCommandLine(const QStringList &arguments);
 
 // "2026-12-25" (the start of that day here) or a date and time, "2026-12-25T08:00",
 // "2026-12-25T08:00:00+01:00"; the error follows the option's name ("needs a date ...", or
 // for a local time that the clocks skip, the time and that it does not exist here).
-Parsed<QDateTime> parseSince(const QString &text);
+core::Parsed<QDateTime> parseSince(const QString &text);
 
 } // namespace kvt::station

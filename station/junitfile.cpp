@@ -13,15 +13,15 @@ namespace kvt::station {
 
 bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
 {
-    *error = writeWholeFile(path, bytes, endSignalPipe());
+    *error = core::writeWholeFile(path, bytes, core::endSignalPipe());
     return error->isEmpty();
 }
 
 bool writeFile(const QString &path, const QByteArray &head, QIODevice &device, QString *error)
 {
-    *error = writeWholeFile(
+    *error = core::writeWholeFile(
         path,
-        [&head, &device](const WholeFileWriter &write) {
+        [&head, &device](const core::WholeFileWriter &write) {
             if (!write(head))
                 return QString();
             QByteArray piece;
@@ -31,14 +31,14 @@ bool writeFile(const QString &path, const QByteArray &head, QIODevice &device, Q
             }
             return device.atEnd() ? QString() : device.errorString();
         },
-        endSignalPipe());
+        core::endSignalPipe());
     return error->isEmpty();
 }
 
 QString junitRefusal(const QString &junit, const QList<RunFile> &others)
 {
     for (const RunFile &other : others) {
-        if (!other.path.isEmpty() && sameFile(junit, other.path))
+        if (!other.path.isEmpty() && core::sameFile(junit, other.path))
             return QStringLiteral("--junit %1 is %2 (%3): give the JUnit a file of its own")
                 .arg(junit, other.what, other.path);
     }

@@ -26,7 +26,7 @@ RecordListing::RecordListing(Format format, bool scans)
     m_chunk.reserve(kChunkBytes * 2);
     // The CSV's header stands above no rows too.
     if (m_format == Format::Csv)
-        m_chunk += csvLine(m_scans ? scanCsvHeader() : recordCsvHeader());
+        m_chunk += core::csvLine(m_scans ? scanCsvHeader() : recordCsvHeader());
 }
 
 void RecordListing::begin()
@@ -42,7 +42,7 @@ bool RecordListing::add(const records::TestRecord &record)
     case Format::Json:
         return put(testRecordJsonElement(record, m_count == 1));
     case Format::Csv:
-        return put(csvLine(recordCsvFields(record)));
+        return put(core::csvLine(recordCsvFields(record)));
     case Format::Table:
         return put(lines(recordTableLines(record)));
     }
@@ -56,7 +56,7 @@ bool RecordListing::add(const records::ScanRecord &record)
     case Format::Json:
         return put(jsonArrayElement(scanRecordJson(record), m_count == 1));
     case Format::Csv:
-        return put(csvLine(scanCsvFields(record)));
+        return put(core::csvLine(scanCsvFields(record)));
     case Format::Table:
         return put(lines({scanTableLine(record)}));
     }
@@ -78,7 +78,7 @@ bool RecordListing::put(const QByteArray &bytes)
     if (m_chunk.size() >= kChunkBytes && !flush())
         return false;
     // An end signal ends the listing where it is, as it ends a scan.
-    return !m_failed && !interrupted();
+    return !m_failed && !core::interrupted();
 }
 
 bool RecordListing::flush()

@@ -41,7 +41,7 @@ QString xmlText(const QString &text)
 {
     QStringList lines = text.split(u'\n');
     for (QString &line : lines)
-        line = visibleText(line);
+        line = core::visibleText(line);
     return lines.join(u'\n');
 }
 
@@ -120,15 +120,15 @@ QStringList recordTableLines(const TestRecord &record)
     QStringList lines{QStringLiteral("%1  %2 %3 %4 %5 %6 %7")
                           .arg(record.startedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
                           .arg(records::outcomeName(record.outcome), -8)
-                          .arg(safeText(record.unit), -5)
-                          .arg(safeText(record.serial), -16)
-                          .arg(safeText(record.station), -12)
-                          .arg(safeText(record.operatorName), -10)
-                          .arg(safeText(record.id))};
+                          .arg(core::safeText(record.unit), -5)
+                          .arg(core::safeText(record.serial), -16)
+                          .arg(core::safeText(record.station), -12)
+                          .arg(core::safeText(record.operatorName), -10)
+                          .arg(core::safeText(record.id))};
     if (const QStringList failed = failedNames(record); !failed.isEmpty())
-        lines << QStringLiteral("    failed: ") + safeText(failed.join(QStringLiteral(", ")));
+        lines << QStringLiteral("    failed: ") + core::safeText(failed.join(QStringLiteral(", ")));
     if (!record.problem.isEmpty())
-        lines << QStringLiteral("    ") + safeText(record.problem);
+        lines << QStringLiteral("    ") + core::safeText(record.problem);
     return lines;
 }
 
@@ -365,9 +365,9 @@ QString scanTableLine(const records::ScanRecord &record)
            QString::number(record.port).rightJustified(6) +
            QString::number(record.units.size()).rightJustified(7) +
            QString::number(sum.polls).rightJustified(7) + answered.rightJustified(10) +
-           QStringLiteral("  ") + safeText(record.station).leftJustified(12) + u' ' +
+           QStringLiteral("  ") + core::safeText(record.station).leftJustified(12) + u' ' +
            (record.hasReport ? QStringLiteral("yes") : QStringLiteral("no")).leftJustified(7) +
-           u' ' + safeText(record.id);
+           u' ' + core::safeText(record.id);
 }
 
 QStringList scanCsvHeader()
@@ -382,15 +382,15 @@ QStringList scanCsvHeader()
 QStringList scanCsvFields(const records::ScanRecord &record)
 {
     const ScanTotals sum = totals(record);
-    return {spreadsheetText(record.id),
+    return {core::spreadsheetText(record.id),
             records::storedTime(record.startedAt),
             records::storedTime(record.endedAt),
             record.interrupted ? QStringLiteral("1") : QStringLiteral("0"),
-            spreadsheetText(record.station),
-            spreadsheetText(record.operatorName),
+            core::spreadsheetText(record.station),
+            core::spreadsheetText(record.operatorName),
             QString::number(record.port),
-            spreadsheetText(record.device),
-            spreadsheetText(record.programVersion),
+            core::spreadsheetText(record.device),
+            core::spreadsheetText(record.programVersion),
             unitIds(record),
             QString::number(sum.polls),
             QString::number(sum.answers),
@@ -410,20 +410,20 @@ QStringList recordCsvHeader()
 
 QStringList recordCsvFields(const TestRecord &record)
 {
-    return {spreadsheetText(record.id),
+    return {core::spreadsheetText(record.id),
             records::storedTime(record.startedAt),
             records::storedTime(record.endedAt),
             records::outcomeName(record.outcome),
-            spreadsheetText(record.station),
-            spreadsheetText(record.operatorName),
-            spreadsheetText(record.serial),
-            spreadsheetText(record.unit),
+            core::spreadsheetText(record.station),
+            core::spreadsheetText(record.operatorName),
+            core::spreadsheetText(record.serial),
+            core::spreadsheetText(record.unit),
             QString::number(record.port),
-            spreadsheetText(record.device),
-            spreadsheetText(record.programVersion),
-            spreadsheetText(record.planHash),
-            spreadsheetText(failedNames(record).join(u' ')),
-            spreadsheetText(record.problem)};
+            core::spreadsheetText(record.device),
+            core::spreadsheetText(record.programVersion),
+            core::spreadsheetText(record.planHash),
+            core::spreadsheetText(failedNames(record).join(u' ')),
+            core::spreadsheetText(record.problem)};
 }
 
 JUnitWriter::JUnitWriter(QIODevice *device)

@@ -35,12 +35,12 @@ records::DatabaseUrl databaseOf(const StationOptions &options)
 bool finishedUnlessInterrupted(std::function<void()> work, const records::DatabaseUrl &url)
 {
     records::loadDrivers(url);
-    if (runBounded(std::move(work), 0) == WorkEnd::Done)
+    if (core::runBounded(std::move(work), 0) == core::WorkEnd::Done)
         return true;
     // A reader of the listing that went away ends it quietly, as it ends a scan.
-    if (!outputWentAway())
-        ctl::writeErrLine(
-            QStringLiteral("stopped by %1 while waiting on %2").arg(interruptName(), url.shown()));
+    if (!core::outputWentAway())
+        ctl::writeErrLine(QStringLiteral("stopped by %1 while waiting on %2")
+                              .arg(core::interruptName(), url.shown()));
     return false;
 }
 
@@ -48,7 +48,7 @@ bool finishedUnlessInterrupted(std::function<void()> work, const records::Databa
 
 int runRecords(const StationOptions &options)
 {
-    watchInterrupts();
+    core::watchInterrupts();
     // What the reading thread found: its own, as it may outlive this call.
     struct Found {
         QString problem;
@@ -143,7 +143,7 @@ int runRecords(const StationOptions &options)
     }
     // The listing's own failure is told by its output (program.cpp's finished()).
     int status = core::kExitOk;
-    if (junit && !interrupted()) {
+    if (junit && !core::interrupted()) {
         QTemporaryFile &body = *found->junitBody;
         QString error = found->junitWritten ? QString() : body.errorString();
         if (error.isEmpty() && body.seek(0)) {
@@ -160,7 +160,7 @@ int runRecords(const StationOptions &options)
 
 int runSync(const StationOptions &options)
 {
-    watchInterrupts();
+    core::watchInterrupts();
     const records::DatabaseUrl target = databaseOf(options);
     const auto result = std::make_shared<records::Synced>();
     // Stopped, what was sent is on the server, and what was sent but not yet taken out of the
@@ -172,8 +172,9 @@ int runSync(const StationOptions &options)
         ctl::writeErrLine(synced.problem);
         return core::kExitUsage;
     }
-    QString line =
-        QStringLiteral("sent %1 record(s) to %2").arg(synced.sent).arg(safeText(target.shown()));
+    QString line = QStringLiteral("sent %1 record(s) to %2")
+                       .arg(synced.sent)
+                       .arg(core::safeText(target.shown()));
     if (synced.already > 0)
         line += QStringLiteral("; %1 were there already").arg(synced.already);
     if (synced.refused > 0)

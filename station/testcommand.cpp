@@ -54,17 +54,18 @@ int exitStatus(Outcome outcome, bool portFailed, bool neverAnswered)
 // texts carry a unit's answer and a plan's values: shown as safeText() shows them.
 QString stepLine(const StepRecord &step)
 {
-    QString line = QStringLiteral("  %1 %2").arg(safeText(step.name), -18).arg(step.verdict, -8);
+    QString line =
+        QStringLiteral("  %1 %2").arg(core::safeText(step.name), -18).arg(step.verdict, -8);
     if (step.verdict == u"skipped")
-        return line + safeText(step.message);
+        return line + core::safeText(step.message);
     QStringList parts;
     if (!step.measured.isEmpty())
         parts << step.measured;
     if (!step.limit.isEmpty())
         parts << QStringLiteral("(%1)").arg(step.limit);
-    line += safeText(parts.join(u' '));
+    line += core::safeText(parts.join(u' '));
     if (!step.message.isEmpty())
-        line += QStringLiteral("\n      ") + safeText(step.message);
+        line += QStringLiteral("\n      ") + core::safeText(step.message);
     return line;
 }
 
@@ -74,11 +75,11 @@ QString verdictLine(const TestRecord &record, const QStringList &failed)
     case Outcome::Pass:
         return QStringLiteral("PASS");
     case Outcome::Fail:
-        return QStringLiteral("FAIL: ") + safeText(failed.join(QStringLiteral(", ")));
+        return QStringLiteral("FAIL: ") + core::safeText(failed.join(QStringLiteral(", ")));
     case Outcome::Error:
-        return QStringLiteral("ERROR: ") + safeText(record.problem);
+        return QStringLiteral("ERROR: ") + core::safeText(record.problem);
     case Outcome::Aborted:
-        return QStringLiteral("ABORTED: ") + safeText(record.problem);
+        return QStringLiteral("ABORTED: ") + core::safeText(record.problem);
     }
     return {};
 }
@@ -105,7 +106,7 @@ LoadedPlan loadPlan(const QString &file)
         loaded.error = QStringLiteral("%1: a plan file is at most 1 MiB").arg(file);
         return loaded;
     }
-    const Parsed<TestPlan> parsed = parsePlan(loaded.text);
+    const core::Parsed<TestPlan> parsed = parsePlan(loaded.text);
     if (!parsed.ok()) {
         loaded.error = QStringLiteral("%1: %2").arg(file, parsed.error);
         return loaded;
@@ -125,7 +126,7 @@ int printPlan(const StationOptions &options)
                                                                    : core::kExitOutputError;
 }
 
-int runTest(const StationOptions &options, ExchangeLog *log, const ctl::Answered &answered)
+int runTest(const StationOptions &options, link::ExchangeLog *log, const ctl::Answered &answered)
 {
     const LoadedPlan loaded = loadPlan(options.planFile);
     if (!loaded.error.isEmpty()) {
@@ -156,16 +157,16 @@ int runTest(const StationOptions &options, ExchangeLog *log, const ctl::Answered
     const bool live = !options.json && ctl::onTerminal();
     const bool lines = !options.json;
     bool portFailed = false;
-    watchInterrupts();
+    core::watchInterrupts();
     if (lines)
         ctl::writeOutLine(QStringLiteral("kvtctl test: unit %1 on port %2, plan %3%4")
                               .arg(options.unitText)
                               .arg(options.port)
                               .arg(loaded.plan.name.isEmpty() ? QStringLiteral("(unnamed)")
-                                                              : safeText(loaded.plan.name),
-                                   options.serial.isEmpty()
-                                       ? QString()
-                                       : QStringLiteral(", serial ") + safeText(options.serial)));
+                                                              : core::safeText(loaded.plan.name),
+                                   options.serial.isEmpty() ? QString()
+                                                            : QStringLiteral(", serial ") +
+                                                                  core::safeText(options.serial)));
 
     std::optional<TestRunner> runner;
     std::optional<ctl::OpenPort> open;
@@ -188,7 +189,7 @@ int runTest(const StationOptions &options, ExchangeLog *log, const ctl::Answered
                     ctl::writeOutLine(stepLine(step));
             });
         runner->run(loaded.plan);
-    } catch (const PortError &error) {
+    } catch (const core::PortError &error) {
         portFailed = true;
         record.problem = error.message();
         if (live)
@@ -207,14 +208,14 @@ int runTest(const StationOptions &options, ExchangeLog *log, const ctl::Answered
         record.problem = QStringLiteral("unit %1 never answered").arg(options.unitText);
     if (record.outcome == Outcome::Aborted)
         record.problem = QStringLiteral("stopped by signal %1 before the plan's end")
-                             .arg(interruptSignal() == 0 ? SIGINT : interruptSignal());
+                             .arg(core::interruptSignal() == 0 ? SIGINT : core::interruptSignal());
     if (portFailed)
         ctl::writeErrLine(record.problem);
 
     // The verdict is out before the record is kept, however long the database takes. The
     // status is the record's: an end signal during its write changes neither.
     int status = exitStatus(record.outcome, portFailed, runner && runner->neverAnswered());
-    const int seen = interruptCount();
+    const int seen = core::interruptCount();
     bool written = true;
     if (!options.json)
         written = ctl::writeOutLine(verdictLine(record, failed));
@@ -236,9 +237,10 @@ int runTest(const StationOptions &options, ExchangeLog *log, const ctl::Answered
                                          "kvtctl records sync --db URL")
                               .arg(kept.problem, record.id, kept.where));
     } else if (lines) {
-        written = ctl::writeOutLine(
-                      QStringLiteral("record %1 in %2").arg(record.id, safeText(kept.where))) &&
-                  written;
+        written =
+            ctl::writeOutLine(
+                QStringLiteral("record %1 in %2").arg(record.id, core::safeText(kept.where))) &&
+            written;
     }
     if (!options.junitFile.isEmpty()) {
         QString error;
@@ -247,7 +249,7 @@ int runTest(const StationOptions &options, ExchangeLog *log, const ctl::Answered
             status = core::kExitOutputError;
         }
     }
-    if (!written && !interrupted())
+    if (!written && !core::interrupted())
         status = core::kExitOutputError;
     return status;
 }

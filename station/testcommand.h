@@ -20,7 +20,7 @@ LoadedPlan loadPlan(const QString &file);
 
 // kvtctl test: one unit, one plan, one verdict and its record, every exchange in `log` when
 // there is one. The exit status.
-int runTest(const StationOptions &options, ExchangeLog *log, const ctl::Answered &answered);
+int runTest(const StationOptions &options, link::ExchangeLog *log, const ctl::Answered &answered);
 // kvtctl test --print-plan: the plan as a plan file holds it.
 int printPlan(const StationOptions &options);
 

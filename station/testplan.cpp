@@ -328,9 +328,9 @@ QByteArray planJson(const TestPlan &plan)
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
-Parsed<TestPlan> parsePlan(const QByteArray &json)
+core::Parsed<TestPlan> parsePlan(const QByteArray &json)
 {
-    Parsed<TestPlan> parsed;
+    core::Parsed<TestPlan> parsed;
     const auto fail = [&](const QString &place, const QString &why) {
         parsed.error = place.isEmpty() ? why : place + QStringLiteral(": ") + why;
         return parsed;

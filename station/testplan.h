@@ -45,7 +45,7 @@ QByteArray planJson(const TestPlan &plan);
 // A plan file's text. Unknown keys, steps and values out of range are errors, so that a typing
 // mistake never loosens a test; the error names the place: "line 4, column 7: ..." for text
 // that is no JSON, "steps[2].maxCount: ..." for a value.
-Parsed<TestPlan> parsePlan(const QByteArray &json);
+core::Parsed<TestPlan> parsePlan(const QByteArray &json);
 
 // A plan file's text as a record keeps it: the file's bytes whole, a byte-order mark included,
 // so that the hash kept beside it is the hash of this text.

@@ -96,7 +96,7 @@ QStringList recordedStepNames(const PlanStep &step)
     if (step.kind != PlanStep::Kind::ResetChannels)
         return {stepKindName(step.kind)};
     QStringList names;
-    for (int channel = 1; channel <= kChannels; ++channel)
+    for (int channel = 1; channel <= core::kChannels; ++channel)
         names << QStringLiteral("reset-channel-%1").arg(channel);
     return names;
 }
@@ -143,7 +143,7 @@ TestRunner::Asked TestRunner::ask(ctl::Command command, const QString &channelTe
     const double wait = std::max(waitSeconds, m_timeoutSeconds);
     asked.exchanged = m_line.exchange(frame(asked.request), wait, answerBytes(asked.request));
     asked.verdict = judgeAnswer(asked.request, asked.exchanged.answer);
-    asked.at = clock();
+    asked.at = link::clock();
     m_lastReading.reset();
     if (command == ctl::Command::ReturnCount && asked.verdict.good()) {
         noteReading(asked.verdict, asked.at);
@@ -153,7 +153,7 @@ TestRunner::Asked TestRunner::ask(ctl::Command command, const QString &channelTe
     }
     m_asked = true;
     m_answered = m_answered || asked.verdict.kind != ctl::Verdict::Kind::Silent;
-    m_lastAnswer = visibleBytes(asked.exchanged.answer);
+    m_lastAnswer = core::visibleBytes(asked.exchanged.answer);
     return asked;
 }
 
@@ -162,14 +162,14 @@ TestRunner::Asked TestRunner::read()
     // An answer slower than a reading's wait would have been no answer to the step's own
     // Return Count; one older than that wait is not the unit as it is now.
     if (m_lastReading && m_lastReading->exchanged.seconds <= m_timeoutSeconds &&
-        clock() - m_lastReading->at <= m_timeoutSeconds)
+        link::clock() - m_lastReading->at <= m_timeoutSeconds)
         return *m_lastReading;
     return ask(ctl::Command::ReturnCount);
 }
 
 void TestRunner::noteReading(const ctl::Verdict &verdict, double at)
 {
-    for (int channel = 0; channel < kChannels; ++channel)
+    for (int channel = 0; channel < core::kChannels; ++channel)
         m_readings[channel].append(Reading{at, verdict.counts[channel].toInt()});
 }
 
@@ -177,7 +177,7 @@ void TestRunner::noteReading(const ctl::Verdict &verdict, double at)
 void TestRunner::forgetReadings(const QString &channelText)
 {
     const int named = channelText.toInt();
-    for (int channel = 0; channel < kChannels; ++channel) {
+    for (int channel = 0; channel < core::kChannels; ++channel) {
         if (named == 0 || named == channel + 1)
             m_readings[channel].clear();
     }
@@ -207,7 +207,7 @@ std::optional<double> TestRunner::rate(int channel) const
 // exchange.
 bool TestRunner::goOn()
 {
-    if (interrupted() || (m_stopAsked && m_stopAsked()))
+    if (core::interrupted() || (m_stopAsked && m_stopAsked()))
         m_stopped = true;
     return !m_stopped && (!m_asked || m_answered);
 }
@@ -218,14 +218,14 @@ bool TestRunner::goOn()
 bool TestRunner::pause(double seconds)
 {
     constexpr double kSliceSeconds = 0.1;
-    const double end = clock() + seconds;
-    for (double left = seconds; left > 0; left = end - clock()) {
+    const double end = link::clock() + seconds;
+    for (double left = seconds; left > 0; left = end - link::clock()) {
         if ((m_stopAsked && m_stopAsked()) ||
-            !pauseUnlessInterrupted(std::min(left, kSliceSeconds)))
+            !core::pauseUnlessInterrupted(std::min(left, kSliceSeconds)))
             return false;
         m_line.lookAtPort();
     }
-    return !interrupted() && !(m_stopAsked && m_stopAsked());
+    return !core::interrupted() && !(m_stopAsked && m_stopAsked());
 }
 
 void TestRunner::finish(StepRecord step, const QStringList &faults)
@@ -327,10 +327,10 @@ void TestRunner::resetAll(const PlanStep &step)
     record.name = stepKindName(step.kind);
     record.limit = QStringLiteral("acknowledged, then each count <= %1").arg(step.maxCount);
     QStringList faults;
-    std::array<std::optional<double>, kChannels> rates;
-    for (int channel = 0; channel < kChannels; ++channel)
+    std::array<std::optional<double>, core::kChannels> rates;
+    for (int channel = 0; channel < core::kChannels; ++channel)
         rates[channel] = rate(channel);
-    const double resetAt = clock();
+    const double resetAt = link::clock();
     const Asked reset = ask(ctl::Command::Reset, QStringLiteral("000"));
     if (const QString why = fault(QStringLiteral("Reset all"), reset.verdict, m_timeoutSeconds);
         !why.isEmpty()) {
@@ -345,11 +345,11 @@ void TestRunner::resetAll(const PlanStep &step)
         faults << why;
     } else {
         record.measured = countsOf(read.verdict);
-        const double seconds = clock() - resetAt;
-        std::array<int, kChannels> limits{};
+        const double seconds = link::clock() - resetAt;
+        std::array<int, core::kChannels> limits{};
         QStringList limitTexts;
         bool rated = false; // some channel's rate is known
-        for (int channel = 0; channel < kChannels; ++channel) {
+        for (int channel = 0; channel < core::kChannels; ++channel) {
             limits[channel] = resetLimit(step.maxCount, rates[channel], seconds);
             limitTexts << QString::number(limits[channel]);
             rated = rated || rates[channel].has_value();
@@ -361,7 +361,7 @@ void TestRunner::resetAll(const PlanStep &step)
                                .arg(step.maxCount)
                                .arg(QString::number(seconds, 'f', 2));
         QStringList above;
-        for (int channel = 0; channel < kChannels; ++channel) {
+        for (int channel = 0; channel < core::kChannels; ++channel) {
             if (read.verdict.counts[channel].toInt() > limits[channel])
                 above << (rated ? QStringLiteral("%1 (%2 > %3)")
                                       .arg(channel + 1)
@@ -385,7 +385,7 @@ void TestRunner::resetAll(const PlanStep &step)
 
 void TestRunner::resetChannels(const PlanStep &step)
 {
-    for (int channel = 1; channel <= kChannels; ++channel) {
+    for (int channel = 1; channel <= core::kChannels; ++channel) {
         const QString name = QStringLiteral("reset-channel-%1").arg(channel);
         if (!goOn()) {
             skip(name, m_stopped ? QStringLiteral("the test was stopped")
@@ -405,7 +405,7 @@ void TestRunner::resetChannels(const PlanStep &step)
         QString why = fault(QStringLiteral("Return Count before the ") + resetName, before.verdict,
                             m_timeoutSeconds);
         const std::optional<double> perSecond = rate(channel - 1);
-        const double resetAt = clock();
+        const double resetAt = link::clock();
         const Asked reset =
             why.isEmpty() ? ask(ctl::Command::Reset, QStringLiteral("00%1").arg(channel)) : Asked{};
         if (why.isEmpty())
@@ -420,7 +420,7 @@ void TestRunner::resetChannels(const PlanStep &step)
             continue;
         }
         record.measured = after.verdict.counts[channel - 1];
-        const double seconds = clock() - resetAt;
+        const double seconds = link::clock() - resetAt;
         const int limit = resetLimit(step.maxCount, perSecond, seconds);
         if (perSecond)
             record.limit = QStringLiteral("channel %1 <= %2 (%3), the others untouched")
@@ -434,7 +434,7 @@ void TestRunner::resetChannels(const PlanStep &step)
                           .arg(limit);
         // The others only grow between two readings. A drop of less than half the count range
         // is a reset; more is a count that wrapped from 9999.
-        for (int other = 0; other < kChannels; ++other) {
+        for (int other = 0; other < core::kChannels; ++other) {
             if (other == channel - 1)
                 continue;
             const int was = before.verdict.counts[other].toInt();
@@ -461,7 +461,7 @@ void TestRunner::alarms(const PlanStep &step)
         faults << why;
     } else {
         record.measured = flagsOf(asked.verdict);
-        for (int channel = 0; channel < kChannels; ++channel) {
+        for (int channel = 0; channel < core::kChannels; ++channel) {
             const bool want = step.alarms.at(channel) == u'1';
             if (asked.verdict.alarms[channel] != want)
                 faults << (want ? QStringLiteral("channel %1 is not in alarm, expected in alarm")
@@ -490,7 +490,7 @@ void TestRunner::watch(const PlanStep &step)
         return;
     }
     const Asked last = why.isEmpty() ? ask(ctl::Command::ReturnCount) : Asked{};
-    const double seconds = clock() - start;
+    const double seconds = link::clock() - start;
     if (why.isEmpty())
         why = fault(QStringLiteral("Return Count at the watch's end"), last.verdict,
                     m_timeoutSeconds);
@@ -500,7 +500,7 @@ void TestRunner::watch(const PlanStep &step)
         return;
     }
     QStringList rates;
-    for (int channel = 0; channel < kChannels; ++channel) {
+    for (int channel = 0; channel < core::kChannels; ++channel) {
         const double rate =
             gained(first.verdict.counts[channel].toInt(), last.verdict.counts[channel].toInt()) /
             seconds;

@@ -55,7 +55,7 @@ private:
         ctl::Request request;
         ctl::Exchanged exchanged;
         ctl::Verdict verdict;
-        double at = 0; // clock() once the answer was in
+        double at = 0; // link::clock() once the answer was in
     };
     Asked ask(ctl::Command command, const QString &channelText = {}, double waitSeconds = 0);
     // The counts for a step that reads them: the last exchange's answer where it may be shared
@@ -92,11 +92,11 @@ private:
     // The last exchange, while it is a Return Count with a good answer.
     std::optional<Asked> m_lastReading;
     struct Reading {
-        double at = 0; // clock()
+        double at = 0; // link::clock()
         int count = 0;
     };
     // Each channel's good readings since it was last reset.
-    std::array<QList<Reading>, kChannels> m_readings;
+    std::array<QList<Reading>, core::kChannels> m_readings;
 };
 
 // What a channel may read after its reset: the plan's maxCount, or what it counts at its rate

@@ -187,10 +187,11 @@ struct ReportCoder {
             event.atMs = in.time();
             event.untilMs = in.time();
             event.toTheEnd = in.flag();
-            event.unit = in.within<qint32>(0, kMaxUnitId);
+            event.unit = in.within<qint32>(0, core::kMaxUnitId);
             // An outage is the port's: of no unit and no channel; every other event is a channel's.
             const bool outage = event.kind == ScanEvent::Kind::Outage;
-            event.channel = outage ? in.within<qint32>(0, 0) : in.within<qint32>(1, kChannels);
+            event.channel =
+                outage ? in.within<qint32>(0, 0) : in.within<qint32>(1, core::kChannels);
             if (outage && event.unit != 0)
                 in.fail();
             event.from = in.within<qint32>(-1, kCountLimit - 1);
@@ -198,11 +199,11 @@ struct ReportCoder {
             event.read = in.within<qint32>(-1, kCountLimit - 1);
             stats.m_events.append(event);
         }
-        const quint32 units = in.within<quint32>(0, kMaxUnitId + 1);
+        const quint32 units = in.within<quint32>(0, core::kMaxUnitId + 1);
         qint64 polls = 0;
         for (quint32 i = 0; i < units && !in.failed(); ++i) {
             UnitStats unit;
-            unit.unit = in.within<qint32>(0, kMaxUnitId);
+            unit.unit = in.within<qint32>(0, core::kMaxUnitId);
             for (qint64 *value : {&unit.polls, &unit.answers, &unit.silences, &unit.bad})
                 *value = in.count();
             if (format >= 2)
@@ -290,9 +291,9 @@ struct ReportCoder {
         buckets.m_startMs = in.time();
         buckets.m_widthMs = in.within<qint64>(1000, qint64(1000) << 40);
         buckets.m_used = in.within<qint32>(0, TimeBuckets::kBuckets);
-        const quint32 units = in.within<quint32>(0, kMaxUnitId + 1);
+        const quint32 units = in.within<quint32>(0, core::kMaxUnitId + 1);
         for (quint32 u = 0; u < units && !in.failed(); ++u) {
-            const int id = in.within<qint32>(0, kMaxUnitId);
+            const int id = in.within<qint32>(0, core::kMaxUnitId);
             if (buckets.m_units.contains(id))
                 in.fail();
             std::vector<TimeBuckets::Bucket> &list = *buckets.m_units.insert(

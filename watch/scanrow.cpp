@@ -127,7 +127,7 @@ QString ScanColumns::read(const std::vector<QByteArrayView> &header)
         if (column < 0)
             missing << QLatin1String(name);
     }
-    for (int channel = 0; channel < kChannels; ++channel) {
+    for (int channel = 0; channel < core::kChannels; ++channel) {
         const QByteArray count = "count" + QByteArray::number(channel + 1);
         const QByteArray alarm = "alarm" + QByteArray::number(channel + 1);
         m_counts[channel] = find(count);
@@ -169,7 +169,7 @@ QString ScanColumns::parse(const std::vector<QByteArrayView> &fields, ScanRow &r
         return QStringLiteral("no reply time");
     if (row.status != ScanRow::Status::Answered)
         return {};
-    for (int channel = 0; channel < kChannels; ++channel) {
+    for (int channel = 0; channel < core::kChannels; ++channel) {
         const QByteArrayView count = field(m_counts[channel]);
         const QByteArrayView alarm = field(m_alarms[channel]);
         if (count.size() != 4 || !digits(count, 0, 4, &row.counts[channel]))

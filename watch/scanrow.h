@@ -21,8 +21,8 @@ struct ScanRow {
     int unit = 0;
     Status status = Status::Silent;
     int replyMs = -1; // -1: none (a silence, a lost poll)
-    std::array<int, kChannels> counts{};
-    std::array<bool, kChannels> alarms{};
+    std::array<int, core::kChannels> counts{};
+    std::array<bool, core::kChannels> alarms{};
 };
 
 // Where each column of a scan record is, from its header line. Columns are found by name, so
@@ -40,8 +40,8 @@ private:
     int m_unit = -1;
     int m_status = -1;
     int m_reply = -1;
-    std::array<int, kChannels> m_counts{};
-    std::array<int, kChannels> m_alarms{};
+    std::array<int, core::kChannels> m_counts{};
+    std::array<int, core::kChannels> m_alarms{};
 };
 
 // "2026-12-25T19:37:26.123+01:00", "...Z" or without offset (then this machine's local time),

@@ -252,7 +252,7 @@ void ScanStats::answered(UnitStats &unit, const ScanRow &row)
     unit.longestGapMs = std::max(unit.longestGapMs, row.utcMs - since);
     unit.lastAnswerMs = row.utcMs;
 
-    for (int k = 0; k < kChannels; ++k)
+    for (int k = 0; k < core::kChannels; ++k)
         counted(unit, k, row.counts[k], row.alarms[k], row.utcMs);
 }
 
@@ -411,7 +411,7 @@ void ScanStats::finish()
     for (UnitStats &unit : m_units) {
         const qint64 since = unit.lastAnswerMs >= 0 ? unit.lastAnswerMs : unit.firstMs;
         unit.longestGapMs = std::max(unit.longestGapMs, unit.lastMs - since);
-        for (int k = 0; k < kChannels; ++k) {
+        for (int k = 0; k < core::kChannels; ++k) {
             ChannelStats &channel = unit.channels[k];
             if (channel.pending) {
                 // The last answer has none after it: an alarm change in it is taken as it

@@ -92,7 +92,7 @@ struct UnitStats {
     qint64 bad = 0;
     qint64 lost = 0;           // polls the port's loss cut or kept from happening
     QMap<int, qint64> replyMs; // reply time of a good answer (ms, as recorded) -> answers
-    std::array<ChannelStats, kChannels> channels{};
+    std::array<ChannelStats, core::kChannels> channels{};
     qint64 firstMs = 0; // the unit's first and last poll
     qint64 lastMs = 0;
     // The longest time without a good answer: from the last good answer (or the first poll)

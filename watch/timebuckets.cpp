@@ -21,7 +21,7 @@ void merge(TimeBuckets::Bucket &into, const TimeBuckets::Bucket &from)
     into.replyMax = std::max(into.replyMax, from.replyMax);
     for (int i = 0; i < TimeBuckets::kReplyBins; ++i)
         into.replyBins[i] += from.replyBins[i];
-    for (int k = 0; k < kChannels; ++k) {
+    for (int k = 0; k < core::kChannels; ++k) {
         if (from.lastCount[k] >= 0)
             into.lastCount[k] = from.lastCount[k];
     }
@@ -95,7 +95,7 @@ void TimeBuckets::add(const ScanRow &row)
     switch (row.status) {
     case ScanRow::Status::Answered:
         ++bucket.answers;
-        for (int k = 0; k < kChannels; ++k) {
+        for (int k = 0; k < core::kChannels; ++k) {
             bucket.lastCount[k] = qint16(row.counts[k]);
             if (row.alarms[k])
                 bucket.alarms |= quint8(1u << k);

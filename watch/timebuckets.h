@@ -28,8 +28,8 @@ public:
         qint32 replyMin = -1;
         qint32 replyMax = -1;
         std::array<quint32, kReplyBins> replyBins{};
-        std::array<qint16, kChannels> lastCount{}; // -1: no answer in this stretch
-        quint8 alarms = 0;                         // bit k: channel k+1 in alarm at some answer
+        std::array<qint16, core::kChannels> lastCount{}; // -1: no answer in this stretch
+        quint8 alarms = 0; // bit k: channel k+1 in alarm at some answer
 
         Bucket() { lastCount.fill(-1); }
         double replyMedian() const; // -1 without a timed answer

@@ -5,13 +5,13 @@
 
 #include <QLineEdit>
 
-namespace kvt {
+namespace kvt::window {
 
 void advanceChannelSelector(QLineEdit &box)
 {
-    box.setText(NextChannelText(box.text()));
+    box.setText(core::NextChannelText(box.text()));
     box.repaint();
-    HoldPause(kChannelHoldSeconds);
+    link::HoldPause(kChannelHoldSeconds);
 }
 
-} // namespace kvt
+} // namespace kvt::window

@@ -2,7 +2,7 @@
 
 class QLineEdit;
 
-namespace kvt {
+namespace kvt::window {
 
 // A click on a channel selector box: the box advances to its next channel (NextChannelText),
 // shows it at once, and the program then holds for half a second, handling no input meanwhile.
@@ -11,4 +11,4 @@ void advanceChannelSelector(QLineEdit &box);
 
 inline constexpr double kChannelHoldSeconds = 0.5;
 
-} // namespace kvt
+} // namespace kvt::window

@@ -7,7 +7,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace kvt {
+namespace kvt::window {
 
 namespace {
 
@@ -62,7 +62,7 @@ struct WindowOptions {
     const QCommandLineOption version{{u"v"_s, u"version"_s}, u"Show the version and end."_s};
 };
 
-Parsed<StartOptions> failed(const QString &error)
+core::Parsed<StartOptions> failed(const QString &error)
 {
     return {{}, error};
 }
@@ -93,9 +93,9 @@ QStringList withoutQtOptions(const QStringList &arguments, QString &platform)
     return ours;
 }
 
-Parsed<StartOptions> readCommandLine(const QStringList &arguments, const ProgramName &program)
+core::Parsed<StartOptions> readCommandLine(const QStringList &arguments, const ProgramName &program)
 {
-    Parsed<StartOptions> read;
+    core::Parsed<StartOptions> read;
     StartOptions &options = read.value;
     const QStringList ours = withoutQtOptions(arguments, options.platform);
 
@@ -120,7 +120,7 @@ Parsed<StartOptions> readCommandLine(const QStringList &arguments, const Program
     if (parser.isSet(known.port)) {
         // The box takes any text, but one that can never open a port is better said now.
         const QString text = parser.value(known.port);
-        const Parsed<qint16> number = parsePortNumber(text);
+        const core::Parsed<qint16> number = core::parsePortNumber(text);
         if (!number.ok())
             return failed(u"--port: %1"_s.arg(number.error));
         if (number.value < 1)
@@ -167,4 +167,4 @@ QString missingDisplay(const QString &program, const QString &platformOption)
     return u"%1 needs a graphical display: DISPLAY and WAYLAND_DISPLAY are unset"_s.arg(program);
 }
 
-} // namespace kvt
+} // namespace kvt::window

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace kvt {
+namespace kvt::window {
 
 // What the command line of a window program asks for.
 struct StartOptions {
@@ -30,7 +30,8 @@ struct ProgramName {
 // Reads the command line (the program's name first), taking the usual GNU forms: "--port 33",
 // "--port=33", "--". The options every Qt program takes (-platform, -style, ...) are left to Qt.
 // A bad option or argument gives the sentence that says what is wrong with it.
-Parsed<StartOptions> readCommandLine(const QStringList &arguments, const ProgramName &program);
+core::Parsed<StartOptions> readCommandLine(const QStringList &arguments,
+                                           const ProgramName &program);
 
 // The arguments without the options every Qt program takes, which QApplication takes out of argv
 // itself; `platform` is set to the one -platform asks for.
@@ -47,4 +48,4 @@ QString usageError(const ProgramName &program, const QString &error);
 // display, and the environment names none. Empty when it can be tried.
 QString missingDisplay(const QString &program, const QString &platformOption);
 
-} // namespace kvt
+} // namespace kvt::window

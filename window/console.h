@@ -1,6 +1,6 @@
 #pragma once
 
-namespace kvt {
+namespace kvt::window {
 
 // A window program that Windows starts has no console of its own, so --help, --version,
 // --list-ports and the messages would go nowhere: this connects standard output and error to
@@ -8,4 +8,4 @@ namespace kvt {
 // are not redirected already. Nothing on Linux, where they are the terminal's.
 void attachParentConsole();
 
-} // namespace kvt
+} // namespace kvt::window

@@ -1,7 +1,7 @@
 #include "window/console.h"
 
-namespace kvt {
+namespace kvt::window {
 
 void attachParentConsole() {}
 
-} // namespace kvt
+} // namespace kvt::window

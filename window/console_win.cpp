@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <windows.h>
 
-namespace kvt {
+namespace kvt::window {
 
 namespace {
 
@@ -29,4 +29,4 @@ void attachParentConsole()
         std::freopen("CONOUT$", "w", stderr);
 }
 
-} // namespace kvt
+} // namespace kvt::window

@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-namespace kvt {
+namespace kvt::window {
 
 void nameAfterLabel(QWidget *box, const QLabel *label)
 {
@@ -34,4 +34,4 @@ void setTabOrder(const QList<QWidget *> &controls)
         QWidget::setTabOrder(controls[i - 1], controls[i]);
 }
 
-} // namespace kvt
+} // namespace kvt::window

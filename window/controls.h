@@ -8,7 +8,7 @@
 
 class QLabel;
 
-namespace kvt {
+namespace kvt::window {
 
 // Gives a control its name from the window's table and its place in twips.
 template <typename Control>
@@ -30,4 +30,4 @@ void setTextColour(QWidget *control, const QColor &colour);
 // The Tab key visits the controls in the order given.
 void setTabOrder(const QList<QWidget *> &controls);
 
-} // namespace kvt
+} // namespace kvt::window

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
-namespace kvt {
+namespace kvt::window {
 
 void showErrorBox(const QString &message)
 {
@@ -17,4 +17,4 @@ void showErrorBox(const QString &message)
     box.exec();
 }
 
-} // namespace kvt
+} // namespace kvt::window

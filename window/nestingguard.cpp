@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
-namespace kvt {
+namespace kvt::window {
 
 namespace {
 
@@ -53,7 +53,7 @@ protected:
             return false;
         }
         if (!watched->isWidgetType() || !watched->property(kStartsReplyWait).toBool() ||
-            !refusesDeeperCommands(replyWaitDepth()))
+            !link::refusesDeeperCommands(link::replyWaitDepth()))
             return false;
         // Not lost silently: the user hears that the click did nothing.
         if (press)
@@ -78,4 +78,4 @@ void guardNesting()
     qApp->installEventFilter(guard);
 }
 
-} // namespace kvt
+} // namespace kvt::window

@@ -2,7 +2,7 @@
 
 class QWidget;
 
-namespace kvt {
+namespace kvt::window {
 
 // Commands clicked during reply waits run nested inside them, down to a bound
 // (kMaxReplyWaitNesting, link.h) that keeps the stack safe. At the bound only what would nest
@@ -16,4 +16,4 @@ void markStartsReplyWait(QWidget *control);
 // Puts the refusal in place for the whole application; once is enough, more is harmless.
 void guardNesting();
 
-} // namespace kvt
+} // namespace kvt::window

@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-namespace kvt {
+namespace kvt::window {
 
 QPushButton *newButton(const QString &caption, QWidget *parent)
 {
@@ -27,4 +27,4 @@ TextBox *newBox(const QString &text, QWidget *parent)
     return new TextBox(text, parent);
 }
 
-} // namespace kvt
+} // namespace kvt::window

@@ -6,7 +6,7 @@ class QLabel;
 class QPushButton;
 class QWidget;
 
-namespace kvt {
+namespace kvt::window {
 
 class TextBox;
 
@@ -19,4 +19,4 @@ QPushButton *newButton(const QString &caption, QWidget *parent);
 QLabel *newLabel(const QString &caption, QWidget *parent);
 TextBox *newBox(const QString &text, QWidget *parent);
 
-} // namespace kvt
+} // namespace kvt::window

@@ -6,20 +6,20 @@
 
 #include <QEvent>
 
-namespace kvt {
+namespace kvt::window {
 
 QString portDeviceTip(const QString &portText)
 {
     try {
-        const int number = portNumber(portText);
-        const QString device = resolvePortDevice(number);
+        const int number = core::portNumber(portText);
+        const QString device = ports::resolvePortDevice(number);
         // An alias that could not be followed has thrown by now.
-        if (const QString alias = portAliasInUse(number); !alias.isEmpty())
+        if (const QString alias = ports::portAliasInUse(number); !alias.isEmpty())
             return QStringLiteral("Port %1 is %2, through the alias %3.")
                 .arg(number)
                 .arg(device, alias);
         return QStringLiteral("Port %1 is %2.").arg(number).arg(device);
-    } catch (const PortError &error) {
+    } catch (const core::PortError &error) {
         return error.message();
     }
 }
@@ -36,4 +36,4 @@ bool PortBox::event(QEvent *event)
     return TextBox::event(event);
 }
 
-} // namespace kvt
+} // namespace kvt::window

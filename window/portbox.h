@@ -2,7 +2,7 @@
 
 #include "window/textbox.h"
 
-namespace kvt {
+namespace kvt::window {
 
 // What the tooltip of a port box says for its text: the device the number stands for and
 // the alias that leads there, if one does, or why no device answers to it (the text is no
@@ -21,4 +21,4 @@ protected:
     bool event(QEvent *event) override;
 };
 
-} // namespace kvt
+} // namespace kvt::window

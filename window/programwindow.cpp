@@ -7,7 +7,7 @@
 
 #include <QCloseEvent>
 
-namespace kvt {
+namespace kvt::window {
 
 ProgramWindow::ProgramWindow(int clientWidthTwips, int clientHeightTwips, QWidget *parent)
     : QWidget(parent)
@@ -24,7 +24,7 @@ void ProgramWindow::showAsProgramWindow()
 void ProgramWindow::closeEvent(QCloseEvent *event)
 {
     event->accept();
-    endProgram(core::kExitOk);
+    link::endProgram(core::kExitOk);
 }
 
-} // namespace kvt
+} // namespace kvt::window

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-namespace kvt {
+namespace kvt::window {
 
 // The one window of a program. Closing it ends the program at once, as Exit does, also while
 // a handler waits for a reply: nothing that was interrupted resumes.
@@ -20,4 +20,4 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 };
 
-} // namespace kvt
+} // namespace kvt::window

@@ -22,7 +22,7 @@
 #include <optional>
 #include <stdexcept>
 
-namespace kvt {
+namespace kvt::window {
 
 namespace {
 
@@ -50,7 +50,7 @@ QString textInstead(StartOptions::Action action, const ProgramName &program)
     case StartOptions::Action::Version:
         return versionText(program);
     case StartOptions::Action::ListPorts:
-        return portTable(listPorts());
+        return link::portTable(link::listPorts());
     case StartOptions::Action::ShowWindow:
         break;
     }
@@ -59,7 +59,8 @@ QString textInstead(StartOptions::Action action, const ProgramName &program)
 
 void printError(const QString &program, const QString &text)
 {
-    std::fprintf(stderr, "%s: %s\n", qUtf8Printable(program), qUtf8Printable(safeLines(text)));
+    std::fprintf(stderr, "%s: %s\n", qUtf8Printable(program),
+                 qUtf8Printable(core::safeLines(text)));
     std::fflush(stderr);
 }
 
@@ -70,9 +71,9 @@ int runProgram(int argc, char *argv[], const Program &program, const AfterShow &
     attachParentConsole();
     const QString name = QLatin1String(program.name);
     const ProgramName programName{name, QLatin1String(program.description)};
-    const Parsed<StartOptions> read = readCommandLine(argumentsOf(argc, argv), programName);
+    const core::Parsed<StartOptions> read = readCommandLine(argumentsOf(argc, argv), programName);
     if (!read.ok()) {
-        print(stderr, safeLines(usageError(programName, read.error)));
+        print(stderr, core::safeLines(usageError(programName, read.error)));
         return core::kExitUsage;
     }
     const StartOptions &options = read.value;
@@ -91,29 +92,29 @@ int runProgram(int argc, char *argv[], const Program &program, const AfterShow &
         return core::kExitWindowFailure;
     }
     // Before any port is opened: a record asked for and not kept is no start at all.
-    std::unique_ptr<ExchangeLog> log;
+    std::unique_ptr<link::ExchangeLog> log;
     if (!options.logPath.isEmpty()) {
         try {
-            log = std::make_unique<ExchangeLog>(options.logPath, name, program.logHeader());
+            log = std::make_unique<link::ExchangeLog>(options.logPath, name, program.logHeader());
         } catch (const std::runtime_error &error) {
             printError(name, QString::fromStdString(error.what()));
             return core::kExitWindowFailure;
         }
     }
 
-    std::optional<QuietRuntimeDirWarning> quiet(std::in_place);
+    std::optional<core::QuietRuntimeDirWarning> quiet(std::in_place);
     QApplication app(argc, argv);
     quiet.reset();
     // Lets a Wayland desktop match the window to its desktop entry and icon.
     QGuiApplication::setDesktopFileName(QLatin1String(program.desktopFileName));
-    if (!hasFatalPresenter())
-        setFatalPresenter(showErrorBox);
+    if (!link::hasFatalPresenter())
+        link::setFatalPresenter(showErrorBox);
 
-    endOnSignals();
+    link::endOnSignals();
 
     // A device that goes away while the program is idle is only closed; the next port
     // operation reports it, or a reopen finds it back.
-    SerialPort port;
+    link::SerialPort port;
     port.setExchangeLog(log.get());
     const std::unique_ptr<ProgramWindow> window = program.makeWindow(port);
     if (log)
@@ -125,15 +126,16 @@ int runProgram(int argc, char *argv[], const Program &program, const AfterShow &
     if (program.load) {
         // A port at load that names nothing is the first thing a new user meets: the numbers
         // that do name a device, and how to start on one, come with the message.
-        setFatalAdvice([name](const PortError &error) {
-            return error.kind() == PortError::Kind::NoSuchPort ? portsInBrief(listPorts(), name)
-                                                               : QString();
+        link::setFatalAdvice([name](const core::PortError &error) {
+            return error.kind() == core::PortError::Kind::NoSuchPort
+                       ? link::portsInBrief(link::listPorts(), name)
+                       : QString();
         });
         program.load(*window);
-        setFatalAdvice({});
+        link::setFatalAdvice({});
     }
     window->showAsProgramWindow();
     return afterShow ? afterShow(*window) : QApplication::exec();
 }
 
-} // namespace kvt
+} // namespace kvt::window

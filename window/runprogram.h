@@ -7,10 +7,13 @@
 #include <functional>
 #include <memory>
 
-namespace kvt {
+namespace kvt::link {
+class SerialPort;
+}
+
+namespace kvt::window {
 
 class ProgramWindow;
-class SerialPort;
 
 // What makes one window program: its name and desktop entry, its window built on the program's
 // port, the window's load if it has one, and the program's own columns of the exchange log.
@@ -18,11 +21,11 @@ struct Program {
     const char *name;
     const char *description; // one line for --help
     const char *desktopFileName;
-    std::unique_ptr<ProgramWindow> (*makeWindow)(SerialPort &port);
+    std::unique_ptr<ProgramWindow> (*makeWindow)(link::SerialPort &port);
     // Runs once the port box holds its starting text, before the window is shown; may be null.
     void (*load)(ProgramWindow &window);
     QStringList (*logHeader)();
-    ExchangeLog::Columns (*logColumns)(const ProgramWindow &window);
+    link::ExchangeLog::Columns (*logColumns)(const ProgramWindow &window);
 };
 
 // What runs once the window is shown; the event loop unless a caller (a test's child run)
@@ -36,4 +39,4 @@ using AfterShow = std::function<int(ProgramWindow &window)>;
 // unless a presenter has been set before.
 int runProgram(int argc, char *argv[], const Program &program, const AfterShow &afterShow = {});
 
-} // namespace kvt
+} // namespace kvt::window

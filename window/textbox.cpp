@@ -13,7 +13,7 @@
 #include <limits>
 #include <utility>
 
-namespace kvt {
+namespace kvt::window {
 
 TextBox::TextBox(const QString &text, QWidget *parent)
     : QLineEdit(parent)
@@ -30,13 +30,13 @@ void TextBox::pasteOneLine(QClipboard::Mode mode)
         return;
     const QString pasted = QGuiApplication::clipboard()->text(mode);
     if (!pasted.isEmpty() || hasSelectedText())
-        insert(oneLineText(pasted));
+        insert(core::oneLineText(pasted));
 }
 
 void TextBox::keepOneLine()
 {
     const QString edited = text();
-    const QString kept = oneLineText(edited);
+    const QString kept = core::oneLineText(edited);
     if (kept != edited)
         setText(kept);
 }
@@ -69,14 +69,14 @@ void TextBox::dropEvent(QDropEvent *event)
         return;
     }
     setCursorPosition(cursorPositionAt(event->position().toPoint()));
-    insert(oneLineText(event->mimeData()->text()));
+    insert(core::oneLineText(event->mimeData()->text()));
     event->acceptProposedAction();
     setFocus(Qt::MouseFocusReason);
 }
 
 void TextBox::inputMethodEvent(QInputMethodEvent *event)
 {
-    const QString commit = oneLineText(event->commitString());
+    const QString commit = core::oneLineText(event->commitString());
     if (commit == event->commitString()) {
         QLineEdit::inputMethodEvent(event);
         return;
@@ -113,4 +113,4 @@ void TextBox::mouseReleaseEvent(QMouseEvent *event)
         Q_EMIT clicked();
 }
 
-} // namespace kvt
+} // namespace kvt::window

@@ -3,7 +3,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 
-namespace kvt {
+namespace kvt::window {
 
 // A single-line text box as the windows use them: it holds text of any length (QLineEdit
 // alone cuts it at 32767 characters) and reports a click, which the channel selector box
@@ -36,4 +36,4 @@ private:
     bool m_releaseEndsDoubleClick = false;
 };
 
-} // namespace kvt
+} // namespace kvt::window

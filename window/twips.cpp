@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace kvt {
+namespace kvt::window {
 
 int twips(int twips)
 {
@@ -19,4 +19,4 @@ QLine twipsLine(int x1, int y1, int x2, int y2)
     return {twips(x1), twips(y1), twips(x2), twips(y2)};
 }
 
-} // namespace kvt
+} // namespace kvt::window

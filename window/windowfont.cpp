@@ -2,11 +2,11 @@
 
 #include <QApplication>
 
-namespace kvt {
+namespace kvt::window {
 
 QFont windowFont()
 {
-    return msSansSerif(7.5);
+    return font::msSansSerif(7.5);
 }
 
 WindowFontAsDefault::WindowFontAsDefault()
@@ -20,4 +20,4 @@ WindowFontAsDefault::~WindowFontAsDefault()
     QApplication::setFont(m_previous);
 }
 
-} // namespace kvt
+} // namespace kvt::window

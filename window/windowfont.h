@@ -4,7 +4,7 @@
 
 #include <QFont>
 
-namespace kvt {
+namespace kvt::window {
 
 // The windows' default font: MS Sans Serif at 7.5 points, half a point under the platform's
 // usual 8, since the stand-ins run a little wider: so the captions, the two-line labels ("Number
@@ -27,4 +27,4 @@ private:
     QFont m_previous;
 };
 
-} // namespace kvt
+} // namespace kvt::window

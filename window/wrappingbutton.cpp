@@ -4,7 +4,7 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
-namespace kvt {
+namespace kvt::window {
 
 namespace {
 
@@ -62,4 +62,4 @@ void WrappingButton::paintEvent(QPaintEvent *event)
                          option.palette, isEnabled(), caption, QPalette::ButtonText);
 }
 
-} // namespace kvt
+} // namespace kvt::window

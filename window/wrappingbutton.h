@@ -2,7 +2,7 @@
 
 #include <QPushButton>
 
-namespace kvt {
+namespace kvt::window {
 
 // A command button whose caption wraps at word boundaries when it is wider than the button,
 // as the platform's buttons do: "Clear Recv'd Data" was given a taller button for its second
@@ -18,4 +18,4 @@ protected:
     void keyReleaseEvent(QKeyEvent *event) override;
 };
 
-} // namespace kvt
+} // namespace kvt::window

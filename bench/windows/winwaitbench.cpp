@@ -34,9 +34,9 @@ void row(const char *what, double cpu, double wall)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    kvt::SerialPort port;
+    kvt::link::SerialPort port;
     port.setPortNumber(qint16(qEnvironmentVariableIntValue("KVT_TEST_PORT")));
-    port.setSettings(QString::fromLatin1(kvt::kLineSettings));
+    port.setSettings(QString::fromLatin1(kvt::link::kLineSettings));
     port.open();
 
     // Ten silent reply waits of 0.5 s: the unit addressed (99) is not on the line.
@@ -44,8 +44,9 @@ int main(int argc, char *argv[])
     wall.start();
     double cpu = processCpuSeconds();
     for (int i = 0; i < 10; ++i) {
-        kvt::SendFrame(port, kvt::BuildFrame(kvt::returnCountBody(QStringLiteral("99"))));
-        kvt::CollectReply(port, 0.5, 63);
+        kvt::link::SendFrame(
+            port, kvt::core::BuildFrame(kvt::core::returnCountBody(QStringLiteral("99"))));
+        kvt::link::CollectReply(port, 0.5, 63);
     }
     row("silent reply wait of 0.5 s, ten", processCpuSeconds() - cpu, double(wall.elapsed()) / 1e3);
 
@@ -53,8 +54,9 @@ int main(int argc, char *argv[])
     wall.restart();
     cpu = processCpuSeconds();
     for (int i = 0; i < 10; ++i) {
-        kvt::SendFrame(port, kvt::BuildFrame(kvt::returnCountBody(QStringLiteral("1"))));
-        kvt::CollectReply(port, 1.0, 63);
+        kvt::link::SendFrame(
+            port, kvt::core::BuildFrame(kvt::core::returnCountBody(QStringLiteral("1"))));
+        kvt::link::CollectReply(port, 1.0, 63);
     }
     row("Return Count and its reply wait, ten", processCpuSeconds() - cpu,
         double(wall.elapsed()) / 1e3);
@@ -63,7 +65,7 @@ int main(int argc, char *argv[])
     wall.restart();
     cpu = processCpuSeconds();
     for (int i = 0; i < 10; ++i)
-        kvt::HoldPause(0.5);
+        kvt::link::HoldPause(0.5);
     row("hold of 0.5 s, ten", processCpuSeconds() - cpu, double(wall.elapsed()) / 1e3);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

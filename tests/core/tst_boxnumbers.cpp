@@ -6,9 +6,9 @@
 #include <limits>
 
 using namespace Qt::StringLiterals;
-using Kind = kvt::PortError::Kind;
+using Kind = kvt::core::PortError::Kind;
 
-Q_DECLARE_METATYPE(kvt::PortError::Kind)
+Q_DECLARE_METATYPE(kvt::core::PortError::Kind)
 
 class BoxNumbersTest : public QObject {
     Q_OBJECT
@@ -58,7 +58,7 @@ void BoxNumbersTest::boxNumber()
 {
     QFETCH(QString, text);
     QFETCH(double, value);
-    QCOMPARE(kvt::boxNumber(text), value);
+    QCOMPARE(kvt::core::boxNumber(text), value);
 }
 
 void BoxNumbersTest::wholeNumberText_data()
@@ -80,7 +80,7 @@ void BoxNumbersTest::wholeNumberText()
 {
     QFETCH(double, value);
     QFETCH(QString, text);
-    QCOMPARE(kvt::wholeNumberText(value), text);
+    QCOMPARE(kvt::core::wholeNumberText(value), text);
 }
 
 void BoxNumbersTest::portNumber_data()
@@ -102,8 +102,8 @@ void BoxNumbersTest::portNumber()
 {
     QFETCH(QString, text);
     QFETCH(int, number);
-    QCOMPARE(int(kvt::portNumber(text)), number);
-    const kvt::Parsed<qint16> parsed = kvt::parsePortNumber(text);
+    QCOMPARE(int(kvt::core::portNumber(text)), number);
+    const kvt::core::Parsed<qint16> parsed = kvt::core::parsePortNumber(text);
     QVERIFY2(parsed.ok(), qPrintable(parsed.error));
     QCOMPARE(int(parsed.value), number);
 }
@@ -134,14 +134,14 @@ void BoxNumbersTest::portNumberErrors()
     QFETCH(Kind, kind);
     QFETCH(QString, message);
     try {
-        kvt::portNumber(text);
+        kvt::core::portNumber(text);
         QFAIL("the text was accepted as a port number");
-    } catch (const kvt::PortError &error) {
+    } catch (const kvt::core::PortError &error) {
         QCOMPARE(error.kind(), kind);
         QVERIFY2(error.message().contains(message), qPrintable(error.message()));
         QVERIFY2(error.message().contains(u'"' + text + u'"'), qPrintable(error.message()));
         // A parser of a user's text says the same, without the exception.
-        QCOMPARE(kvt::parsePortNumber(text).error, error.message());
+        QCOMPARE(kvt::core::parsePortNumber(text).error, error.message());
     }
 }
 

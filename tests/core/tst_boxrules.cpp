@@ -48,7 +48,7 @@ void BoxRulesTest::nextChannelText()
 {
     QFETCH(QString, before);
     QFETCH(QString, after);
-    QCOMPARE(kvt::NextChannelText(before), after);
+    QCOMPARE(kvt::core::NextChannelText(before), after);
 }
 
 void BoxRulesTest::nineClicksComeBackToAllChannels()
@@ -56,7 +56,7 @@ void BoxRulesTest::nineClicksComeBackToAllChannels()
     QString text = u"000"_s;
     QStringList shown;
     for (int click = 0; click < 9; ++click) {
-        text = kvt::NextChannelText(text);
+        text = kvt::core::NextChannelText(text);
         shown << text;
     }
     QCOMPARE(shown, (QStringList{u"001"_s, u"002"_s, u"003"_s, u"004"_s, u"005"_s, u"006"_s,
@@ -88,7 +88,7 @@ void BoxRulesTest::nextUnitText()
     QFETCH(QString, units);
     QFETCH(QString, current);
     QFETCH(QString, next);
-    QCOMPARE(kvt::NextUnitText(units, current), next);
+    QCOMPARE(kvt::core::NextUnitText(units, current), next);
 }
 
 void BoxRulesTest::toggledFlagText_data()
@@ -108,7 +108,7 @@ void BoxRulesTest::toggledFlagText()
 {
     QFETCH(QString, before);
     QFETCH(QString, after);
-    QCOMPARE(kvt::toggledFlagText(before), after);
+    QCOMPARE(kvt::core::toggledFlagText(before), after);
 }
 
 QTEST_APPLESS_MAIN(BoxRulesTest)

@@ -12,7 +12,7 @@ QString countReply(const QStringList &counts, const QString &flags)
 {
     QString reply(59, u'.');
     reply[5] = u'/';
-    for (int channel = 1; channel <= kvt::kChannels; ++channel)
+    for (int channel = 1; channel <= kvt::core::kChannels; ++channel)
         reply.replace(5 * channel + 4, 4, counts.at(channel - 1));
     reply[49] = u'A';
     reply.replace(50, 8, flags);
@@ -66,7 +66,7 @@ void CountReplyTest::markerTest()
 {
     QFETCH(QString, reply);
     QFETCH(bool, expected);
-    QCOMPARE(kvt::isCountReply(reply), expected);
+    QCOMPARE(kvt::core::isCountReply(reply), expected);
 }
 
 void CountReplyTest::decode_data()
@@ -81,9 +81,10 @@ void CountReplyTest::decode_data()
     QTest::newRow("only-one-means-alarm")
         << kCounts << u"0 2a1\u00b9I|"_s
         << QList<bool>{false, false, false, false, true, false, false, false};
-    QTest::newRow("counts-taken-as-text") << QStringList{u"ab c"_s, u"????"_s, u"    "_s, u"-1.5"_s,
-                                                         u"0x1F"_s, u"1e3 "_s, u"AAAA"_s, u"////"_s}
-                                          << u"11111111"_s << QList<bool>(kvt::kChannels, true);
+    QTest::newRow("counts-taken-as-text")
+        << QStringList{u"ab c"_s, u"????"_s, u"    "_s, u"-1.5"_s,
+                       u"0x1F"_s, u"1e3 "_s, u"AAAA"_s, u"////"_s}
+        << u"11111111"_s << QList<bool>(kvt::core::kChannels, true);
 }
 
 void CountReplyTest::decode()
@@ -93,10 +94,10 @@ void CountReplyTest::decode()
     QFETCH(QList<bool>, alarms);
 
     const QString reply = countReply(counts, flags) + u"trailing"_s;
-    QVERIFY(kvt::isCountReply(reply));
-    for (int channel = 1; channel <= kvt::kChannels; ++channel) {
-        QCOMPARE(kvt::channelCount(reply, channel), counts.at(channel - 1));
-        QCOMPARE(kvt::channelAlarm(reply, channel), alarms.at(channel - 1));
+    QVERIFY(kvt::core::isCountReply(reply));
+    for (int channel = 1; channel <= kvt::core::kChannels; ++channel) {
+        QCOMPARE(kvt::core::channelCount(reply, channel), counts.at(channel - 1));
+        QCOMPARE(kvt::core::channelAlarm(reply, channel), alarms.at(channel - 1));
     }
 }
 

@@ -36,8 +36,8 @@ void CsvWriterTest::csvLine()
 {
     QFETCH(QStringList, fields);
     QFETCH(QByteArray, line);
-    QCOMPARE(kvt::csvLine(fields), line);
-    QCOMPARE(kvt::csvRecord(fields).toUtf8() + "\r\n", line);
+    QCOMPARE(kvt::core::csvLine(fields), line);
+    QCOMPARE(kvt::core::csvRecord(fields).toUtf8() + "\r\n", line);
     QCOMPARE(kvt::test::csvRows(line), QList<QStringList>{fields});
 }
 
@@ -62,7 +62,7 @@ void CsvWriterTest::spreadsheetText()
 {
     QFETCH(QString, text);
     QFETCH(QString, cell);
-    QCOMPARE(kvt::spreadsheetText(text), cell);
+    QCOMPARE(kvt::core::spreadsheetText(text), cell);
 }
 
 QTEST_GUILESS_MAIN(CsvWriterTest)

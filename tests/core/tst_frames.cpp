@@ -24,14 +24,14 @@ void FramesTest::frameUnit_data()
     QTest::addColumn<QString>("unit");
 
     const auto frame = [](const QString &body) {
-        return kvt::lineBytes(kvt::BuildFrame(body));
+        return kvt::core::lineBytes(kvt::core::BuildFrame(body));
     };
-    QTest::newRow("return-count") << frame(kvt::returnCountBody(u"1"_s)) << u"1"_s;
-    QTest::newRow("return-count-unit-10") << frame(kvt::returnCountBody(u"10"_s)) << u"10"_s;
-    QTest::newRow("calibrate") << frame(kvt::calibrateBody(u"2"_s)) << u"2"_s;
-    QTest::newRow("reset-one-channel") << frame(kvt::resetBody(u"7"_s, u"003"_s)) << u"7"_s;
-    QTest::newRow("reset-all") << frame(kvt::resetBody(u"999"_s, u"000"_s)) << u"999"_s;
-    QTest::newRow("typed-unit-kept") << frame(kvt::returnCountBody(u"02"_s)) << u"02"_s;
+    QTest::newRow("return-count") << frame(kvt::core::returnCountBody(u"1"_s)) << u"1"_s;
+    QTest::newRow("return-count-unit-10") << frame(kvt::core::returnCountBody(u"10"_s)) << u"10"_s;
+    QTest::newRow("calibrate") << frame(kvt::core::calibrateBody(u"2"_s)) << u"2"_s;
+    QTest::newRow("reset-one-channel") << frame(kvt::core::resetBody(u"7"_s, u"003"_s)) << u"7"_s;
+    QTest::newRow("reset-all") << frame(kvt::core::resetBody(u"999"_s, u"000"_s)) << u"999"_s;
+    QTest::newRow("typed-unit-kept") << frame(kvt::core::returnCountBody(u"02"_s)) << u"02"_s;
     QTest::newRow("an-answer-is-no-command")
         << QByteArray("\x02(P12/01C1348,1459,2058,1681,1792,1903,2014,2125,A00000000/06)\r\n")
         << QString();
@@ -44,7 +44,7 @@ void FramesTest::frameUnit()
 {
     QFETCH(QByteArray, frame);
     QFETCH(QString, unit);
-    QCOMPARE(kvt::frameUnit(frame), unit);
+    QCOMPARE(kvt::core::frameUnit(frame), unit);
 }
 
 void FramesTest::frameBytes_data()
@@ -56,36 +56,36 @@ void FramesTest::frameBytes_data()
         return QByteArray::fromHex(text);
     };
     QTest::newRow("kvt1-return-count")
-        << kvt::returnCountBody(u"1"_s)
+        << kvt::core::returnCountBody(u"1"_s)
         << hex("02 28 50 31 32 2F 30 31 43 30 30 31 2F 30 36 29 0D 0A");
-    QTest::newRow("kvt1-calibrate") << kvt::calibrateBody(u"1"_s)
+    QTest::newRow("kvt1-calibrate") << kvt::core::calibrateBody(u"1"_s)
                                     << hex("02 28 50 31 32 2F 30 31 54 30 30 31 2F 30 36 29 0D 0A");
     QTest::newRow("kvt1-reset-all-channels")
-        << kvt::resetBody(u"1"_s, u"000"_s)
+        << kvt::core::resetBody(u"1"_s, u"000"_s)
         << hex("02 28 50 31 32 2F 30 31 52 30 30 30 2F 30 36 29 0D 0A");
     QTest::newRow("unit-10-three-character-address")
-        << kvt::returnCountBody(u"10"_s)
+        << kvt::core::returnCountBody(u"10"_s)
         << hex("02 28 50 31 32 2F 30 31 30 43 30 30 31 2F 30 36 29 0D 0A");
     QTest::newRow("empty-unit-bare-zero-address")
-        << kvt::returnCountBody(QString())
+        << kvt::core::returnCountBody(QString())
         << hex("02 28 50 31 32 2F 30 43 30 30 31 2F 30 36 29 0D 0A");
     QTest::newRow("channel-text-copied-unchanged")
-        << kvt::resetBody(u"1"_s, u"0010"_s) << QByteArray("\x02(P12/01R0010/06)\r\n");
+        << kvt::core::resetBody(u"1"_s, u"0010"_s) << QByteArray("\x02(P12/01R0010/06)\r\n");
     QTest::newRow("empty-channel-text")
-        << kvt::resetBody(u"1"_s, QString()) << QByteArray("\x02(P12/01R/06)\r\n");
+        << kvt::core::resetBody(u"1"_s, QString()) << QByteArray("\x02(P12/01R/06)\r\n");
     QTest::newRow("typed-unit-not-trimmed")
-        << kvt::calibrateBody(u" 2 "_s) << QByteArray("\x02(P12/0 2 T001/06)\r\n");
+        << kvt::core::calibrateBody(u" 2 "_s) << QByteArray("\x02(P12/0 2 T001/06)\r\n");
     QTest::newRow("latin1-character-is-one-byte")
-        << kvt::resetBody(u"1"_s, u"\u00e9"_s) << QByteArray("\x02(P12/01R\xe9/06)\r\n");
+        << kvt::core::resetBody(u"1"_s, u"\u00e9"_s) << QByteArray("\x02(P12/01R\xe9/06)\r\n");
     QTest::newRow("non-latin1-character-becomes-question-mark")
-        << kvt::resetBody(u"1"_s, u"\u20ac"_s) << QByteArray("\x02(P12/01R?/06)\r\n");
+        << kvt::core::resetBody(u"1"_s, u"\u20ac"_s) << QByteArray("\x02(P12/01R?/06)\r\n");
 }
 
 void FramesTest::frameBytes()
 {
     QFETCH(QString, body);
     QFETCH(QByteArray, expected);
-    QCOMPARE(kvt::lineBytes(kvt::BuildFrame(body)), expected);
+    QCOMPARE(kvt::core::lineBytes(kvt::core::BuildFrame(body)), expected);
 }
 
 void FramesTest::lineTextIsOneBytePerCharacter()
@@ -93,10 +93,10 @@ void FramesTest::lineTextIsOneBytePerCharacter()
     QByteArray every;
     for (int byte = 0; byte < 256; ++byte)
         every.append(char(byte));
-    const QString text = kvt::lineText(every);
+    const QString text = kvt::core::lineText(every);
     QCOMPARE(text.size(), 256);
     QCOMPARE(text.at(0xe9), QChar(0xe9));
-    QCOMPARE(kvt::lineBytes(text), every);
+    QCOMPARE(kvt::core::lineBytes(text), every);
 }
 
 void FramesTest::visibleBytes_data()
@@ -115,7 +115,7 @@ void FramesTest::visibleBytes()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, expected);
-    QCOMPARE(kvt::visibleBytes(bytes), expected);
+    QCOMPARE(kvt::core::visibleBytes(bytes), expected);
 }
 
 // A message shows typed text as typed, beyond Latin-1 too; only control characters, C1 among
@@ -136,7 +136,7 @@ void FramesTest::visibleText()
 {
     QFETCH(QString, text);
     QFETCH(QString, expected);
-    QCOMPARE(kvt::visibleText(text), expected);
+    QCOMPARE(kvt::core::visibleText(text), expected);
 }
 
 QTEST_APPLESS_MAIN(FramesTest)

@@ -43,7 +43,7 @@ void SafeTextTest::shown()
 {
     QFETCH(QString, text);
     QFETCH(QString, shown);
-    QCOMPARE(kvt::safeText(text), shown);
+    QCOMPARE(kvt::core::safeText(text), shown);
 }
 
 // A message's own line ends stay; anything else in its lines is shown as safeText() shows it.
@@ -65,7 +65,7 @@ void SafeTextTest::shownLines()
 {
     QFETCH(QString, text);
     QFETCH(QString, shown);
-    QCOMPARE(kvt::safeLines(text), shown);
+    QCOMPARE(kvt::core::safeLines(text), shown);
 }
 
 QTEST_GUILESS_MAIN(SafeTextTest)

@@ -57,7 +57,7 @@ void UnitListTest::parse()
     QFETCH(QList<int>, expected);
     QFETCH(QString, expectedError);
 
-    const kvt::Parsed<QList<int>> units = kvt::parseUnitList(text);
+    const kvt::core::Parsed<QList<int>> units = kvt::core::parseUnitList(text);
     if (expectedError.isEmpty()) {
         QVERIFY2(units.ok(), qPrintable(units.error));
         QCOMPARE(units.value, expected);

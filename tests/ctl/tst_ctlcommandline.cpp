@@ -126,7 +126,7 @@ void CtlCommandLineTest::accepted()
     QFETCH(int, action);
     QFETCH(QString, options);
 
-    const kvt::Parsed<kvt::ctl::Options> parsed = kvt::ctl::parseCommandLine(arguments);
+    const kvt::core::Parsed<kvt::ctl::Options> parsed = kvt::ctl::parseCommandLine(arguments);
     QCOMPARE(parsed.error, QString());
     QCOMPARE(int(parsed.value.action), action);
     QCOMPARE(described(parsed.value), options);
@@ -229,7 +229,7 @@ void CtlCommandLineTest::refused()
 void CtlCommandLineTest::reportHandsItsArgumentsOn()
 {
     const QStringList rest = words("watch.csv -o watch.svg --stall 2m --help --port 3");
-    const kvt::Parsed<kvt::ctl::Options> parsed =
+    const kvt::core::Parsed<kvt::ctl::Options> parsed =
         kvt::ctl::parseCommandLine(QStringList{QStringLiteral("report")} + rest);
     QCOMPARE(parsed.error, QString());
     QCOMPARE(int(parsed.value.action), int(Action::Report));

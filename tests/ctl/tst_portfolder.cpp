@@ -182,7 +182,7 @@ void PortFolderTest::forgedRecordNeverHangs()
     QFETCH(int, status);
     QFETCH(QString, said);
 
-    kvt::PtyPair pty;
+    kvt::ports::PtyPair pty;
     QVERIFY(QFile::link(pty.slavePath(), aliasPath(3)));
     QVERIFY(makeFifo(aliasPath(3) + u".pid"_s));
 
@@ -216,7 +216,7 @@ void PortFolderTest::heldLockIsWaitedForWithABound()
         holder.kill();
         holder.waitForFinished();
     });
-    QTRY_VERIFY(kvt::findPortHolder(lockPath()).has_value());
+    QTRY_VERIFY(kvt::ports::findPortHolder(lockPath()).has_value());
 
     QProcess simulator;
     simulator.setStandardInputFile(QProcess::nullDevice());
@@ -321,7 +321,7 @@ void PortFolderTest::ownTerminalIsNeverAPort()
     QFETCH(bool, byItsName);
     QFETCH(QString, reason);
 
-    kvt::PtyPair terminal;
+    kvt::ports::PtyPair terminal;
     QVERIFY(QFile::link(byItsName ? terminal.slavePath() : u"/dev/tty"_s, aliasPath(14)));
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
@@ -345,7 +345,7 @@ void PortFolderTest::ownTerminalIsNeverAPort()
 // nothing acts on the terminal.
 void PortFolderTest::outsideNamesShownSafely()
 {
-    kvt::PtyPair pty;
+    kvt::ports::PtyPair pty;
     const QString hostile = u"x\x1b[2J\x1b[31m\rPort 9: free"_s;
     const QString stable = m_scratch.filePath(hostile);
     QVERIFY(QFile::link(pty.slavePath(), stable));
@@ -362,8 +362,8 @@ void PortFolderTest::outsideNamesShownSafely()
         holder.kill();
         holder.waitForFinished();
     });
-    QTRY_VERIFY(kvt::findPortHolder(pty.slavePath()).has_value() &&
-                kvt::findPortHolder(pty.slavePath())->pid == holder.processId());
+    QTRY_VERIFY(kvt::ports::findPortHolder(pty.slavePath()).has_value() &&
+                kvt::ports::findPortHolder(pty.slavePath())->pid == holder.processId());
 
     const QList<QPair<QString, QString>> runs = {{u"kvtctl"_s, u"ports"_s},
                                                  {u"kvt1"_s, u"--list-ports"_s},

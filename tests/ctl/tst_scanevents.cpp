@@ -21,7 +21,7 @@ const QDateTime kStart(QDate(2026, 12, 25), QTime(10, 0), Qt::LocalTime);
 
 QString at(int second)
 {
-    return kvt::recordTime(kStart.addSecs(second));
+    return kvt::core::recordTime(kStart.addSecs(second));
 }
 
 // An answer of `unit` at `second`: channel 1 at `count`, channel 3's alarm flag as given.
@@ -31,7 +31,7 @@ QStringList answered(int second, int unit, int count, bool alarm = false)
     request.unitText = QString::number(unit);
     Verdict verdict;
     verdict.kind = Verdict::Kind::Good;
-    for (int channel = 0; channel < kvt::kChannels; ++channel)
+    for (int channel = 0; channel < kvt::core::kChannels; ++channel)
         verdict.counts[channel] =
             QString::number(channel == 0 ? count : 1000 + 10 * second).rightJustified(4, u'0');
     verdict.alarms[2] = alarm;

@@ -16,7 +16,7 @@ UnitRecord seenUnit(int id, const QList<double> &replySeconds)
     unit.unit = id;
     Verdict good;
     good.kind = Verdict::Kind::Good;
-    for (int channel = 0; channel < kvt::kChannels; ++channel)
+    for (int channel = 0; channel < kvt::core::kChannels; ++channel)
         good.counts[channel] = QString::number(1000 + channel * 111);
     kvt::ctl::Exchanged exchanged;
     for (const double seconds : replySeconds) {

@@ -159,13 +159,13 @@ int printLayouts(int argc, char *argv[])
     kvt::network::Form1 network(networkPort);
     const QList<QPair<const char *, QWidget *>> windows = {{"kvt1", &single}, {"kvtnet", &network}};
     for (const auto &[title, window] : windows) {
-        static_cast<kvt::ProgramWindow *>(window)->showAsProgramWindow();
+        static_cast<kvt::window::ProgramWindow *>(window)->showAsProgramWindow();
         if (!QTest::qWaitForWindowExposed(window))
             return 1;
     }
     QApplication::processEvents();
     std::printf("scale %g\n", single.devicePixelRatioF());
-    std::printf("family %s\n", qPrintable(QFontInfo(kvt::windowFont()).family()));
+    std::printf("family %s\n", qPrintable(QFontInfo(kvt::window::windowFont()).family()));
     for (const auto &[title, window] : windows) {
         for (const QWidget *control : window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
             if (!control->isVisibleTo(window) || control->objectName().isEmpty())

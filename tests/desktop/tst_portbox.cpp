@@ -91,21 +91,21 @@ void PortBoxTest::tip()
     if (QFileInfo::exists(QStringLiteral("/dev/ttyUSB31")))
         QSKIP("this machine has a /dev/ttyUSB31");
 
-    kvt::PtyPair pty;
-    std::optional<kvt::PortAlias> ptyAlias;
+    kvt::ports::PtyPair pty;
+    std::optional<kvt::ports::PortAlias> ptyAlias;
     if (alias == u"pty") {
         ptyAlias.emplace(2, pty.slavePath());
     } else if (alias == u"dangling") {
         kvt::test::makeAliasDirectory();
-        QVERIFY(QFile::link(QStringLiteral("/nonexistent/kvt-device"), kvt::aliasPath(2)));
+        QVERIFY(QFile::link(QStringLiteral("/nonexistent/kvt-device"), kvt::ports::aliasPath(2)));
     }
 
-    kvt::PortBox box(text);
+    kvt::window::PortBox box(text);
     box.show();
     const QString tip = hoverTip(box);
     if (alias == u"dangling")
-        QFile::remove(kvt::aliasPath(2));
-    expected.replace(QLatin1String("%alias"), kvt::aliasPath(2));
+        QFile::remove(kvt::ports::aliasPath(2));
+    expected.replace(QLatin1String("%alias"), kvt::ports::aliasPath(2));
     expected.replace(QLatin1String("%device"), QFileInfo(pty.slavePath()).canonicalFilePath());
     QCOMPARE(tip, expected);
     QTRY_COMPARE(QToolTip::text(), expected);
@@ -116,7 +116,7 @@ void PortBoxTest::tip()
 // count at the next hover.
 void PortBoxTest::followsTextAndAliases()
 {
-    kvt::PortBox box(QStringLiteral("x"));
+    kvt::window::PortBox box(QStringLiteral("x"));
     box.show();
     QCOMPARE(hoverTip(box), QStringLiteral("The port \"x\" is not a whole number."));
 
@@ -127,7 +127,7 @@ void PortBoxTest::followsTextAndAliases()
     kvt::test::PtyPort line(64);
     QCOMPARE(hoverTip(box),
              QStringLiteral("Port 64 is %1, through the alias %2.")
-                 .arg(QFileInfo(line.slavePath()).canonicalFilePath(), kvt::aliasPath(64)));
+                 .arg(QFileInfo(line.slavePath()).canonicalFilePath(), kvt::ports::aliasPath(64)));
 }
 
 void PortBoxTest::windowsPortBoxes_data()
@@ -153,10 +153,10 @@ void PortBoxTest::windowsPortBoxes()
     window.show();
 
     kvt::test::PtyPort line(port);
-    QCOMPARE(hoverTip(*box),
-             QStringLiteral("Port %1 is %2, through the alias %3.")
-                 .arg(port)
-                 .arg(QFileInfo(line.slavePath()).canonicalFilePath(), kvt::aliasPath(port)));
+    QCOMPARE(hoverTip(*box), QStringLiteral("Port %1 is %2, through the alias %3.")
+                                 .arg(port)
+                                 .arg(QFileInfo(line.slavePath()).canonicalFilePath(),
+                                      kvt::ports::aliasPath(port)));
 }
 
 QTEST_MAIN(PortBoxTest)

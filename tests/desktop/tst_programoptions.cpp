@@ -78,9 +78,9 @@ int optionsChild(int, char *[])
         argv.push_back(argument.data());
     argv.push_back(nullptr);
     int argc = int(arguments.size());
-    const kvt::Program &program =
+    const kvt::window::Program &program =
         name == u"kvt1" ? kvt::single::program() : kvt::network::program();
-    const auto drive = [](kvt::ProgramWindow &window) {
+    const auto drive = [](kvt::window::ProgramWindow &window) {
         for (const QString &step : qEnvironmentVariable("KVT_CLICKS").split(u',')) {
             if (const qsizetype equals = step.indexOf(u'='); equals > 0)
                 kvt::test::box(window, step.first(equals).toLatin1().constData())
@@ -260,7 +260,8 @@ void ProgramOptionsTest::portOpenedAtLoad()
     kvt1.start(pathOf(u"kvt1"_s), {u"--port"_s, u"40"_s});
     QVERIFY(kvt1.waitForStarted());
     const auto holder = [&line] {
-        const std::optional<kvt::PortHolder> found = kvt::findPortHolder(line.slavePath());
+        const std::optional<kvt::ports::PortHolder> found =
+            kvt::ports::findPortHolder(line.slavePath());
         return found ? found->pid : 0;
     };
     QTRY_COMPARE_WITH_TIMEOUT(holder(), kvt1.processId(), 15000);
@@ -301,14 +302,14 @@ void ProgramOptionsTest::listPorts()
     kvt::test::SimulatorProcess simulator(QStringLiteral(KVTSIM_PATH),
                                           {u"--port"_s, u"41"_s, u"--units"_s, u"1"_s});
     QVERIFY2(simulator.started(), qPrintable(simulator.failure()));
-    kvt::PtyPair adapter;
+    kvt::ports::PtyPair adapter;
     const QString byId = QDir(m_dir.path()).filePath(u"usb-Maker_Adapter_A1B2-if00-port0"_s);
     QFile::remove(byId);
     QVERIFY(QFile::link(adapter.slavePath(), byId));
     // Made by hand, as a user makes one: no simulator's record beside it.
-    QVERIFY(QDir().mkpath(QFileInfo(kvt::aliasPath(7)).path()));
-    QVERIFY(QFile::link(byId, kvt::aliasPath(7)));
-    const auto removeAlias = qScopeGuard([] { QFile::remove(kvt::aliasPath(7)); });
+    QVERIFY(QDir().mkpath(QFileInfo(kvt::ports::aliasPath(7)).path()));
+    QVERIFY(QFile::link(byId, kvt::ports::aliasPath(7)));
+    const auto removeAlias = qScopeGuard([] { QFile::remove(kvt::ports::aliasPath(7)); });
 
     const Run run = runProgram(program, {u"--list-ports"_s}, {{u"DISPLAY"_s, u"-"_s}});
     QCOMPARE(run.status, 0);
@@ -470,7 +471,7 @@ void ProgramOptionsTest::logAgainstTheSimulator()
         QCOMPARE(row.sliced(1, 3), (QStringList{program, u"42"_s, simulator.device()}));
         const QByteArray bytes = QByteArray::fromHex(row[7].toLatin1());
         QCOMPARE(row[5], QString::number(bytes.size()));
-        QCOMPARE(row[6], kvt::visibleBytes(bytes));
+        QCOMPARE(row[6], kvt::core::visibleBytes(bytes));
         const bool sent = i % 2 == 1;
         QCOMPARE(row[4], sent ? u"sent"_s : u"read"_s);
         if (sent) {
@@ -484,11 +485,11 @@ void ProgramOptionsTest::logAgainstTheSimulator()
         }
         if (!units.isEmpty()) {
             QCOMPARE(row.last(), units[i - 1]);
-        } else if (!sent && kvt::isCountReply(kvt::lineText(bytes))) {
+        } else if (!sent && kvt::core::isCountReply(kvt::core::lineText(bytes))) {
             QStringList expected;
-            for (int k = 1; k <= kvt::kChannels; ++k)
-                expected.append(kvt::channelCount(kvt::lineText(bytes), k));
-            for (int k = 1; k <= kvt::kChannels; ++k)
+            for (int k = 1; k <= kvt::core::kChannels; ++k)
+                expected.append(kvt::core::channelCount(kvt::core::lineText(bytes), k));
+            for (int k = 1; k <= kvt::core::kChannels; ++k)
                 expected.append(k == 3 ? u"1"_s : u"0"_s);
             QCOMPARE(row.sliced(8), expected);
         } else {

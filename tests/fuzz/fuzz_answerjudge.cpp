@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     request.unitText = (pick / 3) % 2 == 0 ? QStringLiteral("1") : QStringLiteral("10");
     request.channelText = QStringLiteral("00%1").arg((pick / 6) % 9);
     const QByteArray answer = input.bytes().mid(1);
-    const QString shown = kvt::visibleBytes(answer);
+    const QString shown = kvt::core::visibleBytes(answer);
 
     const Verdict verdict = kvt::ctl::judgeAnswer(request, answer);
     if ((verdict.kind == Verdict::Kind::Silent) != answer.isEmpty())
@@ -33,25 +33,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     if (!verdict.problem.isEmpty())
         broken("a good answer has no problem", shown);
-    const QByteArray head = "\x02(P12/" + kvt::lineBytes(kvt::ctl::address(request));
-    const QByteArray end = QByteArray(kvt::kBodyTail) + "\r\n";
+    const QByteArray head = "\x02(P12/" + kvt::core::lineBytes(kvt::ctl::address(request));
+    const QByteArray end = QByteArray(kvt::core::kBodyTail) + "\r\n";
     if (request.command != Command::ReturnCount) {
         const QByteArray acknowledgement = request.command == Command::Calibrate
-                                               ? head + "T001/" + kvt::kCalibrationDone + end
-                                               : head + 'R' + kvt::lineBytes(request.channelText) +
-                                                     '/' + kvt::kCountResetDone + end;
+                                               ? head + "T001/" + kvt::core::kCalibrationDone + end
+                                               : head + 'R' +
+                                                     kvt::core::lineBytes(request.channelText) +
+                                                     '/' + kvt::core::kCountResetDone + end;
         if (answer != acknowledgement)
             broken("an acknowledgement passes only as the unit's own", shown);
         return 0;
     }
-    const QString text = kvt::lineText(answer);
-    if (answer.size() != 64 || !kvt::isCountReply(text) || !answer.endsWith(end) ||
+    const QString text = kvt::core::lineText(answer);
+    if (answer.size() != 64 || !kvt::core::isCountReply(text) || !answer.endsWith(end) ||
         !answer.startsWith((head + 'C').left(9)))
         broken("a count answer passes only whole, named, with its markers and its ending", shown);
     if (answer.at(49) != 'A')
         broken("a count answer that passes has its alarm marker", shown);
-    for (int channel = 1; channel <= kvt::kChannels; ++channel) {
-        const QString count = kvt::channelCount(text, channel);
+    for (int channel = 1; channel <= kvt::core::kChannels; ++channel) {
+        const QString count = kvt::core::channelCount(text, channel);
         bool digits = count.size() == 4;
         for (const QChar c : count)
             digits = digits && c >= u'0' && c <= u'9';
@@ -61,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             broken("a count answer that passes has a comma after each count", shown);
         const QChar flag = text[49 + channel];
         if ((flag != u'0' && flag != u'1') ||
-            verdict.alarms[channel - 1] != kvt::channelAlarm(text, channel))
+            verdict.alarms[channel - 1] != kvt::core::channelAlarm(text, channel))
             broken("an alarm flag that passes is \"0\" or \"1\", read as the windows read it",
                    shown);
     }

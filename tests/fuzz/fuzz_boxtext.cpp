@@ -63,7 +63,7 @@ bool plainDecimal(const QString &text)
 
 void checkBoxNumber(const QString &text)
 {
-    const double value = kvt::boxNumber(text);
+    const double value = kvt::core::boxNumber(text);
     if (std::isnan(value))
         broken("BoxNumber is never NaN", text);
     // The nearest double, an infinity only beyond the largest and zero only below the smallest.
@@ -81,8 +81,8 @@ void checkBoxNumber(const QString &text)
         broken("a text that does not start with a number reads as 0", text);
 
     if (std::isfinite(value)) {
-        const QString written = kvt::wholeNumberText(value);
-        if (kvt::boxNumber(written) != value)
+        const QString written = kvt::core::wholeNumberText(value);
+        if (kvt::core::boxNumber(written) != value)
             broken("a number written back reads as the same number", text);
         const bool whole = std::trunc(value) == value && std::fabs(value) < 9007199254740992.0;
         if (whole) {
@@ -97,11 +97,11 @@ void checkPortNumber(const QString &text)
 {
     const std::optional<int> expected = referencePort(text);
     try {
-        const qint16 port = kvt::portNumber(text);
+        const qint16 port = kvt::core::portNumber(text);
         if (!expected || *expected != port)
             broken("PortNumber accepts exactly the plain 16-bit numbers", text);
-    } catch (const kvt::PortError &error) {
-        using Kind = kvt::PortError::Kind;
+    } catch (const kvt::core::PortError &error) {
+        using Kind = kvt::core::PortError::Kind;
         if (error.message().isEmpty())
             broken("a port error says what is wrong", text);
         if (!expected && error.kind() != Kind::NotANumber)
@@ -114,7 +114,7 @@ void checkPortNumber(const QString &text)
 
 void checkChannel(const QString &text)
 {
-    const QString next = kvt::NextChannelText(text);
+    const QString next = kvt::core::NextChannelText(text);
     if (!next.startsWith(u"00") || next == u"009")
         broken("the channel box shows \"00\" and a number, never \"009\"", text);
     static const QString cycle[] = {u"000"_s, u"001"_s, u"002"_s, u"003"_s, u"004"_s,
@@ -127,11 +127,11 @@ void checkChannel(const QString &text)
 
 void checkUnits(const QString &units, const QString &current)
 {
-    const QString next = kvt::NextUnitText(units, current);
+    const QString next = kvt::core::NextUnitText(units, current);
     if (next.isEmpty())
         broken("the next unit is never empty", units + u'|' + current);
-    const double n = kvt::boxNumber(units);
-    const double c = kvt::boxNumber(current);
+    const double n = kvt::core::boxNumber(units);
+    const double c = kvt::core::boxNumber(current);
     if (!(n > c) && next != u"1")
         broken("the scan comes back to unit 1 when the units are exhausted",
                units + u'|' + current);
@@ -139,9 +139,9 @@ void checkUnits(const QString &units, const QString &current)
 
 void checkToggle(const QString &text)
 {
-    const QString toggled = kvt::toggledFlagText(text);
+    const QString toggled = kvt::core::toggledFlagText(text);
     const bool flag = text == u"Off" || text == u"On";
-    if (flag ? toggled == text || kvt::toggledFlagText(toggled) != text : toggled != text)
+    if (flag ? toggled == text || kvt::core::toggledFlagText(toggled) != text : toggled != text)
         broken("the toggle swaps Off and On and leaves any other text alone", text);
 }
 

@@ -44,17 +44,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     if (!reply.startsWith('\x02') || !reply.endsWith("/06)\r\n"))
         broken("an answer is STX, a body and /06) CR LF", shown(body));
-    const QString text = kvt::lineText(reply);
+    const QString text = kvt::core::lineText(reply);
     const bool count = body.endsWith("C001/06)");
-    if (count && (reply.size() != 64 || !kvt::isCountReply(text)))
+    if (count && (reply.size() != 64 || !kvt::core::isCountReply(text)))
         broken("a count reply is 64 bytes and passes the marker test", shown(body));
     if (count) {
-        for (int channel = 1; channel <= kvt::kChannels; ++channel) {
-            if (!isDigits(kvt::lineBytes(kvt::channelCount(text, channel))))
+        for (int channel = 1; channel <= kvt::core::kChannels; ++channel) {
+            if (!isDigits(kvt::core::lineBytes(kvt::core::channelCount(text, channel))))
                 broken("every count is four digits", shown(body));
         }
     }
-    if (!count && (kvt::isCountReply(text) || reply.size() < 35))
+    if (!count && (kvt::core::isCountReply(text) || reply.size() < 35))
         broken("an acknowledgement is at least 35 bytes and no count reply", shown(body));
     return 0;
 }

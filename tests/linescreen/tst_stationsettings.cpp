@@ -86,7 +86,7 @@ void StationSettingsTest::accepted()
     QFETCH(QString, pattern);
     QFETCH(int, action);
     QTemporaryDir dir;
-    const kvt::Parsed<StationStart> read = readStationStart(
+    const kvt::core::Parsed<StationStart> read = readStationStart(
         QStringList{QStringLiteral("kvtstation")} + arguments, settingsFile(dir, file));
     QVERIFY2(read.ok(), qPrintable(read.error));
     QCOMPARE(int(read.value.action), action);
@@ -134,7 +134,7 @@ void StationSettingsTest::refused()
     QFETCH(QString, error);
     QTemporaryDir dir;
     const QString path = settingsFile(dir, file);
-    const kvt::Parsed<StationStart> read =
+    const kvt::core::Parsed<StationStart> read =
         readStationStart(QStringList{QStringLiteral("kvtstation")} + arguments, path);
     QVERIFY(!read.ok());
     const QString shown = QString(read.error).replace(path, QStringLiteral("FILE"));

@@ -290,7 +290,7 @@ void StationWindowTest::abortKeepsAnAbortedRecord()
     StationPlan plan;
     plan.text = R"({"plan": "long", "steps": [{"step": "count"},
         {"step": "watch", "seconds": 600, "minPerSecond": 0, "maxPerSecond": 1000}]})";
-    const kvt::Parsed<kvt::station::TestPlan> parsed = kvt::station::parsePlan(plan.text);
+    const kvt::core::Parsed<kvt::station::TestPlan> parsed = kvt::station::parsePlan(plan.text);
     QVERIFY2(parsed.ok(), qPrintable(parsed.error));
     plan.plan = parsed.value;
     StationWindow window(settingsFor(database.text()), plan, plan.plan.name);

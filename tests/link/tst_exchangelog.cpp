@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
-using Direction = kvt::LogRow::Direction;
+using Direction = kvt::link::LogRow::Direction;
 
 namespace {
 
@@ -31,24 +31,24 @@ QByteArray contents(const QString &path)
 // A fake port whose writes and reads go to the log, as SerialPort's do.
 class LoggedPort : public kvt::test::FakePort {
 public:
-    explicit LoggedPort(kvt::ExchangeLog &log)
+    explicit LoggedPort(kvt::link::ExchangeLog &log)
         : m_log(log)
     {
     }
     void write(const QByteArray &bytes) override
     {
         FakePort::write(bytes);
-        m_log.record(Direction::Sent, 5, u"/dev/ttyUSB0"_s, bytes, kvt::replyWaitDepth());
+        m_log.record(Direction::Sent, 5, u"/dev/ttyUSB0"_s, bytes, kvt::link::replyWaitDepth());
     }
     QByteArray readAll() override
     {
         const QByteArray bytes = FakePort::readAll();
-        m_log.record(Direction::Read, 5, u"/dev/ttyUSB0"_s, bytes, kvt::replyWaitDepth());
+        m_log.record(Direction::Read, 5, u"/dev/ttyUSB0"_s, bytes, kvt::link::replyWaitDepth());
         return bytes;
     }
 
 private:
-    kvt::ExchangeLog &m_log;
+    kvt::link::ExchangeLog &m_log;
 };
 
 } // namespace
@@ -78,7 +78,8 @@ void ExchangeLogTest::rowFields()
         {"1348", "1459", "1570", "1681", "1792", "1903", "2014", "2125"}, "00000000");
     const QDateTime before = QDateTime::currentDateTime().addMSecs(-1);
     {
-        kvt::ExchangeLog log(path, u"kvt1"_s, kvt::countHeader(), kvt::countColumns);
+        kvt::link::ExchangeLog log(path, u"kvt1"_s, kvt::link::countHeader(),
+                                   kvt::link::countColumns);
         log.record(Direction::Sent, 33, u"/dev/ttyUSB0"_s, "\x02(P12/01C001/06)\r\n");
         log.record(Direction::Read, 33, u"/dev/ttyUSB0"_s, "\xff\"x\",\x0c");
         log.record(Direction::Read, 33, u"/dev/ttyUSB0"_s, reply);
@@ -87,7 +88,7 @@ void ExchangeLogTest::rowFields()
     const QDateTime after = QDateTime::currentDateTime().addMSecs(1);
     const QList<QStringList> rows = kvt::test::csvRows(contents(path));
     QCOMPARE(rows.size(), 5);
-    QCOMPARE(rows[0], kvt::ExchangeLog::header(kvt::countHeader()));
+    QCOMPARE(rows[0], kvt::link::ExchangeLog::header(kvt::link::countHeader()));
     QCOMPARE(rows[0].size(), 8 + 16);
     for (const QStringList &row : rows.sliced(1)) {
         QCOMPARE(row.size(), rows[0].size());
@@ -115,8 +116,8 @@ void ExchangeLogTest::appendsUnderItsHeader()
 {
     const QString path = m_dir.filePath(u"appended.csv"_s);
     for (int run = 0; run < 2; ++run) {
-        kvt::ExchangeLog log(path, u"kvtnet"_s, {u"unit"_s},
-                             [](const kvt::LogRow &) { return QStringList{u"3"_s}; });
+        kvt::link::ExchangeLog log(path, u"kvtnet"_s, {u"unit"_s},
+                                   [](const kvt::link::LogRow &) { return QStringList{u"3"_s}; });
         log.record(Direction::Sent, 3, u"/dev/ttyS2"_s, "x");
     }
     const QList<QStringList> rows = kvt::test::csvRows(contents(path));
@@ -135,7 +136,7 @@ void ExchangeLogTest::crashLosesNoRow()
     const pid_t child = ::fork();
     QVERIFY(child >= 0);
     if (child == 0) {
-        auto *log = new kvt::ExchangeLog(path, u"kvt1"_s, {});
+        auto *log = new kvt::link::ExchangeLog(path, u"kvt1"_s, {});
         log->record(Direction::Sent, 2, u"/dev/ttyS1"_s, "\x02(P12/01T001/06)\r\n");
         ::raise(SIGKILL);
     }
@@ -151,18 +152,20 @@ void ExchangeLogTest::repliesPairedWithTheirFrames()
 {
     const QString path = m_dir.filePath(u"nested.csv"_s);
     {
-        kvt::ExchangeLog log(path, u"kvtnet"_s, {u"unit"_s}, [](const kvt::LogRow &row) {
-            return row.direction == Direction::Sent ? QStringList{QString::fromLatin1(row.bytes)}
-                                                    : row.answering;
-        });
+        kvt::link::ExchangeLog log(path, u"kvtnet"_s, {u"unit"_s},
+                                   [](const kvt::link::LogRow &row) {
+                                       return row.direction == Direction::Sent
+                                                  ? QStringList{QString::fromLatin1(row.bytes)}
+                                                  : row.answering;
+                                   });
         LoggedPort port(log);
         port.open();
         port.write("outer");
         QTimer::singleShot(0, &port, [&port] {
             port.write("inner");
-            kvt::CollectReply(port, 0.01, 100);
+            kvt::link::CollectReply(port, 0.01, 100);
         });
-        kvt::CollectReply(port, 0.05, 100);
+        kvt::link::CollectReply(port, 0.05, 100);
     }
     QStringList units;
     for (const QStringList &row : kvt::test::csvRows(contents(path)).sliced(1))
@@ -197,7 +200,7 @@ void ExchangeLogTest::countColumns()
     QFETCH(int, direction);
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, columns);
-    QCOMPARE(kvt::countColumns({Direction(direction), bytes, {}}), columns);
+    QCOMPARE(kvt::link::countColumns({Direction(direction), bytes, {}}), columns);
 }
 
 void ExchangeLogTest::refused_data()
@@ -240,7 +243,7 @@ void ExchangeLogTest::refused()
         other.write("name,score\r\nann,3\r\n");
     }
     try {
-        kvt::ExchangeLog log(path, u"kvt1"_s, kvt::countHeader());
+        kvt::link::ExchangeLog log(path, u"kvt1"_s, kvt::link::countHeader());
         QFAIL("the log was opened");
     } catch (const std::runtime_error &error) {
         QCOMPARE(QString::fromStdString(error.what()), message.arg(path));

@@ -46,33 +46,33 @@ void becomeNobody()
 int errorPath(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    kvt::setFatalPresenter(kvt::showErrorBox);
+    kvt::link::setFatalPresenter(kvt::window::showErrorBox);
     kvt::test::readMessageBoxes(app);
 
     const QString mode = kvt::test::childScenario();
     const QString argument = qEnvironmentVariable(kChildArgument);
-    kvt::SerialPort port;
+    kvt::link::SerialPort port;
     if (mode == u"open") {
-        kvt::OpenPortIfClosed(port, argument);
+        kvt::link::OpenPortIfClosed(port, argument);
         std::puts("opened");
     } else if (mode == u"lost") {
         kvt::test::PtyPort line(5);
-        kvt::OpenPortIfClosed(port, u"5"_s);
+        kvt::link::OpenPortIfClosed(port, u"5"_s);
         QTimer::singleShot(100, &app, [&line] { line.pty().closeMaster(); });
-        kvt::CollectReply(port, 10.0, 63);
+        kvt::link::CollectReply(port, 10.0, 63);
         std::puts("wait returned");
     } else if (mode == u"denied") {
-        kvt::PtyPair pty;
+        kvt::ports::PtyPair pty;
         if (::getuid() == 0)
             becomeNobody();
         else
             ::chmod(QFile::encodeName(pty.slavePath()).constData(), 0);
-        const kvt::PortAlias alias(5, pty.slavePath());
-        kvt::OpenPortIfClosed(port, u"5"_s);
+        const kvt::ports::PortAlias alias(5, pty.slavePath());
+        kvt::link::OpenPortIfClosed(port, u"5"_s);
         std::puts("opened");
     } else if (mode == u"denied-to-others-than-the-group") {
         // A USB adapter as udev makes it: root's, and read and write for the group only.
-        kvt::PtyPair pty;
+        kvt::ports::PtyPair pty;
         const group *owner = ::getgrnam(qPrintable(argument));
         const QByteArray path = QFile::encodeName(pty.slavePath());
         if (owner == nullptr || ::getuid() != 0 ||
@@ -82,8 +82,8 @@ int errorPath(int argc, char **argv)
             return 3;
         }
         becomeNobody();
-        const kvt::PortAlias alias(5, pty.slavePath());
-        kvt::OpenPortIfClosed(port, u"5"_s);
+        const kvt::ports::PortAlias alias(5, pty.slavePath());
+        kvt::link::OpenPortIfClosed(port, u"5"_s);
         std::puts("opened");
     }
     return 0;
@@ -148,12 +148,12 @@ void FatalTest::errorEndsProgram()
     QFETCH(QString, setup);
     QFETCH(QStringList, message);
 
-    kvt::PtyPair pty;
-    std::optional<kvt::PortAlias> alias;
-    kvt::SerialPort held;
+    kvt::ports::PtyPair pty;
+    std::optional<kvt::ports::PortAlias> alias;
+    kvt::link::SerialPort held;
     if (setup == u"held") {
         alias.emplace(5, pty.slavePath());
-        kvt::OpenPortIfClosed(held, u"5"_s);
+        kvt::link::OpenPortIfClosed(held, u"5"_s);
     } else if (setup == u"dangling") {
         alias.emplace(6, u"/dev/kvt-test-no-such-device"_s);
     }

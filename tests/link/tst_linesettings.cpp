@@ -43,7 +43,7 @@ void LineSettingsTest::parse()
     QFETCH(int, dataBits);
     QFETCH(int, stopBits);
 
-    const kvt::LineSettings settings = kvt::parseLineSettings(text);
+    const kvt::link::LineSettings settings = kvt::link::parseLineSettings(text);
     QCOMPARE(settings.baudRate, baud);
     QCOMPARE(int(settings.parity), parity);
     QCOMPARE(int(settings.dataBits), dataBits);
@@ -74,10 +74,10 @@ void LineSettingsTest::malformed()
     QFETCH(QString, text);
     QFETCH(QString, why);
     try {
-        kvt::parseLineSettings(text);
+        kvt::link::parseLineSettings(text);
         QFAIL("a malformed settings text was accepted");
-    } catch (const kvt::PortError &error) {
-        QCOMPARE(error.kind(), kvt::PortError::Kind::BadSettings);
+    } catch (const kvt::core::PortError &error) {
+        QCOMPARE(error.kind(), kvt::core::PortError::Kind::BadSettings);
         QVERIFY2(error.message().contains(why), qPrintable(error.message()));
     }
 }

@@ -26,36 +26,36 @@ constexpr int kPort = 5;
 int keyedSend(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    kvt::setFatalPresenter([](const QString &) { kvt::test::ModemLine::note(u"message"_s); });
-    kvt::SerialPort port;
+    kvt::link::setFatalPresenter([](const QString &) { kvt::test::ModemLine::note(u"message"_s); });
+    kvt::link::SerialPort port;
     const QString scenario = kvt::test::childScenario();
-    const QString frame = kvt::BuildFrame(kvt::returnCountBody(u"1"_s));
+    const QString frame = kvt::core::BuildFrame(kvt::core::returnCountBody(u"1"_s));
     if (scenario == u"poll") { // kvtnet's Return Count
-        kvt::ReopenPort(port, QString::number(kPort), false);
-        kvt::raiseRts(port);
-        kvt::SendFrame(port, frame);
-        kvt::dropRts(port);
+        kvt::link::ReopenPort(port, QString::number(kPort), false);
+        kvt::link::raiseRts(port);
+        kvt::link::SendFrame(port, frame);
+        kvt::link::dropRts(port);
     } else if (scenario == u"service") { // kvtnet's Calibrate and Reset Count
-        kvt::ReopenPort(port, QString::number(kPort), true);
-        kvt::SendFrame(port, frame);
-        kvt::dropRts(port);
+        kvt::link::ReopenPort(port, QString::number(kPort), true);
+        kvt::link::SendFrame(port, frame);
+        kvt::link::dropRts(port);
     } else if (scenario == u"fails-while-keyed") {
-        kvt::ReopenPort(port, QString::number(kPort), true);
+        kvt::link::ReopenPort(port, QString::number(kPort), true);
         std::puts("keyed");
         std::fflush(stdout);
         std::string line;
         std::getline(std::cin, line); // the device is gone by now
-        kvt::SendFrame(port, frame);
+        kvt::link::SendFrame(port, frame);
     } else if (scenario == u"refused-while-keyed") {
-        kvt::ReopenPort(port, QString::number(kPort), true);
+        kvt::link::ReopenPort(port, QString::number(kPort), true);
         qputenv("KVT_MODEM_REFUSE_WRITES", "1");
-        kvt::SendFrame(port, frame);
+        kvt::link::SendFrame(port, frame);
     } else if (scenario == u"ends-while-keyed") {
-        kvt::ReopenPort(port, QString::number(kPort), true);
-        kvt::endProgram(0);
+        kvt::link::ReopenPort(port, QString::number(kPort), true);
+        kvt::link::endProgram(0);
     }
     kvt::test::ModemLine::note(u"returned"_s);
-    kvt::endProgram(0);
+    kvt::link::endProgram(0);
 }
 
 } // namespace

@@ -16,7 +16,7 @@
 
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(kvt::PortList)
+Q_DECLARE_METATYPE(kvt::link::PortList)
 
 namespace {
 
@@ -25,18 +25,18 @@ QString canonical(const QString &path)
     return QFileInfo(path).canonicalFilePath();
 }
 
-const kvt::ListedPort *find(const kvt::PortList &list, int number)
+const kvt::link::ListedPort *find(const kvt::link::PortList &list, int number)
 {
-    for (const kvt::ListedPort &port : list.ports) {
+    for (const kvt::link::ListedPort &port : list.ports) {
         if (port.number == number)
             return &port;
     }
     return nullptr;
 }
 
-kvt::ListedPort listed(int number, const QString &device, const QString &state)
+kvt::link::ListedPort listed(int number, const QString &device, const QString &state)
 {
-    kvt::ListedPort port;
+    kvt::link::ListedPort port;
     port.number = number;
     port.device = device;
     port.state = state;
@@ -65,8 +65,8 @@ private:
 
 void PortListTest::aliasesFirstInNumberOrder()
 {
-    kvt::PtyPair first;
-    kvt::PtyPair second;
+    kvt::ports::PtyPair first;
+    kvt::ports::PtyPair second;
     // A stable name as udev makes them, in a by-id folder of our own.
     const QString byId = QDir(m_runtime.path()).filePath(u"by-id"_s);
     QVERIFY(QDir().mkpath(byId));
@@ -74,14 +74,14 @@ void PortListTest::aliasesFirstInNumberOrder()
     QVERIFY(QFile::link(second.slavePath(), stable));
     const auto cleanup = qScopeGuard([&] { QDir(byId).removeRecursively(); });
     // Made out of order, and one on a number of the fixed rule, which the alias takes over.
-    const kvt::PortAlias high(40, stable);
-    const kvt::PortAlias low(2, first.slavePath());
+    const kvt::ports::PortAlias high(40, stable);
+    const kvt::ports::PortAlias low(2, first.slavePath());
 
-    const kvt::PortList list = kvt::listPorts(byId);
+    const kvt::link::PortList list = kvt::link::listPorts(byId);
     QVERIFY(list.notes.isEmpty());
     QVERIFY(list.ports.size() >= 2);
     QCOMPARE(list.ports[0].number, 2);
-    QCOMPARE(list.ports[0].found, kvt::ListedPort::Found::Alias);
+    QCOMPARE(list.ports[0].found, kvt::link::ListedPort::Found::Alias);
     QCOMPARE(list.ports[0].device, canonical(first.slavePath()));
     QCOMPARE(list.ports[0].foundText(), u"alias COM2 -> %1"_s.arg(first.slavePath()));
     // The alias is this process's, as a simulator's is: it offers the port, it does not hold it.
@@ -92,11 +92,11 @@ void PortListTest::aliasesFirstInNumberOrder()
     // Then whatever the machine has under the fixed rule, in number order, port 2 not again.
     int previous = 0;
     for (qsizetype i = 2; i < list.ports.size(); ++i) {
-        const kvt::ListedPort &port = list.ports[i];
-        QCOMPARE(port.found, kvt::ListedPort::Found::FixedRule);
+        const kvt::link::ListedPort &port = list.ports[i];
+        QCOMPARE(port.found, kvt::link::ListedPort::Found::FixedRule);
         QVERIFY(port.number > previous);
         QVERIFY(port.number != 2);
-        QCOMPARE(port.device, canonical(kvt::fixedRuleDevice(port.number)));
+        QCOMPARE(port.device, canonical(kvt::ports::fixedRuleDevice(port.number)));
         previous = port.number;
     }
 }
@@ -114,8 +114,8 @@ void PortListTest::holderNamed()
     });
 
     const QString expected = u"in use by sleep, pid %1"_s.arg(holder.processId());
-    QTRY_COMPARE(find(kvt::listPorts(), 7)->state, expected);
-    QVERIFY(kvt::portTable(kvt::listPorts()).contains(expected));
+    QTRY_COMPARE(find(kvt::link::listPorts(), 7)->state, expected);
+    QVERIFY(kvt::link::portTable(kvt::link::listPorts()).contains(expected));
 }
 
 void PortListTest::aliasesNotUsed_data()
@@ -133,11 +133,11 @@ void PortListTest::aliasesNotUsed()
     QFETCH(QString, note);
 
     // A device that is gone for good: a pseudo-terminal's number would soon be someone else's.
-    kvt::PtyPair pty;
+    kvt::ports::PtyPair pty;
     const QString gone = QDir(m_runtime.path()).filePath(u"unplugged"_s);
-    const QString directory = kvt::aliasDirectory();
+    const QString directory = kvt::ports::aliasDirectory();
     QVERIFY(QDir().mkpath(directory));
-    const QString path = kvt::aliasPath(9);
+    const QString path = kvt::ports::aliasPath(9);
     QVERIFY(QFile::link(dangling ? gone : pty.slavePath(), path));
     const auto restore = qScopeGuard([&] {
         ::chmod(QFile::encodeName(directory).constData(), 0700);
@@ -146,32 +146,32 @@ void PortListTest::aliasesNotUsed()
     if (!dangling)
         QVERIFY(::chmod(QFile::encodeName(directory).constData(), 0777) == 0);
 
-    const kvt::PortList list = kvt::listPorts();
+    const kvt::link::PortList list = kvt::link::listPorts();
     QVERIFY(find(list, 9) == nullptr);
     QCOMPARE(list.notes.size(), 1);
     QVERIFY2(list.notes[0].startsWith(note), qPrintable(list.notes[0]));
-    QVERIFY(kvt::portTable(list).endsWith(list.notes[0] + u'\n'));
+    QVERIFY(kvt::link::portTable(list).endsWith(list.notes[0] + u'\n'));
 }
 
 void PortListTest::table_data()
 {
-    QTest::addColumn<kvt::PortList>("list");
+    QTest::addColumn<kvt::link::PortList>("list");
     QTest::addColumn<QStringList>("lines");
 
-    kvt::ListedPort adapter = listed(33, u"/dev/ttyUSB0"_s, u"free"_s);
+    kvt::link::ListedPort adapter = listed(33, u"/dev/ttyUSB0"_s, u"free"_s);
     adapter.byIdNames = QStringList{u"usb-FTDI_FT232R_USB_UART_A1-if00-port0"_s};
     adapter.description = u"FT232R USB UART"_s;
     adapter.manufacturer = u"FTDI"_s;
     adapter.serialNumber = u"A1"_s;
     adapter.vendorId = 0x0403;
     adapter.productId = 0x6001;
-    kvt::ListedPort builtIn = listed(1, u"/dev/ttyS0"_s, u"in use by socat, pid 4242"_s);
+    kvt::link::ListedPort builtIn = listed(1, u"/dev/ttyS0"_s, u"in use by socat, pid 4242"_s);
     builtIn.description = u"line\nbreak"_s;
 
-    QTest::newRow("none") << kvt::PortList{}
+    QTest::newRow("none") << kvt::link::PortList{}
                           << QStringList{u"No port number names a device now."_s};
     QTest::newRow("columns-aligned")
-        << kvt::PortList{{adapter, builtIn}, {}}
+        << kvt::link::PortList{{adapter, builtIn}, {}}
         << QStringList{
                u"PORT  DEVICE        FOUND AS                                      STATE                      DESCRIPTION      MAKER  SERIAL  USB"_s,
                u"33    /dev/ttyUSB0  by-id usb-FTDI_FT232R_USB_UART_A1-if00-port0  free                       FT232R USB UART  FTDI   A1      0403:6001"_s,
@@ -180,39 +180,40 @@ void PortListTest::table_data()
 
 void PortListTest::table()
 {
-    QFETCH(kvt::PortList, list);
+    QFETCH(kvt::link::PortList, list);
     QFETCH(QStringList, lines);
-    QCOMPARE(kvt::portTable(list), lines.join(u'\n') + u'\n');
+    QCOMPARE(kvt::link::portTable(list), lines.join(u'\n') + u'\n');
 }
 
 void PortListTest::brief_data()
 {
-    QTest::addColumn<kvt::PortList>("list");
+    QTest::addColumn<kvt::link::PortList>("list");
     QTest::addColumn<QString>("brief");
 
-    kvt::ListedPort alias = listed(40, u"/dev/pts/3"_s, u"free"_s);
-    alias.found = kvt::ListedPort::Found::Alias;
-    kvt::ListedPort adapter = listed(33, u"/dev/ttyUSB0"_s, u"free"_s);
+    kvt::link::ListedPort alias = listed(40, u"/dev/pts/3"_s, u"free"_s);
+    alias.found = kvt::link::ListedPort::Found::Alias;
+    kvt::link::ListedPort adapter = listed(33, u"/dev/ttyUSB0"_s, u"free"_s);
     adapter.description = u"FT232R USB UART"_s;
-    const kvt::ListedPort builtIn = listed(1, u"/dev/ttyS0"_s, u"free"_s);
-    const kvt::ListedPort busy = listed(34, u"/dev/ttyUSB1"_s, u"in use by socat, pid 4242"_s);
+    const kvt::link::ListedPort builtIn = listed(1, u"/dev/ttyS0"_s, u"free"_s);
+    const kvt::link::ListedPort busy =
+        listed(34, u"/dev/ttyUSB1"_s, u"in use by socat, pid 4242"_s);
 
-    QTest::newRow("none") << kvt::PortList{}
+    QTest::newRow("none") << kvt::link::PortList{}
                           << u"No port number names a device now: plug the adapter in, or see "
                              "kvt1 --list-ports."_s;
     QTest::newRow("adapter-before-built-in")
-        << kvt::PortList{{builtIn, adapter}, {}}
+        << kvt::link::PortList{{builtIn, adapter}, {}}
         << u"Ports that exist now: 1 (/dev/ttyS0), 33 (/dev/ttyUSB0, FT232R USB UART). To start "
            "on one of them: kvt1 --port 33"_s;
     QTest::newRow("free-alias-before-busy-adapter")
-        << kvt::PortList{{alias, builtIn, busy}, {}}
+        << kvt::link::PortList{{alias, builtIn, busy}, {}}
         << u"Ports that exist now: 40 (/dev/pts/3, alias), 1 (/dev/ttyS0), 34 (/dev/ttyUSB1, in "
            "use by socat, pid 4242). To start on one of them: kvt1 --port 40"_s;
     QTest::newRow("only-built-in")
-        << kvt::PortList{{builtIn}, {}}
+        << kvt::link::PortList{{builtIn}, {}}
         << u"Ports that exist now: 1 (/dev/ttyS0). To start on one of them: kvt1 --port 1"_s;
     // A machine with hundreds of aliases: a message names a handful and says where the rest are.
-    kvt::PortList many;
+    kvt::link::PortList many;
     for (int number = 100; number < 2100; ++number)
         many.ports.append(listed(number, u"/dev/pts/%1"_s.arg(number), u"free"_s));
     QTest::newRow("handful-of-many")
@@ -220,18 +221,18 @@ void PortListTest::brief_data()
         << u"Ports that exist now: 100 (/dev/pts/100), 101 (/dev/pts/101), 102 (/dev/pts/102), "
            "103 (/dev/pts/103), 104 (/dev/pts/104), and 1995 more (kvt1 --list-ports shows them "
            "all). To start on one of them: kvt1 --port 100"_s;
-    kvt::ListedPort forged = listed(5, u"/tmp/x\x1b[2J\rPort 6: free"_s, u"free"_s);
+    kvt::link::ListedPort forged = listed(5, u"/tmp/x\x1b[2J\rPort 6: free"_s, u"free"_s);
     QTest::newRow("outside-names-safe")
-        << kvt::PortList{{forged}, {}}
+        << kvt::link::PortList{{forged}, {}}
         << u"Ports that exist now: 5 (/tmp/x\\x1b[2J\\x0dPort 6: free). To start on one of "
            "them: kvt1 --port 5"_s;
 }
 
 void PortListTest::brief()
 {
-    QFETCH(kvt::PortList, list);
+    QFETCH(kvt::link::PortList, list);
     QFETCH(QString, brief);
-    QCOMPARE(kvt::portsInBrief(list, u"kvt1"_s), brief);
+    QCOMPARE(kvt::link::portsInBrief(list, u"kvt1"_s), brief);
 }
 
 QTEST_GUILESS_MAIN(PortListTest)

@@ -46,10 +46,10 @@ void PortPoliciesTest::sequence_data()
         << false << false << u"ReopenPort"_s << u" 7 "_s
         << QStringList{u"port 7"_s, settings, inputLength, u"open"_s};
     QTest::newRow("keyed-send-step")
-        << true << false << u"KeyedSend"_s << kvt::returnCountBody(u"1"_s)
+        << true << false << u"KeyedSend"_s << kvt::core::returnCountBody(u"1"_s)
         << QStringList{u"rts on"_s, u"write <STX>(P12/01C001/06)<CR><LF>"_s, u"rts off"_s};
     QTest::newRow("send-non-latin1-as-question-mark")
-        << true << false << u"SendFrame"_s << kvt::resetBody(u"1"_s, u"\u20ac"_s)
+        << true << false << u"SendFrame"_s << kvt::core::resetBody(u"1"_s, u"\u20ac"_s)
         << QStringList{u"write <STX>(P12/01R?/06)<CR><LF>"_s};
 }
 
@@ -69,17 +69,17 @@ void PortPoliciesTest::sequence()
     port.clearLog();
 
     if (operation == u"OpenPortIfClosed") {
-        kvt::OpenPortIfClosed(port, text);
+        kvt::link::OpenPortIfClosed(port, text);
     } else if (operation == u"ReopenPort") {
-        kvt::ReopenPort(port, text, false);
+        kvt::link::ReopenPort(port, text, false);
     } else if (operation == u"ReopenPortWithRts") {
-        kvt::ReopenPort(port, text, true);
+        kvt::link::ReopenPort(port, text, true);
     } else if (operation == u"KeyedSend") {
-        kvt::raiseRts(port);
-        kvt::SendFrame(port, kvt::BuildFrame(text));
-        kvt::dropRts(port);
+        kvt::link::raiseRts(port);
+        kvt::link::SendFrame(port, kvt::core::BuildFrame(text));
+        kvt::link::dropRts(port);
     } else if (operation == u"SendFrame") {
-        kvt::SendFrame(port, kvt::BuildFrame(text));
+        kvt::link::SendFrame(port, kvt::core::BuildFrame(text));
     } else {
         QFAIL("unknown operation");
     }

@@ -25,9 +25,9 @@
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
-using Kind = kvt::PortError::Kind;
+using Kind = kvt::core::PortError::Kind;
 
-Q_DECLARE_METATYPE(kvt::PortError::Kind)
+Q_DECLARE_METATYPE(kvt::core::PortError::Kind)
 
 namespace {
 
@@ -39,11 +39,11 @@ QString canonical(const QString &path)
 }
 
 // Runs the operation and gives the PortError it throws; fails the test when it throws none.
-template <typename Operation> std::optional<kvt::PortError> errorOf(Operation operation)
+template <typename Operation> std::optional<kvt::core::PortError> errorOf(Operation operation)
 {
     try {
         operation();
-    } catch (const kvt::PortError &error) {
+    } catch (const kvt::core::PortError &error) {
         return error;
     }
     return std::nullopt;
@@ -83,22 +83,22 @@ private:
 void SerialPortTest::bytesArriveWholeAndInOrder()
 {
     kvt::test::PtyPort unit(kPort);
-    kvt::SerialPort port;
-    kvt::OpenPortIfClosed(port, QString::number(kPort));
+    kvt::link::SerialPort port;
+    kvt::link::OpenPortIfClosed(port, QString::number(kPort));
     QCOMPARE(port.device(), canonical(unit.slavePath()));
 
-    const QString frame = kvt::BuildFrame(kvt::returnCountBody(u"1"_s));
-    kvt::SendFrame(port, frame);
-    QCOMPARE(kvt::test::readMaster(unit.masterFd(), 18), kvt::lineBytes(frame));
+    const QString frame = kvt::core::BuildFrame(kvt::core::returnCountBody(u"1"_s));
+    kvt::link::SendFrame(port, frame);
+    QCOMPARE(kvt::test::readMaster(unit.masterFd(), 18), kvt::core::lineBytes(frame));
 
     // Raw both ways: no byte is translated, dropped or taken as a line control.
     QByteArray every;
     for (int byte = 0; byte < 256; ++byte)
         every.append(char(byte));
-    kvt::SendFrame(port, kvt::lineText(every));
+    kvt::link::SendFrame(port, kvt::core::lineText(every));
     QCOMPARE(kvt::test::readMaster(unit.masterFd(), every.size()), every);
     kvt::test::writeMaster(unit.masterFd(), every);
-    QCOMPARE(kvt::lineBytes(kvt::CollectReply(port, 5.0, 255)), every);
+    QCOMPARE(kvt::core::lineBytes(kvt::link::CollectReply(port, 5.0, 255)), every);
 }
 
 void SerialPortTest::replyWait_data()
@@ -126,8 +126,8 @@ void SerialPortTest::replyWait()
     QFETCH(bool, waitsOutLimit);
 
     kvt::test::PtyPort line(kPort);
-    kvt::SerialPort port;
-    kvt::OpenPortIfClosed(port, QString::number(kPort));
+    kvt::link::SerialPort port;
+    kvt::link::OpenPortIfClosed(port, QString::number(kPort));
 
     QByteArray reply(sent, 'r');
     for (qsizetype i = 0; i < reply.size(); ++i)
@@ -140,7 +140,7 @@ void SerialPortTest::replyWait()
 
     QElapsedTimer elapsed;
     elapsed.start();
-    QCOMPARE(kvt::lineBytes(kvt::CollectReply(port, limit, qint16(moreThan))), reply);
+    QCOMPARE(kvt::core::lineBytes(kvt::link::CollectReply(port, limit, qint16(moreThan))), reply);
     if (waitsOutLimit)
         QVERIFY(elapsed.elapsed() >= qint64(limit * 1000));
     else // far below the limit: the count ended it, as soon as the bytes were there
@@ -152,15 +152,15 @@ void SerialPortTest::replyWait()
 void SerialPortTest::eventsProcessedWhenEnoughBytesWait()
 {
     kvt::test::PtyPort line(kPort);
-    kvt::SerialPort port;
-    kvt::OpenPortIfClosed(port, QString::number(kPort));
+    kvt::link::SerialPort port;
+    kvt::link::OpenPortIfClosed(port, QString::number(kPort));
     kvt::test::writeMaster(line.masterFd(), QByteArray(64, 'x'));
     QTRY_COMPARE(port.bytesWaiting(), 64);
 
     bool clicked = false;
     QMetaObject::invokeMethod(
         &port, [&clicked] { clicked = true; }, Qt::QueuedConnection);
-    QCOMPARE(kvt::CollectReply(port, 5.0, 63).size(), 64);
+    QCOMPARE(kvt::link::CollectReply(port, 5.0, 63).size(), 64);
     QVERIFY(clicked);
 }
 
@@ -183,13 +183,13 @@ void SerialPortTest::secondOpenRefused()
     const QString link = QDir(m_runtime.path()).filePath(u"by-id-device"_s);
     QFile::remove(link);
     QVERIFY(QFile::link(line.slavePath(), link));
-    std::optional<kvt::PortAlias> other;
+    std::optional<kvt::ports::PortAlias> other;
     if (secondPort != kPort)
         other.emplace(secondPort, throughSymlink ? link : line.slavePath());
 
-    kvt::SerialPort first;
-    kvt::OpenPortIfClosed(first, QString::number(kPort));
-    kvt::SerialPort second;
+    kvt::link::SerialPort first;
+    kvt::link::OpenPortIfClosed(first, QString::number(kPort));
+    kvt::link::SerialPort second;
     second.setPortNumber(qint16(secondPort));
     const auto error = errorOf([&] { second.open(); });
     QVERIFY(error);
@@ -234,9 +234,9 @@ void SerialPortTest::openErrors()
     QFETCH(Kind, kind);
     QFETCH(QString, message);
 
-    kvt::PtyPair pty;
-    std::optional<kvt::PortAlias> alias;
-    const QByteArray directory = QFile::encodeName(kvt::aliasDirectory());
+    kvt::ports::PtyPair pty;
+    std::optional<kvt::ports::PortAlias> alias;
+    const QByteArray directory = QFile::encodeName(kvt::ports::aliasDirectory());
     if (setup == u"dangling") {
         alias.emplace(port, u"/dev/kvt-test-no-such-device"_s);
     } else if (!setup.isEmpty()) {
@@ -244,27 +244,28 @@ void SerialPortTest::openErrors()
         QVERIFY(::chmod(directory.constData(), mode_t(setup.toUInt(nullptr, 8))) == 0);
     }
 
-    kvt::SerialPort serial;
+    kvt::link::SerialPort serial;
     serial.setPortNumber(qint16(port));
     const auto error = errorOf([&] { serial.open(); });
     ::chmod(directory.constData(), 0700);
     QVERIFY(error);
     QCOMPARE(error->kind(), kind);
-    QCOMPARE(error->message(), message.arg(kvt::aliasPath(port), kvt::aliasDirectory()));
+    QCOMPARE(error->message(),
+             message.arg(kvt::ports::aliasPath(port), kvt::ports::aliasDirectory()));
     QVERIFY(!serial.isOpen());
 }
 
 void SerialPortTest::peerGoneEndsInDeviceLost()
 {
     kvt::test::PtyPort line(kPort);
-    kvt::SerialPort port;
-    kvt::OpenPortIfClosed(port, QString::number(kPort));
+    kvt::link::SerialPort port;
+    kvt::link::OpenPortIfClosed(port, QString::number(kPort));
     const QString expected =
         u"Port 5 (%1): the device went away (unplugged, or its other end closed)."_s.arg(
             canonical(line.slavePath()));
     QStringList lost;
-    connect(&port, &kvt::SerialPort::deviceLost, this,
-            [&lost](const kvt::PortError &error) { lost << error.message(); });
+    connect(&port, &kvt::link::SerialPort::deviceLost, this,
+            [&lost](const kvt::core::PortError &error) { lost << error.message(); });
 
     line.pty().closeMaster();
     QTRY_COMPARE(lost.size(), 1);
@@ -283,23 +284,23 @@ void SerialPortTest::peerGoneEndsInDeviceLost()
     }
 
     // A new device under the same number opens as if nothing had happened.
-    kvt::PtyPair replacement;
-    const kvt::PortAlias again(kPort + 1, replacement.slavePath());
-    kvt::ReopenPort(port, QString::number(kPort + 1), false);
+    kvt::ports::PtyPair replacement;
+    const kvt::ports::PortAlias again(kPort + 1, replacement.slavePath());
+    kvt::link::ReopenPort(port, QString::number(kPort + 1), false);
     QCOMPARE(port.bytesWaiting(), 0);
 }
 
 void SerialPortTest::rtsOnPseudoTerminalIsRecorded()
 {
     kvt::test::PtyPort line(kPort);
-    kvt::SerialPort port;
+    kvt::link::SerialPort port;
     QVERIFY(!port.rts());
-    kvt::ReopenPort(port, QString::number(kPort), true);
+    kvt::link::ReopenPort(port, QString::number(kPort), true);
     QVERIFY(!port.hasModemLines());
     QVERIFY(port.rts());
-    kvt::dropRts(port);
+    kvt::link::dropRts(port);
     QVERIFY(!port.rts());
-    kvt::raiseRts(port);
+    kvt::link::raiseRts(port);
     QVERIFY(port.rts());
     QVERIFY(port.isOpen());
 }
@@ -312,8 +313,8 @@ void SerialPortTest::settingsReachTheLine_data()
     QTest::addColumn<int>("parity");
     QTest::addColumn<bool>("twoStopBits");
 
-    QTest::newRow("unit-line") << QString::fromLatin1(kvt::kLineSettings) << int(B9600) << int(CS8)
-                               << 0 << false;
+    QTest::newRow("unit-line") << QString::fromLatin1(kvt::link::kLineSettings) << int(B9600)
+                               << int(CS8) << 0 << false;
     QTest::newRow("fast-two-stop-bits") << u"19200,N,8,2"_s << int(B19200) << int(CS8) << 0 << true;
     QTest::newRow("slow-one-stop-bit") << u"1200,N,8,1"_s << int(B1200) << int(CS8) << 0 << false;
 }
@@ -327,7 +328,7 @@ void SerialPortTest::settingsReachTheLine()
     QFETCH(bool, twoStopBits);
 
     kvt::test::PtyPort line(kPort);
-    kvt::SerialPort port;
+    kvt::link::SerialPort port;
     port.setPortNumber(kPort);
     port.setSettings(settings);
     port.open();
@@ -343,11 +344,11 @@ void SerialPortTest::settingsReachTheLine()
 void SerialPortTest::readBufferIsBounded()
 {
     kvt::test::PtyPort line(kPort);
-    kvt::SerialPort port;
-    kvt::OpenPortIfClosed(port, QString::number(kPort));
+    kvt::link::SerialPort port;
+    kvt::link::OpenPortIfClosed(port, QString::number(kPort));
 
     // More than the buffer holds: the rest stays in the driver until the buffer is read.
-    const qsizetype flood = kvt::SerialPort::kReadBufferBytes + 3000;
+    const qsizetype flood = kvt::link::SerialPort::kReadBufferBytes + 3000;
     QTimer writer;
     qsizetype sent = 0;
     connect(&writer, &QTimer::timeout, &port, [&] {
@@ -356,19 +357,19 @@ void SerialPortTest::readBufferIsBounded()
             ::write(line.masterFd(), QByteArray(chunk, 'f').constData(), size_t(chunk));
         if (n > 0)
             sent += n;
-        QVERIFY(port.bytesWaiting() <= kvt::SerialPort::kReadBufferBytes);
+        QVERIFY(port.bytesWaiting() <= kvt::link::SerialPort::kReadBufferBytes);
     });
     writer.start(1);
-    QTRY_COMPARE(port.bytesWaiting(), kvt::SerialPort::kReadBufferBytes);
+    QTRY_COMPARE(port.bytesWaiting(), kvt::link::SerialPort::kReadBufferBytes);
     QTRY_COMPARE(sent, flood);
     writer.stop();
-    QCOMPARE(port.readAll().size(), kvt::SerialPort::kReadBufferBytes);
-    QTRY_COMPARE(port.bytesWaiting(), flood - kvt::SerialPort::kReadBufferBytes);
+    QCOMPARE(port.readAll().size(), kvt::link::SerialPort::kReadBufferBytes);
+    QTRY_COMPARE(port.bytesWaiting(), flood - kvt::link::SerialPort::kReadBufferBytes);
 }
 
 void SerialPortTest::closedPortRefusesReadsAndWrites()
 {
-    kvt::SerialPort port;
+    kvt::link::SerialPort port;
     port.setPortNumber(kPort);
     for (const auto &operation : {std::function<void()>([&] { port.bytesWaiting(); }),
                                   std::function<void()>([&] { port.readAll(); }),
@@ -397,8 +398,8 @@ void SerialPortTest::bytesArrivingInAHoldAreSeen()
     QFETCH(int, inHold);
 
     kvt::test::PtyPort line(kPort);
-    kvt::SerialPort port;
-    kvt::OpenPortIfClosed(port, QString::number(kPort));
+    kvt::link::SerialPort port;
+    kvt::link::OpenPortIfClosed(port, QString::number(kPort));
     const QByteArray first(beforeHold, 'a');
     const QByteArray second(inHold, 'b');
     if (beforeHold > 0) {
@@ -415,10 +416,10 @@ void SerialPortTest::bytesArrivingInAHoldAreSeen()
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 kvt::test::writeMaster(master, second);
             });
-            kvt::HoldPause(0.4);
+            kvt::link::HoldPause(0.4);
         },
         Qt::QueuedConnection);
-    const QByteArray reply = kvt::lineBytes(kvt::CollectReply(port, 0.1, 63));
+    const QByteArray reply = kvt::core::lineBytes(kvt::link::CollectReply(port, 0.1, 63));
     unit.join();
     QCOMPARE(reply, first + second);
     QCOMPARE(port.bytesWaiting(), 0);
@@ -429,9 +430,9 @@ void SerialPortTest::bytesArrivingInAHoldAreSeen()
 void SerialPortTest::writeWithAFullReadBuffer()
 {
     kvt::test::PtyPort line(kPort);
-    kvt::SerialPort port;
-    kvt::OpenPortIfClosed(port, QString::number(kPort));
-    const qsizetype flood = kvt::SerialPort::kReadBufferBytes + 3000;
+    kvt::link::SerialPort port;
+    kvt::link::OpenPortIfClosed(port, QString::number(kPort));
+    const qsizetype flood = kvt::link::SerialPort::kReadBufferBytes + 3000;
     qsizetype sent = 0;
     while (sent < flood) {
         const qsizetype chunk = std::min<qsizetype>(1024, flood - sent);
@@ -443,11 +444,11 @@ void SerialPortTest::writeWithAFullReadBuffer()
     }
     QTest::qWait(100); // Qt fills its buffer to the bound; the rest waits in the driver
 
-    const QString frame = kvt::BuildFrame(kvt::calibrateBody(u"1"_s));
-    const auto error = errorOf([&] { port.write(kvt::lineBytes(frame)); });
+    const QString frame = kvt::core::BuildFrame(kvt::core::calibrateBody(u"1"_s));
+    const auto error = errorOf([&] { port.write(kvt::core::lineBytes(frame)); });
     QVERIFY2(!error, error ? qPrintable(error->message()) : "");
-    QCOMPARE(kvt::test::readMaster(line.masterFd(), 18), kvt::lineBytes(frame));
-    QCOMPARE(port.bytesWaiting(), kvt::SerialPort::kReadBufferBytes);
+    QCOMPARE(kvt::test::readMaster(line.masterFd(), 18), kvt::core::lineBytes(frame));
+    QCOMPARE(port.bytesWaiting(), kvt::link::SerialPort::kReadBufferBytes);
 }
 
 // Another program that locks the device (flock) but keeps no lock file holds the port, and
@@ -464,9 +465,9 @@ void SerialPortTest::advisoryLockMeansInUse()
         holder.kill();
         holder.waitForFinished();
     });
-    QTRY_VERIFY(kvt::findPortHolder(line.slavePath()).has_value());
+    QTRY_VERIFY(kvt::ports::findPortHolder(line.slavePath()).has_value());
 
-    kvt::SerialPort port;
+    kvt::link::SerialPort port;
     port.setPortNumber(kPort);
     const auto error = errorOf([&] { port.open(); });
     QVERIFY(error);
@@ -479,8 +480,8 @@ void SerialPortTest::advisoryLockMeansInUse()
     // Our own lock goes with our close: a second program may then have the port.
     holder.kill();
     holder.waitForFinished();
-    kvt::SerialPort first;
-    kvt::OpenPortIfClosed(first, QString::number(kPort));
+    kvt::link::SerialPort first;
+    kvt::link::OpenPortIfClosed(first, QString::number(kPort));
     first.close();
     port.open();
     QVERIFY(port.isOpen());
@@ -491,12 +492,12 @@ void SerialPortTest::advisoryLockMeansInUse()
 void SerialPortTest::reopenStartsOnACleanBuffer()
 {
     kvt::test::PtyPort line(kPort);
-    kvt::SerialPort port;
-    kvt::OpenPortIfClosed(port, QString::number(kPort));
+    kvt::link::SerialPort port;
+    kvt::link::OpenPortIfClosed(port, QString::number(kPort));
 
     kvt::test::writeMaster(line.masterFd(), "late answer");
     QTRY_COMPARE(port.bytesWaiting(), 11);
-    kvt::ReopenPort(port, QString::number(kPort), false);
+    kvt::link::ReopenPort(port, QString::number(kPort), false);
     QCOMPARE(port.bytesWaiting(), 0);
 
     // Arrived while the port was closed: the device kept it, the open drops it.

@@ -41,7 +41,7 @@ private:
     QStringList *m_order;
     int m_reads = 0;
     double m_last = 0.0;
-    kvt::ClockOverride m_override;
+    kvt::link::ClockOverride m_override;
 };
 
 // Counts the readings of the real clock.
@@ -60,7 +60,7 @@ public:
 
 private:
     int m_reads = 0;
-    kvt::ClockOverride m_override;
+    kvt::link::ClockOverride m_override;
 };
 
 // The fake, with each byte count also entered into a shared order of events.
@@ -131,7 +131,7 @@ void WaitsTest::byteThreshold()
     port.arrive(QByteArray(waiting, 'x'));
     // start, then a reading equal to the limit, then one past it
     const ScriptedClock clock({10.0, 10.5, 10.6});
-    const QString reply = kvt::CollectReply(port, 0.5, qint16(moreThan));
+    const QString reply = kvt::link::CollectReply(port, 0.5, qint16(moreThan));
     QCOMPARE(reply.size(), waiting);
     QCOMPARE(clock.reads(), endsAtFirstTest ? 2 : 3);
     QCOMPARE(port.bytesWaiting(), 0);
@@ -164,9 +164,9 @@ void WaitsTest::strictLimit()
     port.open();
     const ScriptedClock clock(readings);
     if (hold)
-        kvt::HoldPause(0.25);
+        kvt::link::HoldPause(0.25);
     else
-        QCOMPARE(kvt::CollectReply(port, 0.25, 63), QString());
+        QCOMPARE(kvt::link::CollectReply(port, 0.25, 63), QString());
     QCOMPARE(clock.reads(), reads);
 }
 
@@ -195,7 +195,7 @@ void WaitsTest::turnOrder()
     QMetaObject::invokeMethod(
         &port, [&order] { order.append(u"event"_s); }, Qt::QueuedConnection);
     const ScriptedClock clock({10.0, 10.5, 10.6}, &order);
-    QCOMPARE(kvt::CollectReply(port, 0.5, 63).size(), waiting);
+    QCOMPARE(kvt::link::CollectReply(port, 0.5, 63).size(), waiting);
     QCOMPARE(order, expected);
 }
 
@@ -206,7 +206,7 @@ void WaitsTest::bytesSeenAsTheyArrive()
     port.arrive(QByteArray(64, 'x'), 50);
     QElapsedTimer elapsed;
     elapsed.start();
-    QCOMPARE(kvt::CollectReply(port, 10.0, 63).size(), 64);
+    QCOMPARE(kvt::link::CollectReply(port, 10.0, 63).size(), 64);
     // Far below the limit: the sleeping wait woke for the arrival.
     QVERIFY2(elapsed.elapsed() < 5000, qPrintable(QString::number(elapsed.elapsed())));
 }
@@ -217,19 +217,19 @@ void WaitsTest::clickDuringWaitRunsInside()
     port.open();
     QStringList order;
     QTimer::singleShot(50, &port, [&] {
-        order << u"click at depth %1"_s.arg(kvt::replyWaitDepth());
+        order << u"click at depth %1"_s.arg(kvt::link::replyWaitDepth());
         port.arrive("inner");
-        order << u"inner reply %1"_s.arg(kvt::CollectReply(port, 0.05, 34));
+        order << u"inner reply %1"_s.arg(kvt::link::CollectReply(port, 0.05, 34));
     });
     QElapsedTimer elapsed;
     elapsed.start();
-    const QString outer = kvt::CollectReply(port, 0.3, 63);
+    const QString outer = kvt::link::CollectReply(port, 0.3, 63);
     order << u"outer reply %1"_s.arg(outer);
 
     QCOMPARE(order,
              (QStringList{u"click at depth 1"_s, u"inner reply inner"_s, u"outer reply "_s}));
     QVERIFY(elapsed.elapsed() >= 300);
-    QCOMPARE(kvt::replyWaitDepth(), 0);
+    QCOMPARE(kvt::link::replyWaitDepth(), 0);
 }
 
 void WaitsTest::holdInsideWaitEndsItAtNextTest()
@@ -239,12 +239,12 @@ void WaitsTest::holdInsideWaitEndsItAtNextTest()
     const CountingClock clock;
     int readsAfterHold = -1;
     QTimer::singleShot(20, &port, [&] {
-        kvt::HoldPause(0.3);
+        kvt::link::HoldPause(0.3);
         readsAfterHold = clock.reads();
     });
     QElapsedTimer elapsed;
     elapsed.start();
-    QCOMPARE(kvt::CollectReply(port, 0.1, 63), QString());
+    QCOMPARE(kvt::link::CollectReply(port, 0.1, 63), QString());
     QVERIFY(readsAfterHold > 0);
     QVERIFY(elapsed.elapsed() >= 300);
     // The limit passed during the hold: one more test ends the wait.
@@ -264,7 +264,7 @@ void WaitsTest::holdProcessesNothing()
 
     QElapsedTimer elapsed;
     elapsed.start();
-    kvt::HoldPause(0.3);
+    kvt::link::HoldPause(0.3);
     QVERIFY(elapsed.elapsed() >= 300);
     QVERIFY(!posted);
     QVERIFY(!timer);
@@ -283,15 +283,15 @@ void WaitsTest::nestingBound_data()
 
     QTest::newRow("outermost") << 1 << false;
     QTest::newRow("a-few-nested-commands") << 4 << false;
-    QTest::newRow("at-the-bound") << kvt::kMaxReplyWaitNesting << false;
-    QTest::newRow("one-past-the-bound") << kvt::kMaxReplyWaitNesting + 1 << true;
+    QTest::newRow("at-the-bound") << kvt::link::kMaxReplyWaitNesting << false;
+    QTest::newRow("one-past-the-bound") << kvt::link::kMaxReplyWaitNesting + 1 << true;
 }
 
 void WaitsTest::nestingBound()
 {
     QFETCH(int, depth);
     QFETCH(bool, refuses);
-    QCOMPARE(kvt::refusesDeeperCommands(depth), refuses);
+    QCOMPARE(kvt::link::refusesDeeperCommands(depth), refuses);
 }
 
 void WaitsTest::deepNestingStillProcessesEvents()
@@ -300,18 +300,18 @@ void WaitsTest::deepNestingStillProcessesEvents()
     // sees its bytes and its limit as any other.
     kvt::test::FakePort port;
     port.open();
-    const int target = kvt::kMaxReplyWaitNesting + 8;
+    const int target = kvt::link::kMaxReplyWaitNesting + 8;
     int deepest = 0;
     std::function<void()> nest;
     nest = [&] {
-        deepest = std::max(deepest, kvt::replyWaitDepth() + 1);
-        if (kvt::replyWaitDepth() + 1 < target)
+        deepest = std::max(deepest, kvt::link::replyWaitDepth() + 1);
+        if (kvt::link::replyWaitDepth() + 1 < target)
             QTimer::singleShot(0, &port, [&nest] { nest(); });
-        kvt::CollectReply(port, 0.01, 63);
+        kvt::link::CollectReply(port, 0.01, 63);
     };
     nest();
     QCOMPARE(deepest, target);
-    QCOMPARE(kvt::replyWaitDepth(), 0);
+    QCOMPARE(kvt::link::replyWaitDepth(), 0);
 }
 
 QTEST_GUILESS_MAIN(WaitsTest)

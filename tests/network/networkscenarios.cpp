@@ -51,7 +51,7 @@ int firstCommand(network::Form1 &form)
 
 void printReply(const QString &reply)
 {
-    std::printf("reply %s\n", qPrintable(visibleBytes(lineBytes(reply))));
+    std::printf("reply %s\n", qPrintable(core::visibleBytes(core::lineBytes(reply))));
     std::fflush(stdout);
 }
 

@@ -15,7 +15,7 @@ PaintLog::PaintLog(const QList<QLineEdit *> &boxes)
 
 QString PaintLog::painted(const QString &boxName, const QString &text)
 {
-    return QStringLiteral("paint %1 %2").arg(boxName, visibleBytes(lineBytes(text)));
+    return QStringLiteral("paint %1 %2").arg(boxName, core::visibleBytes(core::lineBytes(text)));
 }
 
 bool PaintLog::eventFilter(QObject *watched, QEvent *event)

@@ -18,7 +18,7 @@ namespace {
 // The unit text a Return Count frame addresses: what follows "(P12/0".
 QString PolledUnit(const QByteArray &frame)
 {
-    const QString text = kvt::lineText(frame);
+    const QString text = kvt::core::lineText(frame);
     const qsizetype head = text.indexOf(QStringLiteral("(P12/0")) + 6;
     return text.mid(head, text.indexOf(QStringLiteral("C001/06)")) - head);
 }
@@ -118,7 +118,7 @@ void NetworkCommandsTest::commandSequence()
     bool rtsDuringWait = true;
     m_port->onWrite([&](const QByteArray &frame) {
         text2AtWrite = box("Text2")->text();
-        QCOMPARE(text2AtWrite, kvt::lineText(frame));
+        QCOMPARE(text2AtWrite, kvt::core::lineText(frame));
         m_port->arrive("reply\r\n");
         QTimer::singleShot(0, m_port.get(), [&] {
             text2DuringWait = box("Text2")->text();
@@ -176,7 +176,7 @@ void NetworkCommandsTest::replyWaitEnds()
         m_port->arrive("tail", tailAfterMs);
     });
     click(button(command));
-    QCOMPARE(box("Text3")->text(), kvt::lineText(tailShown ? head + "tail" : head));
+    QCOMPARE(box("Text3")->text(), kvt::core::lineText(tailShown ? head + "tail" : head));
     if (lastsLimit)
         QVERIFY2(sinceWrite.elapsed() >= 200, qPrintable(QString::number(sinceWrite.elapsed())));
 }
@@ -227,7 +227,8 @@ void NetworkCommandsTest::serviceFrames()
     for (int i = 0; i < channelClicks; ++i)
         click(box("Text8"));
     click(button(command));
-    QCOMPARE(m_port->writes(), QList<QByteArray>{kvt::lineBytes(kvt::BuildFrame(body))});
+    QCOMPARE(m_port->writes(),
+             QList<QByteArray>{kvt::core::lineBytes(kvt::core::BuildFrame(body))});
     QCOMPARE(box("Text7")->text(), unitText);
 }
 
@@ -239,7 +240,7 @@ void NetworkCommandsTest::replyShownAsReceived()
         reply[i] = static_cast<char>(i % 256);
     m_port->onWrite([&](const QByteArray &) { m_port->arrive(reply); });
     click(button(QStringLiteral("Command1")));
-    QCOMPARE(kvt::lineBytes(box("Text3")->text()), reply);
+    QCOMPARE(kvt::core::lineBytes(box("Text3")->text()), reply);
 }
 
 // Clear Data empties the returned data box and nothing else.
@@ -323,7 +324,7 @@ void NetworkCommandsTest::unitsPolled()
     QFETCH(QStringList, polled);
     QFETCH(QString, currentAfter);
 
-    const kvt::ClockOverride racing([t = 0.0]() mutable { return t += 10.0; });
+    const kvt::link::ClockOverride racing([t = 0.0]() mutable { return t += 10.0; });
     box("Text5")->setText(units);
     box("Text1")->setText(flag);
     box("Text6")->setText(current);
@@ -341,7 +342,7 @@ void NetworkCommandsTest::unitsPolled()
 // The number of units and the port are read anew in every cycle.
 void NetworkCommandsTest::typingTakesEffectNextCycle()
 {
-    const kvt::ClockOverride racing([t = 0.0]() mutable { return t += 10.0; });
+    const kvt::link::ClockOverride racing([t = 0.0]() mutable { return t += 10.0; });
     box("Text5")->setText(QStringLiteral("3"));
     box("Text1")->setText(QStringLiteral("On"));
     QStringList seen;
@@ -411,7 +412,7 @@ void NetworkCommandsTest::commandInsideWait()
                           "read countcalibrated", "count 0", "read <empty>"}));
     QCOMPARE(innerReply, QStringLiteral("countcalibrated"));
     QCOMPARE(box("Text3")->text(), QString());
-    QCOMPARE(box("Text2")->text(), kvt::BuildFrame(QStringLiteral("(P12/01T001/06)")));
+    QCOMPARE(box("Text2")->text(), kvt::core::BuildFrame(QStringLiteral("(P12/01T001/06)")));
 }
 
 // Clear Data during a wait empties the returned data box at once; the reply fills it again.
@@ -444,8 +445,8 @@ void NetworkCommandsTest::channelClickInsideWait()
     click(button(QStringLiteral("Command3")));
     QVERIFY2(sinceWrite.elapsed() >= 500, qPrintable(QString::number(sinceWrite.elapsed())));
     QCOMPARE(box("Text8")->text(), QStringLiteral("001"));
-    QCOMPARE(m_port->writes(),
-             QList<QByteArray>{kvt::lineBytes(kvt::BuildFrame(QStringLiteral("(P12/01R000/06)")))});
+    QCOMPARE(m_port->writes(), QList<QByteArray>{kvt::core::lineBytes(
+                                   kvt::core::BuildFrame(QStringLiteral("(P12/01R000/06)")))});
     QCOMPARE(box("Text3")->text(), QString(40, QLatin1Char('a')));
 }
 

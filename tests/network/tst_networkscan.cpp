@@ -26,7 +26,7 @@ QByteArray replyOf(const char *address)
 
 QString shown(const char *address)
 {
-    return kvt::lineText(replyOf(address));
+    return kvt::core::lineText(replyOf(address));
 }
 
 QStringList countBodies(const QStringList &addresses)
@@ -67,7 +67,7 @@ private:
 
     kvt::test::PortFixture m_line;
     std::unique_ptr<ScriptedUnits> m_units;
-    std::unique_ptr<kvt::SerialPort> m_port;
+    std::unique_ptr<kvt::link::SerialPort> m_port;
     std::unique_ptr<kvt::network::Form1> m_form;
     QStringList m_shown; // every text the returned data box took
 };
@@ -86,7 +86,7 @@ void NetworkScanTest::init()
     ::close(slave);
     m_units->reset();
     m_shown.clear();
-    m_port = std::make_unique<kvt::SerialPort>();
+    m_port = std::make_unique<kvt::link::SerialPort>();
     m_form = std::make_unique<kvt::network::Form1>(*m_port);
     connect(box(*m_form, "Text3"), &QLineEdit::textChanged, this,
             [this](const QString &text) { m_shown << text; });
@@ -169,7 +169,7 @@ void NetworkScanTest::switchOff()
     startScan("3");
 
     QCOMPARE(m_units->bodies(), countBodies(polled));
-    QCOMPARE(frameWhenSwitched, kvt::BuildFrame(countBodies({handledInWaitOf}).constFirst()));
+    QCOMPARE(frameWhenSwitched, kvt::core::BuildFrame(countBodies({handledInWaitOf}).constFirst()));
     QCOMPARE(box(*m_form, "Text6")->text(), QString::number(polled.size()));
     QTest::qWait(300);
     QCOMPARE(m_units->frameCount(), polled.size());
@@ -250,7 +250,7 @@ void NetworkScanTest::longReplyEndsWaitEarly()
     });
     startScan("2");
 
-    QCOMPARE(m_shown.value(0), kvt::lineText(head));
+    QCOMPARE(m_shown.value(0), kvt::core::lineText(head));
     const QList<ScriptedUnits::Frame> frames = m_units->frames();
     QCOMPARE(frames.size(), 2);
     const double gap = kvt::test::secondsBetween(frames[0].at, frames[1].at);
@@ -272,7 +272,7 @@ void NetworkScanTest::replyOnScreenDuringHold()
     kvt::test::PaintLog screen({box(*m_form, "Text3")});
     connect(box(*m_form, "Text2"), &QLineEdit::textChanged, this, [&](const QString &frame) {
         if (!frame.isEmpty())
-            screen.note(kvt::visibleBytes(kvt::lineBytes(frame)));
+            screen.note(kvt::core::visibleBytes(kvt::core::lineBytes(frame)));
     });
     startScan("2");
 

@@ -298,9 +298,9 @@ bool PackageTest::offersPort(const kvt::test::SimulatorProcess &simulator, int p
         qWarning("kvtsim said: %s", qPrintable(simulator.banner()));
         return false;
     }
-    if (simulator.aliasPath() != kvt::aliasPath(port) ||
+    if (simulator.aliasPath() != kvt::ports::aliasPath(port) ||
         QFileInfo(simulator.aliasPath()).symLinkTarget() != simulator.device()) {
-        qWarning("no alias %s to %s", qPrintable(kvt::aliasPath(port)),
+        qWarning("no alias %s to %s", qPrintable(kvt::ports::aliasPath(port)),
                  qPrintable(simulator.device()));
         return false;
     }
@@ -317,7 +317,7 @@ void PackageTest::simulatorOffersPort()
         QVERIFY2(simulator.started(), qPrintable(simulator.failure()));
         QVERIFY(offersPort(simulator, 2));
     }
-    QVERIFY(!QFileInfo(kvt::aliasPath(2)).isSymLink());
+    QVERIFY(!QFileInfo(kvt::ports::aliasPath(2)).isSymLink());
 }
 
 void PackageTest::windowsStart_data()
@@ -399,13 +399,13 @@ void PackageTest::docsSayWhatIsTrue()
 // rule the port folder follows: not a dangling alias, and the fixed rule's ports too.
 void PackageTest::portCompletionAsksTheProgram()
 {
-    kvt::PtyPair pty;
-    QVERIFY(QDir().mkpath(kvt::aliasDirectory()));
-    QVERIFY(QFile::link(pty.slavePath(), kvt::aliasPath(6)));
-    QVERIFY(QFile::link(QStringLiteral("/dev/kvt-test-unplugged"), kvt::aliasPath(5)));
+    kvt::ports::PtyPair pty;
+    QVERIFY(QDir().mkpath(kvt::ports::aliasDirectory()));
+    QVERIFY(QFile::link(pty.slavePath(), kvt::ports::aliasPath(6)));
+    QVERIFY(QFile::link(QStringLiteral("/dev/kvt-test-unplugged"), kvt::ports::aliasPath(5)));
     const auto cleanup = qScopeGuard([] {
-        QFile::remove(kvt::aliasPath(5));
-        QFile::remove(kvt::aliasPath(6));
+        QFile::remove(kvt::ports::aliasPath(5));
+        QFile::remove(kvt::ports::aliasPath(6));
     });
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

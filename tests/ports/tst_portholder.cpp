@@ -40,7 +40,7 @@ void PortHolderTest::heldByAnotherProcess()
     QFETCH(QStringList, arguments);
     QFETCH(bool, onStdin);
 
-    kvt::PtyPair pty;
+    kvt::ports::PtyPair pty;
     for (QString &argument : arguments)
         argument = argument.arg(pty.slavePath());
     QProcess holder;
@@ -54,8 +54,8 @@ void PortHolderTest::heldByAnotherProcess()
     });
 
     // Until the child has opened the device only our own process holds it.
-    QTRY_VERIFY(kvt::findPortHolder(pty.slavePath()).has_value());
-    const kvt::PortHolder found = *kvt::findPortHolder(pty.slavePath());
+    QTRY_VERIFY(kvt::ports::findPortHolder(pty.slavePath()).has_value());
+    const kvt::ports::PortHolder found = *kvt::ports::findPortHolder(pty.slavePath());
     QCOMPARE(found.pid, holder.processId());
     QCOMPARE(found.program, program);
     QCOMPARE(found.text(), u"%1, pid %2"_s.arg(program).arg(holder.processId()));
@@ -65,12 +65,12 @@ void PortHolderTest::lockHolderNamedFirst()
 {
     // A process that merely has the device open (a terminal, a monitor) is older than the one
     // that locked it: the lock holder is the one that uses the port.
-    kvt::PtyPair pty;
+    kvt::ports::PtyPair pty;
     QProcess opener;
     opener.setStandardInputFile(pty.slavePath());
     opener.start(u"sleep"_s, {u"30"_s});
     QVERIFY(opener.waitForStarted());
-    QTRY_VERIFY(kvt::findPortHolder(pty.slavePath()).has_value());
+    QTRY_VERIFY(kvt::ports::findPortHolder(pty.slavePath()).has_value());
     QProcess locker;
     locker.start(u"flock"_s, {u"--exclusive"_s, pty.slavePath(), u"sleep"_s, u"30"_s});
     QVERIFY(locker.waitForStarted());
@@ -80,16 +80,16 @@ void PortHolderTest::lockHolderNamedFirst()
             process->waitForFinished();
         }
     });
-    QTRY_COMPARE(kvt::findPortHolder(pty.slavePath())->pid, locker.processId());
-    QCOMPARE(kvt::findPortHolder(pty.slavePath())->program, u"flock"_s);
+    QTRY_COMPARE(kvt::ports::findPortHolder(pty.slavePath())->pid, locker.processId());
+    QCOMPARE(kvt::ports::findPortHolder(pty.slavePath())->program, u"flock"_s);
 }
 
 void PortHolderTest::nobodyElse()
 {
     // The pair keeps its own end open in this process, which never counts.
-    kvt::PtyPair pty;
-    QVERIFY(!kvt::findPortHolder(pty.slavePath()).has_value());
-    QVERIFY(!kvt::findPortHolder(u"/dev/kvt-no-such-device"_s).has_value());
+    kvt::ports::PtyPair pty;
+    QVERIFY(!kvt::ports::findPortHolder(pty.slavePath()).has_value());
+    QVERIFY(!kvt::ports::findPortHolder(u"/dev/kvt-no-such-device"_s).has_value());
 }
 
 void PortHolderTest::text_data()
@@ -105,7 +105,7 @@ void PortHolderTest::text()
 {
     QFETCH(QString, program);
     QFETCH(QString, text);
-    QCOMPARE((kvt::PortHolder{4242, program}.text()), text);
+    QCOMPARE((kvt::ports::PortHolder{4242, program}.text()), text);
 }
 
 QTEST_GUILESS_MAIN(PortHolderTest)

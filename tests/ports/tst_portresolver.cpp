@@ -62,15 +62,15 @@ void PortResolverTest::fixedRule()
 {
     QFETCH(int, port);
     QFETCH(QString, device);
-    QCOMPARE(kvt::fixedRuleDevice(port), device);
+    QCOMPARE(kvt::ports::fixedRuleDevice(port), device);
 }
 
 void PortResolverTest::aliasDirectory()
 {
-    QCOMPARE(kvt::aliasDirectory(), QDir(m_runtime.path()).filePath(u"kvt"_s));
-    QCOMPARE(kvt::aliasPath(5), QDir(m_runtime.path()).filePath(u"kvt/COM5"_s));
+    QCOMPARE(kvt::ports::aliasDirectory(), QDir(m_runtime.path()).filePath(u"kvt"_s));
+    QCOMPARE(kvt::ports::aliasPath(5), QDir(m_runtime.path()).filePath(u"kvt/COM5"_s));
     qunsetenv("XDG_RUNTIME_DIR");
-    const QString fallback = kvt::aliasDirectory();
+    const QString fallback = kvt::ports::aliasDirectory();
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
     QCOMPARE(fallback, u"/tmp/kvt-%1"_s.arg(::getuid()));
 }
@@ -106,7 +106,7 @@ void PortResolverTest::aliasDirectoryProblem()
         QVERIFY(QDir().mkpath(target));
         QVERIFY(QFile::link(target, path));
     }
-    const QString found = kvt::aliasDirectoryProblem(path);
+    const QString found = kvt::ports::aliasDirectoryProblem(path);
     QFile::remove(path);
     QDir(path).removeRecursively();
     QDir(target).removeRecursively();
@@ -125,7 +125,7 @@ void PortResolverTest::anotherUsersDirectorySaysWhatToDo()
         QVERIFY(QDir().mkpath(path));
         QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
     }
-    const QString found = kvt::aliasDirectoryProblem(path);
+    const QString found = kvt::ports::aliasDirectoryProblem(path);
     if (path != u"/")
         QVERIFY(QDir().rmdir(path));
     QVERIFY2(found.contains(u"%1 belongs to another user"_s.arg(path)) &&
@@ -149,7 +149,7 @@ void PortResolverTest::aliasGivesCanonicalDevice()
     QFETCH(int, port);
     QFETCH(bool, throughSymlink);
 
-    kvt::PtyPair pty;
+    kvt::ports::PtyPair pty;
     QString target = pty.slavePath();
     const QString link = QDir(m_runtime.path()).filePath(u"by-id-device"_s);
     if (throughSymlink) {
@@ -157,8 +157,9 @@ void PortResolverTest::aliasGivesCanonicalDevice()
         target = link;
     }
     {
-        const kvt::PortAlias alias(port, target);
-        QCOMPARE(kvt::resolvePortDevice(port), QFileInfo(pty.slavePath()).canonicalFilePath());
+        const kvt::ports::PortAlias alias(port, target);
+        QCOMPARE(kvt::ports::resolvePortDevice(port),
+                 QFileInfo(pty.slavePath()).canonicalFilePath());
     }
     QFile::remove(link);
 }
@@ -188,7 +189,7 @@ void PortResolverTest::aliasDirectoryChoice()
         QVERIFY(::chmod(QFile::encodeName(sessionDir).constData(),
                         session == u"own" ? 0700 : 0777) == 0);
     }
-    const QString chosen = kvt::aliasDirectoryFor(variable, sessionDir);
+    const QString chosen = kvt::ports::aliasDirectoryFor(variable, sessionDir);
     QDir(sessionDir).removeRecursively();
     QCOMPARE(chosen, expected.startsWith(u"session") ? QDir(m_runtime.path()).filePath(expected)
                                                      : expected);
@@ -263,11 +264,11 @@ void PortResolverTest::aliasClaims()
     QFETCH(QString, refusal);
 
     constexpr int kPort = 8;
-    kvt::PtyPair simulators; // the pty that the record names
-    kvt::PtyPair device;     // one that the user linked by hand
-    QVERIFY(QDir().mkpath(kvt::aliasDirectory()));
-    const QString alias = kvt::aliasPath(kPort);
-    const QString recordPath = kvt::ownerRecordPath(alias);
+    kvt::ports::PtyPair simulators; // the pty that the record names
+    kvt::ports::PtyPair device;     // one that the user linked by hand
+    QVERIFY(QDir().mkpath(kvt::ports::aliasDirectory()));
+    const QString alias = kvt::ports::aliasPath(kPort);
+    const QString recordPath = kvt::ports::ownerRecordPath(alias);
     QFile::remove(alias); // what a failed row left
     QFile::remove(recordPath);
     const QString linked = target == u"pty"      ? simulators.slavePath()
@@ -276,10 +277,10 @@ void PortResolverTest::aliasClaims()
                                                  : u"/dev/kvt-test-no-such-device"_s;
     QVERIFY(QFile::link(linked, alias));
 
-    kvt::AliasOwner owner = kvt::ownerForThisProcess(simulators.slavePath());
+    kvt::ports::AliasOwner owner = kvt::ports::ownerForThisProcess(simulators.slavePath());
     // The record is of the very link made above when that leads to the simulator's pty; a
     // hand-made link stands where the simulator's link was.
-    owner.link = target == u"pty" ? kvt::linkIdentity(alias) : u"0:0:0.000000000"_s;
+    owner.link = target == u"pty" ? kvt::ports::linkIdentity(alias) : u"0:0:0.000000000"_s;
     if (record == u"ended" || record == u"bare-ended" || record == u"ended-relinked")
         owner.pid = endedPid();
     else if (record == u"other-program")
@@ -291,7 +292,7 @@ void PortResolverTest::aliasClaims()
     if (record == u"bare-ended")
         writeFile(recordPath, QByteArray::number(owner.pid) + '\n');
     else if (!record.isEmpty())
-        writeFile(recordPath, kvt::ownerRecordText(owner));
+        writeFile(recordPath, kvt::ports::ownerRecordText(owner));
     if (record == u"ended-relinked") {
         // As "ln -sf" does it: a new link renamed over the old one.
         QVERIFY(QFile::link(linked, alias + u".user"_s));
@@ -301,9 +302,9 @@ void PortResolverTest::aliasClaims()
 
     QString got;
     try {
-        got = kvt::resolvePortDevice(kPort);
-    } catch (const kvt::PortError &error) {
-        QCOMPARE(error.kind(), kvt::PortError::Kind::NoSuchPort);
+        got = kvt::ports::resolvePortDevice(kPort);
+    } catch (const kvt::core::PortError &error) {
+        QCOMPARE(error.kind(), kvt::core::PortError::Kind::NoSuchPort);
         got = error.message();
     }
     if (resolved == u"pty")
@@ -313,12 +314,12 @@ void PortResolverTest::aliasClaims()
     else
         QVERIFY2(got.contains(resolved, Qt::CaseInsensitive), qPrintable(got));
 
-    kvt::PtyPair newcomer;
+    kvt::ports::PtyPair newcomer;
     try {
-        const kvt::PortAlias taken(kPort, newcomer.slavePath());
+        const kvt::ports::PortAlias taken(kPort, newcomer.slavePath());
         QVERIFY2(refusal.isEmpty(), "a simulator took a port it had to leave alone");
         QCOMPARE(QFileInfo(alias).symLinkTarget(), newcomer.slavePath());
-        QCOMPARE(kvt::resolvePortDevice(kPort),
+        QCOMPARE(kvt::ports::resolvePortDevice(kPort),
                  QFileInfo(newcomer.slavePath()).canonicalFilePath());
     } catch (const std::runtime_error &error) {
         const QString message = QString::fromUtf8(error.what());
@@ -338,13 +339,13 @@ void PortResolverTest::racingSimulatorsOneTakesThePort()
     // of one that has ended.
     constexpr int kPort = 9;
     constexpr int kRounds = 100;
-    const QString alias = kvt::aliasPath(kPort);
-    QVERIFY(QDir().mkpath(kvt::aliasDirectory()));
+    const QString alias = kvt::ports::aliasPath(kPort);
+    QVERIFY(QDir().mkpath(kvt::ports::aliasDirectory()));
     for (int round = 0; round < kRounds; ++round) {
         QFile::remove(alias);
         QVERIFY(QFile::link(u"/dev/kvt-test-no-such-device"_s, alias));
-        kvt::PtyPair ptys[2];
-        std::optional<kvt::PortAlias> taken[2];
+        kvt::ports::PtyPair ptys[2];
+        std::optional<kvt::ports::PortAlias> taken[2];
         QString refused[2];
         std::latch ready(2);
         const auto take = [&](int i) {

@@ -16,7 +16,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
-    const kvt::Parsed<DatabaseUrl> url = parseDatabaseUrl(arguments.value(1));
+    const kvt::core::Parsed<DatabaseUrl> url = parseDatabaseUrl(arguments.value(1));
     const QString station = arguments.value(2);
     const int count = arguments.value(3).toInt();
     if (!url.ok() || station.isEmpty() || count <= 0) {

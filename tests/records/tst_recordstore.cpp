@@ -490,7 +490,7 @@ void TestRecordStore::keptUntilSent()
 void TestRecordStore::unreachableServer()
 {
     // Nothing listens on port 1; the password given must not show in the message.
-    const kvt::Parsed<DatabaseUrl> url =
+    const kvt::core::Parsed<DatabaseUrl> url =
         parseDatabaseUrl(QStringLiteral("postgresql://kvt:s3cr%27et@127.0.0.1:1/kvt"));
     QVERIFY(url.ok());
     try {
@@ -530,7 +530,7 @@ void TestRecordStore::stationRoleMayOnlyInsertAndRead()
 
     // The station reaches it with the password in the URL, escaped as a URL escapes it.
     DatabaseUrl station = database.url();
-    const kvt::Parsed<DatabaseUrl> url = parseDatabaseUrl(
+    const kvt::core::Parsed<DatabaseUrl> url = parseDatabaseUrl(
         QStringLiteral("postgresql://") + role + QStringLiteral(":p%27a%3Aw%40rd%2F%25@") +
         station.host + u':' + QString::number(station.port) + u'/' + station.name);
     QVERIFY2(url.ok(), qPrintable(url.error));
@@ -601,7 +601,7 @@ void TestRecordStore::databaseUrls()
     QFETCH(QString, text);
     QFETCH(QString, shown);
     QFETCH(QString, error);
-    const kvt::Parsed<DatabaseUrl> url = parseDatabaseUrl(text);
+    const kvt::core::Parsed<DatabaseUrl> url = parseDatabaseUrl(text);
     QCOMPARE(url.ok(), !shown.isEmpty());
     if (url.ok()) {
         QCOMPARE(url.value.shown(), shown);

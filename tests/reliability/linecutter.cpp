@@ -6,7 +6,7 @@
 
 namespace kvt::test {
 
-LineCutter::LineCutter(PtyPair &pty, int frames)
+LineCutter::LineCutter(ports::PtyPair &pty, int frames)
     : m_thread([this, &pty, frames] {
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         int seen = 0;

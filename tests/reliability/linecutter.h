@@ -11,7 +11,7 @@ namespace kvt::test {
 // reading what arrives, and closes it then. Nothing answers on this line.
 class LineCutter {
 public:
-    LineCutter(PtyPair &pty, int frames);
+    LineCutter(ports::PtyPair &pty, int frames);
     ~LineCutter();
     LineCutter(const LineCutter &) = delete;
     LineCutter &operator=(const LineCutter &) = delete;

@@ -124,14 +124,15 @@ int runReliabilityChild(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsSet("KVT_NOBODY"))
         becomeNobody(setting("KVT_NOBODY"));
-    const Program &program =
+    const window::Program &program =
         setting("KVT_PROGRAM") == QLatin1String("kvt1") ? single::program() : network::program();
     // The program's own message box, read as soon as it is up.
-    setFatalPresenter([](const QString &message) {
+    link::setFatalPresenter([](const QString &message) {
         readMessageBoxes(*qApp);
-        showErrorBox(message);
+        window::showErrorBox(message);
     });
-    return runProgram(argc, argv, program, [](ProgramWindow &window) { return drive(window); });
+    return window::runProgram(argc, argv, program,
+                              [](window::ProgramWindow &window) { return drive(window); });
 }
 
 } // namespace

@@ -49,7 +49,7 @@ private Q_SLOTS:
 
 private:
     kvt::test::PrivateRuntimeDir m_runtime;
-    std::unique_ptr<kvt::ClockOverride> m_racing;
+    std::unique_ptr<kvt::link::ClockOverride> m_racing;
     std::unique_ptr<FakePort> m_singlePort;
     std::unique_ptr<FakePort> m_networkPort;
     std::unique_ptr<kvt::single::Form1> m_single;
@@ -58,7 +58,8 @@ private:
 
 void BadInputTest::init()
 {
-    m_racing = std::make_unique<kvt::ClockOverride>([t = 0.0]() mutable { return t += 10.0; });
+    m_racing =
+        std::make_unique<kvt::link::ClockOverride>([t = 0.0]() mutable { return t += 10.0; });
     m_singlePort = std::make_unique<FakePort>();
     m_networkPort = std::make_unique<FakePort>();
     m_single = std::make_unique<kvt::single::Form1>(*m_singlePort);

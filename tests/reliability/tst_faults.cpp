@@ -38,8 +38,8 @@ struct OfferedAsPorts {
         , port3(3, device)
     {
     }
-    kvt::PortAlias port2;
-    kvt::PortAlias port3;
+    kvt::ports::PortAlias port2;
+    kvt::ports::PortAlias port3;
 };
 
 bool shows(const ChildResult &child, const QString &part)
@@ -216,7 +216,7 @@ void FaultsTest::deviceLostWhileIdle()
     QFETCH(QString, later);
     QFETCH(QByteArray, frameOnNewDevice);
 
-    std::optional<kvt::PtyPair> pty(std::in_place);
+    std::optional<kvt::ports::PtyPair> pty(std::in_place);
     std::optional<OfferedAsPorts> ports(std::in_place, pty->slavePath());
     QList<QPair<QString, QString>> environment = childSetting(program, clicks);
     environment.append({QStringLiteral("KVT_LATER_CLICKS"), later});
@@ -225,7 +225,7 @@ void FaultsTest::deviceLostWhileIdle()
     pty->closeMaster();
     QTest::qWait(300); // the program notices the loss in its event loop
 
-    kvt::PtyPair back;
+    kvt::ports::PtyPair back;
     ports.reset();
     ports.emplace(back.slavePath());
     child.send(QStringLiteral("go"));

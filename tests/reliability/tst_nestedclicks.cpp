@@ -33,8 +33,8 @@ int clickNested(QWidget &form, const QStringList &controls, std::function<void()
         } else if (then) {
             QTimer::singleShot(5, &form, then);
         }
-        QTimer::singleShot(1, &form,
-                           [&deepest] { deepest = std::max(deepest, kvt::replyWaitDepth()); });
+        QTimer::singleShot(
+            1, &form, [&deepest] { deepest = std::max(deepest, kvt::link::replyWaitDepth()); });
         form.findChild<QAbstractButton *>(controls.at(index))->click();
     };
     click(0);
@@ -109,7 +109,7 @@ void NestedClicksTest::nestedSixtyFourDeep()
     const int deepest = clickNested(*form, clicks);
 
     QCOMPARE(deepest, kClicks);
-    QCOMPARE(kvt::replyWaitDepth(), 0);
+    QCOMPARE(kvt::link::replyWaitDepth(), 0);
     // All 64 frames went out before the innermost wait ended, and each wait then read once.
     QCOMPARE(writesAndReads(port), QStringList(kClicks, QStringLiteral("write")) +
                                        QStringList(kClicks, QStringLiteral("read")));
@@ -128,19 +128,19 @@ void NestedClicksTest::userClicksAboveTheBound()
     box(form, "Text5")->setText(QStringLiteral("4"));
     box(form, "Text1")->setText(QStringLiteral("On"));
 
-    const int levels = kvt::kMaxReplyWaitNesting + 1;
+    const int levels = kvt::link::kMaxReplyWaitNesting + 1;
     int depthOfUserClicks = 0;
     const int deepest = clickNested(form, QStringList(levels, QStringLiteral("Command1")), [&] {
-        depthOfUserClicks = kvt::replyWaitDepth();
+        depthOfUserClicks = kvt::link::replyWaitDepth();
         click(form.findChild<QWidget *>(QStringLiteral("Command1")));
         click(form.findChild<QWidget *>(QStringLiteral("Command4")));
     });
 
     QCOMPARE(deepest, levels);
-    QVERIFY(kvt::refusesDeeperCommands(depthOfUserClicks));
+    QVERIFY(kvt::link::refusesDeeperCommands(depthOfUserClicks));
     QCOMPARE(box(form, "Text1")->text(), QStringLiteral("Off"));
     QCOMPARE(port.writes().size(), levels);
-    QCOMPARE(kvt::replyWaitDepth(), 0);
+    QCOMPARE(kvt::link::replyWaitDepth(), 0);
 }
 
 QTEST_MAIN(NestedClicksTest)

@@ -4,7 +4,7 @@
 #include <QCommandLineParser>
 #include <QTest>
 
-using kvt::Parsed;
+using kvt::core::Parsed;
 using kvt::sim::AlarmFlag;
 using kvt::sim::LineOptions;
 using kvt::sim::TimedChange;
@@ -22,7 +22,7 @@ private Q_SLOTS:
 
 namespace {
 
-Parsed<LineOptions> read(const QStringList &arguments)
+kvt::core::Parsed<LineOptions> read(const QStringList &arguments)
 {
     QCommandLineParser parser;
     kvt::sim::describeOptions(parser);
@@ -76,48 +76,48 @@ void CommandLineTest::badValues()
     QFETCH(QStringList, arguments);
     QFETCH(QString, expectedError);
 
-    const Parsed<LineOptions> options = read(arguments);
+    const kvt::core::Parsed<LineOptions> options = read(arguments);
     QVERIFY(!options.ok());
     QVERIFY2(options.error.contains(expectedError), qPrintable(options.error));
 }
 
 void CommandLineTest::defaultsAndValues()
 {
-    const Parsed<LineOptions> defaults = read({});
+    const kvt::core::Parsed<LineOptions> defaults = read({});
     QVERIFY2(defaults.ok(), qPrintable(defaults.error));
     QCOMPARE(defaults.value.port, 2);
     QCOMPARE(defaults.value.units, QList<int>{1});
     QCOMPARE(defaults.value.turnaround, 5ms);
     QVERIFY(defaults.value.pacing);
 
-    const Parsed<LineOptions> set = read({"--port",
-                                          "9",
-                                          "--units",
-                                          "1-3",
-                                          "--alarm",
-                                          "2:8,3:1",
-                                          "--turnaround-ms",
-                                          "0",
-                                          "--no-pacing",
-                                          "--silent",
-                                          "3",
-                                          "--late",
-                                          "250",
-                                          "--drip",
-                                          "20",
-                                          "--garble",
-                                          "0.25",
-                                          "--stray",
-                                          "--echo",
-                                          "--flood",
-                                          "--no-reset",
-                                          "1,3",
-                                          "--unplug",
-                                          "3:4,9.5:0.25",
-                                          "--silent-at",
-                                          "2:5-9",
-                                          "--alarm-at",
-                                          "1:3:2.5,3:8:1-2"});
+    const kvt::core::Parsed<LineOptions> set = read({"--port",
+                                                     "9",
+                                                     "--units",
+                                                     "1-3",
+                                                     "--alarm",
+                                                     "2:8,3:1",
+                                                     "--turnaround-ms",
+                                                     "0",
+                                                     "--no-pacing",
+                                                     "--silent",
+                                                     "3",
+                                                     "--late",
+                                                     "250",
+                                                     "--drip",
+                                                     "20",
+                                                     "--garble",
+                                                     "0.25",
+                                                     "--stray",
+                                                     "--echo",
+                                                     "--flood",
+                                                     "--no-reset",
+                                                     "1,3",
+                                                     "--unplug",
+                                                     "3:4,9.5:0.25",
+                                                     "--silent-at",
+                                                     "2:5-9",
+                                                     "--alarm-at",
+                                                     "1:3:2.5,3:8:1-2"});
     QVERIFY2(set.ok(), qPrintable(set.error));
     const LineOptions &o = set.value;
     QCOMPARE(o.port, 9);

@@ -31,11 +31,11 @@ QString aliasOf(int port)
     return qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/kvt/COM%1").arg(port);
 }
 
-QString exchange(kvt::Port &port, const QString &unitText, double limit, qint16 moreThan)
+QString exchange(kvt::link::Port &port, const QString &unitText, double limit, qint16 moreThan)
 {
-    kvt::ReopenPort(port, QString::number(kPort), false);
-    kvt::SendFrame(port, kvt::BuildFrame(kvt::returnCountBody(unitText)));
-    return kvt::CollectReply(port, limit, moreThan);
+    kvt::link::ReopenPort(port, QString::number(kPort), false);
+    kvt::link::SendFrame(port, kvt::core::BuildFrame(kvt::core::returnCountBody(unitText)));
+    return kvt::link::CollectReply(port, limit, moreThan);
 }
 
 } // namespace
@@ -100,12 +100,13 @@ void KvtsimTest::answersItsUnitsOnly()
     QVERIFY2(startLine.contains(QStringLiteral("port %1").arg(kPort)), qPrintable(startLine));
     QVERIFY2(startLine.contains(device), qPrintable(startLine));
 
-    kvt::SerialPort port;
+    kvt::link::SerialPort port;
     const QString reply = exchange(port, QStringLiteral("2"), 0.5, 63);
-    QVERIFY2(kvt::isCountReply(reply), qPrintable(kvt::visibleBytes(kvt::lineBytes(reply))));
+    QVERIFY2(kvt::core::isCountReply(reply),
+             qPrintable(kvt::core::visibleBytes(kvt::core::lineBytes(reply))));
     QCOMPARE(reply.mid(6, 3), QStringLiteral("02C"));
-    for (int channel = 1; channel <= kvt::kChannels; ++channel)
-        QCOMPARE(kvt::channelAlarm(reply, channel), channel == 5);
+    for (int channel = 1; channel <= kvt::core::kChannels; ++channel)
+        QCOMPARE(kvt::core::channelAlarm(reply, channel), channel == 5);
 
     QCOMPARE(exchange(port, QStringLiteral("4"), 0.2, 78), QString());
     QCOMPARE(sim.process().state(), QProcess::Running);
@@ -115,9 +116,10 @@ void KvtsimTest::pacingSpreadsTheReply()
 {
     SimulatorProcess &sim = start({QStringLiteral("--port"), QString::number(kPort)});
     QVERIFY2(sim.started(), qPrintable(sim.failure()));
-    kvt::SerialPort port;
-    kvt::ReopenPort(port, QString::number(kPort), false);
-    kvt::SendFrame(port, kvt::BuildFrame(kvt::returnCountBody(QStringLiteral("1"))));
+    kvt::link::SerialPort port;
+    kvt::link::ReopenPort(port, QString::number(kPort), false);
+    kvt::link::SendFrame(port,
+                         kvt::core::BuildFrame(kvt::core::returnCountBody(QStringLiteral("1"))));
 
     // 64 bytes at 9600 baud 8N1 take 64 * 10 / 9600 s, about 67 ms, from first to last bit.
     QElapsedTimer clock;
@@ -222,13 +224,13 @@ void KvtsimTest::killedSimulatorsAliasIsRefusedThenReplaced()
     QVERIFY(QFileInfo(aliasOf(kPort)).isSymLink()); // SIGKILL leaves it
 
     // Its pseudo-terminal's number is free for anyone's terminal now: the port is not opened.
-    kvt::SerialPort port;
+    kvt::link::SerialPort port;
     port.setPortNumber(kPort);
     try {
         port.open();
         QFAIL("the alias of a simulator that has ended was opened");
-    } catch (const kvt::PortError &error) {
-        QCOMPARE(error.kind(), kvt::PortError::Kind::NoSuchPort);
+    } catch (const kvt::core::PortError &error) {
+        QCOMPARE(error.kind(), kvt::core::PortError::Kind::NoSuchPort);
         QVERIFY2(error.message().contains(
                      QStringLiteral("Port %1 was offered by a simulator that has ended; start "
                                     "kvtsim again or remove the alias")
@@ -240,7 +242,7 @@ void KvtsimTest::killedSimulatorsAliasIsRefusedThenReplaced()
     SimulatorProcess &next = start({QStringLiteral("--port"), QString::number(kPort)});
     QVERIFY2(next.started(), qPrintable(next.failure()));
     QCOMPARE(QFileInfo(aliasOf(kPort)).symLinkTarget(), next.device());
-    QVERIFY(kvt::isCountReply(exchange(port, QStringLiteral("1"), 0.5, 63)));
+    QVERIFY(kvt::core::isCountReply(exchange(port, QStringLiteral("1"), 0.5, 63)));
 }
 
 void KvtsimTest::simulatorsStartedTogetherOneOffersThePort()
@@ -313,13 +315,13 @@ void KvtsimTest::unreadTraceNeverStalls()
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(aliasOf(kPort)), 10000);
 
     // Some 140 bytes of trace an exchange: 1000 fill the pipe and the trace's queue twice over.
-    kvt::SerialPort port;
-    kvt::OpenPortIfClosed(port, QString::number(kPort));
-    const QString frame = kvt::BuildFrame(kvt::returnCountBody(QStringLiteral("1")));
+    kvt::link::SerialPort port;
+    kvt::link::OpenPortIfClosed(port, QString::number(kPort));
+    const QString frame = kvt::core::BuildFrame(kvt::core::returnCountBody(QStringLiteral("1")));
     for (int i = 0; i < 1000; ++i) {
-        kvt::SendFrame(port, frame);
-        const QString reply = kvt::CollectReply(port, 1.0, 63);
-        QVERIFY2(kvt::isCountReply(reply), qPrintable(QStringLiteral("exchange %1").arg(i)));
+        kvt::link::SendFrame(port, frame);
+        const QString reply = kvt::link::CollectReply(port, 1.0, 63);
+        QVERIFY2(kvt::core::isCountReply(reply), qPrintable(QStringLiteral("exchange %1").arg(i)));
     }
     port.close();
 

@@ -26,11 +26,11 @@ namespace {
 
 constexpr int kPort = 7;
 
-QString exchange(kvt::Port &port, const QString &body, double limit, qint16 moreThan)
+QString exchange(kvt::link::Port &port, const QString &body, double limit, qint16 moreThan)
 {
-    kvt::ReopenPort(port, QString::number(kPort), false);
-    kvt::SendFrame(port, kvt::BuildFrame(body));
-    return kvt::CollectReply(port, limit, moreThan);
+    kvt::link::ReopenPort(port, QString::number(kPort), false);
+    kvt::link::SendFrame(port, kvt::core::BuildFrame(body));
+    return kvt::link::CollectReply(port, limit, moreThan);
 }
 
 } // namespace
@@ -77,23 +77,24 @@ void SimulatedLineTest::countReplyThroughAlias()
     QSignalSpy frames(&line, &SimulatedLine::frameReceived);
     QCOMPARE(QFileInfo(line.aliasPath()).symLinkTarget(), line.device());
 
-    kvt::SerialPort port;
-    const QString reply = exchange(port, kvt::returnCountBody(QStringLiteral("1")), 0.5, 63);
+    kvt::link::SerialPort port;
+    const QString reply = exchange(port, kvt::core::returnCountBody(QStringLiteral("1")), 0.5, 63);
     QCOMPARE(reply.size(), 64);
-    QVERIFY(kvt::isCountReply(reply));
+    QVERIFY(kvt::core::isCountReply(reply));
     QCOMPARE(reply.mid(6, 3), QStringLiteral("01C"));
-    for (int channel = 1; channel <= kvt::kChannels; ++channel) {
-        QCOMPARE(kvt::channelAlarm(reply, channel), channel == 3 || channel == 8);
+    for (int channel = 1; channel <= kvt::core::kChannels; ++channel) {
+        QCOMPARE(kvt::core::channelAlarm(reply, channel), channel == 3 || channel == 8);
         bool digits = false;
-        kvt::channelCount(reply, channel).toInt(&digits);
+        kvt::core::channelCount(reply, channel).toInt(&digits);
         QVERIFY(digits);
     }
     QCOMPARE(frames.size(), 1);
     QCOMPARE(frames.at(0).at(0).toByteArray(),
-             kvt::lineBytes(kvt::BuildFrame(kvt::returnCountBody(QStringLiteral("1")))));
+             kvt::core::lineBytes(
+                 kvt::core::BuildFrame(kvt::core::returnCountBody(QStringLiteral("1")))));
 
-    const QString ten = exchange(port, kvt::returnCountBody(QStringLiteral("10")), 0.5, 63);
-    QVERIFY(kvt::isCountReply(ten));
+    const QString ten = exchange(port, kvt::core::returnCountBody(QStringLiteral("10")), 0.5, 63);
+    QVERIFY(kvt::core::isCountReply(ten));
     QCOMPARE(ten.mid(6, 3), QStringLiteral("010"));
 }
 
@@ -105,8 +106,8 @@ void SimulatedLineTest::unitNotOnLineIsSilent()
     SimulatedLine line(options);
     QSignalSpy frames(&line, &SimulatedLine::frameReceived);
 
-    kvt::SerialPort port;
-    QCOMPARE(exchange(port, kvt::returnCountBody(QStringLiteral("3")), 0.2, 78), QString());
+    kvt::link::SerialPort port;
+    QCOMPARE(exchange(port, kvt::core::returnCountBody(QStringLiteral("3")), 0.2, 78), QString());
     QCOMPARE(frames.size(), 1);
 }
 
@@ -116,14 +117,14 @@ void SimulatedLineTest::resetZeroesTheNamedChannel()
     options.port = kPort;
     SimulatedLine line(options);
 
-    kvt::SerialPort port;
+    kvt::link::SerialPort port;
     const QString ack =
-        exchange(port, kvt::resetBody(QStringLiteral("1"), QStringLiteral("004")), 0.2, 34);
+        exchange(port, kvt::core::resetBody(QStringLiteral("1"), QStringLiteral("004")), 0.2, 34);
     QCOMPARE(ack.size(), 35);
-    const QString reply = exchange(port, kvt::returnCountBody(QStringLiteral("1")), 0.5, 63);
-    QVERIFY(kvt::isCountReply(reply));
+    const QString reply = exchange(port, kvt::core::returnCountBody(QStringLiteral("1")), 0.5, 63);
+    QVERIFY(kvt::core::isCountReply(reply));
     // Counts go on from zero at one a second per channel number: channel 4 is still small.
-    QVERIFY2(kvt::channelCount(reply, 4).toInt() < 20, qPrintable(reply));
+    QVERIFY2(kvt::core::channelCount(reply, 4).toInt() < 20, qPrintable(reply));
 }
 
 void SimulatedLineTest::faults_data()
@@ -156,12 +157,12 @@ void SimulatedLineTest::faults()
     options.pacing = false;
     SimulatedLine line(options);
 
-    kvt::SerialPort port;
-    const QString body = kvt::returnCountBody(QStringLiteral("1"));
-    const QByteArray frame = kvt::lineBytes(kvt::BuildFrame(body));
-    QByteArray reply = kvt::lineBytes(exchange(port, body, 0.5, qint16(expectedSize - 1)));
+    kvt::link::SerialPort port;
+    const QString body = kvt::core::returnCountBody(QStringLiteral("1"));
+    const QByteArray frame = kvt::core::lineBytes(kvt::core::BuildFrame(body));
+    QByteArray reply = kvt::core::lineBytes(exchange(port, body, 0.5, qint16(expectedSize - 1)));
     QCOMPARE(reply.size(), expectedSize);
-    QCOMPARE(kvt::isCountReply(kvt::lineText(reply)), expectedCountReply);
+    QCOMPARE(kvt::core::isCountReply(kvt::core::lineText(reply)), expectedCountReply);
     if (stray)
         QCOMPARE(reply.at(0), char(0xff));
     if (echo)
@@ -182,8 +183,8 @@ void SimulatedLineTest::lateReplyComesAfterItsDelay()
     options.pacing = false;
     SimulatedLine line(options);
 
-    kvt::SerialPort port;
-    const QString body = kvt::returnCountBody(QStringLiteral("1"));
+    kvt::link::SerialPort port;
+    const QString body = kvt::core::returnCountBody(QStringLiteral("1"));
     // kvtnet's wait of 0.2 s gives up before a late unit answers; the answer then waits in
     // the buffer for whoever reads next.
     QCOMPARE(exchange(port, body, 0.2, 78), QString());
@@ -197,9 +198,10 @@ void SimulatedLineTest::dripSendsByteByByte()
     options.drip = 5ms;
     SimulatedLine line(options);
 
-    kvt::SerialPort port;
-    kvt::ReopenPort(port, QString::number(kPort), false);
-    kvt::SendFrame(port, kvt::BuildFrame(kvt::calibrateBody(QStringLiteral("1"))));
+    kvt::link::SerialPort port;
+    kvt::link::ReopenPort(port, QString::number(kPort), false);
+    kvt::link::SendFrame(port,
+                         kvt::core::BuildFrame(kvt::core::calibrateBody(QStringLiteral("1"))));
     QElapsedTimer clock;
     clock.start();
     QSet<qint64> partCounts;
@@ -221,14 +223,15 @@ void SimulatedLineTest::floodKeepsRepliesWhole()
     options.seed = 7;
     SimulatedLine line(options);
 
-    kvt::SerialPort port;
-    kvt::ReopenPort(port, QString::number(kPort), false);
+    kvt::link::SerialPort port;
+    kvt::link::ReopenPort(port, QString::number(kPort), false);
     QTRY_VERIFY_WITH_TIMEOUT(port.bytesWaiting() > 20, 2000); // noise with nothing asked
-    kvt::SendFrame(port, kvt::BuildFrame(kvt::returnCountBody(QStringLiteral("1"))));
-    const QString received = kvt::CollectReply(port, 0.4, 10000);
+    kvt::link::SendFrame(port,
+                         kvt::core::BuildFrame(kvt::core::returnCountBody(QStringLiteral("1"))));
+    const QString received = kvt::link::CollectReply(port, 0.4, 10000);
     const qsizetype at = received.indexOf(QStringLiteral("\x02(P12/01C"));
     QVERIFY(at >= 0);
-    QVERIFY(kvt::isCountReply(received.mid(at)));
+    QVERIFY(kvt::core::isCountReply(received.mid(at)));
     QVERIFY(received.mid(at + 59, 5) == QStringLiteral("06)\r\n"));
 }
 
@@ -251,10 +254,11 @@ void SimulatedLineTest::hearingTakesTheFrameTime()
     options.port = kPort;
     options.pacing = pacing;
     SimulatedLine line(options);
-    kvt::SerialPort port;
-    kvt::ReopenPort(port, QString::number(kPort), false);
+    kvt::link::SerialPort port;
+    kvt::link::ReopenPort(port, QString::number(kPort), false);
 
-    kvt::SendFrame(port, kvt::BuildFrame(kvt::returnCountBody(QStringLiteral("1"))));
+    kvt::link::SendFrame(port,
+                         kvt::core::BuildFrame(kvt::core::returnCountBody(QStringLiteral("1"))));
     QElapsedTimer clock;
     clock.start(); // after the write: the time measured is if anything short
     while (port.bytesWaiting() == 0 && clock.elapsed() < 3000)
@@ -288,18 +292,19 @@ void SimulatedLineTest::answerWhileClosed()
     LineOptions options;
     options.port = kPort;
     SimulatedLine line(options);
-    kvt::SerialPort port;
-    kvt::ReopenPort(port, QString::number(kPort), false);
-    kvt::SendFrame(port, kvt::BuildFrame(kvt::returnCountBody(QStringLiteral("1"))));
+    kvt::link::SerialPort port;
+    kvt::link::ReopenPort(port, QString::number(kPort), false);
+    kvt::link::SendFrame(port,
+                         kvt::core::BuildFrame(kvt::core::returnCountBody(QStringLiteral("1"))));
     port.close();
     QTest::qWait(closedMs);
-    kvt::ReopenPort(port, QString::number(kPort), false);
-    const QByteArray received = kvt::lineBytes(kvt::CollectReply(port, 0.3, 63));
+    kvt::link::ReopenPort(port, QString::number(kPort), false);
+    const QByteArray received = kvt::core::lineBytes(kvt::link::CollectReply(port, 0.3, 63));
     if (tailArrives) {
         QVERIFY2(!received.isEmpty() && received.size() < 64 && received.endsWith("/06)\r\n"),
-                 qPrintable(kvt::visibleBytes(received)));
+                 qPrintable(kvt::core::visibleBytes(received)));
     } else {
-        QVERIFY2(received.isEmpty(), qPrintable(kvt::visibleBytes(received)));
+        QVERIFY2(received.isEmpty(), qPrintable(kvt::core::visibleBytes(received)));
     }
 }
 
@@ -339,27 +344,28 @@ void SimulatedLineTest::unpluggedAndBack()
     LineOptions options;
     options.port = kPort;
     SimulatedLine line(options);
-    kvt::SerialPort port;
-    const QString before = exchange(port, kvt::returnCountBody(QStringLiteral("1")), 0.5, 63);
-    QVERIFY(kvt::isCountReply(before));
+    kvt::link::SerialPort port;
+    const QString before = exchange(port, kvt::core::returnCountBody(QStringLiteral("1")), 0.5, 63);
+    QVERIFY(kvt::core::isCountReply(before));
     const QString alias = line.aliasPath();
 
-    QSignalSpy lost(&port, &kvt::SerialPort::deviceLost);
+    QSignalSpy lost(&port, &kvt::link::SerialPort::deviceLost);
     line.unplug();
     QVERIFY(!line.pluggedIn());
     QVERIFY(!QFileInfo(alias).isSymLink());
     QTRY_COMPARE(lost.size(), 1);
-    QVERIFY_THROWS_EXCEPTION(kvt::PortError, port.bytesWaiting());
+    QVERIFY_THROWS_EXCEPTION(kvt::core::PortError, port.bytesWaiting());
     port.close();
 
     QTest::qWait(1100);
     line.plugIn();
     QCOMPARE(line.aliasPath(), alias);
     QCOMPARE(QFileInfo(alias).symLinkTarget(), line.device());
-    const QString after = exchange(port, kvt::returnCountBody(QStringLiteral("1")), 0.5, 63);
-    QVERIFY(kvt::isCountReply(after));
+    const QString after = exchange(port, kvt::core::returnCountBody(QStringLiteral("1")), 0.5, 63);
+    QVERIFY(kvt::core::isCountReply(after));
     // Channel 8 counts 8 a second: more than a second later, it is further on, not reset.
-    QVERIFY2(kvt::channelCount(after, 8).toInt() > kvt::channelCount(before, 8).toInt() + 7,
+    QVERIFY2(kvt::core::channelCount(after, 8).toInt() >
+                 kvt::core::channelCount(before, 8).toInt() + 7,
              qPrintable(before + u" then "_qs + after));
 }
 
@@ -378,16 +384,17 @@ void SimulatedLineTest::timedChanges()
     QSignalSpy back(&timeline, &kvt::sim::Timeline::pluggedIn);
     QTest::qWait(50);
 
-    kvt::SerialPort port;
-    QCOMPARE(exchange(port, kvt::returnCountBody(QStringLiteral("2")), 0.2, 63), QString());
-    const QString one = exchange(port, kvt::returnCountBody(QStringLiteral("1")), 0.5, 63);
-    QVERIFY(kvt::channelAlarm(one, 3));
+    kvt::link::SerialPort port;
+    QCOMPARE(exchange(port, kvt::core::returnCountBody(QStringLiteral("2")), 0.2, 63), QString());
+    const QString one = exchange(port, kvt::core::returnCountBody(QStringLiteral("1")), 0.5, 63);
+    QVERIFY(kvt::core::channelAlarm(one, 3));
     port.close();
     QTRY_COMPARE(unplugged.size(), 1);
     QVERIFY(!line.pluggedIn());
     QTRY_COMPARE(back.size(), 1);
     // Back at 1200 ms: past the silence's end at 1100 ms.
-    QVERIFY(kvt::isCountReply(exchange(port, kvt::returnCountBody(QStringLiteral("2")), 0.5, 63)));
+    QVERIFY(kvt::core::isCountReply(
+        exchange(port, kvt::core::returnCountBody(QStringLiteral("2")), 0.5, 63)));
 }
 
 QTEST_GUILESS_MAIN(SimulatedLineTest)

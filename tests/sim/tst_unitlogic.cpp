@@ -89,11 +89,11 @@ void UnitLogicTest::countReplyLayout()
     QCOMPARE(reply.size(), 64);
     // Read back as kvt1 reads it.
     const QString text = QString::fromLatin1(reply);
-    QVERIFY(kvt::isCountReply(text));
-    for (int channel = 1; channel <= kvt::kChannels; ++channel) {
-        QCOMPARE(kvt::channelCount(text, channel),
+    QVERIFY(kvt::core::isCountReply(text));
+    for (int channel = 1; channel <= kvt::core::kChannels; ++channel) {
+        QCOMPARE(kvt::core::channelCount(text, channel),
                  QString::number(counts[channel - 1]).rightJustified(4, u'0'));
-        QCOMPARE(kvt::channelAlarm(text, channel), alarms[channel - 1]);
+        QCOMPARE(kvt::core::channelAlarm(text, channel), alarms[channel - 1]);
     }
 }
 
@@ -192,7 +192,7 @@ void UnitLogicTest::resetZeroesTheChannelsNamed()
     const ChannelCounts before = units.unit(1)->counts(5000ms);
     units.answer("(P12/01R" + argument + "/06)", 5000ms);
     const ChannelCounts after = units.unit(1)->counts(5000ms);
-    for (int channel = 1; channel <= kvt::kChannels; ++channel) {
+    for (int channel = 1; channel <= kvt::core::kChannels; ++channel) {
         QCOMPARE(after[channel - 1], zeroed.contains(channel) ? 0 : before[channel - 1]);
         QVERIFY(before[channel - 1] != 0);
     }

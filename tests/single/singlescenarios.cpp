@@ -52,7 +52,7 @@ int returnCount(single::Form1 &form)
         const QLineEdit *alarm = box(form, qPrintable(QStringLiteral("Text%1").arg(11 + channel)));
         alarms += alarm->palette().color(QPalette::Base) == QColor(255, 0, 0) ? u'1' : u'0';
     }
-    say(QStringLiteral("text1 ") + visibleBytes(lineBytes(box(form, "Text1")->text())));
+    say(QStringLiteral("text1 ") + core::visibleBytes(core::lineBytes(box(form, "Text1")->text())));
     say(QStringLiteral("counts ") + counts.join(u','));
     say(QStringLiteral("alarms ") + alarms);
     return 0;

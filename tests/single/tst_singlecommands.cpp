@@ -145,12 +145,13 @@ void SingleCommandsTest::returnCount()
 
     click(button("Command1"));
 
-    QCOMPARE(m_port->log(), kReopenPort2 + QStringList({"write " + kReturnCountFrame, "count 64",
-                                                        "read " + kvt::visibleBytes(kBaseReply)}));
+    QCOMPARE(m_port->log(),
+             kReopenPort2 + QStringList({"write " + kReturnCountFrame, "count 64",
+                                         "read " + kvt::core::visibleBytes(kBaseReply)}));
     QCOMPARE(text1AtWrite, QString());
     QCOMPARE(text2AtWrite, QStringLiteral("old frame"));
-    QCOMPARE(kvt::visibleBytes(kvt::lineBytes(text2InWait)), kReturnCountFrame);
-    QCOMPARE(box("Text1")->text(), kvt::lineText(kBaseReply));
+    QCOMPARE(kvt::core::visibleBytes(kvt::core::lineBytes(text2InWait)), kReturnCountFrame);
+    QCOMPARE(box("Text1")->text(), kvt::core::lineText(kBaseReply));
     QCOMPARE(counts(),
              QStringList({"1111", "2222", "3333", "4444", "5555", "6666", "7777", "8888"}));
     QCOMPARE(alarms(), QStringLiteral("10000001"));
@@ -197,7 +198,7 @@ void SingleCommandsTest::countReplyShown()
     m_port->onWrite([&](const QByteArray &) { m_port->arrive(reply); });
     click(button("Command1"));
 
-    QCOMPARE(box("Text1")->text(), kvt::lineText(reply));
+    QCOMPARE(box("Text1")->text(), kvt::core::lineText(reply));
     if (counts.isEmpty()) {
         counts = QStringList({"1111", "2222", "3333", "4444", "5555", "6666", "7777", "8888"});
         alarms = QStringLiteral("10000001");
@@ -236,7 +237,7 @@ void SingleCommandsTest::replyWaitEnds()
         QCOMPARE(counts(), QStringList(8, QStringLiteral("0000")));
         QCOMPARE(alarms(), QStringLiteral("00000000"));
     }
-    QCOMPARE(box("Text1")->text(), kvt::lineText(reply));
+    QCOMPARE(box("Text1")->text(), kvt::core::lineText(reply));
 }
 
 void SingleCommandsTest::serviceFrames_data()
@@ -282,10 +283,10 @@ void SingleCommandsTest::serviceFrames()
 
     click(button(qPrintable(command)));
 
-    QCOMPARE(m_port->log(),
-             QStringList({"write " + frame, "count 64", "read " + kvt::visibleBytes(kBaseReply)}));
-    QCOMPARE(kvt::visibleBytes(kvt::lineBytes(box("Text2")->text())), frame);
-    QCOMPARE(box("Text1")->text(), kvt::lineText(kBaseReply));
+    QCOMPARE(m_port->log(), QStringList({"write " + frame, "count 64",
+                                         "read " + kvt::core::visibleBytes(kBaseReply)}));
+    QCOMPARE(kvt::core::visibleBytes(kvt::core::lineBytes(box("Text2")->text())), frame);
+    QCOMPARE(box("Text1")->text(), kvt::core::lineText(kBaseReply));
     QCOMPARE(box("Text21")->text(), channelAfter);
     QCOMPARE(counts(), QStringList(8, QStringLiteral("0000")));
     QCOMPARE(alarms(), QStringLiteral("00000000"));
@@ -333,7 +334,8 @@ void SingleCommandsTest::clearRecvdData()
     click(button("Command2"));
 
     QCOMPARE(box("Text1")->text(), QString());
-    QCOMPARE(kvt::visibleBytes(kvt::lineBytes(box("Text2")->text())), kReturnCountFrame);
+    QCOMPARE(kvt::core::visibleBytes(kvt::core::lineBytes(box("Text2")->text())),
+             kReturnCountFrame);
     QCOMPARE(counts(),
              QStringList({"1111", "2222", "3333", "4444", "5555", "6666", "7777", "8888"}));
     QVERIFY(m_port->log().isEmpty());
@@ -375,9 +377,9 @@ void SingleCommandsTest::clearDuringWait()
     click(button("Command4"));
 
     QCOMPARE(text1AfterClear, QString());
-    QCOMPARE(kvt::visibleBytes(kvt::lineBytes(text2AfterClear)),
+    QCOMPARE(kvt::core::visibleBytes(kvt::core::lineBytes(text2AfterClear)),
              QStringLiteral("<STX>(P12/01T001/06)<CR><LF>"));
-    QCOMPARE(box("Text1")->text(), kvt::lineText(answer));
+    QCOMPARE(box("Text1")->text(), kvt::core::lineText(answer));
 }
 
 // A second Return Count inside the first one's wait runs its whole exchange and fills the
@@ -400,7 +402,7 @@ void SingleCommandsTest::returnCountDuringWait()
     const QStringList exchange = {"write " + kReturnCountFrame};
     QCOMPARE(m_port->log(), kReopenPort2 + exchange + QStringList{"count 0"} + kReopenPort2 +
                                 exchange +
-                                QStringList({"count 64", "read " + kvt::visibleBytes(second),
+                                QStringList({"count 64", "read " + kvt::core::visibleBytes(second),
                                              "count 0", "read <empty>"}));
     QCOMPARE(box("Text1")->text(), QString());
     QCOMPARE(counts(),

@@ -46,7 +46,7 @@ private:
 
     kvt::test::PortFixture m_line;
     std::unique_ptr<PtyResponder> m_unit;
-    std::unique_ptr<kvt::SerialPort> m_port;
+    std::unique_ptr<kvt::link::SerialPort> m_port;
     std::unique_ptr<kvt::single::Form1> m_form;
 };
 
@@ -59,7 +59,7 @@ void SingleLineTest::init()
 {
     kvt::test::readAvailable(m_line.masterFd());
     m_unit = std::make_unique<PtyResponder>(m_line.masterFd());
-    m_port = std::make_unique<kvt::SerialPort>();
+    m_port = std::make_unique<kvt::link::SerialPort>();
     m_form = std::make_unique<kvt::single::Form1>(*m_port);
     m_form->Form_Load();
     m_form->show();
@@ -99,7 +99,7 @@ void SingleLineTest::returnCountOnTheLine()
     const qint64 ms = timedClick("Command1");
 
     QCOMPARE(m_unit->received(), QByteArray::fromHex("02285031322F3031433030312F3036290D0A"));
-    QCOMPARE(kvt::lineBytes(box("Text2")->text()), m_unit->received());
+    QCOMPARE(kvt::core::lineBytes(box("Text2")->text()), m_unit->received());
     QCOMPARE(counts(),
              QStringList({"0001", "0002", "0003", "0004", "0005", "0006", "0007", "0008"}));
     QVERIFY2(ms < 400, qPrintable(QString::number(ms)));
@@ -161,11 +161,11 @@ void SingleLineTest::leftoverBytesLeadTheReply()
     m_unit->setAnswers({{{answer.left(24), 5}, {answer.mid(24), 700}}, {{ack, 5}}});
 
     click(button(*m_form, "Command1"));
-    QCOMPARE(box("Text1")->text(), kvt::lineText(answer.left(24)));
+    QCOMPARE(box("Text1")->text(), kvt::core::lineText(answer.left(24)));
     QTest::qWait(400);
     const qint64 ms = timedClick("Command4");
 
-    QCOMPARE(box("Text1")->text(), kvt::lineText(answer.mid(24) + ack));
+    QCOMPARE(box("Text1")->text(), kvt::core::lineText(answer.mid(24) + ack));
     QVERIFY2(ms < 400, qPrintable(QString::number(ms)));
     QCOMPARE(counts(), kUntouched);
 }

@@ -108,11 +108,11 @@ void SingleProcessTest::unusablePort()
     QFETCH(QString, portText);
     QFETCH(QString, message);
 
-    kvt::PtyPair pty;
-    std::optional<kvt::PortAlias> alias;
+    kvt::ports::PtyPair pty;
+    std::optional<kvt::ports::PortAlias> alias;
     if (deviceGone) {
         kvt::test::makeAliasDirectory();
-        QVERIFY(QFile::link(QStringLiteral("/nonexistent/kvt-device"), kvt::aliasPath(2)));
+        QVERIFY(QFile::link(QStringLiteral("/nonexistent/kvt-device"), kvt::ports::aliasPath(2)));
     } else {
         alias.emplace(2, pty.slavePath());
     }
@@ -121,7 +121,7 @@ void SingleProcessTest::unusablePort()
         environment.append({QStringLiteral("KVT_PORT_TEXT"), portText});
     const ChildResult child = runChild(kvt::test::kReturnCount, environment);
     if (deviceGone)
-        QFile::remove(kvt::aliasPath(2));
+        QFile::remove(kvt::ports::aliasPath(2));
 
     QCOMPARE(child.exitStatus, QProcess::NormalExit);
     QCOMPARE(child.exitCode, EXIT_FAILURE);
@@ -174,7 +174,7 @@ void SingleProcessTest::againstSimulator()
              qPrintable(child.out));
     QCOMPARE(reported(child, "alarms"), alarms);
     QCOMPARE(simulator.process().exitStatus(), QProcess::NormalExit);
-    QVERIFY(!QFileInfo(kvt::aliasPath(2)).isSymLink());
+    QVERIFY(!QFileInfo(kvt::ports::aliasPath(2)).isSymLink());
 }
 
 int main(int argc, char *argv[])

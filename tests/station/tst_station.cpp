@@ -462,7 +462,7 @@ void StationTest::operatorIsTheAccountByDefault()
     FRESH_DATABASE(database);
     const auto sim = simulator({});
     QVERIFY2(sim->started(), qPrintable(sim->failure()));
-    QVERIFY(!kvt::loginName().isEmpty());
+    QVERIFY(!kvt::core::loginName().isEmpty());
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -478,7 +478,7 @@ void StationTest::operatorIsTheAccountByDefault()
     const QJsonArray records = QJsonDocument::fromJson(listed.out.toUtf8()).array();
     QCOMPARE(records.size(), 1);
     QCOMPARE(records.first().toObject().value(QStringLiteral("operator")).toString(),
-             kvt::loginName());
+             kvt::core::loginName());
 }
 
 void StationTest::faultyUnitsFail_data()

@@ -31,7 +31,7 @@ void TestPlanTest::initTestCase()
 void TestPlanTest::defaultPlanReadsBack()
 {
     const QByteArray text = kvt::station::planJson(kvt::station::defaultPlan());
-    const kvt::Parsed<kvt::station::TestPlan> parsed = kvt::station::parsePlan(text);
+    const kvt::core::Parsed<kvt::station::TestPlan> parsed = kvt::station::parsePlan(text);
     QVERIFY2(parsed.ok(), qPrintable(parsed.error));
     QCOMPARE(kvt::station::planJson(parsed.value), text);
     QStringList kinds;
@@ -126,7 +126,7 @@ void TestPlanTest::planFile()
 {
     QFETCH(QByteArray, json);
     QFETCH(QString, error);
-    const kvt::Parsed<kvt::station::TestPlan> parsed = kvt::station::parsePlan(json);
+    const kvt::core::Parsed<kvt::station::TestPlan> parsed = kvt::station::parsePlan(json);
     QCOMPARE(parsed.ok(), error.isEmpty());
     if (!error.isEmpty())
         QVERIFY2(parsed.error.startsWith(error), qPrintable(parsed.error));
@@ -146,7 +146,7 @@ void TestPlanTest::planTextIsTheFile_data()
 void TestPlanTest::planTextIsTheFile()
 {
     QFETCH(QByteArray, file);
-    const kvt::Parsed<kvt::station::TestPlan> parsed = kvt::station::parsePlan(file);
+    const kvt::core::Parsed<kvt::station::TestPlan> parsed = kvt::station::parsePlan(file);
     QVERIFY2(parsed.ok(), qPrintable(parsed.error));
     QCOMPARE(kvt::station::planText(file).toUtf8(), file);
     QCOMPARE(kvt::station::planHash(kvt::station::planText(file).toUtf8()),
@@ -204,7 +204,7 @@ void TestPlanTest::commandLine()
 {
     QFETCH(QString, arguments);
     QFETCH(QString, error);
-    const kvt::Parsed<kvt::station::StationOptions> parsed =
+    const kvt::core::Parsed<kvt::station::StationOptions> parsed =
         kvt::station::parseStationCommandLine(arguments.split(u' '));
     QCOMPARE(parsed.ok(), error.isEmpty());
     if (!error.isEmpty()) {

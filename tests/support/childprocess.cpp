@@ -57,11 +57,12 @@ int runChildScenario(int argc, char *argv[], const Scenarios &scenarios)
     return 2;
 }
 
-std::function<int(int argc, char *argv[])> drivingProgram(const Program &program, AfterShow drive)
+std::function<int(int argc, char *argv[])> drivingProgram(const window::Program &program,
+                                                          window::AfterShow drive)
 {
     return [&program, drive = std::move(drive)](int argc, char *argv[]) {
-        setFatalPresenter([](const QString &) {});
-        return runProgram(argc, argv, program, drive);
+        link::setFatalPresenter([](const QString &) {});
+        return window::runProgram(argc, argv, program, drive);
     };
 }
 

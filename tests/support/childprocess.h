@@ -51,14 +51,16 @@ int testMain(int argc, char *argv[], const Scenarios &scenarios)
 // A scenario that starts the program through runProgram, as its main() does, and then drives
 // its window. A failure's message goes to standard error only: no message box waits for a
 // person.
-std::function<int(int argc, char *argv[])> drivingProgram(const Program &program, AfterShow drive);
+std::function<int(int argc, char *argv[])> drivingProgram(const window::Program &program,
+                                                          window::AfterShow drive);
 // The same for a drive that takes the program's own window class.
 template <typename Window>
-std::function<int(int argc, char *argv[])> driving(const Program &program,
+std::function<int(int argc, char *argv[])> driving(const window::Program &program,
                                                    int (*drive)(Window &window))
 {
-    return drivingProgram(
-        program, [drive](ProgramWindow &window) { return drive(static_cast<Window &>(window)); });
+    return drivingProgram(program, [drive](window::ProgramWindow &window) {
+        return drive(static_cast<Window &>(window));
+    });
 }
 
 // Stands in for the person who reads a message box and clicks OK: each box that comes up is

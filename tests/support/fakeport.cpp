@@ -55,7 +55,7 @@ void FakePort::setRts(bool on)
 void FakePort::write(const QByteArray &bytes)
 {
     m_writes.append(bytes);
-    record(QStringLiteral("write ") + visibleBytes(bytes));
+    record(QStringLiteral("write ") + core::visibleBytes(bytes));
     if (m_responder)
         m_responder(bytes);
 }
@@ -70,7 +70,7 @@ QByteArray FakePort::readAll()
 {
     const QByteArray bytes = std::exchange(m_waiting, {});
     record(QStringLiteral("read ") +
-           (bytes.isEmpty() ? QStringLiteral("<empty>") : visibleBytes(bytes)));
+           (bytes.isEmpty() ? QStringLiteral("<empty>") : core::visibleBytes(bytes)));
     return bytes;
 }
 

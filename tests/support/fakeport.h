@@ -13,7 +13,7 @@ namespace kvt::test {
 // A port that records every operation in order and answers from a script, so that a test can
 // assert the whole sequence of a command. Bytes "arrive" through the event loop, as they do
 // from a real port, so waits see them at the same moments.
-class FakePort : public QObject, public Port {
+class FakePort : public QObject, public link::Port {
     Q_OBJECT
 public:
     explicit FakePort(QObject *parent = nullptr);

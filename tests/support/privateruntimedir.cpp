@@ -18,8 +18,8 @@ PrivateRuntimeDir::PrivateRuntimeDir()
 
 void makeAliasDirectory()
 {
-    QDir().mkpath(kvt::aliasDirectory());
-    QFile::setPermissions(kvt::aliasDirectory(),
+    QDir().mkpath(kvt::ports::aliasDirectory());
+    QFile::setPermissions(kvt::ports::aliasDirectory(),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 

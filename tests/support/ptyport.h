@@ -24,15 +24,15 @@ public:
     PtyPort(const PtyPort &) = delete;
     PtyPort &operator=(const PtyPort &) = delete;
 
-    kvt::PtyPair &pty() { return m_pty; }
+    kvt::ports::PtyPair &pty() { return m_pty; }
     int masterFd() const { return m_pty.masterFd(); }
     const QString &slavePath() const { return m_pty.slavePath(); }
     // The alias of the first port given.
     const QString &aliasPath() const { return m_aliases.front()->path(); }
 
 private:
-    kvt::PtyPair m_pty;
-    std::vector<std::unique_ptr<kvt::PortAlias>> m_aliases;
+    kvt::ports::PtyPair m_pty;
+    std::vector<std::unique_ptr<kvt::ports::PortAlias>> m_aliases;
 };
 
 // What a test program of one unit line keeps for all its cases: a private alias directory,
@@ -42,7 +42,7 @@ class PortFixture {
 public:
     void offer(std::initializer_list<int> ports) { m_line.emplace(ports); }
     PtyPort &line() { return *m_line; }
-    kvt::PtyPair &pty() { return m_line->pty(); }
+    kvt::ports::PtyPair &pty() { return m_line->pty(); }
     int masterFd() const { return m_line->masterFd(); }
     const QString &slavePath() const { return m_line->slavePath(); }
 

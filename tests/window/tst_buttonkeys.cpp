@@ -44,7 +44,7 @@ void ButtonKeysTest::keysOnAFocusedButton()
     QFETCH(int, clicks);
 
     QWidget window;
-    QPushButton *button = kvt::newButton(QStringLiteral("Return Count"), &window);
+    QPushButton *button = kvt::window::newButton(QStringLiteral("Return Count"), &window);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     button->setFocus();
@@ -65,8 +65,8 @@ void ButtonKeysTest::keysOnAFocusedButton()
 void ButtonKeysTest::enterInABoxClicksNothing()
 {
     QWidget window;
-    QPushButton *button = kvt::newButton(QStringLiteral("Exit"), &window);
-    kvt::TextBox *box = kvt::newBox(QStringLiteral("2"), &window);
+    QPushButton *button = kvt::window::newButton(QStringLiteral("Exit"), &window);
+    kvt::window::TextBox *box = kvt::window::newBox(QStringLiteral("2"), &window);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     box->setFocus();

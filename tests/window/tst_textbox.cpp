@@ -65,10 +65,10 @@ void TextBoxTest::clicksCounted()
     QFETCH(Action, action);
     QFETCH(int, clicks);
 
-    kvt::TextBox box(QStringLiteral("000"));
+    kvt::window::TextBox box(QStringLiteral("000"));
     box.resize(40, 20);
     box.show();
-    QSignalSpy clicked(&box, &kvt::TextBox::clicked);
+    QSignalSpy clicked(&box, &kvt::window::TextBox::clicked);
 
     perform(box, action);
     QCOMPARE(clicked.count(), clicks);
@@ -81,7 +81,7 @@ void TextBoxTest::clicksCounted()
 void TextBoxTest::keepsLongText()
 {
     const QString text(100000, u'7');
-    kvt::TextBox box(text);
+    kvt::window::TextBox box(text);
     QCOMPARE(box.text(), text);
     box.setText(text + text);
     QCOMPARE(box.text().size(), 2 * text.size());
@@ -129,7 +129,7 @@ void TextBoxTest::userEditKeepsOneLine()
     QFETCH(QString, input);
     QFETCH(QString, after);
 
-    kvt::TextBox box(before);
+    kvt::window::TextBox box(before);
     box.show();
     box.setFocus();
     if (cursor < 0)
@@ -151,7 +151,7 @@ void TextBoxTest::userEditKeepsOneLine()
 void TextBoxTest::programTextStaysExact()
 {
     const QString frame = QStringLiteral("\x02(P12/01C001/06)\r\n");
-    kvt::TextBox box(frame);
+    kvt::window::TextBox box(frame);
     QCOMPARE(box.text(), frame);
     box.setText(frame + frame);
     QCOMPARE(box.text(), frame + frame);

@@ -41,7 +41,7 @@ void WindowFontTest::family()
 {
     QFETCH(QStringList, installed);
     QFETCH(QString, family);
-    QCOMPARE(kvt::msSansSerifFamily(installed), family);
+    QCOMPARE(kvt::font::msSansSerifFamily(installed), family);
 }
 
 void WindowFontTest::fallbackScale_data()
@@ -68,7 +68,7 @@ void WindowFontTest::fallbackScale()
     const QFont font(family);
     // Installed by scripts/setup.sh; "Nimbus Sans [urw]" where two foundries make one family.
     QVERIFY2(QFontInfo(font).family().startsWith(family), qPrintable(QFontInfo(font).family()));
-    const qreal scale = kvt::fallbackScale(font);
+    const qreal scale = kvt::font::fallbackScale(font);
     QVERIFY2(least <= scale && scale <= most, qPrintable(QString::number(scale)));
 }
 
@@ -77,12 +77,12 @@ void WindowFontTest::defaultPutBack()
     const QFont platform = QApplication::font();
     QFont inside;
     {
-        const kvt::WindowFontAsDefault scope;
+        const kvt::window::WindowFontAsDefault scope;
         inside = QApplication::font();
         QLineEdit box(QStringLiteral("0000"));
-        QCOMPARE(box.font(), kvt::windowFont());
+        QCOMPARE(box.font(), kvt::window::windowFont());
     }
-    QCOMPARE(inside, kvt::windowFont());
+    QCOMPARE(inside, kvt::window::windowFont());
     QCOMPARE(QApplication::font(), platform);
     // Message boxes and tooltips made later speak the platform's font again.
     QCOMPARE(QLineEdit().font(), platform);

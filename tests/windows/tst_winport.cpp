@@ -28,15 +28,15 @@ private Q_SLOTS:
     void pulledDevice();
 
 private:
-    void openPort(kvt::SerialPort &port, int number);
+    void openPort(kvt::link::SerialPort &port, int number);
 
     int m_number = 0;
-    kvt::SerialPort *m_port = nullptr;
+    kvt::link::SerialPort *m_port = nullptr;
 };
 
 namespace {
 
-const QString kCountFrame = kvt::BuildFrame(kvt::returnCountBody(u"1"_s));
+const QString kCountFrame = kvt::core::BuildFrame(kvt::core::returnCountBody(u"1"_s));
 
 // Wine shows the Unix file system as drive Z:.
 QString windowsPath(const QString &unixPath)
@@ -53,10 +53,10 @@ QString modemLog()
 
 } // namespace
 
-void WinPortTest::openPort(kvt::SerialPort &port, int number)
+void WinPortTest::openPort(kvt::link::SerialPort &port, int number)
 {
     port.setPortNumber(qint16(number));
-    port.setSettings(QString::fromLatin1(kvt::kLineSettings));
+    port.setSettings(QString::fromLatin1(kvt::link::kLineSettings));
     port.open();
 }
 
@@ -64,7 +64,7 @@ void WinPortTest::init()
 {
     m_number = qEnvironmentVariableIntValue("KVT_TEST_PORT");
     QVERIFY2(m_number > 0, "KVT_TEST_PORT names the port that kvtsim offers");
-    m_port = new kvt::SerialPort;
+    m_port = new kvt::link::SerialPort;
     openPort(*m_port, m_number);
     QVERIFY(m_port->isOpen());
     QCOMPARE(m_port->device(), u"COM%1"_s.arg(m_number));
@@ -79,11 +79,11 @@ void WinPortTest::cleanup()
 // A whole count reply, read as it arrives: 64 bytes with the alarm of channel 3.
 void WinPortTest::exchangeOfCount()
 {
-    m_port->write(kvt::lineBytes(kCountFrame));
-    const QString reply = kvt::CollectReply(*m_port, 3.0, 63);
-    QVERIFY2(kvt::isCountReply(reply), qPrintable(reply));
-    QVERIFY(kvt::channelAlarm(reply, 3));
-    QVERIFY(!kvt::channelAlarm(reply, 1));
+    m_port->write(kvt::core::lineBytes(kCountFrame));
+    const QString reply = kvt::link::CollectReply(*m_port, 3.0, 63);
+    QVERIFY2(kvt::core::isCountReply(reply), qPrintable(reply));
+    QVERIFY(kvt::core::channelAlarm(reply, 3));
+    QVERIFY(!kvt::core::channelAlarm(reply, 1));
     QCOMPARE(m_port->bytesWaiting(), 0);
 }
 
@@ -92,17 +92,17 @@ void WinPortTest::waitEndsAtTheReply()
 {
     QElapsedTimer timer;
     timer.start();
-    m_port->write(kvt::lineBytes(kCountFrame));
-    const QString reply = kvt::CollectReply(*m_port, 10.0, 63);
-    QVERIFY2(kvt::isCountReply(reply), qPrintable(reply));
+    m_port->write(kvt::core::lineBytes(kCountFrame));
+    const QString reply = kvt::link::CollectReply(*m_port, 10.0, 63);
+    QVERIFY2(kvt::core::isCountReply(reply), qPrintable(reply));
     QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
 }
 
 // A hold processes no event, yet the count says what arrived meanwhile.
 void WinPortTest::countGrowsDuringAHold()
 {
-    m_port->write(kvt::lineBytes(kCountFrame));
-    kvt::HoldPause(0.5);
+    m_port->write(kvt::core::lineBytes(kCountFrame));
+    kvt::link::HoldPause(0.5);
     QCOMPARE(m_port->bytesWaiting(), 64);
     QCOMPARE(m_port->readAll().size(), 64);
     QCOMPARE(m_port->bytesWaiting(), 0);
@@ -113,9 +113,10 @@ void WinPortTest::heldPortIsNamed_data()
     QTest::addColumn<int>("offset");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("message");
-    QTest::newRow("held-by-another")
-        << 0 << int(kvt::PortError::Kind::InUse) << u"the port is in use by another program."_s;
-    QTest::newRow("no-device") << 40 << int(kvt::PortError::Kind::NoSuchPort) << u"no such port."_s;
+    QTest::newRow("held-by-another") << 0 << int(kvt::core::PortError::Kind::InUse)
+                                     << u"the port is in use by another program."_s;
+    QTest::newRow("no-device") << 40 << int(kvt::core::PortError::Kind::NoSuchPort)
+                               << u"no such port."_s;
 }
 
 // A second open of the same COMn is refused, as Windows opens a port for one program only.
@@ -124,11 +125,11 @@ void WinPortTest::heldPortIsNamed()
     QFETCH(int, offset);
     QFETCH(int, kind);
     QFETCH(QString, message);
-    kvt::SerialPort second;
+    kvt::link::SerialPort second;
     try {
         openPort(second, m_number + offset);
         QFAIL("the open succeeded");
-    } catch (const kvt::PortError &error) {
+    } catch (const kvt::core::PortError &error) {
         QCOMPARE(int(error.kind()), kind);
         QCOMPARE(error.message(), u"Port %1 (COM%1): %2"_s.arg(m_number + offset).arg(message));
     }
@@ -141,13 +142,13 @@ void WinPortTest::rtsReachesTheLine()
     QVERIFY(m_port->hasModemLines());
     const qsizetype before = modemLog().size();
     m_port->setRts(true);
-    m_port->write(kvt::lineBytes(kCountFrame));
+    m_port->write(kvt::core::lineBytes(kCountFrame));
     m_port->setRts(false);
     const QString log = modemLog().sliced(before);
     // Wine sets both lines at each change: "dtr on" follows each.
     QVERIFY2(log.contains(QRegularExpression(u"rts on\n(dtr on\n)?write 18\ndrain\nrts off\n"_s)),
              qPrintable(log));
-    kvt::CollectReply(*m_port, 3.0, 63);
+    kvt::link::CollectReply(*m_port, 3.0, 63);
 }
 
 // The line's far end goes (kvtsim ends). A pulled adapter fails every call of its handle on
@@ -163,10 +164,10 @@ void WinPortTest::pulledDevice()
     timer.start();
     const auto failed = [this] {
         try {
-            m_port->write(kvt::lineBytes(kCountFrame));
+            m_port->write(kvt::core::lineBytes(kCountFrame));
             m_port->bytesWaiting();
             return QString();
-        } catch (const kvt::PortError &error) {
+        } catch (const kvt::core::PortError &error) {
             return error.message();
         }
     };

@@ -42,18 +42,18 @@ void WinWindowsTest::initTestCase()
 // green; Calibrate is acknowledged.
 void WinWindowsTest::singleReturnCountAndCalibrate()
 {
-    kvt::SerialPort port;
+    kvt::link::SerialPort port;
     kvt::single::Form1 form(port);
     box(form, "Text3")->setText(m_portText);
     form.Form_Load();
     form.show();
     click(button(form, "Command1"));
     const QString reply = box(form, "Text1")->text();
-    QVERIFY2(kvt::isCountReply(reply), qPrintable(reply));
-    for (int k = 1; k <= kvt::kChannels; ++k) {
+    QVERIFY2(kvt::core::isCountReply(reply), qPrintable(reply));
+    for (int k = 1; k <= kvt::core::kChannels; ++k) {
         const QByteArray count = "Text" + QByteArray::number(3 + k);
         const QByteArray alarm = "Text" + QByteArray::number(11 + k);
-        QCOMPARE(box(form, count.constData())->text(), kvt::channelCount(reply, k));
+        QCOMPARE(box(form, count.constData())->text(), kvt::core::channelCount(reply, k));
         const QColor expected = k == 3 ? QColor(255, 0, 0) : QColor(0, 255, 0);
         QCOMPARE(box(form, alarm.constData())->palette().color(QPalette::Base), expected);
     }
@@ -74,16 +74,16 @@ void WinWindowsTest::networkReturnCount()
 {
     QFETCH(QString, unit);
     QFETCH(bool, alarm3);
-    kvt::SerialPort port;
+    kvt::link::SerialPort port;
     kvt::network::Form1 form(port);
     box(form, "Text4")->setText(m_portText);
     box(form, "Text6")->setText(unit);
     form.show();
     click(button(form, "Command1"));
     const QString reply = box(form, "Text3")->text();
-    QVERIFY2(kvt::isCountReply(reply), qPrintable(reply));
+    QVERIFY2(kvt::core::isCountReply(reply), qPrintable(reply));
     QVERIFY(reply.startsWith(u"\x02(P12/0%1C"_s.arg(unit)));
-    QCOMPARE(kvt::channelAlarm(reply, 3), alarm3);
+    QCOMPARE(kvt::core::channelAlarm(reply, 3), alarm3);
     QVERIFY(!port.rts());
 }
 
