@@ -11,10 +11,11 @@ namespace kvt::core {
 inline constexpr int kExitOk = 0;
 
 // kvtctl, kvtreport, kvtsim: what the run needs could not be had. The port (no such port, in
-// use, permission denied, gone, or for kvtsim a line that could not be set up), the database
-// (kvtctl records and report --record: it cannot be opened or holds no kvt records; records
-// sync: it refused a record; test keeps its record in the station's file instead), or report's
-// helper program (missing, or not started). Which it was, the message says.
+// use, permission denied, gone; for kvtsim a line that could not be set up, or whose start
+// line, which tells a script where it is, could not be written), the database (kvtctl records
+// and report --record: it cannot be opened or holds no kvt records; records sync: it refused a
+// record; test keeps its record in the station's file instead), or report's helper program
+// (missing, or not started). Which it was, the message says.
 inline constexpr int kExitUnavailable = 1;
 
 // kvt1, kvtnet, kvtstation: ended on a failure the program reported, with 1 as a window program

@@ -1,6 +1,7 @@
 #include "core/interrupt.h"
 
 #include "core/endsignalpipe.h"
+#include "core/interruptsignals.h"
 #include "core/interruptwake.h"
 
 #include <QEventLoop>
@@ -21,6 +22,25 @@ int interruptCount()
 bool interrupted()
 {
     return endSignalNumber() != 0;
+}
+
+void noteBrokenOutput()
+{
+    noteEndSignal(brokenOutputSignal());
+}
+
+bool outputWentAway()
+{
+    return interruptSignal() == brokenOutputSignal();
+}
+
+QString interruptName()
+{
+    const int signal = interruptSignal();
+    if (signal == brokenOutputSignal())
+        return QStringLiteral("a closed output");
+    const QString text = endSignalText(signal);
+    return text.isEmpty() ? QStringLiteral("Ctrl-C") : text;
 }
 
 bool pauseUnlessInterrupted(double seconds)

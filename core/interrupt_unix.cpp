@@ -1,4 +1,5 @@
 #include "core/interrupt.h"
+#include "core/interruptsignals.h"
 #include "core/interruptwake.h"
 
 #include "core/endsignalpipe.h"
@@ -20,27 +21,20 @@ void watchInterrupts()
     ::signal(SIGXFSZ, SIG_IGN);
 }
 
-void noteBrokenOutput()
+int brokenOutputSignal()
 {
-    noteEndSignal(SIGPIPE);
+    return SIGPIPE;
 }
 
-bool outputWentAway()
+QString endSignalText(int signal)
 {
-    return interruptSignal() == SIGPIPE;
-}
-
-QString interruptName()
-{
-    switch (interruptSignal()) {
+    switch (signal) {
     case SIGTERM:
         return QStringLiteral("SIGTERM");
     case SIGHUP:
         return QStringLiteral("SIGHUP");
-    case SIGPIPE:
-        return QStringLiteral("a closed output");
     default:
-        return QStringLiteral("Ctrl-C");
+        return {};
     }
 }
 

@@ -1,4 +1,5 @@
 #include "core/interrupt.h"
+#include "core/interruptsignals.h"
 #include "core/interruptwake.h"
 
 #include "core/endsignalevent.h"
@@ -27,27 +28,20 @@ void watchInterrupts()
     catchEndSignals();
 }
 
-void noteBrokenOutput()
+int brokenOutputSignal()
 {
-    noteEndSignal(kBrokenOutput);
+    return kBrokenOutput;
 }
 
-bool outputWentAway()
+QString endSignalText(int signal)
 {
-    return interruptSignal() == kBrokenOutput;
-}
-
-QString interruptName()
-{
-    switch (interruptSignal()) {
+    switch (signal) {
     case SIGTERM:
         return QStringLiteral("Ctrl-Break");
     case kHangUp:
         return QStringLiteral("the console's close");
-    case kBrokenOutput:
-        return QStringLiteral("a closed output");
     default:
-        return QStringLiteral("Ctrl-C");
+        return {};
     }
 }
 

@@ -4,6 +4,7 @@
 #include "core/interrupt.h"
 #include "core/porterror.h"
 #include "core/version.h"
+#include "core/wholefile.h"
 #include "ctl/commandline.h"
 #include "ctl/exitstatus.h"
 #include "ctl/logwiring.h"
@@ -163,7 +164,7 @@ int runKvtctl(const QStringList &arguments)
 
     // The two records take rows of their own kinds; in one file they would mix.
     if (!options.csvFile.isEmpty() && !options.logFile.isEmpty() &&
-        link::sameFile(options.csvFile, options.logFile)) {
+        core::sameFile(options.csvFile, options.logFile)) {
         ctl::writeErrLine(
             QStringLiteral("--log and --csv name the same file, %1; give each its own")
                 .arg(options.csvFile));
@@ -171,7 +172,7 @@ int runKvtctl(const QStringList &arguments)
     }
     for (const QString *other : {&options.csvFile, &options.logFile}) {
         if (!options.eventsFile.isEmpty() && options.eventsFile != u"-" && !other->isEmpty() &&
-            link::sameFile(options.eventsFile, *other)) {
+            core::sameFile(options.eventsFile, *other)) {
             ctl::writeErrLine(
                 QStringLiteral("--events and --%1 name the same file, %2; give each its own")
                     .arg(other == &options.csvFile ? QStringLiteral("csv") : QStringLiteral("log"),

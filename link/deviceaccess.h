@@ -20,8 +20,9 @@ QString permissionAdvice(const QString &device);
 
 // What a device that failed to open as a terminal is instead, for the message: empty when it
 // may well be a serial port that failed for another reason. A regular file, a directory, a
-// pipe or a socket never is; a character device is none when the terminal calls fail on it
-// (ENOTTY, which Qt reports as an unsupported operation: terminalCallsFailed), as on /dev/null.
+// pipe, a socket or a block device never is (ports/portdevice.h words them); a character device is
+// none when the terminal calls fail on it (ENOTTY, which Qt reports as an unsupported operation:
+// terminalCallsFailed), as on /dev/null.
 QString notATerminal(const QString &device, bool terminalCallsFailed);
 
 } // namespace kvt::link

@@ -1,6 +1,7 @@
 #include "link/deviceaccess.h"
 
 #include "core/loginname.h"
+#include "ports/portdevice.h"
 
 #include <QFile>
 
@@ -48,17 +49,9 @@ QString notATerminal(const QString &device, bool terminalCallsFailed)
     struct stat st {};
     if (::stat(QFile::encodeName(device).constData(), &st) != 0)
         return {};
-    if (S_ISREG(st.st_mode))
-        return QStringLiteral("a regular file");
-    if (S_ISDIR(st.st_mode))
-        return QStringLiteral("a directory");
-    if (S_ISFIFO(st.st_mode))
-        return QStringLiteral("a pipe");
-    if (S_ISSOCK(st.st_mode))
-        return QStringLiteral("a socket");
-    if (S_ISCHR(st.st_mode) && terminalCallsFailed)
-        return QStringLiteral("a device that is no terminal");
-    return {};
+    if (!S_ISCHR(st.st_mode))
+        return ports::fileKindText(st.st_mode);
+    return terminalCallsFailed ? QStringLiteral("a device that is no terminal") : QString();
 }
 
 } // namespace kvt::link

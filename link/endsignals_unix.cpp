@@ -1,14 +1,12 @@
 #include "link/endsignals.h"
 
 #include "core/endsignalpipe.h"
-#include "link/fatal.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include <algorithm>
 #include <csignal>
-#include <cstdlib>
 #include <poll.h>
 #include <unistd.h>
 
@@ -40,12 +38,6 @@ void endOnSignals()
 int endSignalFd()
 {
     return g_endsOnSignals ? core::endSignalPipe() : -1;
-}
-
-void endOnSignal()
-{
-    // Asked to end while a failure is shown, the program still ends as a failure.
-    endProgram(failing() ? EXIT_FAILURE : 0);
 }
 
 void sleepUnlessEnded(std::chrono::nanoseconds duration)

@@ -2,7 +2,6 @@
 
 #include "core/endsignalevent.h"
 #include "core/endsignalpipe.h"
-#include "link/fatal.h"
 
 #include <QCoreApplication>
 #include <QWinEventNotifier>
@@ -33,11 +32,6 @@ void endOnSignals()
 int endSignalFd()
 {
     return -1;
-}
-
-void endOnSignal()
-{
-    endProgram(0);
 }
 
 void sleepUnlessEnded(std::chrono::nanoseconds duration)

@@ -16,9 +16,6 @@ int openForAppend(const QString &path);
 // An exclusive lock on the whole file, between programs: waits for it. And its release.
 void lockFile(int fd);
 void unlockFile(int fd);
-// Whether two paths name one file (a link, "./", another spelling), for a file that exists or
-// not yet.
-bool sameFile(const QString &a, const QString &b);
 // Whether the descriptor is a regular file, and then its size.
 bool isRegularFile(int fd, qint64 &size);
 // The file's first line without its line end; empty when it has none or cannot be read.

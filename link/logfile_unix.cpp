@@ -1,13 +1,10 @@
 #include "link/logfile.h"
 
-#include "core/wholefile.h"
-
 #include <QFile>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -33,11 +30,6 @@ void lockFile(int fd)
 void unlockFile(int fd)
 {
     ::flock(fd, LOCK_UN);
-}
-
-bool sameFile(const QString &a, const QString &b)
-{
-    return core::sameFile(a, b);
 }
 
 bool isRegularFile(int fd, qint64 &size)
@@ -126,11 +118,6 @@ WriteResult writeAll(int fd, QByteArrayView bytes, QDeadlineTimer deadline, int 
         result.written += wrote;
     }
     return result;
-}
-
-QString errorText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 void syncData(int fd)

@@ -1,11 +1,8 @@
 #include "link/logfile.h"
 
-#include "core/wholefile.h"
-
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -32,11 +29,6 @@ void unlockFile(int fd)
 {
     OVERLAPPED whole{};
     ::UnlockFileEx(reinterpret_cast<HANDLE>(::_get_osfhandle(fd)), 0, MAXDWORD, MAXDWORD, &whole);
-}
-
-bool sameFile(const QString &a, const QString &b)
-{
-    return core::sameFile(a, b);
 }
 
 bool isRegularFile(int fd, qint64 &size)
@@ -84,11 +76,6 @@ WriteResult writeAll(int fd, QByteArrayView bytes, QDeadlineTimer deadline, int 
         result.written += wrote;
     }
     return result;
-}
-
-QString errorText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 void syncData(int fd)

@@ -51,6 +51,11 @@ struct PortList {
 // Only the file system and the process table are looked at; no port is opened.
 PortList listPorts(const QString &byIdDirectory = QStringLiteral("/dev/serial/by-id"));
 
+// The port number that a name of the form COM<n> stands for, as an alias's file name or a
+// Windows device name: "COM40" is 40; "COM040", "COM0", "COM+4", "COMx" and past 32767 none.
+// The prefix's case counts as `prefixCase` says (an alias is named "COM", Windows ignores case).
+std::optional<int> comNameNumber(const QString &name, Qt::CaseSensitivity prefixCase);
+
 // The list as a table with a header line, one port a line; a line saying so when there are
 // none; the notes after.
 QString portTable(const PortList &list);

@@ -32,18 +32,6 @@ QString canonical(const QString &path)
     return QFileInfo(path).canonicalFilePath();
 }
 
-// The number an alias file name stands for: "COM40" is 40; "COM040", "COM0" or "COMx" none.
-std::optional<int> aliasNumber(const QString &fileName)
-{
-    if (!fileName.startsWith(u"COM"))
-        return std::nullopt;
-    bool ok = false;
-    const int number = fileName.sliced(3).toInt(&ok);
-    if (!ok || number < 1 || number > 32767 || fileName != u"COM%1"_s.arg(number))
-        return std::nullopt;
-    return number;
-}
-
 // A built-in serial port that the kernel keeps a node for even where no UART answers: the serial
 // core reports its type as 0 (unknown), and an open fails.
 bool hasNoUart(const QString &device)
@@ -135,7 +123,7 @@ PortList listPorts(const QString &byIdDirectory)
     const QFileInfoList entries =
         QDir(directory).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
-        const std::optional<int> number = aliasNumber(entry.fileName());
+        const std::optional<int> number = comNameNumber(entry.fileName(), Qt::CaseSensitive);
         if (!number)
             continue;
         // Whatever the entry is, it stands for the number instead of the fixed rule: the list

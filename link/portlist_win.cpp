@@ -15,18 +15,6 @@ namespace {
 // names, which Windows's port name arbiter hands out.
 constexpr int kProbedPorts = 256;
 
-// The number a device name stands for: "COM5" is 5; "COM05", "COM0" or "COMx" none.
-std::optional<int> comNumber(const QString &name)
-{
-    if (!name.startsWith(u"COM", Qt::CaseInsensitive))
-        return std::nullopt;
-    bool ok = false;
-    const int number = name.sliced(3).toInt(&ok);
-    if (!ok || number < 1 || number > 32767 || name.sliced(3) != QString::number(number))
-        return std::nullopt;
-    return number;
-}
-
 // Every name of the system's device namespace (COM1, LPT1, C:, ...).
 QStringList dosDeviceNames()
 {
@@ -117,7 +105,7 @@ PortList listPorts(const QString &byIdDirectory)
     Q_UNUSED(byIdDirectory);
     QMap<int, ListedPort> found;
     const auto add = [&found](const QString &name, const QString &target) {
-        const std::optional<int> number = comNumber(name);
+        const std::optional<int> number = comNameNumber(name, Qt::CaseInsensitive);
         if (!number || found.contains(*number))
             return;
         ListedPort port;

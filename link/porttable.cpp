@@ -29,6 +29,17 @@ QString cell(const QString &text)
 
 } // namespace
 
+std::optional<int> comNameNumber(const QString &name, Qt::CaseSensitivity prefixCase)
+{
+    if (!name.startsWith(u"COM", prefixCase))
+        return std::nullopt;
+    bool ok = false;
+    const int number = name.sliced(3).toInt(&ok);
+    if (!ok || number < 1 || number > 32767 || name.sliced(3) != QString::number(number))
+        return std::nullopt;
+    return number;
+}
+
 QString ListedPort::foundText() const
 {
     if (found == Found::Alias)

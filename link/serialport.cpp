@@ -62,6 +62,31 @@ void SerialPort::requireOpen() const
     fail(core::PortError::Kind::Other, QStringLiteral("the port is not open."));
 }
 
+void SerialPort::failIo(const QString &what, int error)
+{
+    if (isLossError(error))
+        markLost();
+    if (m_lost)
+        throw *m_lost;
+    fail(core::PortError::Kind::Other, QStringLiteral("%1: %2.").arg(what, qt_error_string(error)));
+}
+
+void SerialPort::failSettings(const char *refused, const QString &detail) const
+{
+    fail(core::PortError::Kind::Other,
+         QStringLiteral("the device refused the line settings \"%1\" (%2): %3.")
+             .arg(m_settingsText, QLatin1String(refused), detail));
+}
+
+void SerialPort::markLost()
+{
+    if (isOpen())
+        releaseLostDevice();
+    m_lost.emplace(core::PortError::Kind::DeviceGone,
+                   QStringLiteral("%1: the device went away (unplugged, or its other end closed).")
+                       .arg(where()));
+}
+
 // "in use by socat, pid 4242" when the holder can be found.
 void SerialPort::failInUse()
 {

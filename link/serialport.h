@@ -76,7 +76,12 @@ private:
     [[noreturn]] void failOpen();
     [[noreturn]] void failInUse();
     [[noreturn]] void failIo(const QString &what, int error);
+    [[noreturn]] void failSettings(const char *refused, const QString &detail) const;
     void markLost();
+    // The platform's part (serialport_unix.cpp, serialport_win.cpp): whether an error of its
+    // I/O calls means that the device has gone, and letting go of an open device that has.
+    bool isLossError(int error) const;
+    void releaseLostDevice();
     [[noreturn]] void fail(core::PortError::Kind kind, const QString &what) const;
     QString where() const;
     // Every port there is, for closeAll() and dropRtsEverywhere().

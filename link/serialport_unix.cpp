@@ -122,9 +122,7 @@ void SerialPort::configure()
     const QString detail = m_native->port.errorString();
     m_native->port.clearError();
     m_native->port.close();
-    fail(core::PortError::Kind::Other,
-         QStringLiteral("the device refused the line settings \"%1\" (%2): %3.")
-             .arg(m_settingsText, QLatin1String(refused), detail));
+    failSettings(refused, detail);
 }
 
 void SerialPort::failOpen()
@@ -235,13 +233,9 @@ bool SerialPort::Native::waitWritable(const QDeadlineTimer &stalled)
     }
 }
 
-void SerialPort::failIo(const QString &what, int error)
+bool SerialPort::isLossError(int error) const
 {
-    if (m_native->deviceGone() || error == EIO || error == ENXIO || error == ENODEV)
-        markLost();
-    if (m_lost)
-        throw *m_lost;
-    fail(core::PortError::Kind::Other, QStringLiteral("%1: %2.").arg(what, qt_error_string(error)));
+    return m_native->deviceGone() || error == EIO || error == ENXIO || error == ENODEV;
 }
 
 // A tty whose device has gone (unplugged, or the master of a pseudo-terminal closed) is hung
@@ -293,19 +287,14 @@ QByteArray SerialPort::readAll()
     return bytes;
 }
 
-void SerialPort::markLost()
+void SerialPort::releaseLostDevice()
 {
-    if (m_native->port.isOpen()) {
-        // A device that is only half gone (an adapter whose line stays powered) must not be
-        // left driving an RS-485 bus.
-        if (m_hasModemLines)
-            m_native->port.setRequestToSend(false);
-        m_native->port.clearError();
-        m_native->port.close();
-    }
-    m_lost.emplace(core::PortError::Kind::DeviceGone,
-                   QStringLiteral("%1: the device went away (unplugged, or its other end closed).")
-                       .arg(where()));
+    // A device that is only half gone (an adapter whose line stays powered) must not be left
+    // driving an RS-485 bus.
+    if (m_hasModemLines)
+        m_native->port.setRequestToSend(false);
+    m_native->port.clearError();
+    m_native->port.close();
 }
 
 void SerialPort::Native::onError(QSerialPort::SerialPortError error)

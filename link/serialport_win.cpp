@@ -356,9 +356,7 @@ void SerialPort::configure()
     if (refused == nullptr)
         return;
     m_native->closeHandle();
-    fail(core::PortError::Kind::Other,
-         QStringLiteral("the device refused the line settings \"%1\" (%2): %3.")
-             .arg(m_settingsText, QLatin1String(refused), qt_error_string(int(error))));
+    failSettings(refused, qt_error_string(int(error)));
 }
 
 void SerialPort::failOpen()
@@ -432,13 +430,9 @@ void SerialPort::write(const QByteArray &bytes)
         m_log->record(LogRow::Direction::Sent, m_number, m_device, bytes, replyWaitDepth());
 }
 
-void SerialPort::failIo(const QString &what, int error)
+bool SerialPort::isLossError(int error) const
 {
-    if (isLoss(DWORD(error)))
-        markLost();
-    if (m_lost)
-        throw *m_lost;
-    fail(core::PortError::Kind::Other, QStringLiteral("%1: %2.").arg(what, qt_error_string(error)));
+    return isLoss(DWORD(error));
 }
 
 // What the pending read got counts as waiting. The read is not ended for a count: its end
@@ -490,17 +484,12 @@ QByteArray SerialPort::readAll()
     return bytes;
 }
 
-void SerialPort::markLost()
+void SerialPort::releaseLostDevice()
 {
-    if (isOpen()) {
-        // A device that is only half gone must not be left driving an RS-485 bus.
-        if (m_hasModemLines)
-            ::EscapeCommFunction(m_native->handle, CLRRTS);
-        m_native->closeHandle();
-    }
-    m_lost.emplace(core::PortError::Kind::DeviceGone,
-                   QStringLiteral("%1: the device went away (unplugged, or its other end closed).")
-                       .arg(where()));
+    // A device that is only half gone must not be left driving an RS-485 bus.
+    if (m_hasModemLines)
+        ::EscapeCommFunction(m_native->handle, CLRRTS);
+    m_native->closeHandle();
 }
 
 } // namespace kvt::link

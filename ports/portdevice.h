@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <sys/types.h>
+
 namespace kvt::ports {
 
 // Why the device at a canonical path can be no unit's port, or empty when it may be one: a
@@ -12,5 +14,10 @@ namespace kvt::ports {
 // multiplexer. Looks only at the file and at /sys; nothing is opened.
 // "a directory", "the controlling terminal (/dev/tty), the user's own terminal", ...
 QString notAPortReason(const QString &canonicalPath);
+
+// What a file that is no device is, by its mode (st_mode), in the words of every message that
+// names it: "a directory", "a regular file", "a pipe", "a socket", "a block device, a disk";
+// empty for a character device, whose caller knows what it is, and for a symlink itself.
+QString fileKindText(mode_t mode);
 
 } // namespace kvt::ports

@@ -54,18 +54,10 @@ QString notAPortReason(const QString &canonicalPath)
     struct stat st {};
     if (::stat(QFile::encodeName(canonicalPath).constData(), &st) != 0)
         return QStringLiteral("it cannot be looked at");
-    if (S_ISDIR(st.st_mode))
-        return QStringLiteral("a directory");
-    if (S_ISREG(st.st_mode))
-        return QStringLiteral("a regular file");
-    if (S_ISFIFO(st.st_mode))
-        return QStringLiteral("a pipe");
-    if (S_ISSOCK(st.st_mode))
-        return QStringLiteral("a socket");
-    if (S_ISBLK(st.st_mode))
-        return QStringLiteral("a block device, a disk");
-    if (!S_ISCHR(st.st_mode))
-        return QStringLiteral("no device");
+    if (!S_ISCHR(st.st_mode)) {
+        const QString kind = fileKindText(st.st_mode);
+        return kind.isEmpty() ? QStringLiteral("no device") : kind;
+    }
     const unsigned major = ::major(st.st_rdev);
     const unsigned minor = ::minor(st.st_rdev);
     if (major == kTtyAuxMajor && minor == 0)
@@ -81,6 +73,21 @@ QString notAPortReason(const QString &canonicalPath)
         return QStringLiteral("a device that is no terminal");
     if (const dev_t own = controllingTerminal(); own != 0 && own == st.st_rdev)
         return QStringLiteral("the terminal this program runs in");
+    return {};
+}
+
+QString fileKindText(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("a directory");
+    if (S_ISREG(mode))
+        return QStringLiteral("a regular file");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a pipe");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    if (S_ISBLK(mode))
+        return QStringLiteral("a block device, a disk");
     return {};
 }
 

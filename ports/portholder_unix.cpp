@@ -1,7 +1,5 @@
 #include "ports/portholder.h"
 
-#include "core/safetext.h"
-
 #include <QDir>
 #include <QFile>
 
@@ -118,13 +116,6 @@ std::optional<qint64> openedBy(const struct stat &device)
 }
 
 } // namespace
-
-QString PortHolder::text() const
-{
-    if (program.isEmpty())
-        return u"pid %1"_s.arg(pid);
-    return u"%1, pid %2"_s.arg(core::safeText(program)).arg(pid);
-}
 
 PortHolders PortHolders::read()
 {

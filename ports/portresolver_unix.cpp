@@ -30,7 +30,6 @@ QString shellWord(const QString &path)
     return u'\'' + quoted.replace(u'\'', QStringLiteral("'\\''")) + u'\'';
 }
 
-#ifdef Q_OS_UNIX
 // What an entry named COM<n> in the alias directory is, when it is not a symlink: empty for a
 // symlink or for no entry at all.
 QString notAnAlias(const QString &path)
@@ -38,13 +37,9 @@ QString notAnAlias(const QString &path)
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISLNK(st.st_mode))
         return {};
-    if (S_ISDIR(st.st_mode))
-        return QStringLiteral("a directory");
-    if (S_ISREG(st.st_mode))
-        return QStringLiteral("a regular file");
-    if (S_ISFIFO(st.st_mode))
-        return QStringLiteral("a pipe");
-    return QStringLiteral("a device or a socket");
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISSOCK(st.st_mode))
+        return QStringLiteral("a device or a socket");
+    return fileKindText(st.st_mode);
 }
 
 bool leadsRoundInALoop(const QString &path)
@@ -52,7 +47,6 @@ bool leadsRoundInALoop(const QString &path)
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) != 0 && errno == ELOOP;
 }
-#endif
 
 } // namespace
 

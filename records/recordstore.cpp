@@ -15,6 +15,9 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <functional>
+#include <initializer_list>
+#include <optional>
 
 namespace kvt::records {
 
@@ -409,6 +412,14 @@ struct BatchEnd {
     QString id;
 };
 
+// Binds the ids of a batch to a statement's first kBatch placeholders; a short batch repeats
+// its last id, which finds nothing more.
+void bindIds(QSqlQuery &query, const QStringList &ids)
+{
+    for (int i = 0; i < kBatch; ++i)
+        query.bindValue(i, ids.at(std::min<qsizetype>(i, ids.size() - 1)));
+}
+
 // Reads records of `table` that meet `clauses` in batches, oldest first: one statement for the
 // first batch and one for each next, after the last record of the one before (by started_at,
 // then id, the listing's order, which the index on started_at serves). Each batch's statement
@@ -416,9 +427,20 @@ struct BatchEnd {
 // more than a batch.
 class Batches {
 public:
-    Batches(const std::function<QSqlQuery(const QString &)> &prepare, const QString &select,
-            const QStringList &clauses, QVariantList values)
-        : m_values(std::move(values))
+    using Prepare = std::function<QSqlQuery(const QString &)>;
+    using Run = std::function<void(QSqlQuery &)>;
+
+    // What belongs to a batch's records: a statement of rows that begin with their record's id,
+    // its first kBatch placeholders for the batch's ids, and what a row gives its record.
+    template <typename Record> struct Children {
+        QSqlQuery &query;
+        std::function<void(Record &, const QSqlQuery &)> take;
+    };
+
+    Batches(const Prepare &prepare, Run run, const QString &select, const QStringList &clauses,
+            QVariantList values)
+        : m_run(std::move(run))
+        , m_values(std::move(values))
         , m_first(prepare(statement(select, clauses)))
         , m_next(
               prepare(statement(select, clauses + QStringList{
@@ -428,8 +450,48 @@ public:
     {
     }
 
+    // Hands each record, read by `fromRow` and given its children, to `sink` in order, until it
+    // returns false; a batch and its children are all that is held at a time.
+    template <typename Record>
+    void each(Record (*fromRow)(const QSqlQuery &),
+              std::initializer_list<Children<Record>> children,
+              const std::function<bool(const Record &)> &sink)
+    {
+        std::optional<BatchEnd> end;
+        for (;;) {
+            QSqlQuery &read = next(end);
+            QList<Record> batch;
+            QStringList ids;
+            QHash<QString, qsizetype> at;
+            while (read.next()) {
+                batch.append(fromRow(read));
+                const QString &id = batch.last().id;
+                ids << id;
+                at.insert(id, batch.size() - 1);
+                end = BatchEnd{read.value(1).toString(), id};
+            }
+            read.finish();
+            if (batch.isEmpty())
+                return;
+            for (const Children<Record> &child : children) {
+                bindIds(child.query, ids);
+                m_run(child.query);
+                while (child.query.next())
+                    child.take(batch[at.value(child.query.value(0).toString())], child.query);
+                child.query.finish();
+            }
+            for (const Record &record : std::as_const(batch)) {
+                if (!sink(record))
+                    return;
+            }
+            if (batch.size() < kBatch)
+                return;
+        }
+    }
+
+private:
     // The next batch's statement, run; `end` is where the one before ended, if there was one.
-    QSqlQuery &next(const std::optional<BatchEnd> &end, const std::function<void(QSqlQuery &)> &run)
+    QSqlQuery &next(const std::optional<BatchEnd> &end)
     {
         QSqlQuery &query = end ? m_next : m_first;
         int at = 0;
@@ -440,11 +502,10 @@ public:
             query.bindValue(at++, end->startedAt);
             query.bindValue(at++, end->id);
         }
-        run(query);
+        m_run(query);
         return query;
     }
 
-private:
     static QString statement(const QString &select, const QStringList &where)
     {
         QString sql = select;
@@ -453,6 +514,7 @@ private:
         return sql + QStringLiteral(" ORDER BY started_at, id LIMIT %1").arg(kBatch);
     }
 
+    Run m_run;
     QVariantList m_values;
     QSqlQuery m_first;
     QSqlQuery m_next;
@@ -497,14 +559,6 @@ ScanUnitRecord unitFromRow(const QSqlQuery &row)
     unit.replyMedianMs = row.value(8).toDouble();
     unit.replyMaxMs = row.value(9).toDouble();
     return unit;
-}
-
-// Binds the ids of a batch to a statement's first kBatch placeholders; a short batch repeats
-// its last id, which finds nothing more.
-void bindIds(QSqlQuery &query, const QStringList &ids)
-{
-    for (int i = 0; i < kBatch; ++i)
-        query.bindValue(i, ids.at(std::min<qsizetype>(i, ids.size() - 1)));
 }
 
 } // namespace
@@ -574,6 +628,7 @@ void RecordStore::eachTest(const TestFilter &filter, StepsRead stepsRead, const 
         values << text(outcomeName(*filter.outcome));
     }
     Batches batches([this](const QString &sql) { return prepared(sql); },
+                    [this](QSqlQuery &query) { run(query); },
                     QStringLiteral("SELECT %1 FROM test_records").arg(QLatin1String(kTestColumns)),
                     clauses, values);
     QSqlQuery steps = prepared(
@@ -582,37 +637,12 @@ void RecordStore::eachTest(const TestFilter &filter, StepsRead stepsRead, const 
             .arg(batchPlaceholders(), stepsRead == StepsRead::Failed
                                           ? QStringLiteral(" AND verdict = 'fail'")
                                           : QString()));
-    const auto runQuery = [this](QSqlQuery &query) {
-        run(query);
-    };
-    std::optional<BatchEnd> end;
-    for (;;) {
-        QSqlQuery &read = batches.next(end, runQuery);
-        QList<TestRecord> batch;
-        QStringList ids;
-        while (read.next()) {
-            batch.append(testFromRow(read));
-            ids << batch.last().id;
-            end = BatchEnd{read.value(1).toString(), batch.last().id};
-        }
-        read.finish();
-        if (batch.isEmpty())
-            return;
-        QHash<QString, qsizetype> at;
-        for (qsizetype i = 0; i < batch.size(); ++i)
-            at.insert(batch.at(i).id, i);
-        bindIds(steps, ids);
-        run(steps);
-        while (steps.next())
-            batch[at.value(steps.value(0).toString())].steps.append(stepFromRow(steps));
-        steps.finish();
-        for (const TestRecord &record : std::as_const(batch)) {
-            if (!sink(record))
-                return;
-        }
-        if (batch.size() < kBatch)
-            return;
-    }
+    batches.each<TestRecord>(testFromRow,
+                             {{steps,
+                               [](TestRecord &record, const QSqlQuery &row) {
+                                   record.steps.append(stepFromRow(row));
+                               }}},
+                             sink);
 }
 
 bool RecordStore::writeScan(const ScanRecord &record, const std::optional<Waiting> &waiting)
@@ -716,6 +746,7 @@ void RecordStore::eachScan(const QDateTime &since, const ScanSink &sink)
         values << text(storedTime(since));
     }
     Batches batches([this](const QString &sql) { return prepared(sql); },
+                    [this](QSqlQuery &query) { run(query); },
                     QStringLiteral("SELECT %1 FROM scan_records").arg(QLatin1String(kScanColumns)),
                     clauses, values);
     QSqlQuery units = prepared(QStringLiteral("SELECT record_id, %1 FROM scan_units WHERE "
@@ -724,43 +755,16 @@ void RecordStore::eachScan(const QDateTime &since, const ScanSink &sink)
     QSqlQuery reports =
         prepared(QStringLiteral("SELECT record_id FROM scan_reports WHERE record_id IN (%1)")
                      .arg(batchPlaceholders()));
-    const auto runQuery = [this](QSqlQuery &query) {
-        run(query);
-    };
-    std::optional<BatchEnd> end;
-    for (;;) {
-        QSqlQuery &read = batches.next(end, runQuery);
-        QList<ScanRecord> batch;
-        QStringList ids;
-        while (read.next()) {
-            const ScanRecord record = scanFromRow(read);
-            batch.append(record);
-            ids << record.id;
-            end = BatchEnd{read.value(1).toString(), record.id};
-        }
-        read.finish();
-        if (batch.isEmpty())
-            return;
-        QHash<QString, qsizetype> at;
-        for (qsizetype i = 0; i < batch.size(); ++i)
-            at.insert(batch.at(i).id, i);
-        bindIds(units, ids);
-        run(units);
-        while (units.next())
-            batch[at.value(units.value(0).toString())].units.append(unitFromRow(units));
-        units.finish();
-        bindIds(reports, ids);
-        run(reports);
-        while (reports.next())
-            batch[at.value(reports.value(0).toString())].hasReport = true;
-        reports.finish();
-        for (const ScanRecord &record : std::as_const(batch)) {
-            if (!sink(record))
-                return;
-        }
-        if (batch.size() < kBatch)
-            return;
-    }
+    batches.each<ScanRecord>(scanFromRow,
+                             {{units,
+                               [](ScanRecord &scan, const QSqlQuery &row) {
+                                   scan.units.append(unitFromRow(row));
+                               }},
+                              {reports,
+                               [](ScanRecord &scan, const QSqlQuery &) {
+                                   scan.hasReport = true;
+                               }}},
+                             sink);
 }
 
 void RecordStore::keepWaiting(const Waiting &waiting)

@@ -12,17 +12,27 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <unistd.h>
 
 namespace {
 
-void say(std::FILE *stream, const QString &text)
+// False, with errno set, when the stream did not take the line whole.
+bool say(std::FILE *stream, const QString &text)
 {
-    std::fprintf(stream, "%s\n", qUtf8Printable(kvt::core::safeLines(text)));
-    std::fflush(stream);
+    const QByteArray line = kvt::core::safeLines(text).toUtf8() + '\n';
+    return std::fwrite(line.constData(), 1, size_t(line.size()), stream) == size_t(line.size()) &&
+           std::fflush(stream) == 0;
+}
+
+// Standard error is where a failure is told: when it takes nothing, the status still says it.
+void complain(const QString &text)
+{
+    [[maybe_unused]] const bool told = say(stderr, text);
 }
 
 QString idsText(const QList<int> &ids)
@@ -83,13 +93,13 @@ int main(int argc, char *argv[])
     kvt::sim::describeOptions(parser);
     // An unknown option or a missing value is a mistake on the command line, as a bad value is.
     if (!parser.parse(QCoreApplication::arguments())) {
-        say(stderr, QStringLiteral("kvtsim: %1").arg(parser.errorText()));
+        complain(QStringLiteral("kvtsim: %1").arg(parser.errorText()));
         return kvt::core::kExitUsage;
     }
     parser.process(app); // --help, --help-all and --version end here
     const kvt::core::Parsed<kvt::sim::LineOptions> options = kvt::sim::readOptions(parser);
     if (!options.ok()) {
-        say(stderr, QStringLiteral("kvtsim: %1 (see --help)").arg(options.error));
+        complain(QStringLiteral("kvtsim: %1 (see --help)").arg(options.error));
         return kvt::core::kExitUsage;
     }
 
@@ -99,7 +109,7 @@ int main(int argc, char *argv[])
     try {
         line.emplace(options.value);
     } catch (const std::runtime_error &error) {
-        say(stderr, QStringLiteral("kvtsim: %1").arg(QString::fromUtf8(error.what())));
+        complain(QStringLiteral("kvtsim: %1").arg(QString::fromUtf8(error.what())));
         return kvt::core::kExitUnavailable;
     }
     // The trace waits for nobody: a reader that stops reading costs it lines, never an answer
@@ -120,10 +130,18 @@ int main(int argc, char *argv[])
     kvt::sim::Timeline timeline(*line, options.value);
     announceChanges(timeline, *line);
 
-    say(stdout, QStringLiteral("kvtsim: port %1 is %2 (alias %3), units %4")
-                    .arg(line->portNumber())
-                    .arg(line->device(), kvt::core::safeText(line->aliasPath()),
-                         idsText(options.value.units)));
+    // The start line is how a script learns the device and that the port is offered: a port
+    // offered without it would be waited for in vain.
+    if (!say(stdout, QStringLiteral("kvtsim: port %1 is %2 (alias %3), units %4")
+                         .arg(line->portNumber())
+                         .arg(line->device(), kvt::core::safeText(line->aliasPath()),
+                              idsText(options.value.units)))) {
+        const int error = errno;
+        line.reset();
+        complain(QStringLiteral("kvtsim: cannot write to standard output: %1")
+                     .arg(QString::fromLocal8Bit(std::strerror(error))));
+        return kvt::core::kExitUnavailable;
+    }
     const int status = app.exec();
     line.reset(); // the alias goes before we say we are done
     if (trace && trace->dropped() > 0)

@@ -19,6 +19,25 @@ QString traceLine(const QTime &time, Direction direction, const QByteArray &byte
            kvt::core::visibleBytes(bytes);
 }
 
+namespace {
+
+// The trace's lines that bytes end, a line begun before them included; not the notices of lines
+// dropped before, which were counted then.
+qint64 traceLinesIn(QByteArrayView bytes)
+{
+    qint64 lines = 0;
+    bool notice = false;
+    for (qsizetype at = 0; at < bytes.size(); ++at) {
+        if (at == 0 || bytes.at(at - 1) == '\n')
+            notice = bytes.sliced(at).startsWith("trace: ");
+        if (bytes.at(at) == '\n' && !notice)
+            ++lines;
+    }
+    return lines;
+}
+
+} // namespace
+
 // A descriptor to the same pipe, terminal or socket on which writes never wait. O_NONBLOCK
 // belongs to the open file, which the shell, a pager or the terminal's other programs share:
 // a pipe or a terminal is opened afresh through /proc for a file of our own, a socket takes
@@ -108,7 +127,7 @@ QString TraceOutput::droppedText(qint64 lines)
 void TraceOutput::writeLine(const QString &line)
 {
     const QByteArray bytes = line.toUtf8() + '\n';
-    if (queuedBytes() + bytes.size() > kMaxQueuedBytes) {
+    if (m_gone || queuedBytes() + bytes.size() > kMaxQueuedBytes) {
         ++m_dropped;
         ++m_droppedUnsaid;
         return;
@@ -129,6 +148,9 @@ void TraceOutput::flush()
             m_out->write(m_queue.constData() + m_written, m_queue.size() - m_written);
         if (n < 0) {
             // The reader has gone: nothing more will ever be read, nor kept.
+            m_gone = true;
+            m_dropped += traceLinesIn(QByteArrayView(m_queue).sliced(m_written));
+            m_droppedUnsaid = 0;
             m_queue.clear();
             m_written = 0;
             m_writable.reset();

@@ -20,8 +20,9 @@ QString traceLine(const QTime &time, Direction direction, const QByteArray &byte
 // Writes text to a descriptor without ever waiting for it: a pipe that nobody reads, a
 // terminal stopped with Ctrl-S. Lines are queued up to kMaxQueuedBytes and written as the
 // descriptor takes them; past that they are dropped and counted, and the count is written in
-// their place ("trace: 12 lines dropped") once there is room again. The descriptor's own
-// flags are left alone, since a shell or a pager may share it.
+// their place ("trace: 12 lines dropped") once there is room again. Once the reader has gone
+// (kvtsim --trace | head), what waited for it and every line after are dropped and counted
+// too. The descriptor's own flags are left alone, since a shell or a pager may share it.
 class TraceOutput : public QObject {
     Q_OBJECT
 public:
@@ -48,6 +49,7 @@ private:
     qsizetype m_written = 0;
     qint64 m_dropped = 0;
     qint64 m_droppedUnsaid = 0;
+    bool m_gone = false;
     std::unique_ptr<QSocketNotifier> m_writable;
 };
 

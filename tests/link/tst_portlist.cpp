@@ -58,6 +58,8 @@ private Q_SLOTS:
     void table();
     void brief_data();
     void brief();
+    void comNameNumber_data();
+    void comNameNumber();
 
 private:
     kvt::test::PrivateRuntimeDir m_runtime;
@@ -233,6 +235,36 @@ void PortListTest::brief()
     QFETCH(kvt::link::PortList, list);
     QFETCH(QString, brief);
     QCOMPARE(kvt::link::portsInBrief(list, u"kvt1"_s), brief);
+}
+
+void PortListTest::comNameNumber_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("caseSensitive");
+    QTest::addColumn<int>("number"); // 0 for none
+
+    QTest::newRow("alias") << u"COM40"_s << true << 40;
+    QTest::newRow("highest") << u"COM32767"_s << true << 32767;
+    QTest::newRow("past-highest") << u"COM32768"_s << true << 0;
+    QTest::newRow("zero") << u"COM0"_s << true << 0;
+    QTest::newRow("leading-zero") << u"COM040"_s << true << 0;
+    QTest::newRow("sign") << u"COM+4"_s << true << 0;
+    QTest::newRow("space") << u"COM 4"_s << true << 0;
+    QTest::newRow("no-number") << u"COMx"_s << true << 0;
+    QTest::newRow("prefix-only") << u"COM"_s << true << 0;
+    QTest::newRow("lower-case-alias") << u"com5"_s << true << 0;
+    QTest::newRow("lower-case-device") << u"com5"_s << false << 5;
+}
+
+void PortListTest::comNameNumber()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, caseSensitive);
+    QFETCH(int, number);
+
+    QCOMPARE(kvt::link::comNameNumber(name, caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive)
+                 .value_or(0),
+             number);
 }
 
 QTEST_GUILESS_MAIN(PortListTest)

@@ -120,6 +120,7 @@ private slots:
     void filters();
     void damagedRowReadsAsDamaged();
     void scanReadBack();
+    void scansListedInBatches();
     void outbox();
     void keptUntilSent();
     void unreachableServer();
@@ -432,6 +433,60 @@ void TestRecordStore::scanReadBack()
         QCOMPARE(g.replyMedianMs, w.replyMedianMs);
         QCOMPARE(g.replyMaxMs, w.replyMaxMs);
     }
+}
+
+// More scans than a batch holds, all started at one time, so that the batches meet scans ordered
+// by id alone: each listed once, in order, with its own units and whether it has a report.
+void TestRecordStore::scansListedInBatches()
+{
+    FRESH_DATABASE(database);
+    constexpr int kScans = 1201;
+    {
+        RecordStore store(database.url());
+        ScanRecord model;
+        model.id = QStringLiteral("model");
+        model.startedAt = model.endedAt = at(QStringLiteral("2026-12-25T08:00:00Z"));
+        model.units = {{1, 10, 10, 0, 0, 0, 60, 70, 80}, {2, 10, 9, 1, 0, 0, 61, 71, 81}};
+        model.reportData = QByteArrayLiteral("KVTW report");
+        QVERIFY(store.writeScan(model));
+    }
+    // Scan s<i> has i polls of unit 1 and unit 2's row, and a report when i is a multiple of 3.
+    const QString numbers = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + "
+                                           "1 FROM n WHERE i < %1) ")
+                                .arg(kScans - 1);
+    QVERIFY(database.execute(
+        numbers + QStringLiteral("INSERT INTO scan_records SELECT 's' || n.i, started_at, "
+                                 "ended_at, interrupted, station, operator, port, device, "
+                                 "program_version FROM n, scan_records WHERE id = 'model'")));
+    QVERIFY(database.execute(
+        numbers + QStringLiteral("INSERT INTO scan_units SELECT 's' || n.i, u.unit, CASE WHEN "
+                                 "u.unit = 1 THEN n.i ELSE u.polls END, u.answers, u.silences, "
+                                 "u.bad, u.stray, u.reply_min_ms, u.reply_median_ms, "
+                                 "u.reply_max_ms FROM n, scan_units u WHERE u.record_id = "
+                                 "'model'")));
+    QVERIFY(database.execute(
+        numbers + QStringLiteral("INSERT INTO scan_reports SELECT 's' || n.i, r.data FROM n, "
+                                 "scan_reports r WHERE r.record_id = 'model' AND n.i % 3 = 0")));
+
+    RecordStore store(database.url());
+    QStringList ids;
+    bool whole = true;
+    store.eachScan({}, [&](const ScanRecord &scan) {
+        const int i = scan.id.sliced(1).toInt();
+        const bool model = scan.id == u"model";
+        whole = whole && scan.units.size() == 2 && scan.units.at(0).unit == 1 &&
+                scan.units.at(1).unit == 2 && scan.units.at(0).polls == (model ? 10 : i) &&
+                scan.hasReport == (model || i % 3 == 0);
+        ids << scan.id;
+        return true;
+    });
+    QCOMPARE(ids.size(), kScans);
+    QVERIFY(whole);
+    QStringList sorted = ids;
+    sorted.sort();
+    QCOMPARE(ids, sorted);
+    sorted.removeDuplicates();
+    QCOMPARE(sorted.size(), kScans);
 }
 
 void TestRecordStore::outbox()

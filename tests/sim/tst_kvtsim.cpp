@@ -14,7 +14,9 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
@@ -56,8 +58,11 @@ private Q_SLOTS:
     void simulatorsStartedTogetherOneOffersThePort();
     void unreadTraceNeverStalls_data();
     void unreadTraceNeverStalls();
+    void traceAfterItsReaderIsCounted();
     void badOptionValueFails_data();
     void badOptionValueFails();
+    void unwritableStartLineFails_data();
+    void unwritableStartLineFails();
 
 private:
     // Starts kvtsim and waits for its start line, or for its end; kept until cleanup().
@@ -335,6 +340,49 @@ void KvtsimTest::unreadTraceNeverStalls()
     QVERIFY2(error.contains(dropped), qPrintable(error));
 }
 
+void KvtsimTest::traceAfterItsReaderIsCounted()
+{
+    // kvtsim --trace | head -1: the reader takes the start line and goes.
+    int out[2] = {-1, -1};
+    QVERIFY(::pipe2(out, O_CLOEXEC) == 0);
+    QProcess sim;
+    sim.setStandardInputFile(QProcess::nullDevice());
+    sim.setStandardOutputFile(QStringLiteral("/proc/self/fd/%1").arg(out[1]));
+    sim.start(QStringLiteral(KVTSIM_PATH),
+              {QStringLiteral("--port"), QString::number(kPort), QStringLiteral("--trace"),
+               QStringLiteral("--no-pacing")});
+    ::close(out[1]);
+    const auto ending = qScopeGuard([&] {
+        kvt::test::endProcess(sim);
+        if (out[0] >= 0)
+            ::close(out[0]);
+    });
+    QVERIFY(sim.waitForStarted());
+    QByteArray startLine;
+    char byte = 0;
+    while (!startLine.endsWith('\n') && ::read(out[0], &byte, 1) == 1)
+        startLine += byte;
+    QVERIFY2(startLine.startsWith("kvtsim: port "), startLine.constData());
+    ::close(out[0]);
+    out[0] = -1;
+
+    // Each exchange is two lines of trace: the frame heard and the answer.
+    kvt::link::SerialPort port;
+    kvt::link::OpenPortIfClosed(port, QString::number(kPort));
+    const QString frame = kvt::core::BuildFrame(kvt::core::returnCountBody(QStringLiteral("1")));
+    for (int i = 0; i < 3; ++i) {
+        kvt::link::SendFrame(port, frame);
+        QVERIFY(kvt::core::isCountReply(kvt::link::CollectReply(port, 1.0, 63)));
+    }
+    port.close();
+
+    ::kill(static_cast<pid_t>(sim.processId()), SIGTERM);
+    QVERIFY(sim.waitForFinished(5000));
+    QCOMPARE(sim.exitCode(), 0);
+    const QString error = QString::fromLocal8Bit(sim.readAllStandardError());
+    QVERIFY2(error.contains(QStringLiteral("kvtsim: trace: 6 lines dropped")), qPrintable(error));
+}
+
 void KvtsimTest::badOptionValueFails_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -369,6 +417,45 @@ void KvtsimTest::badOptionValueFails()
     const QString error = QString::fromLocal8Bit(sim.process().readAllStandardError());
     QVERIFY2(error.contains(expectedError), qPrintable(error));
     QVERIFY(!QFileInfo(aliasOf(2)).isSymLink());
+}
+
+void KvtsimTest::unwritableStartLineFails_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("expectedError");
+
+    QTest::newRow("full-disk") << QStringLiteral("/dev/full")
+                               << QString::fromLocal8Bit(std::strerror(ENOSPC));
+    QTest::newRow("reader-gone") << QStringLiteral("pipe")
+                                 << QString::fromLocal8Bit(std::strerror(EPIPE));
+}
+
+void KvtsimTest::unwritableStartLineFails()
+{
+    QFETCH(QString, output);
+    QFETCH(QString, expectedError);
+
+    int pipe[2] = {-1, -1};
+    QVERIFY(::pipe2(pipe, O_CLOEXEC) == 0);
+    ::close(pipe[0]); // nobody will ever read it
+    const auto closing = qScopeGuard([&] { ::close(pipe[1]); });
+    QProcess sim;
+    sim.setStandardInputFile(QProcess::nullDevice());
+    // A closed descriptor is left out: the simulator's first open would take its number.
+    const bool readerGone = output == u"pipe";
+    if (readerGone)
+        sim.setChildProcessModifier([writeEnd = pipe[1]] { ::dup2(writeEnd, STDOUT_FILENO); });
+    else
+        sim.setStandardOutputFile(output);
+    sim.start(QStringLiteral(KVTSIM_PATH), {QStringLiteral("--port"), QString::number(kPort)});
+    const auto ending = qScopeGuard([&] { kvt::test::endProcess(sim); });
+    QVERIFY2(sim.waitForFinished(10000), "kvtsim ran on with nowhere to say its port");
+    QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(sim.exitCode(), 1);
+    const QString error = QString::fromLocal8Bit(sim.readAllStandardError());
+    QCOMPARE(error.trimmed(),
+             QStringLiteral("kvtsim: cannot write to standard output: %1").arg(expectedError));
+    QVERIFY(!QFileInfo(aliasOf(kPort)).isSymLink());
 }
 
 QTEST_GUILESS_MAIN(KvtsimTest)
