@@ -2,10 +2,13 @@
 
 #include "core/parsed.h"
 #include "ctl/optiontable.h"
+#include "records/databaseurl.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace kvt::ctl {
 
@@ -26,8 +29,8 @@ struct Options : LineOptions {
     int rounds = 0;        // 0: no limit
     double forSeconds = 0; // 0: no limit
     QString csvFile;
-    QString dbText;      // scan --db: where the scan's summary is recorded
-    QString eventsFile;  // scan --events: "-" for standard output
+    std::optional<records::DatabaseUrl> db; // scan --db: where the scan's summary is recorded
+    QString eventsFile;                     // scan --events: "-" for standard output
     int silentAfter = 3; // polls in a row that make a unit silent, or bad, for --events
     double stallSeconds = 60;
     bool reconnect = true; // scan rides out a lost port; --no-reconnect ends the scan
@@ -39,9 +42,5 @@ struct Options : LineOptions {
 core::Parsed<Options> parseCommandLine(const QStringList &arguments);
 
 QString helpText();
-
-// Seconds above 0 from "90", "1.5s", "10m" or "2h"; the error follows the option's name
-// ("needs a duration such as ...").
-core::Parsed<double> parseDuration(const QString &text);
 
 } // namespace kvt::ctl

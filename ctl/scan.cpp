@@ -331,10 +331,10 @@ int Scan::run()
     }
     m_terminal = onTerminal();
     m_start = link::clock();
-    m_run.dbText = m_options.dbText;
+    m_run.db = m_options.db;
     m_run.startedAt = QDateTime::currentDateTimeUtc();
     m_run.port = m_options.port;
-    if (!m_options.dbText.isEmpty())
+    if (m_options.db)
         m_watched.emplace();
 
     // A port that never opens ends the scan at once, as it always has.
@@ -450,7 +450,7 @@ int Scan::finish()
     m_run.interrupted = stopped;
     if (m_watched)
         m_run.reportData = m_watched->finish();
-    const bool kept = m_options.dbText.isEmpty() || keepScanSummary(m_run, m_records);
+    const bool kept = !m_options.db || keepScanSummary(m_run, m_records);
 
     int status = core::kExitOk;
     if (m_failure)

@@ -78,11 +78,8 @@ QList<station::RunFile> runFiles(const station::StationOptions &options)
 {
     QList<station::RunFile> files{{QStringLiteral("the --log file"), options.logFile},
                                   {QStringLiteral("the plan"), options.planFile}};
-    if (!options.dbText.isEmpty()) {
-        const records::DatabaseUrl url = records::parseDatabaseUrl(options.dbText).value;
-        if (!url.remote())
-            files.append({QStringLiteral("the database"), url.path});
-    }
+    if (options.db && !options.db->remote())
+        files.append({QStringLiteral("the database"), options.db->path});
     // Where a test's record waits, or is read from without --db.
     files.append({QStringLiteral("the station's own database"), records::localDatabase().path});
     return files;

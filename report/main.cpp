@@ -25,7 +25,8 @@ int main(int argc, char *argv[])
     quiet.reset();
     QStringList arguments = QGuiApplication::arguments();
     arguments.removeFirst();
-    const kvt::report::ParsedReport parsed = kvt::report::parseReportCommand(arguments);
+    const kvt::core::Parsed<kvt::report::ReportOptions> parsed =
+        kvt::report::parseReportCommand(arguments);
     if (!parsed.ok()) {
         std::fputs(
             qUtf8Printable(QStringLiteral("kvtctl: ") + kvt::core::safeLines(parsed.error) + u'\n'),
@@ -33,5 +34,5 @@ int main(int argc, char *argv[])
         std::fputs("Try 'kvtctl report --help'.\n", stderr);
         return kvt::core::kExitUsage;
     }
-    return kvt::report::runReport(parsed.options);
+    return kvt::report::runReport(parsed.value);
 }

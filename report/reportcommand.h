@@ -1,9 +1,13 @@
 #pragma once
 
+#include "core/parsed.h"
+#include "records/databaseurl.h"
 #include "watch/scanstats.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace kvt::report {
 
@@ -11,20 +15,14 @@ struct ReportOptions {
     bool help = false;
     QString scanFile;
     QString recordId;
-    QString database;
+    std::optional<records::DatabaseUrl> database; // --db; none: the station's own file
     QString output;
     QString title;
     double stallSeconds = watch::kDefaultStallSeconds;
 };
 
-struct ParsedReport {
-    ReportOptions options;
-    QString error;
-    bool ok() const { return error.isEmpty(); }
-};
-
 // The arguments after "report".
-ParsedReport parseReportCommand(const QStringList &arguments);
+core::Parsed<ReportOptions> parseReportCommand(const QStringList &arguments);
 QString reportHelp();
 
 // Writes the report the options ask for; the exit status, after saying on stderr what failed.

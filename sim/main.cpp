@@ -8,7 +8,6 @@
 #include "sim/timeline.h"
 #include "sim/trace.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
 
@@ -89,25 +88,30 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("kvtsim"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(kvt::kVersion));
 
-    QCommandLineParser parser;
-    kvt::sim::describeOptions(parser);
-    // An unknown option or a missing value is a mistake on the command line, as a bad value is.
-    if (!parser.parse(QCoreApplication::arguments())) {
-        complain(QStringLiteral("kvtsim: %1").arg(parser.errorText()));
+    const kvt::core::Parsed<kvt::sim::Command> command =
+        kvt::sim::parseCommandLine(QCoreApplication::arguments().mid(1));
+    if (!command.ok()) {
+        complain(QStringLiteral("kvtsim: %1\nTry 'kvtsim --help'.").arg(command.error));
         return kvt::core::kExitUsage;
     }
-    parser.process(app); // --help, --help-all and --version end here
-    const kvt::core::Parsed<kvt::sim::LineOptions> options = kvt::sim::readOptions(parser);
-    if (!options.ok()) {
-        complain(QStringLiteral("kvtsim: %1 (see --help)").arg(options.error));
-        return kvt::core::kExitUsage;
+    switch (command.value.action) {
+    case kvt::sim::Command::Action::Help:
+        return say(stdout, kvt::sim::helpText().chopped(1)) ? kvt::core::kExitOk
+                                                            : kvt::core::kExitUnavailable;
+    case kvt::sim::Command::Action::Version:
+        return say(stdout, QStringLiteral("kvtsim ") + QLatin1String(kvt::kVersion))
+                   ? kvt::core::kExitOk
+                   : kvt::core::kExitUnavailable;
+    case kvt::sim::Command::Action::Run:
+        break;
     }
+    const kvt::sim::LineOptions &options = command.value.line;
 
     // Signals are caught before the alias exists, so that none can end us with it left behind.
     kvt::sim::ShutdownWatch shutdown;
     std::optional<kvt::sim::SimulatedLine> line;
     try {
-        line.emplace(options.value);
+        line.emplace(options);
     } catch (const std::runtime_error &error) {
         complain(QStringLiteral("kvtsim: %1").arg(QString::fromUtf8(error.what())));
         return kvt::core::kExitUnavailable;
@@ -115,7 +119,7 @@ int main(int argc, char *argv[])
     // The trace waits for nobody: a reader that stops reading costs it lines, never an answer
     // or the end.
     std::optional<kvt::sim::TraceOutput> trace;
-    if (parser.isSet(QStringLiteral("trace"))) {
+    if (command.value.trace) {
         std::fflush(stdout);
         trace.emplace(STDOUT_FILENO);
         traceTo(*line, &*trace);
@@ -127,7 +131,7 @@ int main(int argc, char *argv[])
             QCoreApplication::quit();
         });
 
-    kvt::sim::Timeline timeline(*line, options.value);
+    kvt::sim::Timeline timeline(*line, options);
     announceChanges(timeline, *line);
 
     // The start line is how a script learns the device and that the port is offered: a port
@@ -135,7 +139,7 @@ int main(int argc, char *argv[])
     if (!say(stdout, QStringLiteral("kvtsim: port %1 is %2 (alias %3), units %4")
                          .arg(line->portNumber())
                          .arg(line->device(), kvt::core::safeText(line->aliasPath()),
-                              idsText(options.value.units)))) {
+                              idsText(options.units)))) {
         const int error = errno;
         line.reset();
         complain(QStringLiteral("kvtsim: cannot write to standard output: %1")

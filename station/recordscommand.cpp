@@ -25,9 +25,7 @@ namespace {
 
 records::DatabaseUrl databaseOf(const StationOptions &options)
 {
-    if (options.dbText.isEmpty())
-        return records::localDatabase();
-    return records::parseDatabaseUrl(options.dbText).value;
+    return options.db.value_or(records::localDatabase());
 }
 
 // Runs the reading or sending on a thread of its own, so that an end signal ends the command
@@ -64,7 +62,7 @@ int runRecords(const StationOptions &options)
     // A file named that is not there is an error, and is not made; the station's own file not
     // made yet holds nothing.
     const bool made = records::mayHoldRecords(url);
-    if (!made && !options.dbText.isEmpty()) {
+    if (!made && options.db) {
         ctl::writeErrLine(
             QStringLiteral("cannot read the records in %1: no such file").arg(url.shown()));
         return core::kExitUnavailable;

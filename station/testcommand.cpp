@@ -133,10 +133,7 @@ int runTest(const StationOptions &options, link::ExchangeLog *log, const ctl::An
         ctl::writeErrLine(loaded.error);
         return core::kExitUsage;
     }
-    std::optional<records::DatabaseUrl> db;
-    if (!options.dbText.isEmpty()) {
-        db = records::parseDatabaseUrl(options.dbText).value;
-    }
+    const std::optional<records::DatabaseUrl> &db = options.db;
 
     TestRecord record;
     record.id = records::newRecordId();

@@ -387,7 +387,7 @@ void KvtsimTest::badOptionValueFails_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("expectedError");
-    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("status"); // as the manual page gives them: 2 a usage error
 
     QTest::newRow("port-not-a-number")
         << QStringList{QStringLiteral("--port"), QStringLiteral("two")} << QStringLiteral("--port")
@@ -397,9 +397,9 @@ void KvtsimTest::badOptionValueFails_data()
         << 2;
     // A mistake on the command line is 2 however it is made, as for kvtctl.
     QTest::newRow("unknown-option")
-        << QStringList{QStringLiteral("--fast")} << QStringLiteral("Unknown option 'fast'") << 2;
-    QTest::newRow("missing-value") << QStringList{QStringLiteral("--port")}
-                                   << QStringLiteral("Missing value after '--port'") << 2;
+        << QStringList{QStringLiteral("--fast")} << QStringLiteral("unknown option --fast") << 2;
+    QTest::newRow("value-missing")
+        << QStringList{QStringLiteral("--port")} << QStringLiteral("--port needs a value") << 2;
     QTest::newRow("stray-argument")
         << QStringList{QStringLiteral("2")} << QStringLiteral("unexpected argument") << 2;
 }
