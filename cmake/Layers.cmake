@@ -9,6 +9,8 @@
 # font/ and report/ draw with Qt Gui beside link/; kvtctl reaches report/ only by starting its
 # helper program, so ctl/ uses neither. watch/ (a scan's numbers) is on core alone, for kvtctl
 # and the report both.
+# station/ (a unit's test and its records) stands on the line commands of ctl/, and kvtctl/,
+# the program, on station/: it is the one place that starts both.
 set(KVT_LAYERS
     "core||Core"
     "ports|core|Core"
@@ -22,8 +24,8 @@ set(KVT_LAYERS
     "report|core font records watch|Core Gui Svg"
     "sim|core ports|Core"
     "ctl|link records watch|Core SerialPort Sql"
-    "station|ctl|Core SerialPort Sql"
-    "kvtctl|station|Core SerialPort Sql"
+    "station|ctl|Core"
+    "kvtctl|station|Core"
     "linescreen|station report window|Core Gui Widgets SerialPort")
 # The Qt modules the check knows; a folder includes none of them that its row leaves out.
 set(KVT_QT_MODULES Core Gui Widgets SerialPort Sql Svg Network Test)

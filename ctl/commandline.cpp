@@ -1,6 +1,7 @@
 #include "ctl/commandline.h"
 
 #include "core/boxnumbers.h"
+#include "core/optionvalues.h"
 #include "core/unitlist.h"
 #include "ctl/optiontable.h"
 #include "ctl/platformhelp.h"
@@ -8,7 +9,6 @@
 
 #include <QSet>
 
-#include <cmath>
 #include <optional>
 
 namespace kvt::ctl {
@@ -68,14 +68,14 @@ QString takeWatchOption(const QString &name, const QString &value, Options &opti
             return QStringLiteral("--events needs a file name, or - for standard output");
         options.eventsFile = value;
     } else if (name == u"silent-after") {
-        const std::optional<int> polls = readWhole(value, 1, 1000000, 7);
+        const std::optional<int> polls = core::readWhole(value, 1, 1000000, 7);
         if (!polls)
             return QStringLiteral("--silent-after needs a whole number of polls, 1 or more, not "
                                   "\"%1\"")
                 .arg(value);
         options.silentAfter = *polls;
     } else if (name == u"stall") {
-        const core::Parsed<double> duration = parseDuration(value);
+        const core::Parsed<double> duration = core::parseDuration(value);
         if (!duration.ok())
             return QStringLiteral("--stall ") + duration.error;
         options.stallSeconds = duration.value;
@@ -97,7 +97,7 @@ QString take(const QString &name, const QString &value, Options &options)
     } else if (name == u"all") {
         options.channelText = QStringLiteral("000");
     } else if (name == u"channel") {
-        const std::optional<int> channel = readWhole(value, 1, 8, 9);
+        const std::optional<int> channel = core::readWhole(value, 1, 8, 9);
         if (!channel)
             return QStringLiteral("--channel needs a channel from 1 to 8, not \"%1\"").arg(value);
         options.channelText = QStringLiteral("00%1").arg(*channel);
@@ -107,18 +107,18 @@ QString take(const QString &name, const QString &value, Options &options)
             return QStringLiteral("--units: %1").arg(units.error);
         options.units = units.value;
     } else if (name == u"interval") {
-        const std::optional<double> seconds = readDecimal(value);
+        const std::optional<double> seconds = core::readDecimal(value);
         if (!seconds || *seconds > 86400)
             return QStringLiteral("--interval needs seconds, 0 or more, not \"%1\"").arg(value);
         options.intervalSeconds = *seconds;
     } else if (name == u"rounds") {
-        const std::optional<int> rounds = readWhole(value, 1, 100000000, 9);
+        const std::optional<int> rounds = core::readWhole(value, 1, 100000000, 9);
         if (!rounds)
             return QStringLiteral("--rounds needs a whole number of 1 or more, not \"%1\"")
                 .arg(value);
         options.rounds = *rounds;
     } else if (name == u"for") {
-        const core::Parsed<double> duration = parseDuration(value);
+        const core::Parsed<double> duration = core::parseDuration(value);
         if (!duration.ok())
             return QStringLiteral("--for ") + duration.error;
         options.forSeconds = duration.value;
@@ -127,10 +127,10 @@ QString take(const QString &name, const QString &value, Options &options)
             return QStringLiteral("--csv needs a file name");
         options.csvFile = value;
     } else if (name == u"db") {
-        if (const core::Parsed<records::DatabaseUrl> url = records::parseDatabaseUrl(value);
-            !url.ok())
+        const core::Parsed<records::DatabaseUrl> url = records::parseDatabaseUrl(value);
+        if (!url.ok())
             return QStringLiteral("--db: ") + url.error;
-        options.dbText = value;
+        options.db = url.value;
     } else {
         return takeWatchOption(name, value, options);
     }
@@ -138,29 +138,6 @@ QString take(const QString &name, const QString &value, Options &options)
 }
 
 } // namespace
-
-core::Parsed<double> parseDuration(const QString &text)
-{
-    core::Parsed<double> parsed;
-    double scale = 1;
-    QString number = text;
-    if (text.endsWith(u's')) {
-        number.chop(1);
-    } else if (text.endsWith(u'm')) {
-        number.chop(1);
-        scale = 60;
-    } else if (text.endsWith(u'h')) {
-        number.chop(1);
-        scale = 3600;
-    }
-    const std::optional<double> value = number.isEmpty() ? std::nullopt : readDecimal(number);
-    if (value && *value > 0)
-        parsed.value = *value * scale;
-    else
-        parsed.error =
-            QStringLiteral("needs a duration such as 90, 30s, 10m or 2h, not \"%1\"").arg(text);
-    return parsed;
-}
 
 core::Parsed<Options> parseCommandLine(const QStringList &arguments)
 {
@@ -202,7 +179,7 @@ core::Parsed<Options> parseCommandLine(const QStringList &arguments)
                               .arg(word)
                         : QStringLiteral("unknown command \"%1\"").arg(word));
 
-    const core::Parsed<ReadOptions> read = readOptions(
+    const core::Parsed<core::ReadOptions> read = readOptions(
         arguments, 1, takesFlag(options.action), takes::kUnitAndScan, commandWord(options.action),
         [&](const QString &name, const QString &value) { return take(name, value, options); });
     if (!read.ok())
@@ -301,7 +278,8 @@ sent, carry four-digit counts with a comma after each and alarm flags 0 or 1
 
 Exit status:
   0    every exchange answered and decoded (for test: PASS)
-  1    port error (for records: the database cannot be used)
+  1    port error (for records: the database cannot be used; for report: the
+       records cannot be read, or its helper is missing)
   2    usage error
   3    a unit gave no answer (for test: it never answered)
   4    an answer was bad, or for calibrate and reset not the acknowledgement;

@@ -2,24 +2,15 @@
 
 #include "core/parsed.h"
 #include "ctl/optiontable.h"
+#include "records/databaseurl.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-namespace kvt::ctl {
+#include <optional>
 
-// Exit statuses, as --help and the manual page list them.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitPortError = 1;
-inline constexpr int kExitUsage = 2;
-inline constexpr int kExitSilent = 3;
-inline constexpr int kExitBadAnswer = 4;
-// An output (standard output, --csv, --json, --log) could not be opened or written.
-inline constexpr int kExitOutputError = 5;
-// scan: the port was lost during the watch (whether it came back or not).
-inline constexpr int kExitPortLost = 6;
-inline constexpr int kExitInterrupted = 130;
+namespace kvt::ctl {
 
 // kvtnet's hold between two polls of its auto scan.
 inline constexpr double kDefaultIntervalSeconds = 2.0;
@@ -38,8 +29,8 @@ struct Options : LineOptions {
     int rounds = 0;        // 0: no limit
     double forSeconds = 0; // 0: no limit
     QString csvFile;
-    QString dbText;      // scan --db: where the scan's summary is recorded
-    QString eventsFile;  // scan --events: "-" for standard output
+    std::optional<records::DatabaseUrl> db; // scan --db: where the scan's summary is recorded
+    QString eventsFile;                     // scan --events: "-" for standard output
     int silentAfter = 3; // polls in a row that make a unit silent, or bad, for --events
     double stallSeconds = 60;
     bool reconnect = true; // scan rides out a lost port; --no-reconnect ends the scan
@@ -51,9 +42,5 @@ struct Options : LineOptions {
 core::Parsed<Options> parseCommandLine(const QStringList &arguments);
 
 QString helpText();
-
-// Seconds above 0 from "90", "1.5s", "10m" or "2h"; the error follows the option's name
-// ("needs a duration such as ...").
-core::Parsed<double> parseDuration(const QString &text);
 
 } // namespace kvt::ctl

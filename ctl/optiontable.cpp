@@ -1,11 +1,9 @@
 #include "ctl/optiontable.h"
 
-#include "core/boxnumbers.h"
+#include "core/optionvalues.h"
 #include "core/unitlist.h"
 
 #include <QStringList>
-
-#include <cmath>
 
 namespace kvt::ctl {
 
@@ -60,23 +58,9 @@ constexpr OptionRow kOptions[] = {
 // Where a help text starts on its line.
 constexpr qsizetype kHelpColumn = 17;
 
-core::Parsed<qint16> readPortOption(const QString &value)
-{
-    // The port box takes any number, but one below 1 can never open a port: as for kvt1's
-    // --port, that is a usage error rather than a port error.
-    const core::Parsed<qint16> port = core::parsePortNumber(value);
-    if (!port.ok())
-        return {{}, QStringLiteral("--port needs a port number, not \"%1\"").arg(value)};
-    if (port.value < 1)
-        return {
-            {},
-            QStringLiteral("--port needs a port number from 1 to 32767, not \"%1\"").arg(value)};
-    return port;
-}
-
 core::Parsed<double> readTimeoutOption(const QString &value)
 {
-    const std::optional<double> seconds = readDecimal(value);
+    const std::optional<double> seconds = core::readDecimal(value);
     if (!seconds || *seconds <= 0 || *seconds > 60)
         return {
             {},
@@ -86,7 +70,7 @@ core::Parsed<double> readTimeoutOption(const QString &value)
 
 core::Parsed<QString> readUnitOption(const QString &value)
 {
-    const std::optional<int> unit = readWhole(value, 1, core::kMaxUnitId, 9);
+    const std::optional<int> unit = core::readWhole(value, 1, core::kMaxUnitId, 9);
     if (!unit)
         return {{},
                 QStringLiteral("--unit needs a unit I.D. from 1 to %1, not \"%2\"")
@@ -117,82 +101,25 @@ FoundOption findOption(const QString &name, unsigned command, unsigned parser)
     return found;
 }
 
-core::Parsed<ReadOptions>
+core::Parsed<core::ReadOptions>
 readOptions(const QStringList &arguments, qsizetype first, unsigned command, unsigned parser,
             const QString &commandWord,
             const std::function<QString(const QString &name, const QString &value)> &take)
 {
-    core::Parsed<ReadOptions> parsed;
-    const auto fail = [&](const QString &error) {
-        parsed.error = error;
-        return parsed;
-    };
-    for (qsizetype i = first; i < arguments.size(); ++i) {
-        const QString &argument = arguments.at(i);
-        if (argument == u"--help" || argument == u"-h") {
-            parsed.value.help = true;
-            return parsed;
-        }
-        if (!argument.startsWith(QStringLiteral("--")) || argument.size() == 2)
-            return fail(QStringLiteral("unexpected argument \"%1\"").arg(argument));
-        QString name = argument.mid(2);
-        QString value;
-        bool hasValue = false;
-        if (const qsizetype equals = name.indexOf(u'='); equals >= 0) {
-            value = name.mid(equals + 1);
-            name = name.left(equals);
-            hasValue = true;
-        }
+    core::OptionGrammar grammar;
+    grammar.shape = [&](const QString &name) {
         const FoundOption option = findOption(name, command, parser);
         if (option.row == nullptr)
-            return fail(option.elsewhere
-                            ? QStringLiteral("%1 does not take --%2").arg(commandWord, name)
-                            : QStringLiteral("unknown option --%1").arg(name));
-        if (parsed.value.given.contains(name))
-            return fail(QStringLiteral("--%1 is given twice").arg(name));
-        parsed.value.given.insert(name);
-        const bool takesValue = option.row->argument != nullptr;
-        if (takesValue && !hasValue) {
-            if (i + 1 >= arguments.size())
-                return fail(QStringLiteral("--%1 needs a value").arg(name));
-            value = arguments.at(++i);
-        } else if (!takesValue && hasValue) {
-            return fail(QStringLiteral("--%1 takes no value").arg(name));
-        }
-        if (const QString error = take(name, value); !error.isEmpty())
-            return fail(error);
-    }
-    return parsed;
-}
-
-std::optional<int> readWhole(const QString &text, int low, int high, qsizetype digits)
-{
-    if (text.isEmpty() || text.size() > digits)
-        return {};
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9')
-            return {};
-    }
-    const int value = text.toInt();
-    if (value < low || value > high)
-        return {};
-    return value;
-}
-
-// A number of digits and one point, or none: no sign, exponent, "inf" or "nan".
-std::optional<double> readDecimal(const QString &text)
-{
-    for (const QChar c : text) {
-        if (!c.isDigit() && c != u'.')
-            return {};
-        if (c.unicode() > 127)
-            return {};
-    }
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return {};
-    return value;
+            return core::OptionShape{
+                core::OptionShape::Kind::Unknown,
+                option.elsewhere ? QStringLiteral("%1 does not take --%2").arg(commandWord, name)
+                                 : QString()};
+        return core::OptionShape{option.row->argument != nullptr ? core::OptionShape::Kind::Valued
+                                                                 : core::OptionShape::Kind::Switch,
+                                 {}};
+    };
+    grammar.take = take;
+    return core::readOptions(arguments, first, grammar);
 }
 
 std::optional<QString> takeLineOption(const QString &name, const QString &value,
@@ -201,7 +128,7 @@ std::optional<QString> takeLineOption(const QString &name, const QString &value,
     if (name == u"rs485") {
         options.rs485 = true;
     } else if (name == u"port") {
-        const core::Parsed<qint16> port = readPortOption(value);
+        const core::Parsed<qint16> port = core::parsePortOption(value);
         if (!port.ok())
             return port.error;
         options.port = port.value;

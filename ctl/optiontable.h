@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/optionreader.h"
 #include "core/parsed.h"
 
 #include <QSet>
@@ -8,7 +9,6 @@
 
 #include <functional>
 #include <optional>
-
 #include <span>
 
 namespace kvt::ctl {
@@ -50,25 +50,13 @@ struct FoundOption {
 // `parser` (takes::kUnitAndScan or takes::kStation).
 FoundOption findOption(const QString &name, unsigned command, unsigned parser);
 
-struct ReadOptions {
-    bool help = false;   // --help or -h came before any error: the rest is not read
-    QSet<QString> given; // the names of the options given
-};
-
-// Reads arguments[first] on as the options of `command`: each known to the table for it,
-// given once, with a value where its row has one ("--name value" or "--name=value"); `take`
-// reads each option's value in turn and returns an error text for an unusable one.
-// `commandWord` names the command in "count does not take --units".
-core::Parsed<ReadOptions>
+// Reads arguments[first] on as the options of `command` with the one reader (core/optionreader.h):
+// each known to the table for it; `take` reads each option's value in turn and returns an error
+// text for an unusable one. `commandWord` names the command in "count does not take --units".
+core::Parsed<core::ReadOptions>
 readOptions(const QStringList &arguments, qsizetype first, unsigned command, unsigned parser,
             const QString &commandWord,
             const std::function<QString(const QString &name, const QString &value)> &take);
-
-// A whole number of up to `digits` digits from `low` to `high`, or none: no sign or space.
-std::optional<int> readWhole(const QString &text, int low, int high, qsizetype digits);
-
-// A number of digits and one point, or none: no sign, exponent, "inf" or "nan".
-std::optional<double> readDecimal(const QString &text);
 
 // The reply limits the windows use: kvt1 on RS-232, kvtnet on its RS-485 network.
 inline constexpr double kRs232TimeoutSeconds = 0.5;

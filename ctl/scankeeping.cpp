@@ -46,7 +46,6 @@ QByteArray ScanWatch::finish()
 
 bool keepScanSummary(const ScanRun &run, const QList<UnitRecord> &units)
 {
-    const std::optional<records::DatabaseUrl> db = records::parseDatabaseUrl(run.dbText).value;
     records::ScanRecord record;
     record.id = records::newRecordId();
     record.startedAt = run.startedAt;
@@ -75,7 +74,7 @@ bool keepScanSummary(const ScanRun &run, const QList<UnitRecord> &units)
         }
         record.units.append(kept);
     }
-    const records::Kept kept = records::keepScan(record, db, run.signalsSeen);
+    const records::Kept kept = records::keepScan(record, run.db, run.signalsSeen);
     if (!kept.stored) {
         writeErrLine(
             QStringLiteral("the scan's record %1 was not kept: %2").arg(record.id, kept.problem));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ctl/scanoutput.h"
+#include "records/databaseurl.h"
 #include "watch/scanreport.h"
 
 #include <QByteArray>
@@ -8,12 +9,14 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace kvt::ctl {
 
 // What scan --db keeps of a scan: its summary per unit, beside the test records, and what its
 // report is drawn from.
 struct ScanRun {
-    QString dbText;
+    std::optional<records::DatabaseUrl> db;
     QDateTime startedAt;
     int port = 0;
     QString device;

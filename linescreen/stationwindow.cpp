@@ -178,7 +178,8 @@ StationWindow::StationWindow(const StationSettings &settings, const StationPlan 
     m_resend.setInterval(kResendEvery);
     connect(&m_resend, &QTimer::timeout, this, &StationWindow::sendWaiting);
 
-    m_outbox.where = settings.line.dbText;
+    // Never the URL as given: it may hold a password.
+    m_outbox.where = settings.line.db ? settings.line.db->shown() : QString();
     showVerdict(idleView());
     showState();
     m_shiftLine->setText(QStringLiteral("This shift: ") + m_shift.text());

@@ -19,8 +19,7 @@ StationWorker::StationWorker(const StationSettings &settings, const StationPlan 
     , m_station(settings.line.station.isEmpty() ? QSysInfo::machineHostName()
                                                 : settings.line.station)
 {
-    if (!settings.line.dbText.isEmpty())
-        m_db = records::parseDatabaseUrl(settings.line.dbText).value;
+    m_db = settings.line.db;
     // Made on the window's thread, before the worker has a thread of its own: the drivers are
     // loaded here, as a driver a worker thread loaded first holds up the program's end on
     // Windows.

@@ -51,14 +51,14 @@ QString scanRecordTitle(const records::ScanRecord &record)
     return parts.join(QStringLiteral(", "));
 }
 
-LoadedRecord loadRecord(const QString &database, const QString &id)
+LoadedRecord loadRecord(const std::optional<records::DatabaseUrl> &database, const QString &id)
 {
     LoadedRecord loaded;
     try {
-        const records::DatabaseUrl url = records::databaseUrlOf(database);
+        const records::DatabaseUrl url = database.value_or(records::localDatabase());
         if (!records::mayHoldRecords(url)) {
             // A station that has kept nothing yet, or a file name mistyped: nothing is made.
-            if (database.isEmpty()) {
+            if (!database) {
                 loaded.error = QStringLiteral("no test or scan record %1: this station has kept "
                                               "none yet (%2)")
                                    .arg(id, url.shown());

@@ -1,5 +1,8 @@
 #include "report/reportcommand.h"
 
+#include "core/exitstatus.h"
+#include "core/optionreader.h"
+#include "core/optionvalues.h"
 #include "core/safetext.h"
 #include "core/wholefile.h"
 #include "records/databaseurl.h"
@@ -14,7 +17,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cmath>
 #include <cstdio>
 
 namespace kvt::report {
@@ -25,29 +27,6 @@ void err(const QString &line)
 {
     std::fputs(qUtf8Printable(QStringLiteral("kvtctl: ") + core::safeLines(line) + u'\n'), stderr);
     std::fflush(stderr);
-}
-
-// Seconds from "90", "30s", "10m" or "2h"; negative for a text that is none.
-double seconds(const QString &text)
-{
-    QString number = text;
-    double scale = 1;
-    if (text.endsWith(u's')) {
-        number.chop(1);
-    } else if (text.endsWith(u'm')) {
-        number.chop(1);
-        scale = 60;
-    } else if (text.endsWith(u'h')) {
-        number.chop(1);
-        scale = 3600;
-    }
-    for (const QChar c : number) {
-        if ((c < u'0' || c > u'9') && c != u'.')
-            return -1;
-    }
-    bool ok = false;
-    const double value = number.toDouble(&ok);
-    return ok && std::isfinite(value) ? value * scale : -1;
 }
 
 QString htmlPage(const QString &title, const QString &svg, const QStringList &summary)
@@ -83,10 +62,10 @@ int drawScan(const watch::ScanReport &report, const QString &output)
           std::pair{summaryFileFor(output), (summary.join(u'\n') + u'\n').toUtf8()}}) {
         if (const QString problem = writeFile(file, bytes); !problem.isEmpty()) {
             err(problem);
-            return kReportOutputError;
+            return core::kExitOutputError;
         }
     }
-    return kReportOk;
+    return core::kExitOk;
 }
 
 int scanReport(const ReportOptions &options)
@@ -94,18 +73,18 @@ int scanReport(const ReportOptions &options)
     QFile input(options.scanFile);
     if (!input.open(QIODevice::ReadOnly)) {
         err(QStringLiteral("cannot read %1: %2").arg(options.scanFile, input.errorString()));
-        return kReportUsage;
+        return core::kExitUsage;
     }
     watch::ScanReport report(options.stallSeconds);
     report.title = options.title.isEmpty() ? QFileInfo(options.scanFile).fileName() : options.title;
     QString error;
     if (!watch::readScan(input, report, &error)) {
         err(QStringLiteral("%1: %2").arg(options.scanFile, error));
-        return kReportUsage;
+        return core::kExitUsage;
     }
     if (input.error() != QFileDevice::NoError) {
         err(QStringLiteral("cannot read %1: %2").arg(options.scanFile, input.errorString()));
-        return kReportUsage;
+        return core::kExitUsage;
     }
     return drawScan(report, options.output);
 }
@@ -121,9 +100,9 @@ int certificateReport(const Certificate &certificate, const QString &output)
                         [&](QPainter &painter) { paintCertificate(painter, certificate); });
     if (const QString problem = writeFile(output, bytes); !problem.isEmpty()) {
         err(problem);
-        return kReportOutputError;
+        return core::kExitOutputError;
     }
-    return kReportOk;
+    return core::kExitOk;
 }
 
 // A test record's certificate, or a kept scan's page: which one, the record says.
@@ -136,12 +115,12 @@ int recordReport(const ReportOptions &options)
         if (format != PageFormat::Pdf && format != PageFormat::Html) {
             err(QStringLiteral("%1 is a test record: a certificate is written as .pdf or .html")
                     .arg(options.recordId));
-            return kReportUsage;
+            return core::kExitUsage;
         }
         if (!options.title.isEmpty()) {
             err(QStringLiteral("%1 is a test record: --title goes with a scan's page")
                     .arg(options.recordId));
-            return kReportUsage;
+            return core::kExitUsage;
         }
         return certificateReport(*loaded.certificate, options.output);
     }
@@ -152,12 +131,12 @@ int recordReport(const ReportOptions &options)
     case LoadedRecord::Kind::Missing:
     case LoadedRecord::Kind::Unreadable:
         err(loaded.error);
-        return kReportUsage;
+        return core::kExitUsage;
     case LoadedRecord::Kind::Failed:
         err(loaded.error);
-        return kReportDatabaseError;
+        return core::kExitUnavailable;
     }
-    return kReportDatabaseError;
+    return core::kExitUnavailable;
 }
 
 } // namespace
@@ -171,77 +150,78 @@ QString summaryFileFor(const QString &output)
                : info.path() + u'/' + base + QStringLiteral(".txt");
 }
 
-ParsedReport parseReportCommand(const QStringList &arguments)
+namespace {
+
+// The report's options, for the one reader of options.
+QString takeReportOption(const QString &name, const QString &value, ReportOptions &options)
 {
-    ParsedReport parsed;
-    ReportOptions &options = parsed.options;
+    if (name == u"output") {
+        const std::optional<PageFormat> format = pageFormat(value);
+        if (!format)
+            return QStringLiteral("-o needs a file ending in %1, not \"%2\"")
+                .arg(pageSuffixes(), value);
+        if (*format == PageFormat::Svg && !writesSvg())
+            return QStringLiteral("-o needs a file ending in %1, not \"%2\": this build draws "
+                                  "no SVG")
+                .arg(pageSuffixes(), value);
+        options.output = value;
+    } else if (name == u"record") {
+        if (value.isEmpty())
+            return QStringLiteral("--record needs a record id");
+        options.recordId = value;
+    } else if (name == u"db") {
+        const core::Parsed<records::DatabaseUrl> url = records::parseDatabaseUrl(value);
+        if (!url.ok())
+            return QStringLiteral("--db: ") + url.error;
+        options.database = url.value;
+    } else if (name == u"stall") {
+        const core::Parsed<double> duration = core::parseDuration(value);
+        if (!duration.ok())
+            return QStringLiteral("--stall ") + duration.error;
+        options.stallSeconds = duration.value;
+    } else if (name == u"title") {
+        options.title = value;
+    }
+    return {};
+}
+
+} // namespace
+
+core::Parsed<ReportOptions> parseReportCommand(const QStringList &arguments)
+{
+    core::Parsed<ReportOptions> parsed;
+    ReportOptions &options = parsed.value;
     const auto fail = [&](const QString &error) {
         parsed.error = error;
         return parsed;
     };
-    QStringList given;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &argument = arguments.at(i);
-        if (argument == u"--help" || argument == u"-h") {
-            options.help = true;
-            return parsed;
-        }
-        if (!argument.startsWith(u'-') || argument == u"-") {
-            if (!options.scanFile.isEmpty())
-                return fail(
-                    QStringLiteral("report takes one scan record, not also \"%1\"").arg(argument));
-            options.scanFile = argument;
-            continue;
-        }
-        QString name = argument;
-        QString value;
-        bool hasValue = false;
-        if (const qsizetype equals = name.indexOf(u'='); equals >= 0) {
-            value = name.mid(equals + 1);
-            name = name.left(equals);
-            hasValue = true;
-        }
-        if (name == u"-o")
-            name = QStringLiteral("--output");
-        static const QStringList known{QStringLiteral("--output"), QStringLiteral("--record"),
-                                       QStringLiteral("--db"), QStringLiteral("--stall"),
-                                       QStringLiteral("--title")};
-        if (!known.contains(name))
-            return fail(QStringLiteral("report does not take %1").arg(name));
-        if (given.contains(name))
-            return fail(QStringLiteral("%1 is given twice").arg(name));
-        given << name;
-        if (!hasValue) {
-            if (i + 1 >= arguments.size())
-                return fail(QStringLiteral("%1 needs a value").arg(name));
-            value = arguments.at(++i);
-        }
-        if (name == u"--output") {
-            const std::optional<PageFormat> format = pageFormat(value);
-            if (!format)
-                return fail(QStringLiteral("-o needs a file ending in %1, not \"%2\"")
-                                .arg(pageSuffixes(), value));
-            if (*format == PageFormat::Svg && !writesSvg())
-                return fail(QStringLiteral("-o needs a file ending in %1, not \"%2\": this "
-                                           "build draws no SVG")
-                                .arg(pageSuffixes(), value));
-            options.output = value;
-        } else if (name == u"--record") {
-            if (value.isEmpty())
-                return fail(QStringLiteral("--record needs a record id"));
-            options.recordId = value;
-        } else if (name == u"--db") {
-            options.database = value;
-        } else if (name == u"--stall") {
-            options.stallSeconds = seconds(value);
-            if (!(options.stallSeconds > 0))
-                return fail(QStringLiteral("--stall needs a duration such as 90, 30s, 10m or 2h, "
-                                           "not \"%1\"")
-                                .arg(value));
-        } else if (name == u"--title") {
-            options.title = value;
-        }
+    core::OptionGrammar grammar;
+    grammar.shape = [](const QString &name) {
+        static const QStringList known{QStringLiteral("output"), QStringLiteral("record"),
+                                       QStringLiteral("db"), QStringLiteral("stall"),
+                                       QStringLiteral("title")};
+        return core::OptionShape{known.contains(name) ? core::OptionShape::Kind::Valued
+                                                      : core::OptionShape::Kind::Unknown,
+                                 {}};
+    };
+    grammar.take = [&](const QString &name, const QString &value) {
+        return takeReportOption(name, value, options);
+    };
+    grammar.operand = [&](const QString &argument) {
+        if (!options.scanFile.isEmpty())
+            return QStringLiteral("report takes one scan record, not also \"%1\"").arg(argument);
+        options.scanFile = argument;
+        return QString();
+    };
+    grammar.shortNames = {{QStringLiteral("o"), QStringLiteral("output")}};
+    const core::Parsed<core::ReadOptions> read = readOptions(arguments, 0, grammar);
+    if (!read.ok())
+        return fail(read.error);
+    if (read.value.help) {
+        options.help = true;
+        return parsed;
     }
+    const QSet<QString> &given = read.value.given;
     const bool scan = !options.scanFile.isEmpty();
     const bool record = !options.recordId.isEmpty();
     if (scan == record)
@@ -250,10 +230,10 @@ ParsedReport parseReportCommand(const QStringList &arguments)
                                           "--record ID"));
     if (options.output.isEmpty())
         return fail(QStringLiteral("report needs -o FILE (%1)").arg(pageSuffixes()));
-    if (scan && (given.contains(QStringLiteral("--db"))))
+    if (scan && given.contains(QStringLiteral("db")))
         return fail(QStringLiteral("--db goes with --record"));
     // A kept scan's stalls were judged as it ran, over the limit it was kept with.
-    if (record && given.contains(QStringLiteral("--stall")))
+    if (record && given.contains(QStringLiteral("stall")))
         return fail(QStringLiteral("--stall goes with a scan's CSV: a scan record's stalls were "
                                    "judged when it was kept (over %1 s)")
                         .arg(watch::kDefaultStallSeconds));
@@ -261,11 +241,8 @@ ParsedReport parseReportCommand(const QStringList &arguments)
     QString input = options.scanFile;
     QString inputName = QStringLiteral("the scan record");
     if (record) {
-        const core::Parsed<records::DatabaseUrl> url =
-            options.database.isEmpty()
-                ? core::Parsed<records::DatabaseUrl>{records::localDatabase(), QString()}
-                : records::parseDatabaseUrl(options.database);
-        input = url.ok() && !url.value.remote() ? url.value.path : QString();
+        const records::DatabaseUrl url = options.database.value_or(records::localDatabase());
+        input = url.remote() ? QString() : url.path;
         inputName = QStringLiteral("the database");
     }
     for (const auto &[what, file] :
@@ -301,9 +278,10 @@ page and summary as the scan's CSV, its stalls judged over 60 s.
   --title TEXT       The page's title (default: the CSV's name, or the
                      scan record's id, station, port and start).
 
-Exit status: 0 written; 1 the records cannot be read; 2 usage error, a file
-that cannot be read or is no scan's CSV, no such record, a scan record kept
-without its report (by an older kvtctl); 5 an output that cannot be written.
+Exit status: 0 written; 1 the records cannot be read; 2 usage error (a --db
+that names no database too), a file that cannot be read or is no scan's CSV,
+no such record, a scan record kept without its report (by an older kvtctl);
+5 an output that cannot be written.
 )help")
         .arg(pageSuffixes());
 }
@@ -313,9 +291,9 @@ int runReport(const ReportOptions &options)
     if (options.help) {
         if (std::fputs(qUtf8Printable(reportHelp()), stdout) < 0 || std::fflush(stdout) != 0) {
             err(QStringLiteral("cannot write the help to standard output"));
-            return kReportOutputError;
+            return core::kExitOutputError;
         }
-        return kReportOk;
+        return core::kExitOk;
     }
     return options.scanFile.isEmpty() ? recordReport(options) : scanReport(options);
 }

@@ -1,36 +1,28 @@
 #pragma once
 
+#include "core/parsed.h"
+#include "records/databaseurl.h"
 #include "watch/scanstats.h"
 
 #include <QString>
 #include <QStringList>
 
-namespace kvt::report {
+#include <optional>
 
-// Exit statuses of `kvtctl report`, as its --help lists them.
-inline constexpr int kReportOk = 0;
-inline constexpr int kReportDatabaseError = 1; // the test records cannot be read
-inline constexpr int kReportUsage = 2;         // also an input that is missing or no record
-inline constexpr int kReportOutputError = 5;   // kvtctl's status for an output not written
+namespace kvt::report {
 
 struct ReportOptions {
     bool help = false;
     QString scanFile;
     QString recordId;
-    QString database;
+    std::optional<records::DatabaseUrl> database; // --db; none: the station's own file
     QString output;
     QString title;
     double stallSeconds = watch::kDefaultStallSeconds;
 };
 
-struct ParsedReport {
-    ReportOptions options;
-    QString error;
-    bool ok() const { return error.isEmpty(); }
-};
-
 // The arguments after "report".
-ParsedReport parseReportCommand(const QStringList &arguments);
+core::Parsed<ReportOptions> parseReportCommand(const QStringList &arguments);
 QString reportHelp();
 
 // Writes the report the options ask for; the exit status, after saying on stderr what failed.

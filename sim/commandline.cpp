@@ -1,6 +1,9 @@
 #include "sim/commandline.h"
 
-#include <QCommandLineParser>
+#include "core/optionreader.h"
+#include "core/optionvalues.h"
+
+#include <QMap>
 
 #include <algorithm>
 #include <tuple>
@@ -9,7 +12,6 @@ namespace kvt::sim {
 
 namespace {
 
-constexpr int kMaxPort = 32767; // the programs hold the port number in 16 bits
 constexpr int kMaxMilliseconds = 60000;
 
 const char *const kDescription =
@@ -96,24 +98,39 @@ const Option kOptions[] = {
      nullptr},
 };
 
+// The options given, by name, with their values ("" for a switch).
+using Given = QMap<QString, QString>;
+
+// Where kvtsim's numbers are longer than any it takes, they are out of range all the same.
+constexpr qsizetype kMaxDigits = 9;
+
 core::Parsed<int> parseInt(const QString &text, int low, int high, const QString &what)
 {
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    if (!ok || value < low || value > high)
+    const std::optional<int> value = core::readWhole(text, low, high, kMaxDigits);
+    if (!value)
         return {0, QStringLiteral("%1 must be a whole number from %2 to %3, not \"%4\"")
                        .arg(what)
                        .arg(low)
                        .arg(high)
                        .arg(text)};
-    return {value, {}};
+    return {*value, {}};
 }
 
-core::Parsed<std::chrono::milliseconds> parseMs(const QCommandLineParser &parser, const char *name)
+// An option's value as given, or its default.
+QString valueOf(const Given &given, const char *name)
+{
+    for (const Option &option : kOptions) {
+        if (qstrcmp(option.name, name) == 0)
+            return given.value(QLatin1String(name), QLatin1String(option.defaultValue));
+    }
+    return given.value(QLatin1String(name));
+}
+
+core::Parsed<std::chrono::milliseconds> parseMs(const Given &given, const char *name)
 {
     const QString option = QLatin1String(name);
     const core::Parsed<int> ms =
-        parseInt(parser.value(option), 0, kMaxMilliseconds, QStringLiteral("--") + option);
+        parseInt(valueOf(given, name), 0, kMaxMilliseconds, QStringLiteral("--") + option);
     return {std::chrono::milliseconds(ms.value), ms.error};
 }
 
@@ -122,14 +139,14 @@ QString notOnLine(int id)
     return QStringLiteral("unit %1 is not among the --units").arg(id);
 }
 
-// Seconds from the start, such as "3" or "2.5", to the millisecond and up to a day.
+// Seconds from the start, such as "3" or "2.5", to the millisecond and up to a day; a list's
+// item may have spaces around it.
 std::optional<std::chrono::milliseconds> parseSeconds(const QString &text)
 {
-    bool ok = false;
-    const double seconds = text.trimmed().toDouble(&ok);
-    if (!ok || !(seconds >= 0 && seconds <= 86400))
+    const std::optional<double> seconds = core::readDecimal(text.trimmed());
+    if (!seconds || *seconds > 86400)
         return std::nullopt;
-    return std::chrono::milliseconds(qint64(seconds * 1000.0 + 0.5));
+    return std::chrono::milliseconds(qint64(*seconds * 1000.0 + 0.5));
 }
 
 } // namespace
@@ -173,12 +190,13 @@ core::Parsed<QList<TimedChange>> parseTimedChanges(const QString &text, bool wit
             return {{}, QStringLiteral("\"%1\" is no change; write %2").arg(part.trimmed(), form)};
         TimedChange change;
         const core::Parsed<int> unit =
-            parseInt(fields[0], 1, core::kMaxUnitId, "the unit of a change");
+            parseInt(fields[0].trimmed(), 1, core::kMaxUnitId, "the unit of a change");
         if (!unit.ok())
             return {{}, unit.error};
         change.unit = unit.value;
         if (withChannel) {
-            const core::Parsed<int> channel = parseInt(fields[1], 1, 8, "the channel of a change");
+            const core::Parsed<int> channel =
+                parseInt(fields[1].trimmed(), 1, 8, "the channel of a change");
             if (!channel.ok())
                 return {{}, channel.error};
             change.channel = channel.value;
@@ -211,8 +229,9 @@ core::Parsed<QList<AlarmFlag>> parseAlarmList(const QString &text)
                     QStringLiteral("\"%1\" is no alarm; write unit:channel, such as 1:3")
                         .arg(part.trimmed())};
         const core::Parsed<int> unit =
-            parseInt(fields[0], 1, core::kMaxUnitId, "the unit of an alarm");
-        const core::Parsed<int> channel = parseInt(fields[1], 1, 8, "the channel of an alarm");
+            parseInt(fields[0].trimmed(), 1, core::kMaxUnitId, "the unit of an alarm");
+        const core::Parsed<int> channel =
+            parseInt(fields[1].trimmed(), 1, 8, "the channel of an alarm");
         if (!unit.ok() || !channel.ok())
             return {{}, unit.ok() ? channel.error : unit.error};
         flags.append(AlarmFlag{unit.value, channel.value});
@@ -220,47 +239,26 @@ core::Parsed<QList<AlarmFlag>> parseAlarmList(const QString &text)
     return {flags, {}};
 }
 
-void describeOptions(QCommandLineParser &parser)
-{
-    parser.setApplicationDescription(QString::fromLatin1(kDescription));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    for (const Option &option : kOptions) {
-        QCommandLineOption declared(QString::fromLatin1(option.name),
-                                    QString::fromLatin1(option.help));
-        if (option.valueName != nullptr) {
-            declared.setValueName(QString::fromLatin1(option.valueName));
-            if (option.defaultValue != nullptr && *option.defaultValue != '\0')
-                declared.setDefaultValue(QString::fromLatin1(option.defaultValue));
-        }
-        parser.addOption(declared);
-    }
-}
+namespace {
 
-core::Parsed<LineOptions> readOptions(const QCommandLineParser &parser)
+// The line the options describe, each value checked in turn: the first bad one is the error.
+core::Parsed<LineOptions> lineOptions(const Given &given)
 {
     auto fail = [](const QString &error) {
         return core::Parsed<LineOptions>{{}, error};
     };
-    if (!parser.positionalArguments().isEmpty())
-        return fail(QStringLiteral("unexpected argument \"%1\"")
-                        .arg(parser.positionalArguments().constFirst()));
-
     LineOptions options;
-    const core::Parsed<int> port =
-        parseInt(parser.value(QStringLiteral("port")), 1, kMaxPort, "--port");
+    const core::Parsed<qint16> port = core::parsePortOption(valueOf(given, "port"));
     if (!port.ok())
         return fail(port.error);
     options.port = port.value;
 
-    const core::Parsed<QList<int>> units =
-        core::parseUnitList(parser.value(QStringLiteral("units")));
+    const core::Parsed<QList<int>> units = core::parseUnitList(valueOf(given, "units"));
     if (!units.ok())
         return fail(QStringLiteral("--units: ") + units.error);
     options.units = units.value;
 
-    const core::Parsed<QList<AlarmFlag>> alarms =
-        parseAlarmList(parser.value(QStringLiteral("alarm")));
+    const core::Parsed<QList<AlarmFlag>> alarms = parseAlarmList(valueOf(given, "alarm"));
     if (!alarms.ok())
         return fail(QStringLiteral("--alarm: ") + alarms.error);
     for (const AlarmFlag &flag : alarms.value) {
@@ -273,9 +271,9 @@ core::Parsed<LineOptions> readOptions(const QCommandLineParser &parser)
          {std::pair{"silent", &options.silent}, std::pair{"no-reset", &options.noReset},
           std::pair{"cross-reset", &options.crossReset}}) {
         const QString option = QString::fromLatin1(name);
-        if (!parser.isSet(option))
+        if (!given.contains(option))
             continue;
-        const core::Parsed<QList<int>> ids = core::parseUnitList(parser.value(option));
+        const core::Parsed<QList<int>> ids = core::parseUnitList(given.value(option));
         if (!ids.ok())
             return fail(QStringLiteral("--%1: ").arg(option) + ids.error);
         for (const int id : ids.value) {
@@ -288,14 +286,13 @@ core::Parsed<LineOptions> readOptions(const QCommandLineParser &parser)
     for (const auto &[name, target] :
          {std::pair{"turnaround-ms", &options.turnaround}, std::pair{"late", &options.late},
           std::pair{"drip", &options.drip}}) {
-        const core::Parsed<std::chrono::milliseconds> ms = parseMs(parser, name);
+        const core::Parsed<std::chrono::milliseconds> ms = parseMs(given, name);
         if (!ms.ok())
             return fail(ms.error);
         *target = ms.value;
     }
 
-    const core::Parsed<QList<Unplug>> unplugs =
-        parseUnplugList(parser.value(QStringLiteral("unplug")));
+    const core::Parsed<QList<Unplug>> unplugs = parseUnplugList(valueOf(given, "unplug"));
     if (!unplugs.ok())
         return fail(QStringLiteral("--unplug: ") + unplugs.error);
     options.unplugs = unplugs.value;
@@ -304,7 +301,7 @@ core::Parsed<LineOptions> readOptions(const QCommandLineParser &parser)
           std::tuple{"alarm-at", true, &options.alarmAt}}) {
         const QString option = QString::fromLatin1(name);
         const core::Parsed<QList<TimedChange>> changes =
-            parseTimedChanges(parser.value(option), withChannel);
+            parseTimedChanges(given.value(option), withChannel);
         if (!changes.ok())
             return fail(QStringLiteral("--%1: ").arg(option) + changes.error);
         for (const TimedChange &change : changes.value) {
@@ -314,18 +311,115 @@ core::Parsed<LineOptions> readOptions(const QCommandLineParser &parser)
         *target = changes.value;
     }
 
-    bool numeric = false;
-    const QString garble = parser.value(QStringLiteral("garble"));
-    options.garble = garble.trimmed().toDouble(&numeric);
-    if (!numeric || !(options.garble >= 0.0 && options.garble <= 1.0))
+    const QString garble = valueOf(given, "garble");
+    const std::optional<double> probability = core::readDecimal(garble);
+    options.garble = probability.value_or(0.0);
+    if (!probability || options.garble > 1.0)
         return fail(
             QStringLiteral("--garble must be a probability from 0 to 1, not \"%1\"").arg(garble));
 
-    options.pacing = !parser.isSet(QStringLiteral("no-pacing"));
-    options.stray = parser.isSet(QStringLiteral("stray"));
-    options.echo = parser.isSet(QStringLiteral("echo"));
-    options.flood = parser.isSet(QStringLiteral("flood"));
+    options.pacing = !given.contains(QStringLiteral("no-pacing"));
+    options.stray = given.contains(QStringLiteral("stray"));
+    options.echo = given.contains(QStringLiteral("echo"));
+    options.flood = given.contains(QStringLiteral("flood"));
     return {options, {}};
+}
+
+// An option's label in --help: "  --port <N>", "  -h, --help".
+QString helpLabel(const char *shortName, const char *name, const char *valueName)
+{
+    QString label = QStringLiteral("  ");
+    if (shortName != nullptr)
+        label += u'-' + QLatin1String(shortName) + QStringLiteral(", ");
+    label += QStringLiteral("--") + QLatin1String(name);
+    if (valueName != nullptr)
+        label += QStringLiteral(" <%1>").arg(QLatin1String(valueName));
+    return label;
+}
+
+// The text beside the labels, from `column`, its words wrapped within 79 columns.
+QString wrapped(const QString &text, qsizetype column)
+{
+    constexpr qsizetype kWidth = 79;
+    QString lines;
+    QString line;
+    for (const QString &word : text.split(u' ', Qt::SkipEmptyParts)) {
+        if (!line.isEmpty() && column + line.size() + 1 + word.size() > kWidth) {
+            lines += line + u'\n' + QString(column, u' ');
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    return lines + line + u'\n';
+}
+
+} // namespace
+
+core::Parsed<Command> parseCommandLine(const QStringList &arguments)
+{
+    core::Parsed<Command> parsed;
+    Given given;
+    core::OptionGrammar grammar;
+    grammar.shape = [](const QString &name) {
+        if (name == u"version" || name == u"help-all")
+            return core::OptionShape{core::OptionShape::Kind::Switch, {}};
+        for (const Option &option : kOptions) {
+            if (name == QLatin1String(option.name))
+                return core::OptionShape{option.valueName != nullptr
+                                             ? core::OptionShape::Kind::Valued
+                                             : core::OptionShape::Kind::Switch,
+                                         {}};
+        }
+        return core::OptionShape{};
+    };
+    grammar.take = [&](const QString &name, const QString &value) {
+        given.insert(name, value);
+        return QString();
+    };
+    grammar.shortNames = {{QStringLiteral("v"), QStringLiteral("version")}};
+    const core::Parsed<core::ReadOptions> read = readOptions(arguments, 0, grammar);
+    if (!read.ok()) {
+        parsed.error = read.error;
+        return parsed;
+    }
+    // As --help, --help-all and --version are read before any value is judged.
+    if (read.value.help || given.contains(QStringLiteral("help-all"))) {
+        parsed.value.action = Command::Action::Help;
+        return parsed;
+    }
+    if (given.contains(QStringLiteral("version"))) {
+        parsed.value.action = Command::Action::Version;
+        return parsed;
+    }
+    const core::Parsed<LineOptions> line = lineOptions(given);
+    parsed.value.line = line.value;
+    parsed.error = line.error;
+    parsed.value.trace = given.contains(QStringLiteral("trace"));
+    return parsed;
+}
+
+QString helpText()
+{
+    struct Row {
+        QString label;
+        QString text;
+    };
+    QList<Row> rows{
+        {helpLabel("h", "help", nullptr), QStringLiteral("Displays help on commandline options.")},
+        {helpLabel(nullptr, "help-all", nullptr), QStringLiteral("The same as --help.")},
+        {helpLabel("v", "version", nullptr), QStringLiteral("Displays version information.")},
+    };
+    for (const Option &option : kOptions)
+        rows.append(
+            {helpLabel(nullptr, option.name, option.valueName), QString::fromLatin1(option.help)});
+    qsizetype column = 0;
+    for (const Row &row : rows)
+        column = std::max(column, row.label.size() + 2);
+    QString text = QStringLiteral("Usage: kvtsim [options]\n") + QString::fromLatin1(kDescription) +
+                   QStringLiteral("\n\nOptions:\n");
+    for (const Row &row : rows)
+        text += row.label.leftJustified(column) + wrapped(row.text, column);
+    return text;
 }
 
 } // namespace kvt::sim

@@ -6,8 +6,7 @@
 
 #include <QList>
 #include <QString>
-
-class QCommandLineParser;
+#include <QStringList>
 
 namespace kvt::sim {
 
@@ -20,10 +19,18 @@ core::Parsed<QList<Unplug>> parseUnplugList(const QString &text);
 // channel 3); a list with commas.
 core::Parsed<QList<TimedChange>> parseTimedChanges(const QString &text, bool withChannel);
 
-// Declares kvtsim's options and help (which documents the reply bytes).
-void describeOptions(QCommandLineParser &parser);
-// Reads the options of a parser that describeOptions set up and that has parsed the
-// arguments; every value is checked, and the first bad one is the error.
-core::Parsed<LineOptions> readOptions(const QCommandLineParser &parser);
+// What kvtsim is asked to do.
+struct Command {
+    enum class Action { Run, Help, Version };
+    Action action = Action::Run;
+    LineOptions line;
+    bool trace = false;
+};
+
+// The arguments after the program name, read with the one reader of options (every value
+// checked; the first bad one is the error).
+core::Parsed<Command> parseCommandLine(const QStringList &arguments);
+// --help: the options, and the reply bytes the units send.
+QString helpText();
 
 } // namespace kvt::sim

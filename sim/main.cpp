@@ -1,4 +1,5 @@
 // kvtsim: a simulated network of KVT units on a pseudo-terminal, offered as a numbered port.
+#include "core/exitstatus.h"
 #include "core/safetext.h"
 #include "core/version.h"
 #include "sim/commandline.h"
@@ -7,7 +8,6 @@
 #include "sim/timeline.h"
 #include "sim/trace.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
 
@@ -19,9 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr int kUsageError = 2;
-constexpr int kLineError = 1;
 
 // False, with errno set, when the stream did not take the line whole.
 bool say(std::FILE *stream, const QString &text)
@@ -79,7 +76,7 @@ void announceChanges(const kvt::sim::Timeline &timeline, const kvt::sim::Simulat
     });
     QObject::connect(&timeline, &Timeline::plugInFailed, &timeline, [tell](const QString &why) {
         tell(why);
-        QCoreApplication::exit(kLineError);
+        QCoreApplication::exit(kvt::core::kExitUnavailable);
     });
 }
 
@@ -91,28 +88,38 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("kvtsim"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(kvt::kVersion));
 
-    QCommandLineParser parser;
-    kvt::sim::describeOptions(parser);
-    parser.process(app); // --help, --version and unknown options end here
-    const kvt::core::Parsed<kvt::sim::LineOptions> options = kvt::sim::readOptions(parser);
-    if (!options.ok()) {
-        complain(QStringLiteral("kvtsim: %1 (see --help)").arg(options.error));
-        return kUsageError;
+    const kvt::core::Parsed<kvt::sim::Command> command =
+        kvt::sim::parseCommandLine(QCoreApplication::arguments().mid(1));
+    if (!command.ok()) {
+        complain(QStringLiteral("kvtsim: %1\nTry 'kvtsim --help'.").arg(command.error));
+        return kvt::core::kExitUsage;
     }
+    switch (command.value.action) {
+    case kvt::sim::Command::Action::Help:
+        return say(stdout, kvt::sim::helpText().chopped(1)) ? kvt::core::kExitOk
+                                                            : kvt::core::kExitUnavailable;
+    case kvt::sim::Command::Action::Version:
+        return say(stdout, QStringLiteral("kvtsim ") + QLatin1String(kvt::kVersion))
+                   ? kvt::core::kExitOk
+                   : kvt::core::kExitUnavailable;
+    case kvt::sim::Command::Action::Run:
+        break;
+    }
+    const kvt::sim::LineOptions &options = command.value.line;
 
     // Signals are caught before the alias exists, so that none can end us with it left behind.
     kvt::sim::ShutdownWatch shutdown;
     std::optional<kvt::sim::SimulatedLine> line;
     try {
-        line.emplace(options.value);
+        line.emplace(options);
     } catch (const std::runtime_error &error) {
         complain(QStringLiteral("kvtsim: %1").arg(QString::fromUtf8(error.what())));
-        return kLineError;
+        return kvt::core::kExitUnavailable;
     }
     // The trace waits for nobody: a reader that stops reading costs it lines, never an answer
     // or the end.
     std::optional<kvt::sim::TraceOutput> trace;
-    if (parser.isSet(QStringLiteral("trace"))) {
+    if (command.value.trace) {
         std::fflush(stdout);
         trace.emplace(STDOUT_FILENO);
         traceTo(*line, &*trace);
@@ -124,7 +131,7 @@ int main(int argc, char *argv[])
             QCoreApplication::quit();
         });
 
-    kvt::sim::Timeline timeline(*line, options.value);
+    kvt::sim::Timeline timeline(*line, options);
     announceChanges(timeline, *line);
 
     // The start line is how a script learns the device and that the port is offered: a port
@@ -132,12 +139,12 @@ int main(int argc, char *argv[])
     if (!say(stdout, QStringLiteral("kvtsim: port %1 is %2 (alias %3), units %4")
                          .arg(line->portNumber())
                          .arg(line->device(), kvt::core::safeText(line->aliasPath()),
-                              idsText(options.value.units)))) {
+                              idsText(options.units)))) {
         const int error = errno;
         line.reset();
         complain(QStringLiteral("kvtsim: cannot write to standard output: %1")
                      .arg(QString::fromLocal8Bit(std::strerror(error))));
-        return kLineError;
+        return kvt::core::kExitUnavailable;
     }
     const int status = app.exec();
     line.reset(); // the alias goes before we say we are done

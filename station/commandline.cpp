@@ -46,10 +46,10 @@ QString take(const QString &name, const QString &value, StationOptions &options)
             return QStringLiteral("--%1 needs a file name").arg(name);
         (name == u"plan" ? options.planFile : options.junitFile) = value;
     } else if (name == u"db") {
-        if (const core::Parsed<records::DatabaseUrl> url = records::parseDatabaseUrl(value);
-            !url.ok())
+        const core::Parsed<records::DatabaseUrl> url = records::parseDatabaseUrl(value);
+        if (!url.ok())
             return QStringLiteral("--db: ") + url.error;
-        options.dbText = value;
+        options.db = url.value;
     } else if (name == u"since") {
         const core::Parsed<QDateTime> since = parseSince(value);
         if (!since.ok())
@@ -113,7 +113,7 @@ core::Parsed<StationOptions> parseStationCommandLine(const QStringList &argument
     const unsigned flag = options.action == Station::Sync ? ctl::takes::kSync
                           : test                          ? ctl::takes::kTest
                                                           : ctl::takes::kRecords;
-    const core::Parsed<ctl::ReadOptions> read = ctl::readOptions(
+    const core::Parsed<core::ReadOptions> read = ctl::readOptions(
         arguments, first, flag, ctl::takes::kStation, command,
         [&](const QString &name, const QString &value) { return take(name, value, options); });
     if (!read.ok())
@@ -135,7 +135,7 @@ core::Parsed<StationOptions> parseStationCommandLine(const QStringList &argument
             return fail(
                 QStringLiteral("--scans lists scans, which have no --%1").arg(QLatin1String(name)));
     }
-    if (options.action == Station::Sync && options.dbText.isEmpty())
+    if (options.action == Station::Sync && !options.db)
         return fail(QStringLiteral("records sync needs --db, the database to send the waiting "
                                    "records to"));
     if (test && !given.contains(QStringLiteral("timeout")))

@@ -2,6 +2,7 @@
 
 #include "core/parsed.h"
 #include "ctl/optiontable.h"
+#include "records/databaseurl.h"
 #include "records/testrecord.h"
 
 #include <QDateTime>
@@ -24,7 +25,7 @@ struct StationOptions : ctl::LineOptions {
     // test and records
     bool json = false;
     QString junitFile;
-    QString dbText; // empty: the station's own file
+    std::optional<records::DatabaseUrl> db; // none: the station's own file
     // records
     bool csv = false;
     bool scans = false; // the scan records (scan --db) rather than the tests

@@ -2,9 +2,9 @@
 #include "ctl/output.h"
 
 #include "core/boundedwork.h"
+#include "core/exitstatus.h"
 #include "core/interrupt.h"
 #include "core/safetext.h"
-#include "ctl/commandline.h"
 #include "ctl/exitstatus.h"
 #include "records/recorderror.h"
 #include "records/recordkeeping.h"
@@ -25,9 +25,7 @@ namespace {
 
 records::DatabaseUrl databaseOf(const StationOptions &options)
 {
-    if (options.dbText.isEmpty())
-        return records::localDatabase();
-    return records::parseDatabaseUrl(options.dbText).value;
+    return options.db.value_or(records::localDatabase());
 }
 
 // Runs the reading or sending on a thread of its own, so that an end signal ends the command
@@ -64,10 +62,10 @@ int runRecords(const StationOptions &options)
     // A file named that is not there is an error, and is not made; the station's own file not
     // made yet holds nothing.
     const bool made = records::mayHoldRecords(url);
-    if (!made && !options.dbText.isEmpty()) {
+    if (!made && options.db) {
         ctl::writeErrLine(
             QStringLiteral("cannot read the records in %1: no such file").arg(url.shown()));
-        return ctl::kExitPortError;
+        return core::kExitUnavailable;
     }
     const bool junit = !options.junitFile.isEmpty();
     if (junit) {
@@ -81,7 +79,7 @@ int runRecords(const StationOptions &options)
         if (!found->junitBody->open()) {
             ctl::writeErrLine(QStringLiteral("cannot write %1: %2")
                                   .arg(options.junitFile, found->junitBody->errorString()));
-            return ctl::kExitOutputError;
+            return core::kExitOutputError;
         }
     }
     // With --junit the file is the output, and no table is printed; --json and --csv are asked
@@ -139,10 +137,10 @@ int runRecords(const StationOptions &options)
         return ctl::interruptStatus();
     if (!found->problem.isEmpty()) {
         ctl::writeErrLine(found->problem);
-        return ctl::kExitPortError;
+        return core::kExitUnavailable;
     }
     // The listing's own failure is told by its output (program.cpp's finished()).
-    int status = ctl::kExitOk;
+    int status = core::kExitOk;
     if (junit && !core::interrupted()) {
         QTemporaryFile &body = *found->junitBody;
         QString error = found->junitWritten ? QString() : body.errorString();
@@ -152,7 +150,7 @@ int runRecords(const StationOptions &options)
         }
         if (!error.isEmpty()) {
             ctl::writeErrLine(QStringLiteral("cannot write %1: %2").arg(options.junitFile, error));
-            status = ctl::kExitOutputError;
+            status = core::kExitOutputError;
         }
     }
     return status;
@@ -170,7 +168,7 @@ int runSync(const StationOptions &options)
     const records::Synced &synced = *result;
     if (synced.ownFile) {
         ctl::writeErrLine(synced.problem);
-        return ctl::kExitUsage;
+        return core::kExitUsage;
     }
     QString line = QStringLiteral("sent %1 record(s) to %2")
                        .arg(synced.sent)
@@ -187,8 +185,8 @@ int runSync(const StationOptions &options)
     if (!synced.problem.isEmpty())
         ctl::writeErrLine(synced.problem);
     if (!synced.problem.isEmpty() || synced.refused > 0)
-        return ctl::kExitPortError;
-    return written ? ctl::kExitOk : ctl::kExitOutputError;
+        return core::kExitUnavailable;
+    return written ? core::kExitOk : core::kExitOutputError;
 }
 
 } // namespace kvt::station

@@ -3,6 +3,8 @@
 #include "ctl/optiontable.h"
 #include "station/commandline.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <algorithm>
@@ -65,6 +67,10 @@ private Q_SLOTS:
     void optionTableIsWhatTheParsersRead_data();
     void optionTableIsWhatTheParsersRead();
     void helpListsTheTablesOptions();
+    void badDatabaseIsRefusedWhereItIsRead_data();
+    void badDatabaseIsRefusedWhereItIsRead();
+    void everyCommandNamesItsOptions_data();
+    void everyCommandNamesItsOptions();
 };
 
 void CtlCommandLineTest::accepted_data()
@@ -341,6 +347,195 @@ void CtlCommandLineTest::helpListsTheTablesOptions()
                      qPrintable(option + QStringLiteral(": ") + text.at(i)));
         }
     }
+}
+
+// A --db that names no database is a usage error of the command that is given it (status 2,
+// as every error of the command line), found where the option is read, before any file is
+// opened; kvtctl report's is its helper's (tests/report/tst_kvtreport.cpp).
+void CtlCommandLineTest::badDatabaseIsRefusedWhereItIsRead_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("error");
+    const QString unknown =
+        u"--db: the database must be sqlite:PATH or postgresql://user@host/dbname"_s;
+    QTest::newRow("scan") << u"scan --units 1 --db"_s << u"nonsense://x"_s << unknown;
+    QTest::newRow("test") << u"test --db"_s << u"nonsense://x"_s << unknown;
+    QTest::newRow("records") << u"records --db"_s << u"nonsense://x"_s << unknown;
+    QTest::newRow("records-scans") << u"records --scans --db"_s << u"nonsense://x"_s << unknown;
+    QTest::newRow("records-sync") << u"records sync --db"_s << u"nonsense://x"_s << unknown;
+    QTest::newRow("test-empty") << u"test --db"_s << QString() << unknown;
+    QTest::newRow("scan-sqlite-without-a-path")
+        << u"scan --units 1 --db"_s << u"sqlite:"_s << u"--db: "_s;
+}
+
+void CtlCommandLineTest::badDatabaseIsRefusedWhereItIsRead()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, url);
+    QFETCH(QString, error);
+    const QString given = errorOf(words(command) + QStringList{url});
+    QVERIFY2(given.startsWith(error), qPrintable(given));
+    const QString spelt =
+        errorOf(words(command).mid(0, words(command).size() - 1) + QStringList{u"--db="_s + url});
+    QCOMPARE(spelt, given);
+}
+
+namespace {
+
+struct Command {
+    const char *words;
+    unsigned flag;
+};
+
+const Command kCommands[] = {
+    {"ports", kvt::ctl::takes::kPorts},         {"count", kvt::ctl::takes::kCount},
+    {"calibrate", kvt::ctl::takes::kCalibrate}, {"reset", kvt::ctl::takes::kReset},
+    {"scan", kvt::ctl::takes::kScan},           {"test", kvt::ctl::takes::kTest},
+    {"records", kvt::ctl::takes::kRecords},     {"records sync", kvt::ctl::takes::kSync},
+};
+
+// The long options a text names, "\-" read as "-" (as a manual page writes it).
+QSet<QString> namesIn(QString text)
+{
+    text.replace(u"\\-"_s, u"-"_s);
+    static const QRegularExpression option(u"(?<![\\w-])--([a-z][a-z0-9-]*[a-z0-9])"_s);
+    QSet<QString> names;
+    for (const QRegularExpressionMatch &match : option.globalMatch(text))
+        names.insert(match.captured(1));
+    return names;
+}
+
+// The options of the table that the commands of `flags` take; `described`: with those that
+// --help describes under "Options of ...".
+QSet<QString> tableOptions(unsigned flags, bool described)
+{
+    QSet<QString> names;
+    for (const kvt::ctl::OptionRow &row : kvt::ctl::optionTable()) {
+        if ((row.commands & flags) != 0 && (described || row.help == nullptr))
+            names.insert(QLatin1String(row.name));
+    }
+    return names;
+}
+
+QString sourceFile(const QString &name)
+{
+    QFile file(QStringLiteral(KVT_SOURCE_DIR "/") + name);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The command a line of --help or of the manual page's synopsis starts (after "kvtctl " in the
+// page), the longest that fits: "records sync --db URL" is records sync's, "records --scans"
+// records'.
+QString commandStarting(const QString &text)
+{
+    QString found;
+    for (const Command &command : kCommands) {
+        const QString word = QLatin1String(command.words);
+        if ((text == word || text.startsWith(word + u' ')) && word.size() > found.size())
+            found = word;
+    }
+    return found;
+}
+
+// What --help says of each command: its lines under "Commands:", usage and description.
+QMap<QString, QString> helpByCommand()
+{
+    QMap<QString, QString> said;
+    QString current;
+    for (const QString &line : kvt::ctl::helpText().split(u'\n')) {
+        if (line.startsWith(u"  "_s) && !line.startsWith(u"   "_s))
+            current = commandStarting(line.mid(2));
+        else if (!line.startsWith(u"   "_s))
+            current.clear();
+        if (!current.isEmpty())
+            said[current] += line + u'\n';
+    }
+    return said;
+}
+
+// The manual page's synopsis of each command, "[options]" read as the options --help describes.
+QMap<QString, QString> synopsisByCommand(bool *withOptions, const QString &wanted)
+{
+    QMap<QString, QString> said;
+    const QString page = sourceFile(u"packaging/kvtctl.1"_s);
+    const QString synopsis = page.section(u".SH SYNOPSIS\n"_s, 1).section(u".SH "_s, 0, 0);
+    for (const QString &block : synopsis.split(u".br\n"_s)) {
+        const QString first = block.section(u'\n', 0, 0);
+        if (!first.startsWith(u".B kvtctl "_s))
+            continue;
+        const QString command = commandStarting(first.mid(10).replace(u"\\-"_s, u"-"_s));
+        said[command] += block;
+        if (command == wanted && block.contains(u".RI [ options ]"_s))
+            *withOptions = true;
+    }
+    return said;
+}
+
+// The completion's options of each command: "count) options="$common --unit ..."".
+QMap<QString, QString> completionByCommand()
+{
+    const QString script = sourceFile(u"packaging/kvtctl.bash-completion"_s);
+    static const QRegularExpression common(u"local common=\"([^\"]*)\""_s);
+    static const QRegularExpression line(u"^\\s*([a-z]+)\\) options=\"([^\"]*)\""_s,
+                                         QRegularExpression::MultilineOption);
+    const QString shared = common.match(script).captured(1);
+    QMap<QString, QString> said;
+    for (const QRegularExpressionMatch &match : line.globalMatch(script))
+        said[match.captured(1)] = match.captured(2).replace(u"$common"_s, shared);
+    return said;
+}
+
+} // namespace
+
+void CtlCommandLineTest::everyCommandNamesItsOptions_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<unsigned>("flag");
+    for (const Command &command : kCommands)
+        QTest::newRow(command.words) << QString::fromLatin1(command.words) << command.flag;
+}
+
+// An option the table gives a command is named for that command in --help, in the manual page's
+// synopsis and in the completion, whether its name is new or another command's already: the
+// package's own test (tests/packaging) compares only the names they hold in all.
+void CtlCommandLineTest::everyCommandNamesItsOptions()
+{
+    QFETCH(QString, command);
+    QFETCH(unsigned, flag);
+
+    // --help: the command's own lines name each option that has no text of its own, and the
+    // options that have one are listed for every command that takes them.
+    const QSet<QString> inHelp = namesIn(helpByCommand().value(command));
+    for (const QString &name : tableOptions(flag, false))
+        QVERIFY2(inHelp.contains(name), qPrintable(u"--help, "_s + command + u": --"_s + name));
+    const QString shared = kvt::ctl::helpText().section(u"\nOptions of "_s, 1).section(u':', 0, 0);
+    for (const QString &name : tableOptions(flag, true) - tableOptions(flag, false))
+        QVERIFY2(shared.contains(command),
+                 qPrintable(u"--help, Options of ...: "_s + command + u" for --"_s + name));
+
+    // The synopsis: exactly the command's options, "[options]" standing for the described ones.
+    bool withOptions = false;
+    QSet<QString> inPage = namesIn(synopsisByCommand(&withOptions, command).value(command));
+    if (withOptions)
+        inPage += tableOptions(flag, true) - tableOptions(flag, false);
+    QCOMPARE(inPage, tableOptions(flag, true));
+    // ... and the page's body describes each, under COMMANDS or OPTIONS.
+    const QString body = sourceFile(u"packaging/kvtctl.1"_s).section(u".SH DESCRIPTION\n"_s, 1);
+    const QSet<QString> described = namesIn(body);
+    for (const QString &name : tableOptions(flag, true))
+        QVERIFY2(described.contains(name),
+                 qPrintable(u"kvtctl.1, "_s + command + u": --"_s + name));
+
+    // The completion: one list for a command word, records' with sync's; --help for every one.
+    const QString word = command.section(u' ', 0, 0);
+    unsigned flags = 0;
+    for (const Command &each : kCommands) {
+        if (QString::fromLatin1(each.words).section(u' ', 0, 0) == word)
+            flags |= each.flag;
+    }
+    QCOMPARE(namesIn(completionByCommand().value(word)),
+             tableOptions(flags, true) + QSet<QString>{u"help"_s});
 }
 
 QTEST_GUILESS_MAIN(CtlCommandLineTest)

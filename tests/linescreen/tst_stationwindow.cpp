@@ -44,7 +44,8 @@ StationSettings settingsFor(const QString &db, const QString &pattern = {})
 {
     StationSettings settings;
     settings.line.port = kPort;
-    settings.line.dbText = db;
+    if (!db.isEmpty())
+        settings.line.db = kvt::records::parseDatabaseUrl(db).value;
     settings.line.station = QStringLiteral("line-1");
     settings.line.operatorName = QStringLiteral("ada");
     settings.serialPattern = kvt::linescreen::parseSerialPattern(pattern).value;

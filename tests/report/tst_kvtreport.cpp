@@ -178,6 +178,10 @@ void KvtReportTest::refused_data()
         << QStringList{u"%d/none.csv"_s, u"-o"_s, out} << 2 << u"none.csv: No such file"_s;
     QTest::newRow("no-scan-record")
         << QStringList{QStringLiteral(KVTCTL_PATH), u"-o"_s, out} << 2 << u"no scan record"_s;
+    // A --db that names no database is a usage error, as for test and records.
+    QTest::newRow("database-that-is-no-url")
+        << QStringList{u"--record"_s, u"1"_s, u"--db"_s, u"nonsense://x"_s, u"-o"_s, u"%d/c.pdf"_s}
+        << 2 << u"--db: the database must be sqlite:PATH or postgresql://"_s;
     QTest::newRow("database-that-cannot-be-opened")
         << QStringList{u"--record"_s, u"x"_s,       u"--db"_s, u"sqlite:%w/records.sqlite"_s,
                        u"-o"_s,       u"%d/c.pdf"_s}
@@ -186,6 +190,20 @@ void KvtReportTest::refused_data()
         << QStringList{u"--record"_s, u"x"_s,       u"--db"_s, u"sqlite:%d/typo.sqlite"_s,
                        u"-o"_s,       u"%d/c.pdf"_s}
         << 1 << u"typo.sqlite: no such file"_s;
+    // A --db that names no database is a usage error, found as the option is read.
+    QTest::newRow("database-url-of-nothing")
+        << QStringList{u"--record"_s, u"1"_s, u"--db"_s, u"nonsense://x"_s, u"-o"_s, u"%d/c.pdf"_s}
+        << 2 << u"--db: the database must be sqlite:PATH or postgresql://user@host/dbname"_s;
+    QTest::newRow("database-url-empty")
+        << QStringList{u"--record"_s, u"1"_s, u"--db="_s, u"-o"_s, u"%d/c.pdf"_s} << 2
+        << u"--db: "_s;
+    // The option reader's errors are kvtctl's own, word for word.
+    QTest::newRow("unknown-option") << QStringList{u"%w"_s, u"-o"_s, out, u"--port"_s, u"3"_s} << 2
+                                    << u"kvtctl: unknown option --port\n"_s;
+    QTest::newRow("value-missing")
+        << QStringList{u"%w"_s, u"-o"_s} << 2 << u"kvtctl: --output needs a value\n"_s;
+    QTest::newRow("given-twice") << QStringList{u"%w"_s, u"-o"_s, out, u"--output"_s, out} << 2
+                                 << u"kvtctl: --output is given twice\n"_s;
     QTest::newRow("full-disk") << QStringList{u"%w"_s, u"-o"_s, u"%d/full.svg"_s} << 5
                                << u"cannot write %d/full.svg: No space left on device"_s;
     QTest::newRow("fifo-without-reader")

@@ -1,7 +1,6 @@
 // kvtsim's option values, read as the program reads them.
 #include "sim/commandline.h"
 
-#include <QCommandLineParser>
 #include <QTest>
 
 using kvt::core::Parsed;
@@ -24,11 +23,8 @@ namespace {
 
 kvt::core::Parsed<LineOptions> read(const QStringList &arguments)
 {
-    QCommandLineParser parser;
-    kvt::sim::describeOptions(parser);
-    if (!parser.parse(QStringList{QStringLiteral("kvtsim")} + arguments))
-        return {{}, parser.errorText()};
-    return kvt::sim::readOptions(parser);
+    const kvt::core::Parsed<kvt::sim::Command> command = kvt::sim::parseCommandLine(arguments);
+    return {command.value.line, command.error};
 }
 
 } // namespace
@@ -69,6 +65,19 @@ void CommandLineTest::badValues_data()
     row("alarm-at-channel-9", {"--alarm-at", "1:9:5"}, "channel");
     row("alarm-at-without-channel", {"--alarm-at", "1:5"}, "unit:channel:seconds");
     row("alarm-at-time-not-a-number", {"--alarm-at", "1:3:soon"}, "unit:channel:seconds");
+    // kvtctl's grammar of numbers: no sign, space or exponent (the port alone as the windows'
+    // port box reads it), and the reader's errors in kvtctl's words.
+    row("turnaround-signed", {"--turnaround-ms", "+5"}, "--turnaround-ms must be a whole number");
+    row("late-with-a-space", {"--late", " 5"}, "--late must be a whole number");
+    row("garble-exponent", {"--garble", "1e-3"}, "--garble must be a probability");
+    row("unplug-exponent", {"--unplug", "1e1:2"}, "AT:FOR");
+    row("port-zero-as-kvtctl-says", {"--port", "0"},
+        "--port needs a port number from 1 to 32767, not \"0\"");
+    row("unknown-option-as-kvtctl-says", {"--fast"}, "unknown option --fast");
+    row("value-missing-as-kvtctl-says", {"--drip"}, "--drip needs a value");
+    row("switch-with-a-value", {"--stray=1"}, "--stray takes no value");
+    row("given-twice", {"--units", "1", "--units", "2"}, "--units is given twice");
+    row("single-dash", {"-port", "3"}, "unexpected argument \"-port\"");
 }
 
 void CommandLineTest::badValues()
@@ -135,6 +144,16 @@ void CommandLineTest::defaultsAndValues()
     QCOMPARE(o.unplugs, (QList<Unplug>{{3000ms, 4000ms}, {9500ms, 250ms}}));
     QCOMPARE(o.silentAt, (QList<TimedChange>{{2, 0, 5000ms, 9000ms}}));
     QCOMPARE(o.alarmAt, (QList<TimedChange>{{1, 3, 2500ms, std::nullopt}, {3, 8, 1000ms, 2000ms}}));
+
+    // What a user types beside the strict numbers: --name=value, a port as the windows' box
+    // takes it, spaces around a list's items.
+    const Parsed<LineOptions> spelt = read({"--port= 7", "--units=1, 2", "--alarm", "1:3, 2:8",
+                                            "--unplug", "3:4, 9.5:0.25", "--garble=0.5"});
+    QVERIFY2(spelt.ok(), qPrintable(spelt.error));
+    QCOMPARE(spelt.value.port, 7);
+    QCOMPARE(spelt.value.alarms, (QList<AlarmFlag>{{1, 3}, {2, 8}}));
+    QCOMPARE(spelt.value.unplugs, (QList<Unplug>{{3000ms, 4000ms}, {9500ms, 250ms}}));
+    QCOMPARE(spelt.value.garble, 0.5);
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)

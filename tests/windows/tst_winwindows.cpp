@@ -105,7 +105,8 @@ void WinWindowsTest::stationVerdict()
     kvt::linescreen::StationSettings settings;
     settings.line.port = qint16(m_portText.toInt());
     settings.line.unitText = unit;
-    settings.line.dbText = u"sqlite:"_s + folder.filePath(u"records.sqlite"_s);
+    settings.line.db =
+        kvt::records::parseDatabaseUrl(u"sqlite:"_s + folder.filePath(u"records.sqlite"_s)).value;
     kvt::linescreen::StationPlan plan;
     plan.plan = kvt::station::defaultPlan();
     plan.text = kvt::station::planJson(plan.plan);
@@ -116,7 +117,7 @@ void WinWindowsTest::stationVerdict()
         QTRY_VERIFY_WITH_TIMEOUT(!window.testing(), 60000);
         QCOMPARE(window.findChild<QWidget *>(u"verdictPanel"_s)->accessibleName(), verdict);
     }
-    kvt::records::RecordStore store(kvt::records::parseDatabaseUrl(settings.line.dbText).value);
+    kvt::records::RecordStore store(*settings.line.db);
     const QList<kvt::records::TestRecord> kept = store.findTests();
     QCOMPARE(kept.size(), 1);
     QCOMPARE(kept.first().serial, u"W-"_s + unit);
