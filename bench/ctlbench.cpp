@@ -3,11 +3,10 @@
 #include "bench/benchoptions.h"
 #include "bench/benchtable.h"
 #include "bench/stats.h"
+#include "tests/support/programrun.h"
 #include "tests/support/simulatorprocess.h"
 
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -44,29 +43,23 @@ struct ScanRun {
 ScanRun scan(const QStringList &limit)
 {
     ScanRun run;
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
     const double cpuBefore = childrenCpuSeconds();
-    process.start(QStringLiteral(KVTCTL_PATH),
-                  QStringList{QStringLiteral("scan"), QStringLiteral("--port"),
-                              QString::number(kPort), QStringLiteral("--units"),
-                              QStringLiteral("1-3"), QStringLiteral("--interval"),
-                              QStringLiteral("0")} +
-                      limit);
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        run.error = QStringLiteral("kvtctl did not end");
+    const test::ProgramRun ran = test::runKvtctl(
+        QStringList{QStringLiteral("scan"), QStringLiteral("--port"), QString::number(kPort),
+                    QStringLiteral("--units"), QStringLiteral("1-3"), QStringLiteral("--interval"),
+                    QStringLiteral("0")} +
+            limit,
+        {}, 120000);
+    if (!ran.ended) {
+        run.error = ran.err;
         return run;
     }
     run.cpu = childrenCpuSeconds() - cpuBefore;
-    const QString out = QString::fromUtf8(process.readAllStandardOutput());
     const QRegularExpressionMatch summary =
-        QRegularExpression(QStringLiteral("Summary: (\\d+) polls in ([0-9.]+) s")).match(out);
-    if (process.exitCode() != 0 || !summary.hasMatch()) {
-        run.error = QStringLiteral("kvtctl ended with %1: %2")
-                        .arg(process.exitCode())
-                        .arg(QString::fromUtf8(process.readAllStandardError()).trimmed());
+        QRegularExpression(QStringLiteral("Summary: (\\d+) polls in ([0-9.]+) s")).match(ran.out);
+    if (ran.status != 0 || !summary.hasMatch()) {
+        run.error =
+            QStringLiteral("kvtctl ended with %1: %2").arg(ran.status).arg(ran.err.trimmed());
         return run;
     }
     run.polls = summary.captured(1).toInt();
@@ -108,26 +101,19 @@ TestRun unitTest(const QTemporaryDir &folder, int n)
 {
     TestRun run;
     const QString log = folder.filePath(QStringLiteral("test-%1.log").arg(n));
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    QElapsedTimer timer;
-    timer.start();
-    process.start(QStringLiteral(KVTCTL_PATH),
-                  {QStringLiteral("test"), QStringLiteral("--port"), QString::number(kPort),
-                   QStringLiteral("--serial"), QStringLiteral("SN-%1").arg(n),
-                   QStringLiteral("--log"), log, QStringLiteral("--db"),
-                   QStringLiteral("sqlite:") + folder.filePath(QStringLiteral("records.sqlite"))});
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        run.error = QStringLiteral("kvtctl test did not end");
+    const test::ProgramRun ran = test::runKvtctl(
+        {QStringLiteral("test"), QStringLiteral("--port"), QString::number(kPort),
+         QStringLiteral("--serial"), QStringLiteral("SN-%1").arg(n), QStringLiteral("--log"), log,
+         QStringLiteral("--db"),
+         QStringLiteral("sqlite:") + folder.filePath(QStringLiteral("records.sqlite"))});
+    if (!ran.ended) {
+        run.error = ran.err;
         return run;
     }
-    run.seconds = double(timer.nsecsElapsed()) / 1e9;
-    if (process.exitCode() != 0) {
-        run.error = QStringLiteral("kvtctl test ended with %1: %2")
-                        .arg(process.exitCode())
-                        .arg(QString::fromUtf8(process.readAllStandardError()).trimmed());
+    run.seconds = double(ran.ms) / 1000;
+    if (ran.status != 0) {
+        run.error =
+            QStringLiteral("kvtctl test ended with %1: %2").arg(ran.status).arg(ran.err.trimmed());
         return run;
     }
     run.lineSeconds = lineSecondsOf(log, &run.frames);

@@ -3,6 +3,7 @@
 #include "bench/benchoptions.h"
 #include "bench/benchtable.h"
 #include "link/clock.h"
+#include "tests/support/programrun.h"
 #include "tests/support/simulatorprocess.h"
 
 #include <QDeadlineTimer>
@@ -57,13 +58,12 @@ void runOutageBench(BenchTable &table, const BenchOptions &options)
     QTemporaryDir dir;
     const QString events = dir.filePath(QStringLiteral("events.jsonl"));
     QProcess scan;
-    scan.setStandardInputFile(QProcess::nullDevice());
-    scan.setStandardOutputFile(QProcess::nullDevice());
-    scan.start(QStringLiteral(KVTCTL_PATH),
-               {QStringLiteral("scan"), QStringLiteral("--port"), QString::number(kPort),
-                QStringLiteral("--units"), QStringLiteral("1-2"), QStringLiteral("--interval"),
-                QStringLiteral("0.3"), QStringLiteral("--csv"),
-                dir.filePath(QStringLiteral("w.csv")), QStringLiteral("--events"), events});
+    test::startKvtctl(scan,
+                      {QStringLiteral("scan"), QStringLiteral("--port"), QString::number(kPort),
+                       QStringLiteral("--units"), QStringLiteral("1-2"),
+                       QStringLiteral("--interval"), QStringLiteral("0.3"), QStringLiteral("--csv"),
+                       dir.filePath(QStringLiteral("w.csv")), QStringLiteral("--events"), events},
+                      {.outputFile = QProcess::nullDevice()});
     const QDeadlineTimer lostBy(10000);
     while (!contains(events, "\"port-lost\"") && !lostBy.hasExpired())
         QTest::qWait(50);

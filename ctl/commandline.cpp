@@ -278,7 +278,8 @@ sent, carry four-digit counts with a comma after each and alarm flags 0 or 1
 
 Exit status:
   0    every exchange answered and decoded (for test: PASS)
-  1    port error (for records: the database cannot be used)
+  1    port error (for records: the database cannot be used; for report: the
+       records cannot be read, or its helper is missing)
   2    usage error
   3    a unit gave no answer (for test: it never answered)
   4    an answer was bad, or for calibrate and reset not the acknowledgement;

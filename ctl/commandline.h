@@ -12,18 +12,6 @@
 
 namespace kvt::ctl {
 
-// Exit statuses, as --help and the manual page list them.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitPortError = 1;
-inline constexpr int kExitUsage = 2;
-inline constexpr int kExitSilent = 3;
-inline constexpr int kExitBadAnswer = 4;
-// An output (standard output, --csv, --json, --log) could not be opened or written.
-inline constexpr int kExitOutputError = 5;
-// scan: the port was lost during the watch (whether it came back or not).
-inline constexpr int kExitPortLost = 6;
-inline constexpr int kExitInterrupted = 130;
-
 // kvtnet's hold between two polls of its auto scan.
 inline constexpr double kDefaultIntervalSeconds = 2.0;
 

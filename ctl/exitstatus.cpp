@@ -1,30 +1,32 @@
 #include "ctl/exitstatus.h"
 
+#include "core/exitstatus.h"
 #include "core/interrupt.h"
-#include "ctl/commandline.h"
 
 #include <csignal>
 
 namespace kvt::ctl {
 
+static_assert(core::kExitInterrupted == core::kExitSignalBase + SIGINT);
+static_assert(core::kExitTerminated == core::kExitSignalBase + SIGTERM);
+
 int interruptStatus()
 {
-    return core::interruptSignal() == SIGINT || core::interruptSignal() == 0
-               ? kExitInterrupted
-               : 128 + core::interruptSignal();
+    return core::interruptSignal() == 0 ? core::kExitInterrupted
+                                        : core::kExitSignalBase + core::interruptSignal();
 }
 
 int statusOf(const Verdict &verdict)
 {
     switch (verdict.kind) {
     case Verdict::Kind::Good:
-        return kExitOk;
+        return core::kExitOk;
     case Verdict::Kind::Silent:
-        return kExitSilent;
+        return core::kExitSilent;
     case Verdict::Kind::Bad:
-        return kExitBadAnswer;
+        return core::kExitBadAnswer;
     }
-    return kExitBadAnswer;
+    return core::kExitBadAnswer;
 }
 
 } // namespace kvt::ctl

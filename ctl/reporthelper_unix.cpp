@@ -1,6 +1,6 @@
 #include "ctl/reporthelper.h"
 
-#include "ctl/commandline.h"
+#include "core/exitstatus.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -22,7 +22,7 @@ int runReportHelper(const QStringList &arguments)
                      "kvtctl: report needs its helper kvtreport, beside kvtctl or in "
                      "../libexec/kvt/ from it (%s); it is not there\n",
                      qUtf8Printable(QCoreApplication::applicationDirPath()));
-        return kExitPortError;
+        return core::kExitUnavailable;
     }
     std::vector<QByteArray> texts{QFile::encodeName(helper)};
     for (const QString &argument : arguments)
@@ -34,7 +34,7 @@ int runReportHelper(const QStringList &arguments)
     std::fflush(stdout);
     ::execv(argv.front(), argv.data());
     std::fprintf(stderr, "kvtctl: cannot start %s: %s\n", argv.front(), std::strerror(errno));
-    return kExitPortError;
+    return core::kExitUnavailable;
 }
 
 } // namespace kvt::ctl

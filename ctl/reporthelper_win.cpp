@@ -1,6 +1,6 @@
 #include "ctl/reporthelper.h"
 
-#include "ctl/commandline.h"
+#include "core/exitstatus.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,7 +22,7 @@ int runReportHelper(const QStringList &arguments)
                      "kvtctl: report needs its helper kvtreport.exe beside kvtctl.exe (%s); it "
                      "is not there\n",
                      qUtf8Printable(QDir::toNativeSeparators(folder)));
-        return kExitPortError;
+        return core::kExitUnavailable;
     }
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -33,7 +33,7 @@ int runReportHelper(const QStringList &arguments)
         std::fprintf(stderr, "kvtctl: cannot start %s: %s\n",
                      qUtf8Printable(QDir::toNativeSeparators(helper)),
                      qUtf8Printable(process.errorString()));
-        return kExitPortError;
+        return core::kExitUnavailable;
     }
     process.waitForFinished(-1);
     return process.exitCode();

@@ -1,6 +1,7 @@
 #include "ctl/scan.h"
 
 #include "core/csvwriter.h"
+#include "core/exitstatus.h"
 #include "core/interrupt.h"
 #include "core/porterror.h"
 #include "core/recordtime.h"
@@ -134,13 +135,13 @@ int Scan::openOutputs()
         case link::RecordFile::Opened::CannotWrite:
             writeErrLine(QStringLiteral("cannot write the CSV %1: %2")
                              .arg(m_options.csvFile, link::errorText(m_csvFile.error())));
-            return kExitOutputError;
+            return core::kExitOutputError;
         case link::RecordFile::Opened::OtherRecord:
             writeErrLine(
                 QStringLiteral("%1 holds another record (its first line is not the header of "
                                "kvtctl's scan CSV); give a new file or one that a scan wrote")
                     .arg(m_options.csvFile));
-            return kExitUsage;
+            return core::kExitUsage;
         }
         m_csv.emplace(m_csvFile.fd(), QStringLiteral("the CSV %1").arg(m_options.csvFile));
     }
@@ -153,13 +154,13 @@ int Scan::openOutputs()
         if (m_eventsFd < 0) {
             writeErrLine(QStringLiteral("cannot write the events %1: %2")
                              .arg(m_options.eventsFile, link::errorText(errno)));
-            return kExitOutputError;
+            return core::kExitOutputError;
         }
         m_eventsFile.emplace(m_eventsFd, QStringLiteral("the events %1").arg(m_options.eventsFile));
         m_eventsOut = &*m_eventsFile;
     }
     m_events.emplace(m_options.stallSeconds, m_options.silentAfter, m_eventsOut);
-    return kExitOk;
+    return core::kExitOk;
 }
 
 void Scan::connect()
@@ -321,7 +322,7 @@ bool Scan::rideOut(const core::PortError &error, double &due, qint64 next)
 
 int Scan::run()
 {
-    if (const int status = openOutputs(); status != kExitOk)
+    if (const int status = openOutputs(); status != core::kExitOk)
         return status;
     for (const int unit : m_options.units) {
         UnitRecord record;
@@ -341,7 +342,7 @@ int Scan::run()
         connect();
     } catch (const core::PortError &error) {
         writeErrLine(error.message());
-        return kExitPortError;
+        return core::kExitUnavailable;
     }
     m_run.device = m_connection->open.port().device();
     QJsonObject start{
@@ -451,20 +452,20 @@ int Scan::finish()
         m_run.reportData = m_watched->finish();
     const bool kept = !m_options.db || keepScanSummary(m_run, m_records);
 
-    int status = kExitOk;
+    int status = core::kExitOk;
     if (m_failure)
-        status = kExitPortError;
+        status = core::kExitUnavailable;
     else if (outputFailed() || !kept)
-        status = kExitOutputError;
+        status = core::kExitOutputError;
     else if (stopped)
         status = interruptStatus();
     else if (m_lostEver)
-        status = kExitPortLost;
+        status = core::kExitPortLost;
     else
-        status = m_anyBad ? kExitBadAnswer : m_anySilent ? kExitSilent : kExitOk;
+        status = m_anyBad ? core::kExitBadAnswer : m_anySilent ? core::kExitSilent : core::kExitOk;
     m_events->end(totals(status));
     if (m_eventsFile && m_eventsFile->failed() && !m_failure)
-        status = kExitOutputError;
+        status = core::kExitOutputError;
     if (m_csv)
         m_csv->reportLost();
     if (m_eventsFile)

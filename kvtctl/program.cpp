@@ -1,5 +1,6 @@
 #include "kvtctl/program.h"
 
+#include "core/exitstatus.h"
 #include "core/interrupt.h"
 #include "core/porterror.h"
 #include "core/version.h"
@@ -38,11 +39,11 @@ int finished(int status, qint64 lostLogRows = 0, Judged judged = Judged::ByEnd)
 {
     ctl::Output &output = ctl::standardOutput();
     output.reportLost();
-    if (status == ctl::kExitPortError || status == ctl::kExitUsage)
+    if (status == core::kExitUnavailable || status == core::kExitUsage)
         return status;
     if (output.failed() || lostLogRows > 0)
-        return ctl::kExitOutputError;
-    if (status == ctl::kExitOk && core::interrupted() && judged == Judged::ByEnd)
+        return core::kExitOutputError;
+    if (status == core::kExitOk && core::interrupted() && judged == Judged::ByEnd)
         return ctl::interruptStatus();
     return status;
 }
@@ -56,7 +57,7 @@ bool openLogFile(const QString &file, const ctl::Answered &answered,
         return true;
     } catch (const link::ExchangeLogError &error) {
         ctl::writeErrLine(QString::fromStdString(error.what()));
-        status = error.otherRecord ? ctl::kExitUsage : ctl::kExitOutputError;
+        status = error.otherRecord ? core::kExitUsage : core::kExitOutputError;
         return false;
     }
 }
@@ -91,12 +92,12 @@ int runStation(const QStringList &arguments)
     if (!parsed.ok()) {
         ctl::writeErrLine(parsed.error);
         std::fputs("Try 'kvtctl --help'.\n", stderr);
-        return ctl::kExitUsage;
+        return core::kExitUsage;
     }
     switch (parsed.value.action) {
     case station::StationOptions::Action::Help:
         ctl::standardOutput().write(ctl::helpText().toUtf8());
-        return finished(ctl::kExitOk);
+        return finished(core::kExitOk);
     case station::StationOptions::Action::PrintPlan:
         return finished(station::printPlan(parsed.value));
     default:
@@ -106,14 +107,14 @@ int runStation(const QStringList &arguments)
         if (const QString refusal = station::junitRefusal(junit, runFiles(parsed.value));
             !refusal.isEmpty()) {
             ctl::writeErrLine(refusal);
-            return ctl::kExitUsage;
+            return core::kExitUsage;
         }
     }
     switch (parsed.value.action) {
     case station::StationOptions::Action::Test: {
         const auto answered = std::make_shared<QByteArray>();
         std::unique_ptr<link::ExchangeLog> log;
-        int status = ctl::kExitOk;
+        int status = core::kExitOk;
         if (!openLogFile(parsed.value.logFile, answered, log, status))
             return status;
         status = station::runTest(parsed.value, log.get(), answered);
@@ -126,7 +127,7 @@ int runStation(const QStringList &arguments)
     default:
         break;
     }
-    return ctl::kExitUsage;
+    return core::kExitUsage;
 }
 
 } // namespace
@@ -139,19 +140,19 @@ int runKvtctl(const QStringList &arguments)
     if (!parsed.ok()) {
         ctl::writeErrLine(parsed.error);
         std::fputs("Try 'kvtctl --help'.\n", stderr);
-        return ctl::kExitUsage;
+        return core::kExitUsage;
     }
     const ctl::Options &options = parsed.value;
     switch (options.action) {
     case ctl::Action::Help:
         ctl::standardOutput().write(ctl::helpText().toUtf8());
-        return finished(ctl::kExitOk);
+        return finished(core::kExitOk);
     case ctl::Action::Version:
         ctl::standardOutput().writeLine(QStringLiteral("kvtctl ") + QLatin1String(kVersion));
-        return finished(ctl::kExitOk);
+        return finished(core::kExitOk);
     case ctl::Action::Ports:
         ctl::standardOutput().write(link::portTable(link::listPorts()).toUtf8());
-        return finished(ctl::kExitOk);
+        return finished(core::kExitOk);
     case ctl::Action::Report:
         return ctl::runReportHelper(options.reportArguments);
     default:
@@ -164,7 +165,7 @@ int runKvtctl(const QStringList &arguments)
         ctl::writeErrLine(
             QStringLiteral("--log and --csv name the same file, %1; give each its own")
                 .arg(options.csvFile));
-        return ctl::kExitUsage;
+        return core::kExitUsage;
     }
     for (const QString *other : {&options.csvFile, &options.logFile}) {
         if (!options.eventsFile.isEmpty() && options.eventsFile != u"-" && !other->isEmpty() &&
@@ -173,16 +174,16 @@ int runKvtctl(const QStringList &arguments)
                 QStringLiteral("--events and --%1 name the same file, %2; give each its own")
                     .arg(other == &options.csvFile ? QStringLiteral("csv") : QStringLiteral("log"),
                          options.eventsFile));
-            return ctl::kExitUsage;
+            return core::kExitUsage;
         }
     }
     const auto answered = std::make_shared<QByteArray>();
     std::unique_ptr<link::ExchangeLog> log;
-    int status = ctl::kExitPortError;
+    int status = core::kExitUnavailable;
     if (!openLogFile(options.logFile, answered, log, status))
         return status;
     core::watchInterrupts();
-    status = ctl::kExitPortError;
+    status = core::kExitUnavailable;
     try {
         status = options.action == ctl::Action::Scan ? ctl::runScan(options, log.get(), answered)
                                                      : ctl::runSingle(options, log.get(), answered);

@@ -1,4 +1,5 @@
 // kvtstation: the test line's operator screen.
+#include "core/exitstatus.h"
 #include "core/quietruntimedir.h"
 #include "core/safetext.h"
 #include "core/version.h"
@@ -29,7 +30,7 @@ int refuse(const QString &error)
 {
     print(stderr, QStringLiteral("kvtstation: %1\n").arg(kvt::core::safeLines(error)) +
                       kvt::linescreen::stationUsage());
-    return 2;
+    return kvt::core::kExitUsage;
 }
 
 } // namespace
@@ -48,13 +49,17 @@ int main(int argc, char *argv[])
     const StationStart &start = read.value;
     switch (start.action) {
     case StationStart::Action::Help:
-        return print(stdout, kvt::linescreen::stationHelp(settingsFile)) ? 0 : 1;
+        return print(stdout, kvt::linescreen::stationHelp(settingsFile))
+                   ? kvt::core::kExitOk
+                   : kvt::core::kExitWindowFailure;
     case StationStart::Action::Version:
         return print(stdout, QStringLiteral("kvtstation %1\n").arg(QLatin1String(kvt::kVersion)))
-                   ? 0
-                   : 1;
+                   ? kvt::core::kExitOk
+                   : kvt::core::kExitWindowFailure;
     case StationStart::Action::ListPorts:
-        return print(stdout, kvt::link::portTable(kvt::link::listPorts())) ? 0 : 1;
+        return print(stdout, kvt::link::portTable(kvt::link::listPorts()))
+                   ? kvt::core::kExitOk
+                   : kvt::core::kExitWindowFailure;
     case StationStart::Action::ShowWindow:
         break;
     }
@@ -67,7 +72,7 @@ int main(int argc, char *argv[])
             kvt::window::missingDisplay(QStringLiteral("kvtstation"), start.platform);
         !missing.isEmpty()) {
         print(stderr, missing + u'\n');
-        return 1;
+        return kvt::core::kExitWindowFailure;
     }
 
     std::optional<kvt::core::QuietRuntimeDirWarning> quiet(std::in_place);

@@ -1,5 +1,6 @@
 #include "link/fatal.h"
 
+#include "core/exitstatus.h"
 #include "core/porterror.h"
 #include "link/exchangelog.h"
 #include "link/serialport.h"
@@ -29,8 +30,9 @@ bool g_reporting = false;
 
 void fatal(const core::PortError &error)
 {
+    // A second failure while the first one's message is shown.
     if (g_reporting)
-        endProgram(EXIT_FAILURE); // a second failure while the first one's message is shown
+        endProgram(core::kExitWindowFailure);
     g_reporting = true;
     // The message may wait long for its reader; an RS-485 line must be free meanwhile.
     SerialPort::dropRtsEverywhere();
@@ -43,7 +45,7 @@ void fatal(const core::PortError &error)
     std::fflush(stderr);
     if (presenter())
         presenter()(message);
-    endProgram(EXIT_FAILURE);
+    endProgram(core::kExitWindowFailure);
 }
 
 bool failing()

@@ -1,6 +1,7 @@
 #include "network/form1.h"
 
 #include "core/boxrules.h"
+#include "core/exitstatus.h"
 #include "core/frames.h"
 #include "link/fatal.h"
 #include "link/link.h"
@@ -184,7 +185,7 @@ void Form1::Command4_Click()
 // Exit ends the program there and then, also from inside a waiting command.
 void Form1::Command5_Click()
 {
-    endProgram(0);
+    endProgram(core::kExitOk);
 }
 
 // Clear Data empties the returned data box only.

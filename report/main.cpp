@@ -1,5 +1,6 @@
 // kvtreport: the pictures of `kvtctl report`, kept out of kvtctl so that its other commands
 // need no Qt Gui. kvtctl starts it with the arguments after "report".
+#include "core/exitstatus.h"
 #include "core/quietruntimedir.h"
 #include "core/safetext.h"
 #include "report/reportcommand.h"
@@ -31,7 +32,7 @@ int main(int argc, char *argv[])
             qUtf8Printable(QStringLiteral("kvtctl: ") + kvt::core::safeLines(parsed.error) + u'\n'),
             stderr);
         std::fputs("Try 'kvtctl report --help'.\n", stderr);
-        return kvt::report::kReportUsage;
+        return kvt::core::kExitUsage;
     }
     return kvt::report::runReport(parsed.value);
 }

@@ -1,5 +1,6 @@
 #include "report/reportcommand.h"
 
+#include "core/exitstatus.h"
 #include "core/optionreader.h"
 #include "core/optionvalues.h"
 #include "core/safetext.h"
@@ -61,10 +62,10 @@ int drawScan(const watch::ScanReport &report, const QString &output)
           std::pair{summaryFileFor(output), (summary.join(u'\n') + u'\n').toUtf8()}}) {
         if (const QString problem = writeFile(file, bytes); !problem.isEmpty()) {
             err(problem);
-            return kReportOutputError;
+            return core::kExitOutputError;
         }
     }
-    return kReportOk;
+    return core::kExitOk;
 }
 
 int scanReport(const ReportOptions &options)
@@ -72,17 +73,17 @@ int scanReport(const ReportOptions &options)
     QFile input(options.scanFile);
     if (!input.open(QIODevice::ReadOnly)) {
         err(QStringLiteral("cannot read %1: %2").arg(options.scanFile, input.errorString()));
-        return kReportUsage;
+        return core::kExitUsage;
     }
     watch::ScanReport report(options.stallSeconds);
     report.title = options.title.isEmpty() ? QFileInfo(options.scanFile).fileName() : options.title;
     if (const core::Parsed<void> read = watch::readScan(input, report); !read.ok()) {
         err(QStringLiteral("%1: %2").arg(options.scanFile, read.error));
-        return kReportUsage;
+        return core::kExitUsage;
     }
     if (input.error() != QFileDevice::NoError) {
         err(QStringLiteral("cannot read %1: %2").arg(options.scanFile, input.errorString()));
-        return kReportUsage;
+        return core::kExitUsage;
     }
     return drawScan(report, options.output);
 }
@@ -98,9 +99,9 @@ int certificateReport(const Certificate &certificate, const QString &output)
                         [&](QPainter &painter) { paintCertificate(painter, certificate); });
     if (const QString problem = writeFile(output, bytes); !problem.isEmpty()) {
         err(problem);
-        return kReportOutputError;
+        return core::kExitOutputError;
     }
-    return kReportOk;
+    return core::kExitOk;
 }
 
 // A test record's certificate, or a kept scan's page: which one, the record says.
@@ -113,12 +114,12 @@ int recordReport(const ReportOptions &options)
         if (format != PageFormat::Pdf && format != PageFormat::Html) {
             err(QStringLiteral("%1 is a test record: a certificate is written as .pdf or .html")
                     .arg(options.recordId));
-            return kReportUsage;
+            return core::kExitUsage;
         }
         if (!options.title.isEmpty()) {
             err(QStringLiteral("%1 is a test record: --title goes with a scan's page")
                     .arg(options.recordId));
-            return kReportUsage;
+            return core::kExitUsage;
         }
         return certificateReport(*loaded.certificate, options.output);
     }
@@ -129,12 +130,12 @@ int recordReport(const ReportOptions &options)
     case LoadedRecord::Kind::Missing:
     case LoadedRecord::Kind::Unreadable:
         err(loaded.error);
-        return kReportUsage;
+        return core::kExitUsage;
     case LoadedRecord::Kind::Failed:
         err(loaded.error);
-        return kReportDatabaseError;
+        return core::kExitUnavailable;
     }
-    return kReportDatabaseError;
+    return core::kExitUnavailable;
 }
 
 } // namespace
@@ -276,9 +277,10 @@ page and summary as the scan's CSV, its stalls judged over 60 s.
   --title TEXT       The page's title (default: the CSV's name, or the
                      scan record's id, station, port and start).
 
-Exit status: 0 written; 1 the records cannot be read; 2 usage error, a file
-that cannot be read or is no scan's CSV, no such record, a scan record kept
-without its report (by an older kvtctl); 5 an output that cannot be written.
+Exit status: 0 written; 1 the records cannot be read; 2 usage error (a --db
+that names no database too), a file that cannot be read or is no scan's CSV,
+no such record, a scan record kept without its report (by an older kvtctl);
+5 an output that cannot be written.
 )help")
         .arg(pageSuffixes());
 }
@@ -288,9 +290,9 @@ int runReport(const ReportOptions &options)
     if (options.help) {
         if (std::fputs(qUtf8Printable(reportHelp()), stdout) < 0 || std::fflush(stdout) != 0) {
             err(QStringLiteral("cannot write the help to standard output"));
-            return kReportOutputError;
+            return core::kExitOutputError;
         }
-        return kReportOk;
+        return core::kExitOk;
     }
     return options.scanFile.isEmpty() ? recordReport(options) : scanReport(options);
 }

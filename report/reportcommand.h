@@ -11,12 +11,6 @@
 
 namespace kvt::report {
 
-// Exit statuses of `kvtctl report`, as its --help lists them.
-inline constexpr int kReportOk = 0;
-inline constexpr int kReportDatabaseError = 1; // the test records cannot be read
-inline constexpr int kReportUsage = 2;         // also an input that is missing or no record
-inline constexpr int kReportOutputError = 5;   // kvtctl's status for an output not written
-
 struct ReportOptions {
     bool help = false;
     QString scanFile;

@@ -96,17 +96,9 @@ fi
 # and shows it at its smallest size with the grid cut off. openbox takes the display only where
 # no window manager runs: on a desktop it finds one and ends at once.
 if [ -n "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && command -v openbox >/dev/null; then
-    openbox >/dev/null 2>&1 &
-    window_manager=$!
-    # The program's window is mapped once the window manager holds the screen (it names itself
-    # on the root window), not while it is taking over: on a loaded machine openbox may start
-    # after the program. A desktop's own window manager is named already.
-    if command -v xprop >/dev/null; then
-        for _ in $(seq 100); do
-            xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-            sleep 0.1
-        done
-    fi
+    # A window manager that cannot take the screen leaves the window at its smallest, no more.
+    kvt_start_window_manager || true
+    window_manager=$kvt_window_manager_pid
 fi
 
 kvt_start_simulator "$simulator" "$simulator_log" "${simulator_options[@]}" || {

@@ -40,9 +40,8 @@ export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
 kvt_start_xvfb -screen 0 "$screen" -dpi 96
 
-openbox >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
+kvt_start_window_manager
+pids+=("$kvt_window_manager_pid")
 
 source scripts/lib/simulator.sh
 kvt_start_simulator "$build/sim/kvtsim" "$runtime/kvtsim.log" --units 1 --port 2 \

@@ -39,8 +39,8 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
 kvt_start_xvfb -screen 0 1920x1080x24 -dpi 96
-openbox >/dev/null 2>&1 &
-pids+=($!)
+kvt_start_window_manager
+pids+=("$kvt_window_manager_pid")
 
 db=$private/records.sqlite
 

@@ -1,4 +1,5 @@
 // kvtsim: a simulated network of KVT units on a pseudo-terminal, offered as a numbered port.
+#include "core/exitstatus.h"
 #include "core/safetext.h"
 #include "core/version.h"
 #include "sim/commandline.h"
@@ -18,9 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr int kUsageError = 2;
-constexpr int kLineError = 1;
 
 // False, with errno set, when the stream did not take the line whole.
 bool say(std::FILE *stream, const QString &text)
@@ -78,7 +76,7 @@ void announceChanges(const kvt::sim::Timeline &timeline, const kvt::sim::Simulat
     });
     QObject::connect(&timeline, &Timeline::plugInFailed, &timeline, [tell](const QString &why) {
         tell(why);
-        QCoreApplication::exit(kLineError);
+        QCoreApplication::exit(kvt::core::kExitUnavailable);
     });
 }
 
@@ -94,14 +92,16 @@ int main(int argc, char *argv[])
         kvt::sim::parseCommandLine(QCoreApplication::arguments().mid(1));
     if (!command.ok()) {
         complain(QStringLiteral("kvtsim: %1\nTry 'kvtsim --help'.").arg(command.error));
-        return kUsageError;
+        return kvt::core::kExitUsage;
     }
     switch (command.value.action) {
     case kvt::sim::Command::Action::Help:
-        return say(stdout, kvt::sim::helpText().chopped(1)) ? 0 : kLineError;
+        return say(stdout, kvt::sim::helpText().chopped(1)) ? kvt::core::kExitOk
+                                                            : kvt::core::kExitUnavailable;
     case kvt::sim::Command::Action::Version:
-        return say(stdout, QStringLiteral("kvtsim ") + QLatin1String(kvt::kVersion)) ? 0
-                                                                                     : kLineError;
+        return say(stdout, QStringLiteral("kvtsim ") + QLatin1String(kvt::kVersion))
+                   ? kvt::core::kExitOk
+                   : kvt::core::kExitUnavailable;
     case kvt::sim::Command::Action::Run:
         break;
     }
@@ -114,7 +114,7 @@ int main(int argc, char *argv[])
         line.emplace(options);
     } catch (const std::runtime_error &error) {
         complain(QStringLiteral("kvtsim: %1").arg(QString::fromUtf8(error.what())));
-        return kLineError;
+        return kvt::core::kExitUnavailable;
     }
     // The trace waits for nobody: a reader that stops reading costs it lines, never an answer
     // or the end.
@@ -144,7 +144,7 @@ int main(int argc, char *argv[])
         line.reset();
         complain(QStringLiteral("kvtsim: cannot write to standard output: %1")
                      .arg(QString::fromLocal8Bit(std::strerror(error))));
-        return kLineError;
+        return kvt::core::kExitUnavailable;
     }
     const int status = app.exec();
     line.reset(); // the alias goes before we say we are done

@@ -1,5 +1,6 @@
 #include "single/form1.h"
 
+#include "core/exitstatus.h"
 #include "core/frames.h"
 #include "link/fatal.h"
 #include "link/link.h"
@@ -260,7 +261,7 @@ void Form1::Command2_Click()
 // Exit ends the program there and then, also from inside a waiting command.
 void Form1::Command3_Click()
 {
-    endProgram(0);
+    endProgram(core::kExitOk);
 }
 
 void Form1::Text21_Click()

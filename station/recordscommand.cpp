@@ -2,9 +2,9 @@
 #include "ctl/output.h"
 
 #include "core/boundedwork.h"
+#include "core/exitstatus.h"
 #include "core/interrupt.h"
 #include "core/safetext.h"
-#include "ctl/commandline.h"
 #include "ctl/exitstatus.h"
 #include "records/recorderror.h"
 #include "records/recordkeeping.h"
@@ -65,7 +65,7 @@ int runRecords(const StationOptions &options)
     if (!made && options.db) {
         ctl::writeErrLine(
             QStringLiteral("cannot read the records in %1: no such file").arg(url.shown()));
-        return ctl::kExitPortError;
+        return core::kExitUnavailable;
     }
     const bool junit = !options.junitFile.isEmpty();
     if (junit) {
@@ -79,7 +79,7 @@ int runRecords(const StationOptions &options)
         if (!found->junitBody->open()) {
             ctl::writeErrLine(QStringLiteral("cannot write %1: %2")
                                   .arg(options.junitFile, found->junitBody->errorString()));
-            return ctl::kExitOutputError;
+            return core::kExitOutputError;
         }
     }
     // With --junit the file is the output, and no table is printed; --json and --csv are asked
@@ -137,10 +137,10 @@ int runRecords(const StationOptions &options)
         return ctl::interruptStatus();
     if (!found->problem.isEmpty()) {
         ctl::writeErrLine(found->problem);
-        return ctl::kExitPortError;
+        return core::kExitUnavailable;
     }
     // The listing's own failure is told by its output (program.cpp's finished()).
-    int status = ctl::kExitOk;
+    int status = core::kExitOk;
     if (junit && !core::interrupted()) {
         QTemporaryFile &body = *found->junitBody;
         QString error = found->junitWritten ? QString() : body.errorString();
@@ -150,7 +150,7 @@ int runRecords(const StationOptions &options)
         }
         if (!error.isEmpty()) {
             ctl::writeErrLine(QStringLiteral("cannot write %1: %2").arg(options.junitFile, error));
-            status = ctl::kExitOutputError;
+            status = core::kExitOutputError;
         }
     }
     return status;
@@ -168,7 +168,7 @@ int runSync(const StationOptions &options)
     const records::Synced &synced = *result;
     if (synced.ownFile) {
         ctl::writeErrLine(synced.problem);
-        return ctl::kExitUsage;
+        return core::kExitUsage;
     }
     QString line = QStringLiteral("sent %1 record(s) to %2")
                        .arg(synced.sent)
@@ -185,8 +185,8 @@ int runSync(const StationOptions &options)
     if (!synced.problem.isEmpty())
         ctl::writeErrLine(synced.problem);
     if (!synced.problem.isEmpty() || synced.refused > 0)
-        return ctl::kExitPortError;
-    return written ? ctl::kExitOk : ctl::kExitOutputError;
+        return core::kExitUnavailable;
+    return written ? core::kExitOk : core::kExitOutputError;
 }
 
 } // namespace kvt::station

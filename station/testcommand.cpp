@@ -1,12 +1,13 @@
 #include "station/testcommand.h"
 #include "ctl/output.h"
 
+#include "core/exitstatus.h"
 #include "core/interrupt.h"
 #include "core/porterror.h"
 #include "core/safetext.h"
 #include "core/version.h"
-#include "ctl/commandline.h"
 #include "ctl/exchange.h"
+#include "ctl/exitstatus.h"
 #include "ctl/openport.h"
 #include "ctl/terminal.h"
 #include "records/recordkeeping.h"
@@ -35,20 +36,18 @@ using records::TestRecord;
 int exitStatus(Outcome outcome, bool portFailed, bool neverAnswered)
 {
     if (portFailed)
-        return ctl::kExitPortError;
+        return core::kExitUnavailable;
     switch (outcome) {
     case Outcome::Pass:
-        return ctl::kExitOk;
+        return core::kExitOk;
     case Outcome::Fail:
-        return ctl::kExitBadAnswer;
+        return core::kExitBadAnswer;
     case Outcome::Aborted:
-        return core::interruptSignal() == SIGINT || core::interruptSignal() == 0
-                   ? ctl::kExitInterrupted
-                   : 128 + core::interruptSignal();
+        return ctl::interruptStatus();
     case Outcome::Error:
-        return neverAnswered ? ctl::kExitSilent : ctl::kExitPortError;
+        return neverAnswered ? core::kExitSilent : core::kExitUnavailable;
     }
-    return ctl::kExitPortError;
+    return core::kExitUnavailable;
 }
 
 // A step's line: "  reset-all          pass  0000 0001 ... (acknowledged, then ...)". Its
@@ -112,10 +111,10 @@ int printPlan(const StationOptions &options)
     const core::Parsed<LoadedPlan> loaded = loadPlan(options.planFile);
     if (!loaded.ok()) {
         ctl::writeErrLine(loaded.error);
-        return ctl::kExitUsage;
+        return core::kExitUsage;
     }
-    return ctl::writeOut(QString::fromUtf8(planJson(loaded.value.plan))) ? ctl::kExitOk
-                                                                         : ctl::kExitOutputError;
+    return ctl::writeOut(QString::fromUtf8(planJson(loaded.value.plan))) ? core::kExitOk
+                                                                         : core::kExitOutputError;
 }
 
 int runTest(const StationOptions &options, link::ExchangeLog *log, const ctl::Answered &answered)
@@ -123,7 +122,7 @@ int runTest(const StationOptions &options, link::ExchangeLog *log, const ctl::An
     const core::Parsed<LoadedPlan> read = loadPlan(options.planFile);
     if (!read.ok()) {
         ctl::writeErrLine(read.error);
-        return ctl::kExitUsage;
+        return core::kExitUsage;
     }
     const LoadedPlan &loaded = read.value;
     const std::optional<records::DatabaseUrl> &db = options.db;
@@ -221,7 +220,7 @@ int runTest(const StationOptions &options, link::ExchangeLog *log, const ctl::An
     if (!kept.stored) {
         ctl::writeErrLine(
             QStringLiteral("the record %1 was not kept: %2").arg(record.id, kept.problem));
-        status = ctl::kExitOutputError;
+        status = core::kExitOutputError;
     } else if (kept.waiting) {
         ctl::writeErrLine(QStringLiteral("%1\nkvtctl: the record %2 waits in %3; send it with "
                                          "kvtctl records sync --db URL")
@@ -236,11 +235,11 @@ int runTest(const StationOptions &options, link::ExchangeLog *log, const ctl::An
         QString error;
         if (!writeFile(options.junitFile, junitXml({record}), &error)) {
             ctl::writeErrLine(QStringLiteral("cannot write %1: %2").arg(options.junitFile, error));
-            status = ctl::kExitOutputError;
+            status = core::kExitOutputError;
         }
     }
     if (!written && !core::interrupted())
-        status = ctl::kExitOutputError;
+        status = core::kExitOutputError;
     return status;
 }
 

@@ -1,5 +1,6 @@
 #include "window/programwindow.h"
 
+#include "core/exitstatus.h"
 #include "link/fatal.h"
 #include "window/nestingguard.h"
 #include "window/twips.h"
@@ -23,7 +24,7 @@ void ProgramWindow::showAsProgramWindow()
 void ProgramWindow::closeEvent(QCloseEvent *event)
 {
     event->accept();
-    link::endProgram(0);
+    link::endProgram(core::kExitOk);
 }
 
 } // namespace kvt::window

@@ -1,5 +1,6 @@
 #include "window/runprogram.h"
 
+#include "core/exitstatus.h"
 #include "core/porterror.h"
 #include "core/quietruntimedir.h"
 #include "core/safetext.h"
@@ -73,22 +74,22 @@ int runProgram(int argc, char *argv[], const Program &program, const AfterShow &
     const core::Parsed<StartOptions> read = readCommandLine(argumentsOf(argc, argv), programName);
     if (!read.ok()) {
         print(stderr, core::safeLines(usageError(programName, read.error)));
-        return 2;
+        return core::kExitUsage;
     }
     const StartOptions &options = read.value;
     if (options.action != StartOptions::Action::ShowWindow) {
         errno = 0;
         if (print(stdout, textInstead(options.action, programName)))
-            return 0;
+            return core::kExitOk;
         const int error = errno;
         printError(name, QStringLiteral("cannot write the standard output: %1")
                              .arg(QString::fromLocal8Bit(std::strerror(error))));
-        return 1;
+        return core::kExitWindowFailure;
     }
     // Qt would abort with a hint to reinstall the program.
     if (const QString missing = missingDisplay(name, options.platform); !missing.isEmpty()) {
         std::fprintf(stderr, "%s\n", qUtf8Printable(missing));
-        return 1;
+        return core::kExitWindowFailure;
     }
     // Before any port is opened: a record asked for and not kept is no start at all.
     std::unique_ptr<link::ExchangeLog> log;
@@ -97,7 +98,7 @@ int runProgram(int argc, char *argv[], const Program &program, const AfterShow &
             log = std::make_unique<link::ExchangeLog>(options.logPath, name, program.logHeader());
         } catch (const std::runtime_error &error) {
             printError(name, QString::fromStdString(error.what()));
-            return 1;
+            return core::kExitWindowFailure;
         }
     }
 

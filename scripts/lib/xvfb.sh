@@ -9,8 +9,15 @@
 #       60 seconds.
 #   kvt_stop_xvfb
 #       stops it, if one was started, and waits for it.
+#   kvt_start_window_manager
+#       starts openbox on DISPLAY and waits until a window manager holds the screen (it names
+#       itself on the root window, _NET_SUPPORTING_WM_CHECK): a window mapped while openbox is
+#       still taking over may be left unmanaged and never shown, as on a loaded machine. On a
+#       desktop its own window manager is named already, and openbox ends at once. Sets
+#       kvt_window_manager_pid; fails when none holds the screen within 60 seconds.
 kvt_xvfb_pid=
 kvt_xvfb_dir=
+kvt_window_manager_pid=
 
 kvt_start_xvfb() {
     kvt_xvfb_dir=$(mktemp -d)
@@ -42,4 +49,21 @@ kvt_stop_xvfb() {
     fi
     [ -z "$kvt_xvfb_dir" ] || rm -rf "$kvt_xvfb_dir"
     kvt_xvfb_dir=
+}
+
+kvt_start_window_manager() {
+    openbox >/dev/null 2>&1 &
+    # shellcheck disable=SC2034 # for the script that sourced this, which stops it
+    kvt_window_manager_pid=$!
+    # Without xprop (a desktop's demo), nothing tells when it holds the screen: go on.
+    command -v xprop >/dev/null || return 0
+    local _
+    for _ in $(seq 600); do
+        if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+            return 0
+        fi
+        sleep 0.1
+    done
+    echo "no window manager holds the screen $DISPLAY within 60 s" >&2
+    return 1
 }

@@ -29,29 +29,16 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kPort = 7;
-constexpr int kRunMs = 20000;
+// A run that a log nobody reads held up would take longer than this.
+constexpr int kNotHeldMs = 10000;
 
 using Run = kvt::test::ProgramRun;
+using kvt::test::runKvtctl;
+using kvt::test::shown;
 
 QStringList words(const QString &text)
 {
     return text.split(u' ', Qt::SkipEmptyParts);
-}
-
-// kvtctl with its standard output to a file (such as /dev/full), or read by the test.
-Run kvtctl(const QStringList &arguments, const QString &outputFile = {})
-{
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    if (!outputFile.isEmpty())
-        process.setStandardOutputFile(outputFile);
-    process.start(QStringLiteral(KVTCTL_PATH), arguments);
-    return kvt::test::finishProgram(process, kRunMs);
-}
-
-QString shown(const Run &run)
-{
-    return u"status %1\n--- out:\n%2--- err:\n%3"_s.arg(run.status).arg(run.out, run.err);
 }
 
 QByteArray contents(const QString &path)
@@ -126,7 +113,7 @@ void CtlOutputsTest::initTestCase()
         QStringLiteral(KVTSIM_PATH), words(u"--port %1 --units 1-3 --no-pacing"_s.arg(kPort)));
     QVERIFY2(m_sim->started(), qPrintable(m_sim->failure()));
     // A database with one record, for records --junit.
-    const Run run = kvtctl(words(
+    const Run run = runKvtctl(words(
         u"test --port %1 --unit 1 --db sqlite:%2"_s.arg(kPort).arg(path(u"records.sqlite"_s))));
     QVERIFY2(run.status == 0, qPrintable(shown(run)));
 }
@@ -170,7 +157,7 @@ void CtlOutputsTest::outputThatCannotBeWritten()
     QFETCH(QString, output);
     QFETCH(QString, err);
 
-    const Run run = kvtctl(words(arguments), output);
+    const Run run = runKvtctl(words(arguments), {.outputFile = output});
     QVERIFY2(run.status == 5, qPrintable(shown(run)));
     QVERIFY2(run.err.contains(err), qPrintable(shown(run)));
 }
@@ -180,15 +167,14 @@ void CtlOutputsTest::fileThatFailsMidRun()
     // The CSV reaches the file size limit after a few dozen rows, as a full disk would stop it.
     const QString csv = path(u"limited.csv"_s);
     QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
     process.setChildProcessModifier([] {
         const rlimit limit{4096, 4096};
         ::setrlimit(RLIMIT_FSIZE, &limit);
     });
-    process.start(QStringLiteral(KVTCTL_PATH),
-                  {u"scan"_s, u"--port"_s, QString::number(kPort), u"--units"_s, u"1-3"_s,
-                   u"--rounds"_s, u"40"_s, u"--interval"_s, u"0"_s, u"--csv"_s, csv});
-    QVERIFY(process.waitForFinished(kRunMs));
+    kvt::test::startKvtctl(process,
+                           {u"scan"_s, u"--port"_s, QString::number(kPort), u"--units"_s, u"1-3"_s,
+                            u"--rounds"_s, u"40"_s, u"--interval"_s, u"0"_s, u"--csv"_s, csv});
+    QVERIFY(process.waitForFinished(kvt::test::kProgramBoundMs));
     const QString out = QString::fromUtf8(process.readAllStandardOutput());
     const QString err = QString::fromUtf8(process.readAllStandardError());
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
@@ -214,7 +200,7 @@ void CtlOutputsTest::fifoWithoutReaderIsAnError()
     // A FIFO that nobody has open would block the open for ever.
     const QString fifo = path(u"no-reader-"_s + QTest::currentDataTag());
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const Run run = kvtctl(
+    const Run run = runKvtctl(
         {u"scan"_s, u"--port"_s, QString::number(kPort), u"--units"_s, u"1"_s, option, fifo});
     QVERIFY2(run.status == 5, qPrintable(shown(run)));
     QVERIFY2(run.err.contains(u"cannot write %1 %2: No such device or address"_s.arg(named, fifo)),
@@ -241,13 +227,13 @@ void CtlOutputsTest::unreadOutputGivesWayToTheEndSignals()
     const UnreadFifo reader(fifo);
     QVERIFY(reader.isOpen());
     QProcess scan;
-    scan.setStandardInputFile(QProcess::nullDevice());
     QStringList arguments = words(u"scan --port %1 --units 1-3 --interval 0"_s.arg(kPort));
+    kvt::test::ProgramSetup setup;
     if (!option.isEmpty())
         arguments << option << fifo;
     else
-        scan.setStandardOutputFile(fifo);
-    scan.start(QStringLiteral(KVTCTL_PATH), arguments);
+        setup.outputFile = fifo;
+    kvt::test::startKvtctl(scan, arguments, setup);
     QVERIFY(scan.waitForStarted());
     // A pipe of one page is full after a row or two: the scan is then held in a write.
     QTRY_VERIFY_WITH_TIMEOUT(reader.waiting() > 0, 10000);
@@ -268,15 +254,16 @@ void CtlOutputsTest::unreadLogDoesNotHoldTheEnd()
     QVERIFY(reader.isOpen());
     QElapsedTimer clock;
     clock.start();
-    const Run run = kvtctl({u"scan"_s, u"--port"_s, QString::number(kPort), u"--units"_s, u"1-3"_s,
-                            u"--rounds"_s, u"40"_s, u"--interval"_s, u"0"_s, u"--log"_s, fifo});
+    const Run run =
+        runKvtctl({u"scan"_s, u"--port"_s, QString::number(kPort), u"--units"_s, u"1-3"_s,
+                   u"--rounds"_s, u"40"_s, u"--interval"_s, u"0"_s, u"--log"_s, fifo});
     QVERIFY2(run.status == 5, qPrintable(shown(run)));
     QVERIFY2(run.out.contains(u"Summary: 120 polls"_s), qPrintable(shown(run)));
     QVERIFY2(QRegularExpression(u"\\d+ rows of the log .* were given up: nothing read them"_s)
                  .match(run.err)
                  .hasMatch(),
              qPrintable(shown(run)));
-    QVERIFY2(clock.elapsed() < kRunMs / 2, qPrintable(shown(run)));
+    QVERIFY2(clock.elapsed() < kNotHeldMs, qPrintable(shown(run)));
 }
 
 void CtlOutputsTest::existingCsvIsKept()
@@ -286,15 +273,15 @@ void CtlOutputsTest::existingCsvIsKept()
                            u"--rounds"_s, u"1"_s,       u"--interval"_s,
                            u"0"_s,        u"--csv"_s,   csv};
     // A run that fails before its first poll leaves the file as it was.
-    Run run = kvtctl(scan + QStringList{u"--port"_s, QString::number(kPort)});
+    Run run = runKvtctl(scan + QStringList{u"--port"_s, QString::number(kPort)});
     QVERIFY2(run.status == 0, qPrintable(shown(run)));
     const QByteArray first = contents(csv);
     QCOMPARE(kvt::test::csvRows(first).size(), 3);
-    run = kvtctl(scan + QStringList{u"--port"_s, u"31"_s});
+    run = runKvtctl(scan + QStringList{u"--port"_s, u"31"_s});
     QVERIFY2(run.status == 1, qPrintable(shown(run)));
     QCOMPARE(contents(csv), first);
     // The next run adds its rows under the same header, as --log does.
-    run = kvtctl(scan + QStringList{u"--port"_s, QString::number(kPort)});
+    run = runKvtctl(scan + QStringList{u"--port"_s, QString::number(kPort)});
     QVERIFY2(run.status == 0, qPrintable(shown(run)));
     const QList<QStringList> rows = kvt::test::csvRows(contents(csv));
     QCOMPARE(rows.size(), 5);
@@ -307,8 +294,8 @@ void CtlOutputsTest::existingCsvIsKept()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("name,value\r\nmine,1\r\n");
     file.close();
-    run = kvtctl({u"scan"_s, u"--port"_s, QString::number(kPort), u"--units"_s, u"1"_s,
-                  u"--rounds"_s, u"1"_s, u"--csv"_s, other});
+    run = runKvtctl({u"scan"_s, u"--port"_s, QString::number(kPort), u"--units"_s, u"1"_s,
+                     u"--rounds"_s, u"1"_s, u"--csv"_s, other});
     QVERIFY2(run.status == 2, qPrintable(shown(run)));
     QVERIFY2(run.err.contains(u"holds another record"_s), qPrintable(shown(run)));
     QCOMPARE(contents(other), QByteArray("name,value\r\nmine,1\r\n"));
@@ -334,7 +321,7 @@ void CtlOutputsTest::appendsAfterACutLine()
     const QString csv = path(u"cut.csv"_s);
     const QStringList scan =
         words(u"scan --port %1 --units 1 --rounds 2 --interval 0 --csv"_s.arg(kPort)) << csv;
-    Run run = kvtctl(scan);
+    Run run = runKvtctl(scan);
     QVERIFY2(run.status == 0, qPrintable(shown(run)));
     const QByteArray whole = contents(csv);
     const QByteArray cut = whole.left(whole.lastIndexOf(",answered,")) + ",bad,88,0,\"the answer";
@@ -343,7 +330,7 @@ void CtlOutputsTest::appendsAfterACutLine()
     QCOMPARE(file.write(cut), cut.size());
     file.close();
 
-    run = kvtctl(scan);
+    run = runKvtctl(scan);
     QVERIFY2(run.status == 0, qPrintable(shown(run)));
     const QList<QByteArray> lines = contents(csv).split('\n');
     QCOMPARE(lines.size(), 6); // the header, a row, the cut row, two rows, and nothing after
@@ -360,8 +347,8 @@ void CtlOutputsTest::logAndCsvOnOneFileRefused()
     const QString name = u"both-"_s + QTest::currentDataTag() + u".csv"_s;
     const QString file = path(name);
     const Run run =
-        kvtctl({u"scan"_s, u"--port"_s, QString::number(kPort), u"--units"_s, u"1"_s, u"--rounds"_s,
-                u"1"_s, first, file, second, m_dir.path() + u"/./"_s + name});
+        runKvtctl({u"scan"_s, u"--port"_s, QString::number(kPort), u"--units"_s, u"1"_s,
+                   u"--rounds"_s, u"1"_s, first, file, second, m_dir.path() + u"/./"_s + name});
     QVERIFY2(run.status == 2, qPrintable(shown(run)));
     QVERIFY2(run.err.contains(err), qPrintable(shown(run)));
     QVERIFY(!QFile::exists(file));
@@ -378,11 +365,11 @@ void CtlOutputsTest::startsAtOnceWriteOneHeader()
         std::vector<std::unique_ptr<QProcess>> runs;
         for (int i = 0; i < kAtOnce; ++i) {
             auto &run = runs.emplace_back(std::make_unique<QProcess>());
-            run->start(QStringLiteral(KVTCTL_PATH), {u"scan"_s, u"--port"_s, u"31"_s, u"--units"_s,
-                                                     u"1"_s, u"--log"_s, log, u"--csv"_s, csv});
+            kvt::test::startKvtctl(*run, {u"scan"_s, u"--port"_s, u"31"_s, u"--units"_s, u"1"_s,
+                                          u"--log"_s, log, u"--csv"_s, csv});
         }
         for (auto &run : runs) {
-            QVERIFY(run->waitForFinished(kRunMs));
+            QVERIFY(run->waitForFinished(kvt::test::kProgramBoundMs));
             QCOMPARE(run->exitCode(), 1);
         }
         for (const QString &file : {log, csv}) {
@@ -446,7 +433,7 @@ void CtlOutputsTest::junitRefusesAnotherFile()
         QFile made(file);
         QVERIFY(made.open(QIODevice::WriteOnly) && made.write(bytes) == bytes.size());
     }
-    const Run run = kvtctl(words(arguments));
+    const Run run = runKvtctl(words(arguments));
     QVERIFY2(run.status == 2, qPrintable(shown(run)));
     QVERIFY2(run.err.contains(err), qPrintable(shown(run)));
     if (bytes.isNull())
@@ -498,7 +485,7 @@ void CtlOutputsTest::junitWrittenWholeOrNotAtAll()
         QVERIFY(made.open(QIODevice::WriteOnly));
         QVERIFY(made.write(kind == u"empty" ? QByteArray() : old) >= 0);
     }
-    const Run run = kvtctl(words(arguments));
+    const Run run = runKvtctl(words(arguments));
     QVERIFY2(run.status == status, qPrintable(shown(run)));
     QVERIFY2(run.err.contains(err), qPrintable(shown(run)));
     if (arguments.startsWith(u"records"_s))

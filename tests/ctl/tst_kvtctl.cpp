@@ -9,7 +9,6 @@
 #include "tests/support/simulatorprocess.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,39 +23,15 @@
 namespace {
 
 constexpr int kPort = 6;
-constexpr int kRunMs = 20000;
 
 using Run = kvt::test::ProgramRun;
+using kvt::test::runKvtctl;
+using kvt::test::shown;
 
 QStringList withPort(QStringList arguments)
 {
     arguments << QStringLiteral("--port") << QString::number(kPort);
     return arguments;
-}
-
-Run kvtctl(const QStringList &arguments, const QList<QPair<QString, QString>> &environment = {})
-{
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
-    for (const auto &[name, value] : environment)
-        variables.insert(name, value);
-    process.setProcessEnvironment(variables);
-    QElapsedTimer clock;
-    clock.start();
-    process.start(QStringLiteral(KVTCTL_PATH), arguments);
-    Run run = kvt::test::finishProgram(process, kRunMs);
-    if (run.ended)
-        run.ms = clock.elapsed();
-    return run;
-}
-
-QString shown(const Run &run)
-{
-    return QStringLiteral("status %1 after %2 ms\n--- out:\n%3--- err:\n%4")
-        .arg(run.status)
-        .arg(run.ms)
-        .arg(run.out, run.err);
 }
 
 QStringList words(const char *text)
@@ -213,7 +188,7 @@ void KvtctlTest::commands()
 
     const auto sim = ::simulator(simulator);
     QVERIFY2(sim->started(), qPrintable(sim->failure()));
-    const Run run = kvtctl(withPort(arguments));
+    const Run run = runKvtctl(withPort(arguments));
     QVERIFY2(statuses.contains(run.status), qPrintable(shown(run)));
     const auto lines = QRegularExpression::MultilineOption;
     QVERIFY2(QRegularExpression(out, lines).match(run.out).hasMatch(), qPrintable(shown(run)));
@@ -227,9 +202,9 @@ void KvtctlTest::lateAnswerIsNotTheNextCommands()
     // The windows showed a late Calibrate answer as the answer to the next Reset.
     const auto sim = simulator(words("--late 600"));
     QVERIFY2(sim->started(), qPrintable(sim->failure()));
-    const Run calibrate = kvtctl(withPort(words("calibrate")));
+    const Run calibrate = runKvtctl(withPort(words("calibrate")));
     QCOMPARE(calibrate.status, 3);
-    const Run reset = kvtctl(withPort(words("reset --channel 1")));
+    const Run reset = runKvtctl(withPort(words("reset --channel 1")));
     QVERIFY2(reset.status == 3 || reset.status == 4, qPrintable(shown(reset)));
     QVERIFY2(!reset.out.contains(QStringLiteral("acknowledged")), qPrintable(shown(reset)));
     // Either it was gone before the frame went out (flushed at the open, or discarded as stray),
@@ -243,7 +218,7 @@ void KvtctlTest::scanSummaryMatchesTheTrace()
 {
     const auto sim = simulator(words("--units 1-4 --silent 3 --trace"));
     QVERIFY2(sim->started(), qPrintable(sim->failure()));
-    const Run run = kvtctl(withPort(words("scan --units 1-4 --interval 0 --rounds 3")));
+    const Run run = runKvtctl(withPort(words("scan --units 1-4 --interval 0 --rounds 3")));
     QVERIFY2(run.status == 3, qPrintable(shown(run)));
     sim->stop();
     const QString trace = QString::fromUtf8(sim->process().readAllStandardOutput());
@@ -276,13 +251,9 @@ void KvtctlTest::ctrlCEndsAfterThePollInProgress()
     // On RS-485, over a device with modem lines: RTS must be off once Ctrl-C has ended it.
     const kvt::test::ModemLine line(sim->device());
     QProcess scan;
-    scan.setStandardInputFile(QProcess::nullDevice());
-    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
-    for (const auto &[name, value] : line.environment())
-        variables.insert(name, value);
-    scan.setProcessEnvironment(variables);
-    scan.start(QStringLiteral(KVTCTL_PATH),
-               withPort(words("scan --units 1-2 --interval 0.3 --rs485 --timeout 1")));
+    kvt::test::startKvtctl(scan,
+                           withPort(words("scan --units 1-2 --interval 0.3 --rs485 --timeout 1")),
+                           {.environment = line.environment()});
     QVERIFY(scan.waitForStarted());
     QString out;
     QTRY_VERIFY_WITH_TIMEOUT((out += QString::fromUtf8(scan.readAllStandardOutput()),
@@ -309,7 +280,7 @@ void KvtctlTest::ctrlCEndsAfterThePollInProgress()
                  .endsWith(QStringLiteral("rts on, write, drain, rts off, rts off, close")),
              qPrintable(line.entries().join(u'\n')));
     // The port was closed: the next run has it at once.
-    const Run next = kvtctl(withPort(words("count")));
+    const Run next = runKvtctl(withPort(words("count")));
     QVERIFY2(next.status == 0, qPrintable(shown(next)));
 }
 
@@ -318,10 +289,8 @@ void KvtctlTest::lostDeviceIsAPortErrorAtOnce()
     auto sim = simulator(words("--units 1"));
     QVERIFY2(sim->started(), qPrintable(sim->failure()));
     QProcess scan;
-    scan.setStandardInputFile(QProcess::nullDevice());
     // As every scan did before it rode out a lost port: what a script asks with --no-reconnect.
-    scan.start(QStringLiteral(KVTCTL_PATH),
-               withPort(words("scan --units 1 --interval 0 --no-reconnect")));
+    kvt::test::startKvtctl(scan, withPort(words("scan --units 1 --interval 0 --no-reconnect")));
     QVERIFY(scan.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(scan.bytesAvailable() > 0, 10000);
     sim.reset(); // the far end of the line closes
@@ -351,8 +320,7 @@ void KvtctlTest::endSignalIsNamed()
     const auto sim = simulator({});
     QVERIFY2(sim->started(), qPrintable(sim->failure()));
     QProcess scan;
-    scan.setStandardInputFile(QProcess::nullDevice());
-    scan.start(QStringLiteral(KVTCTL_PATH), withPort(words("scan --units 1 --interval 0.2")));
+    kvt::test::startKvtctl(scan, withPort(words("scan --units 1 --interval 0.2")));
     QVERIFY(scan.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(scan.bytesAvailable() > 0, 10000);
     ::kill(static_cast<pid_t>(scan.processId()), signal);
@@ -385,7 +353,7 @@ void KvtctlTest::portErrorsAndUsage()
     QFETCH(int, status);
     QFETCH(QString, err);
 
-    const Run run = kvtctl(arguments);
+    const Run run = runKvtctl(arguments);
     QCOMPARE(run.status, status);
     QVERIFY2(QRegularExpression(err).match(run.err).hasMatch(), qPrintable(shown(run)));
     if (arguments.first() == u"--help") {
@@ -401,7 +369,7 @@ void KvtctlTest::portsListsTheSimulator()
 {
     const auto sim = simulator({});
     QVERIFY2(sim->started(), qPrintable(sim->failure()));
-    const Run run = kvtctl(words("ports"));
+    const Run run = runKvtctl(words("ports"));
     QCOMPARE(run.status, 0);
     QVERIFY2(QRegularExpression(QStringLiteral("^%1 +%2 +alias COM%1 -> %2 +offered by kvtsim")
                                     .arg(kPort)
@@ -420,7 +388,7 @@ void KvtctlTest::logRecordsEveryExchange()
     QVERIFY2(sim->started(), qPrintable(sim->failure()));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("exchanges.csv"));
-    const Run run = kvtctl(withPort(
+    const Run run = runKvtctl(withPort(
         QStringList{QStringLiteral("scan"), QStringLiteral("--units"), QStringLiteral("1-2"),
                     QStringLiteral("--rounds"), QStringLiteral("1"), QStringLiteral("--interval"),
                     QStringLiteral("0"), QStringLiteral("--log"), path}));
@@ -467,7 +435,7 @@ void KvtctlTest::logCountsAreEachAnswersOwn()
     QVERIFY2(sim->started(), qPrintable(sim->failure()));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("counts.csv"));
-    const Run run = kvtctl(withPort(
+    const Run run = runKvtctl(withPort(
         QStringList{QStringLiteral("scan"), QStringLiteral("--units"), QStringLiteral("1-3"),
                     QStringLiteral("--rounds"), QStringLiteral("2"), QStringLiteral("--interval"),
                     QStringLiteral("0"), QStringLiteral("--log"), path}));
@@ -502,7 +470,7 @@ void KvtctlTest::lateAnswersAreStrayRows()
     QVERIFY2(sim->started(), qPrintable(sim->failure()));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("late.csv"));
-    const Run run = kvtctl(withPort(
+    const Run run = runKvtctl(withPort(
         QStringList{QStringLiteral("scan"), QStringLiteral("--units"), QStringLiteral("1"),
                     QStringLiteral("--rounds"), QStringLiteral("3"), QStringLiteral("--interval"),
                     QStringLiteral("0.4"), QStringLiteral("--timeout"), QStringLiteral("0.2"),
@@ -551,7 +519,7 @@ void KvtctlTest::rtsOnTheRealPath()
     const auto sim = simulator(words("--units 1-2"));
     QVERIFY2(sim->started(), qPrintable(sim->failure()));
     const kvt::test::ModemLine line(sim->device());
-    const Run run = kvtctl(withPort(arguments), line.environment());
+    const Run run = runKvtctl(withPort(arguments), {.environment = line.environment()});
     QVERIFY2(run.status == 0, qPrintable(shown(run)));
     QCOMPARE(kvt::test::rtsAndWrites(line.entries()).join(QStringLiteral(", ")), entries);
 }
@@ -582,11 +550,10 @@ void KvtctlTest::watchRidesOutALostPort()
                                          "--alarm-at 1:3:1"));
     QVERIFY2(sim->started(), qPrintable(sim->failure()));
     QProcess scan;
-    scan.setStandardInputFile(QProcess::nullDevice());
-    scan.start(QStringLiteral(KVTCTL_PATH),
-               withPort(words("scan --units 1-2 --interval 0.2 --timeout 0.3 --for 6.5s")) +
-                   QStringList{QStringLiteral("--csv"), csv, QStringLiteral("--events"), events,
-                               QStringLiteral("--db"), db});
+    kvt::test::startKvtctl(
+        scan, withPort(words("scan --units 1-2 --interval 0.2 --timeout 0.3 --for 6.5s")) +
+                  QStringList{QStringLiteral("--csv"), csv, QStringLiteral("--events"), events,
+                              QStringLiteral("--db"), db});
     QVERIFY(scan.waitForStarted());
     const auto told = [&events](const char *event) {
         QFile file(events);
@@ -601,7 +568,7 @@ void KvtctlTest::watchRidesOutALostPort()
         sim = simulator(words("--units 1-2 --silent 2 --alarm 1:3"));
         QVERIFY2(sim->started(), qPrintable(sim->failure()));
     }
-    const Run run = kvt::test::finishProgram(scan, kRunMs);
+    const Run run = kvt::test::finishProgram(scan);
     QVERIFY2(run.status == 6, qPrintable(shown(run)));
     QVERIFY2(run.err.contains(QStringLiteral("is lost; trying to open it again")) &&
                  run.err.contains(QRegularExpression(QStringLiteral("port \\d+ is back"))),
@@ -667,9 +634,10 @@ void KvtctlTest::watchRidesOutALostPort()
                            .captured(1);
     QVERIFY2(!id.isEmpty(), qPrintable(shown(run)));
     const QString page = dir.filePath(QStringLiteral("kept.svg"));
-    const Run report = kvtctl({QStringLiteral("report"), QStringLiteral("--record"), id,
-                               QStringLiteral("--db"), db, QStringLiteral("-o"), page},
-                              {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}});
+    const Run report = runKvtctl(
+        {QStringLiteral("report"), QStringLiteral("--record"), id, QStringLiteral("--db"), db,
+         QStringLiteral("-o"), page},
+        {.environment = {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}}});
     QVERIFY2(report.status == 0, qPrintable(shown(report)));
     QFile summary(dir.filePath(QStringLiteral("kept.txt")));
     QVERIFY(summary.open(QIODevice::ReadOnly));

@@ -1,10 +1,11 @@
 // The port folder under hostile entries, each program run as a user runs it: a forged owner
 // record, a lock held by someone else, entries that are no serial ports, names that would act
-// on a terminal. Every run has a bound; a program still running past it is asked to end with
-// SIGTERM and then killed, so that a hang fails the row instead of the whole test.
+// on a terminal. Every run has a bound; a program still running past it is killed, so that a
+// hang fails the row instead of the whole test.
 #include "ports/portholder.h"
 #include "ports/ptypair.h"
 #include "tests/support/privateruntimedir.h"
+#include "tests/support/programrun.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,19 +29,8 @@ namespace {
 
 constexpr int kBoundMs = 10000;
 
-struct Run {
-    bool ended = false; // by itself, within the bound
-    int status = -1;
-    QString out;
-    QString err;
-
-    QString shown() const
-    {
-        return u"%1, status %2\n--- out:\n%3--- err:\n%4"_s.arg(ended ? u"ended"_s : u"HUNG"_s)
-            .arg(status)
-            .arg(out, err);
-    }
-};
+using Run = kvt::test::ProgramRun;
+using kvt::test::shown;
 
 QString program(const QString &name)
 {
@@ -51,29 +41,9 @@ QString program(const QString &name)
     return QStringLiteral(KVTSIM_PATH);
 }
 
-Run finish(QProcess &process, int boundMs = kBoundMs)
-{
-    Run run;
-    run.ended = process.waitForFinished(boundMs);
-    if (!run.ended) {
-        process.terminate();
-        if (!process.waitForFinished(2000)) {
-            process.kill();
-            process.waitForFinished();
-        }
-    }
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
 Run runProgram(const QString &name, const QStringList &arguments)
 {
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(program(name), arguments);
-    return finish(process);
+    return kvt::test::runToEnd(program(name), arguments, {}, kBoundMs);
 }
 
 QStringList words(const QString &text)
@@ -187,9 +157,9 @@ void PortFolderTest::forgedRecordNeverHangs()
     QVERIFY(makeFifo(aliasPath(3) + u".pid"_s));
 
     const Run run = runProgram(name, words(arguments));
-    QVERIFY2(run.ended, qPrintable(run.shown()));
+    QVERIFY2(run.ended, qPrintable(shown(run)));
     QVERIFY2(run.status == status && (run.out + run.err).contains(said, Qt::CaseInsensitive),
-             qPrintable(run.shown()));
+             qPrintable(shown(run)));
 }
 
 void PortFolderTest::heldLockIsWaitedForWithABound_data()
@@ -219,8 +189,7 @@ void PortFolderTest::heldLockIsWaitedForWithABound()
     QTRY_VERIFY(kvt::ports::findPortHolder(lockPath()).has_value());
 
     QProcess simulator;
-    simulator.setStandardInputFile(QProcess::nullDevice());
-    simulator.start(program(u"kvtsim"_s), {u"--port"_s, u"4"_s});
+    kvt::test::startProgram(simulator, program(u"kvtsim"_s), {u"--port"_s, u"4"_s});
     QVERIFY2(simulator.waitForStarted(), qPrintable(simulator.errorString()));
     // Waiting: it has the lock file open.
     QTRY_VERIFY2(holdsOpen(simulator.processId(), lockPath()),
@@ -229,15 +198,15 @@ void PortFolderTest::heldLockIsWaitedForWithABound()
         ::kill(pid_t(simulator.processId()), signal);
 
     // A signal ends the wait well inside the lock's bound; without one the bound ends it.
-    const Run run = finish(simulator, signal != 0 ? 1500 : kBoundMs);
-    QVERIFY2(run.ended, qPrintable(run.shown()));
+    const Run run = kvt::test::finishProgram(simulator, signal != 0 ? 1500 : kBoundMs);
+    QVERIFY2(run.ended, qPrintable(shown(run)));
     QCOMPARE(run.status, 1);
     const QString expected =
         signal == SIGINT    ? u"stopped by SIGINT while waiting for the lock"_s
         : signal == SIGTERM ? u"stopped by SIGTERM while waiting for the lock"_s
         : signal == SIGHUP  ? u"stopped by SIGHUP while waiting for the lock"_s
                             : u"has been held by flock, pid %1"_s.arg(holder.processId());
-    QVERIFY2(run.err.contains(expected), qPrintable(run.shown()));
+    QVERIFY2(run.err.contains(expected), qPrintable(shown(run)));
     QVERIFY(!QFileInfo(aliasPath(4)).isSymLink());
 }
 
@@ -292,17 +261,17 @@ void PortFolderTest::entriesThatAreNoPorts()
     }
 
     const Run list = runProgram(u"kvtctl"_s, {u"ports"_s});
-    QVERIFY2(list.ended && list.status == 0, qPrintable(list.shown()));
-    QVERIFY2(!listsPort(list.out, port), qPrintable(list.shown()));
+    QVERIFY2(list.ended && list.status == 0, qPrintable(shown(list)));
+    QVERIFY2(!listsPort(list.out, port), qPrintable(shown(list)));
     const QRegularExpression note(u"^Port %1\\b.*$"_s.arg(port),
                                   QRegularExpression::MultilineOption);
     const QString noted = note.match(list.out).captured();
-    QVERIFY2(noted.contains(reason), qPrintable(list.shown()));
+    QVERIFY2(noted.contains(reason), qPrintable(shown(list)));
 
     const Run count = runProgram(
         u"kvtctl"_s, {u"count"_s, u"--port"_s, QString::number(port), u"--timeout"_s, u"0.2"_s});
-    QVERIFY2(count.ended && count.status != 0, qPrintable(count.shown()));
-    QVERIFY2(count.err.contains(noted), qPrintable(noted + u"\n"_s + count.shown()));
+    QVERIFY2(count.ended && count.status != 0, qPrintable(shown(count)));
+    QVERIFY2(count.err.contains(noted), qPrintable(noted + u"\n"_s + shown(count)));
 }
 
 void PortFolderTest::ownTerminalIsNeverAPort_data()
@@ -324,7 +293,6 @@ void PortFolderTest::ownTerminalIsNeverAPort()
     kvt::ports::PtyPair terminal;
     QVERIFY(QFile::link(byItsName ? terminal.slavePath() : u"/dev/tty"_s, aliasPath(14)));
     QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
     const QByteArray slave = QFile::encodeName(terminal.slavePath());
     // As a login does: a session of its own, with the pty as its controlling terminal.
     process.setChildProcessModifier([slave] {
@@ -332,10 +300,9 @@ void PortFolderTest::ownTerminalIsNeverAPort()
         const int fd = ::open(slave.constData(), O_RDWR);
         ::ioctl(fd, TIOCSCTTY, 0);
     });
-    process.start(program(u"kvtctl"_s),
-                  {u"count"_s, u"--port"_s, u"14"_s, u"--timeout"_s, u"0.2"_s});
-    const Run run = finish(process);
-    QVERIFY2(run.ended && run.status != 0 && run.err.contains(reason), qPrintable(run.shown()));
+    kvt::test::startKvtctl(process, {u"count"_s, u"--port"_s, u"14"_s, u"--timeout"_s, u"0.2"_s});
+    const Run run = kvt::test::finishProgram(process, kBoundMs);
+    QVERIFY2(run.ended && run.status != 0 && run.err.contains(reason), qPrintable(shown(run)));
     pollfd master{terminal.masterFd(), POLLIN, 0};
     QCOMPARE(::poll(&master, 1, 0), 0); // nothing was written onto the terminal
 }
@@ -371,12 +338,12 @@ void PortFolderTest::outsideNamesShownSafely()
                                                  {u"kvtsim"_s, u"--port 5"_s}};
     for (const auto &[name, arguments] : runs) {
         const Run run = runProgram(name, words(arguments));
-        QVERIFY2(run.ended, qPrintable(run.shown()));
+        QVERIFY2(run.ended, qPrintable(shown(run)));
         QVERIFY2(!actsOnATerminal(run.out + run.err),
-                 qPrintable(name + u' ' + arguments + u": "_s + run.shown()));
+                 qPrintable(name + u' ' + arguments + u": "_s + shown(run)));
         if (arguments == u"ports")
             QVERIFY2(run.out.contains(u"in use by \\x1b[31mevil, pid %1"_s.arg(holder.processId())),
-                     qPrintable(run.shown()));
+                     qPrintable(shown(run)));
     }
 }
 

@@ -1,3 +1,4 @@
+#include "core/exitstatus.h"
 #include "core/version.h"
 #include "ports/portresolver.h"
 #include "ports/ptypair.h"
@@ -39,6 +40,23 @@ QSet<QString> longOptions(QString text)
     for (const QRegularExpressionMatch &match : option.globalMatch(text))
         names.insert(match.captured(1));
     return names;
+}
+
+// The exit statuses a text lists: the first capture of each entry, in the part of the text from
+// `from` up to the next `to` (or to its end).
+QSet<int> statusesListed(const QString &text, const QString &from, const QString &to,
+                         const QString &entry)
+{
+    const qsizetype start = text.indexOf(from);
+    if (start < 0)
+        return {};
+    const qsizetype end = to.isEmpty() ? -1 : text.indexOf(to, start + from.size());
+    const QString part = text.mid(start, end < 0 ? -1 : end - start);
+    QSet<int> statuses;
+    const QRegularExpression pattern(entry, QRegularExpression::MultilineOption);
+    for (const QRegularExpressionMatch &match : pattern.globalMatch(part))
+        statuses.insert(match.captured(1).toInt());
+    return statuses;
 }
 
 // A window program from the package, started as a desktop would start it: no library path of
@@ -91,6 +109,7 @@ private Q_SLOTS:
     void manPageNamesEveryOption_data();
     void manPageNamesEveryOption();
     void completionNamesEveryOption();
+    void exitStatusesAgree();
     void simulatorOffersPort();
     void windowsStart_data();
     void windowsStart();
@@ -231,6 +250,44 @@ void PackageTest::completionNamesEveryOption()
     QVERIFY(help.contains(QStringLiteral("rs485")));
     help.remove(QStringLiteral("list-ports"));
     QCOMPARE(longOptions(QString::fromUtf8(completion.readAll())), help);
+}
+
+// kvtctl's --help, its manual page and its guide list the same exit statuses, those
+// core/exitstatus.h gives kvtctl; report's --help and the guide's table for report list its own.
+void PackageTest::exitStatusesAgree()
+{
+    using namespace kvt::core;
+    const QString kvtctl = installed(QStringLiteral("/usr/bin/kvtctl"));
+    const QString help = QString::fromLocal8Bit(run(kvtctl, {QStringLiteral("--help")}));
+    const QString page = QString::fromUtf8(
+        run(QStringLiteral("gzip"),
+            {QStringLiteral("-dc"), installed(QStringLiteral("/usr/share/man/man1/kvtctl.1.gz"))}));
+    QFile guideFile(QStringLiteral(KVT_SOURCE_DIR "/docs/kvtctl.md"));
+    QVERIFY(guideFile.open(QIODevice::ReadOnly));
+    const QString guide = QString::fromUtf8(guideFile.readAll());
+    const QString tableRow = QStringLiteral("^\\| (\\d+) \\|");
+
+    const QSet<int> statuses{kExitOk,        kExitUnavailable, kExitUsage,    kExitSilent,
+                             kExitBadAnswer, kExitOutputError, kExitPortLost, kExitInterrupted};
+    QCOMPARE(statusesListed(help, QStringLiteral("Exit status:"), {}, QStringLiteral("^  (\\d+) ")),
+             statuses);
+    QCOMPARE(statusesListed(page, QStringLiteral(".SH EXIT STATUS"), QStringLiteral("\n.SH "),
+                            QStringLiteral("^\\.B (\\d+)$")),
+             statuses);
+    QCOMPARE(
+        statusesListed(guide, QStringLiteral("## Exit status"), QStringLiteral("\n## "), tableRow),
+        statuses);
+
+    const QSet<int> reportStatuses{kExitOk, kExitUnavailable, kExitUsage, kExitOutputError};
+    const QString reportHelp =
+        QString::fromLocal8Bit(run(kvtctl, {QStringLiteral("report"), QStringLiteral("--help")}))
+            .simplified();
+    QCOMPARE(statusesListed(reportHelp, QStringLiteral("Exit status:"), {},
+                            QStringLiteral("[:;] (\\d+) ")),
+             reportStatuses);
+    QCOMPARE(statusesListed(guide, QStringLiteral("| status of `report`"), QStringLiteral("\n\n"),
+                            tableRow),
+             reportStatuses);
 }
 
 bool PackageTest::offersPort(const kvt::test::SimulatorProcess &simulator, int port) const

@@ -22,26 +22,28 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 using Run = kvt::test::ProgramRun;
+using kvt::test::shown;
 
-Run kvtctl(const QStringList &arguments, const QString &runtimeDir, const QString &dataHome = {})
+// kvtctl report as over ssh: no display, and no platform asked for; with runtimeDir as its
+// XDG_RUNTIME_DIR, or none, as over ssh to a server, from cron or in a root shell, where it is
+// empty; and never the user's own records.
+kvt::test::ProgramSetup overSsh(const QString &runtimeDir, const QString &dataHome = {})
 {
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // As over ssh: no display, and no platform asked for.
-    environment.remove(u"DISPLAY"_s);
-    environment.remove(u"WAYLAND_DISPLAY"_s);
-    environment.remove(u"QT_QPA_PLATFORM"_s);
-    // None, as over ssh to a server, from cron or in a root shell, where it is empty.
+    kvt::test::ProgramSetup setup;
+    setup.unset = QStringList{u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s};
     if (runtimeDir.isEmpty())
-        environment.remove(u"XDG_RUNTIME_DIR"_s);
+        setup.unset << u"XDG_RUNTIME_DIR"_s;
     else
-        environment.insert(u"XDG_RUNTIME_DIR"_s, runtimeDir);
-    // Never the user's own records.
-    environment.insert(u"XDG_DATA_HOME"_s, dataHome.isEmpty() ? runtimeDir + u"/data"_s : dataHome);
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(KVTCTL_PATH), QStringList{u"report"_s} + arguments);
-    return kvt::test::finishProgram(process, 30000);
+        setup.environment.append({u"XDG_RUNTIME_DIR"_s, runtimeDir});
+    setup.environment.append(
+        {u"XDG_DATA_HOME"_s, dataHome.isEmpty() ? runtimeDir + u"/data"_s : dataHome});
+    return setup;
+}
+
+Run report(const QStringList &arguments, const QString &runtimeDir, const QString &dataHome = {})
+{
+    return kvt::test::runKvtctl(QStringList{u"report"_s} + arguments,
+                                overSsh(runtimeDir, dataHome));
 }
 
 // A short watch of two units, one of them silent, and a garbled row.
@@ -83,6 +85,8 @@ private Q_SLOTS:
     void markupInTitleIsText_data();
     void markupInTitleIsText();
     void quietWithoutRuntimeDir();
+    void helperBesideOrInstalled_data();
+    void helperBesideOrInstalled();
 
 private:
     QTemporaryDir m_dir;
@@ -126,7 +130,7 @@ void KvtReportTest::formats()
     QFETCH(QString, name);
     QFETCH(QByteArray, start);
     const QString output = m_dir.filePath(name);
-    const Run run = kvtctl({m_watch, u"-o"_s, output}, m_dir.path());
+    const Run run = report({m_watch, u"-o"_s, output}, m_dir.path());
     QVERIFY2(run.status == 0, qPrintable(run.err));
     QFile file(output);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -174,6 +178,10 @@ void KvtReportTest::refused_data()
         << QStringList{u"%d/none.csv"_s, u"-o"_s, out} << 2 << u"none.csv: No such file"_s;
     QTest::newRow("no-scan-record")
         << QStringList{QStringLiteral(KVTCTL_PATH), u"-o"_s, out} << 2 << u"no scan record"_s;
+    // A --db that names no database is a usage error, as for test and records.
+    QTest::newRow("database-that-is-no-url")
+        << QStringList{u"--record"_s, u"1"_s, u"--db"_s, u"nonsense://x"_s, u"-o"_s, u"%d/c.pdf"_s}
+        << 2 << u"--db: the database must be sqlite:PATH or postgresql://"_s;
     QTest::newRow("database-that-cannot-be-opened")
         << QStringList{u"--record"_s, u"x"_s,       u"--db"_s, u"sqlite:%w/records.sqlite"_s,
                        u"-o"_s,       u"%d/c.pdf"_s}
@@ -228,7 +236,7 @@ void KvtReportTest::refused()
     arguments.replaceInStrings(u"%d"_s, m_dir.path());
     arguments.replaceInStrings(u"%b"_s, QFileInfo(m_dir.path()).fileName());
     message.replace(u"%d"_s, m_dir.path());
-    const Run run = kvtctl(arguments, m_dir.path());
+    const Run run = report(arguments, m_dir.path());
     QCOMPARE(run.status, status);
     QVERIFY2(run.err.startsWith(u"kvtctl: "_s) && run.err.contains(message), qPrintable(run.err));
     QFile scan(m_dir.filePath(u"scan.txt"_s));
@@ -278,13 +286,13 @@ void KvtReportTest::certificate()
          {QStringList{u"-o"_s, m_dir.filePath(u"certificate.svg"_s)},
           QStringList{u"-o"_s, m_dir.filePath(u"titled.pdf"_s), u"--title"_s, u"x"_s}}) {
         const Run refused =
-            kvtctl(QStringList{u"--record"_s, record.id, u"--db"_s, database.text()} + wrong,
+            report(QStringList{u"--record"_s, record.id, u"--db"_s, database.text()} + wrong,
                    m_dir.path());
         QCOMPARE(refused.status, 2);
         QVERIFY2(refused.err.contains(u"is a test record: "_s), qPrintable(refused.err));
     }
     const QString output = m_dir.filePath(name);
-    const Run run = kvtctl({u"--record"_s, record.id, u"--db"_s, database.text(), u"-o"_s, output},
+    const Run run = report({u"--record"_s, record.id, u"--db"_s, database.text(), u"-o"_s, output},
                            m_dir.path());
     QVERIFY2(run.status == 0, qPrintable(run.err));
     QFile file(output);
@@ -310,7 +318,7 @@ void KvtReportTest::missingRecord()
     {
         kvt::records::RecordStore store(database.url());
     }
-    const Run run = kvtctl({u"--record"_s, u"no-such-id"_s, u"--db"_s, database.text(), u"-o"_s,
+    const Run run = report({u"--record"_s, u"no-such-id"_s, u"--db"_s, database.text(), u"-o"_s,
                             m_dir.filePath(u"none.pdf"_s)},
                            m_dir.path());
     QCOMPARE(run.status, 2);
@@ -349,7 +357,7 @@ void KvtReportTest::scanRecordNotDrawn()
     }
     const QString output = m_dir.filePath(u"kept.svg"_s);
     const Run run =
-        kvtctl({u"--record"_s, scan.id, u"--db"_s, database.text(), u"-o"_s, output}, m_dir.path());
+        report({u"--record"_s, scan.id, u"--db"_s, database.text(), u"-o"_s, output}, m_dir.path());
     QCOMPARE(run.status, 2);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
     QVERIFY(!QFile::exists(output));
@@ -377,7 +385,7 @@ void KvtReportTest::stationsOwnFileByDefault()
         QVERIFY(store.writeTest(record));
     }
     const QString output = m_dir.filePath(u"own.html"_s);
-    const Run run = kvtctl({u"--record"_s, record.id, u"-o"_s, output}, m_dir.path(), dataHome);
+    const Run run = report({u"--record"_s, record.id, u"-o"_s, output}, m_dir.path(), dataHome);
     QVERIFY2(run.status == 0, qPrintable(run.err));
     QVERIFY(QFile::exists(output));
 }
@@ -386,7 +394,7 @@ void KvtReportTest::stationsOwnFileByDefault()
 void KvtReportTest::quietWithoutRuntimeDir()
 {
     const QString output = m_dir.filePath(u"quiet.svg"_s);
-    const Run run = kvtctl({m_watch, u"-o"_s, output}, QString(), m_dir.filePath(u"data"_s));
+    const Run run = report({m_watch, u"-o"_s, output}, QString(), m_dir.filePath(u"data"_s));
     QCOMPARE(run.status, 0);
     QCOMPARE(run.err, QString());
     QVERIFY(QFile::exists(output));
@@ -417,7 +425,7 @@ void KvtReportTest::markupInTitleIsText()
     QStringList arguments{csv, u"-o"_s, m_dir.filePath(output)};
     if (!title.isEmpty())
         arguments << u"--title"_s << title;
-    const Run run = kvtctl(arguments, m_dir.path());
+    const Run run = report(arguments, m_dir.path());
     QVERIFY2(run.status == 0, qPrintable(run.err));
     QFile file(m_dir.filePath(output));
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -436,6 +444,51 @@ void KvtReportTest::markupInTitleIsText()
     xmllint.closeWriteChannel();
     QVERIFY(xmllint.waitForFinished(10000));
     QVERIFY2(xmllint.exitCode() == 0, xmllint.readAllStandardError().constData());
+}
+
+void KvtReportTest::helperBesideOrInstalled_data()
+{
+    QTest::addColumn<QString>("helper"); // where kvtreport is put, from kvtctl's folder; none
+    QTest::addColumn<bool>("executable");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("none-beside-it-nor-installed") << QString() << false << 1;
+    QTest::newRow("beside-it-but-not-executable") << u"kvtreport"_s << false << 1;
+    QTest::newRow("installed-under-libexec") << u"../libexec/kvt/kvtreport"_s << true << 0;
+}
+
+// kvtctl report draws with the kvtreport beside kvtctl or installed in ../libexec/kvt/ from it;
+// a kvtctl that has neither says where it looked, and nothing is written.
+void KvtReportTest::helperBesideOrInstalled()
+{
+    QFETCH(QString, helper);
+    QFETCH(bool, executable);
+    QFETCH(int, status);
+    QTemporaryDir place;
+    QVERIFY(place.isValid());
+    const QString folder = QFileInfo(place.filePath(u"bin"_s)).absoluteFilePath();
+    QVERIFY(QDir().mkpath(folder));
+    const QString kvtctl = folder + u"/kvtctl"_s;
+    QVERIFY(QFile::copy(kvt::test::kvtctlPath(), kvtctl));
+    if (!helper.isEmpty()) {
+        const QString copy = QDir(folder).filePath(helper);
+        QVERIFY(QDir().mkpath(QFileInfo(copy).path()));
+        QVERIFY(
+            QFile::copy(QFileInfo(kvt::test::kvtctlPath()).dir().filePath(u"kvtreport"_s), copy));
+        if (!executable)
+            QVERIFY(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner));
+    }
+    const QString output = place.filePath(u"helped.svg"_s);
+    const Run run =
+        kvt::test::runToEnd(kvtctl, {u"report"_s, m_watch, u"-o"_s, output}, overSsh(m_dir.path()));
+    QVERIFY2(run.status == status, qPrintable(shown(run)));
+    QCOMPARE(QFile::exists(output), status == 0);
+    if (status == 0)
+        return;
+    QCOMPARE(run.out, QString());
+    QCOMPARE(run.err, u"kvtctl: report needs its helper kvtreport, beside kvtctl or in "
+                      u"../libexec/kvt/ from it (%1); it is not there\n"_s.arg(
+                          QFileInfo(folder).canonicalFilePath()));
 }
 
 QTEST_GUILESS_MAIN(KvtReportTest)

@@ -395,10 +395,13 @@ void KvtsimTest::badOptionValueFails_data()
     QTest::newRow("alarm-unit-not-on-line")
         << QStringList{QStringLiteral("--alarm"), QStringLiteral("2:1")} << QStringLiteral("unit 2")
         << 2;
+    // A mistake on the command line is 2 however it is made, as for kvtctl.
     QTest::newRow("unknown-option")
         << QStringList{QStringLiteral("--fast")} << QStringLiteral("unknown option --fast") << 2;
     QTest::newRow("value-missing")
         << QStringList{QStringLiteral("--port")} << QStringLiteral("--port needs a value") << 2;
+    QTest::newRow("stray-argument")
+        << QStringList{QStringLiteral("2")} << QStringLiteral("unexpected argument") << 2;
 }
 
 void KvtsimTest::badOptionValueFails()

@@ -41,16 +41,14 @@ using kvt::test::TestDatabase;
 namespace {
 
 constexpr int kPort = 7;
-constexpr int kRunMs = 60000;
+// The variables a login name is read from, none of them set in a service or from cron.
+const QStringList kLoginNames{QStringLiteral("USER"), QStringLiteral("LOGNAME"),
+                              QStringLiteral("USERNAME")};
 
 using Run = kvt::test::ProgramRun;
-
-QString shown(const Run &run)
-{
-    return QStringLiteral("status %1\n--- out:\n%2--- err:\n%3")
-        .arg(run.status)
-        .arg(run.out, run.err);
-}
+using kvt::test::finishProgram;
+using kvt::test::runKvtctl;
+using kvt::test::shown;
 
 QStringList words(const char *text)
 {
@@ -64,18 +62,10 @@ std::unique_ptr<SimulatorProcess> simulator(const QStringList &arguments, int po
         QStringList{QStringLiteral("--port"), QString::number(port)} + arguments);
 }
 
-void start(QProcess &process, const QStringList &arguments, const QString &dataHome)
+// kvtctl as a station runs it, keeping its records and its outbox in dataHome (XDG_DATA_HOME).
+kvt::test::ProgramSetup stationIn(const QString &dataHome)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
-    process.setProcessEnvironment(environment);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(QStringLiteral(KVTCTL_PATH), arguments);
-}
-
-Run finish(QProcess &process)
-{
-    return kvt::test::finishProgram(process, kRunMs);
+    return {.environment = {{QStringLiteral("XDG_DATA_HOME"), dataHome}}};
 }
 
 QJsonObject stepNamed(const QJsonObject &record, const QString &name)
@@ -349,12 +339,6 @@ private Q_SLOTS:
     void planKeptAsItsFile();
 
 private:
-    Run kvtctl(const QStringList &arguments)
-    {
-        QProcess process;
-        start(process, arguments, m_data.path());
-        return finish(process);
-    }
     QStringList test(const TestDatabase &database, const char *more = "")
     {
         return words("test --port 7") + words(more) +
@@ -363,6 +347,7 @@ private:
 
     kvt::test::PrivateRuntimeDir m_runtime;
     QTemporaryDir m_data; // the station's own folder: XDG_DATA_HOME
+    const kvt::test::ProgramSetup m_station = stationIn(m_data.path());
 };
 
 void StationTest::healthyUnitPasses()
@@ -373,8 +358,9 @@ void StationTest::healthyUnitPasses()
     const QString junit = m_data.filePath(QStringLiteral("healthy.xml"));
     const QString log = m_data.filePath(QStringLiteral("healthy.log"));
     const Run run =
-        kvtctl(test(database, "--serial SN-100 --operator ola --station bench-2") +
-               QStringList{QStringLiteral("--junit"), junit, QStringLiteral("--log"), log});
+        runKvtctl(test(database, "--serial SN-100 --operator ola --station bench-2") +
+                      QStringList{QStringLiteral("--junit"), junit, QStringLiteral("--log"), log},
+                  m_station);
     QVERIFY2(run.status == 0, qPrintable(shown(run)));
     QVERIFY2(run.out.contains(QStringLiteral("\nPASS\n")), qPrintable(shown(run)));
     QVERIFY2(run.out.contains(QStringLiteral("record ")), qPrintable(shown(run)));
@@ -406,8 +392,9 @@ void StationTest::healthyUnitPasses()
     // is the alarms step's.
     QCOMPARE(framesSent(log), builtInPlanFrames());
 
-    const Run listed = kvtctl({QStringLiteral("records"), QStringLiteral("--json"),
-                               QStringLiteral("--db"), database.text()});
+    const Run listed = runKvtctl({QStringLiteral("records"), QStringLiteral("--json"),
+                                  QStringLiteral("--db"), database.text()},
+                                 m_station);
     QCOMPARE(listed.status, 0);
     const QJsonArray records = QJsonDocument::fromJson(listed.out.toUtf8()).array();
     QCOMPARE(records.size(), 1);
@@ -441,7 +428,7 @@ void StationTest::healthyUnitPasses()
     const std::optional<kvt::records::TestRecord> stored = kvt::records::loadTestRecord(
         database.text(), record.value(QStringLiteral("id")).toString());
     QVERIFY(stored);
-    const Run plan = kvtctl(words("test --print-plan"));
+    const Run plan = runKvtctl(words("test --print-plan"), m_station);
     QCOMPARE(stored->planText, plan.out);
 
     QProcess xmllint;
@@ -463,18 +450,13 @@ void StationTest::operatorIsTheAccountByDefault()
     const auto sim = simulator({});
     QVERIFY2(sim->started(), qPrintable(sim->failure()));
     QVERIFY(!kvt::core::loginName().isEmpty());
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"USER", "LOGNAME", "USERNAME"})
-        environment.remove(QString::fromLatin1(name));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_data.path());
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(KVTCTL_PATH), test(database));
-    const Run run = finish(process);
+    kvt::test::ProgramSetup setup = m_station;
+    setup.unset = kLoginNames;
+    const Run run = runKvtctl(test(database), setup);
     QVERIFY2(run.status == 0, qPrintable(shown(run)));
-    const Run listed = kvtctl({QStringLiteral("records"), QStringLiteral("--json"),
-                               QStringLiteral("--db"), database.text()});
+    const Run listed = runKvtctl({QStringLiteral("records"), QStringLiteral("--json"),
+                                  QStringLiteral("--db"), database.text()},
+                                 m_station);
     const QJsonArray records = QJsonDocument::fromJson(listed.out.toUtf8()).array();
     QCOMPARE(records.size(), 1);
     QCOMPARE(records.first().toObject().value(QStringLiteral("operator")).toString(),
@@ -558,7 +540,7 @@ void StationTest::faultyUnitsFail()
         file.close();
         arguments << QStringLiteral("--plan") << file.fileName();
     }
-    const Run run = kvtctl(arguments);
+    const Run run = runKvtctl(arguments, m_station);
     QVERIFY2(run.status == status, qPrintable(shown(run)));
     const QJsonObject record = QJsonDocument::fromJson(run.out.toUtf8()).object();
     QCOMPARE(record.value(QStringLiteral("outcome")).toString(), outcome);
@@ -612,8 +594,9 @@ void StationTest::slowBenchPassesItsResets()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(R"({"steps": [{"step": "reset-channels", "maxCount": 5}]})");
     file.close();
-    const Run run = kvtctl(test(database, "--json --timeout 3") +
-                           QStringList{QStringLiteral("--plan"), file.fileName()});
+    const Run run = runKvtctl(test(database, "--json --timeout 3") +
+                                  QStringList{QStringLiteral("--plan"), file.fileName()},
+                              m_station);
     QVERIFY2(run.status == 0, qPrintable(shown(run)));
     // Channel 8 counts 8 a second, and is read over 0.8 s after its reset: above 5.
     const QJsonObject step = stepNamed(QJsonDocument::fromJson(run.out.toUtf8()).object(),
@@ -680,9 +663,10 @@ void StationTest::stepsShareAnAnswer()
     QCOMPARE(file.write(plan), plan.size());
     file.close();
     const QString log = folder.filePath(QStringLiteral("test.log"));
-    const Run run = kvtctl(
+    const Run run = runKvtctl(
         test(database, "--json --timeout 0.5") +
-        QStringList{QStringLiteral("--plan"), file.fileName(), QStringLiteral("--log"), log});
+            QStringList{QStringLiteral("--plan"), file.fileName(), QStringLiteral("--log"), log},
+        m_station);
     QVERIFY2(run.status == status, qPrintable(shown(run)));
     const QJsonObject record = QJsonDocument::fromJson(run.out.toUtf8()).object();
     QCOMPARE(stepVerdicts(record), steps);
@@ -700,15 +684,17 @@ void StationTest::awkwardValuesStoredExactly()
     QVERIFY2(sim->started(), qPrintable(sim->failure()));
     const QString serial = QStringLiteral("SN 'x\"; DROP TABLE test_records; --");
     const QString operatorName = QStringLiteral("Zoë Ångström\nsecond line 計");
-    const Run run =
-        kvtctl(test(database, "--json") + QStringList{QStringLiteral("--serial"), serial,
-                                                      QStringLiteral("--operator"), operatorName});
+    const Run run = runKvtctl(test(database, "--json") +
+                                  QStringList{QStringLiteral("--serial"), serial,
+                                              QStringLiteral("--operator"), operatorName},
+                              m_station);
     QVERIFY2(run.status == 0, qPrintable(shown(run)));
     const QString id =
         QJsonDocument::fromJson(run.out.toUtf8()).object().value(QStringLiteral("id")).toString();
     const Run listed =
-        kvtctl({QStringLiteral("records"), QStringLiteral("--json"), QStringLiteral("--serial"),
-                serial, QStringLiteral("--db"), database.text()});
+        runKvtctl({QStringLiteral("records"), QStringLiteral("--json"), QStringLiteral("--serial"),
+                   serial, QStringLiteral("--db"), database.text()},
+                  m_station);
     const QJsonArray records = QJsonDocument::fromJson(listed.out.toUtf8()).array();
     QVERIFY2(records.size() == 1, qPrintable(shown(listed)));
     QCOMPARE(records.first().toObject().value(QStringLiteral("id")).toString(), id);
@@ -718,8 +704,9 @@ void StationTest::awkwardValuesStoredExactly()
     // CSV and JUnit carry them as their formats allow.
     const QString junit = m_data.filePath(QStringLiteral("awkward.xml"));
     const Run csv =
-        kvtctl({QStringLiteral("records"), QStringLiteral("--csv"), QStringLiteral("--db"),
-                database.text(), QStringLiteral("--junit"), junit});
+        runKvtctl({QStringLiteral("records"), QStringLiteral("--csv"), QStringLiteral("--db"),
+                   database.text(), QStringLiteral("--junit"), junit},
+                  m_station);
     QCOMPARE(csv.status, 0);
     QVERIFY2(csv.out.contains(QStringLiteral("\"SN 'x\"\"; DROP TABLE test_records; --\"")),
              qPrintable(csv.out));
@@ -800,8 +787,9 @@ void StationTest::outsideTextInTheRecords()
         scan.port = kPort;
         QVERIFY(store.writeScan(scan));
     }
-    const Run run = kvtctl(QStringList{QStringLiteral("records")} + arguments +
-                           QStringList{QStringLiteral("--db"), database.text()});
+    const Run run = runKvtctl(QStringList{QStringLiteral("records")} + arguments +
+                                  QStringList{QStringLiteral("--db"), database.text()},
+                              m_station);
     QVERIFY2(run.status == 0, qPrintable(shown(run)));
     for (const QString &text : texts)
         QVERIFY2(run.out.contains(text), qPrintable(text + u'\n' + run.out));
@@ -846,8 +834,10 @@ void StationTest::outsideTextOnTheTestsLines()
                                               {QStringLiteral("step"), QStringLiteral("count")}}}}})
                    .toJson());
     file.close();
-    const Run run = kvtctl(test(database) + QStringList{QStringLiteral("--serial"), serial,
-                                                        QStringLiteral("--plan"), file.fileName()});
+    const Run run =
+        runKvtctl(test(database) + QStringList{QStringLiteral("--serial"), serial,
+                                               QStringLiteral("--plan"), file.fileName()},
+                  m_station);
     QVERIFY2(run.status == 0, qPrintable(shown(run)));
     QVERIFY2(run.out.contains(header), qPrintable(shown(run)));
     QVERIFY2(!run.out.contains(u'\x1b') && !run.out.contains(u'\r') &&
@@ -864,13 +854,13 @@ void StationTest::twoStationsAtOnce()
     QVERIFY2(second->started(), qPrintable(second->failure()));
     QProcess a;
     QProcess b;
-    start(a, test(database, "--serial A --station one"), m_data.path());
-    start(b,
-          words("test --port 8 --serial B --station two") +
-              QStringList{QStringLiteral("--db"), database.text()},
-          m_data.path());
-    const Run ra = finish(a);
-    const Run rb = finish(b);
+    kvt::test::startKvtctl(a, test(database, "--serial A --station one"), m_station);
+    kvt::test::startKvtctl(b,
+                           words("test --port 8 --serial B --station two") +
+                               QStringList{QStringLiteral("--db"), database.text()},
+                           m_station);
+    const Run ra = finishProgram(a);
+    const Run rb = finishProgram(b);
     QVERIFY2(ra.status == 0, qPrintable(shown(ra)));
     QVERIFY2(rb.status == 4, qPrintable(shown(rb)));
 
@@ -894,9 +884,7 @@ void StationTest::serverAwayRecordWaitsAndIsSentOnce()
     QVERIFY2(sim->started(), qPrintable(sim->failure()));
     QTemporaryDir data; // a station file of this test's own
     const auto run = [&](const QStringList &arguments) {
-        QProcess process;
-        start(process, arguments, data.path());
-        return finish(process);
+        return runKvtctl(arguments, stationIn(data.path()));
     };
     // With PostgreSQL the server itself is stopped; otherwise the central server is one that
     // nothing answers for. Its password is never shown.
@@ -948,13 +936,14 @@ void StationTest::ctrlCAbortsAndRecords()
         {"step": "alarms"}]})");
     file.close();
     QProcess process;
-    start(process, test(database) + QStringList{QStringLiteral("--plan"), plan}, m_data.path());
+    kvt::test::startKvtctl(process, test(database) + QStringList{QStringLiteral("--plan"), plan},
+                           m_station);
     QVERIFY(process.waitForStarted());
     // The watch has begun once the count step's line is out.
     QByteArray out;
     QTRY_VERIFY_WITH_TIMEOUT((out += process.readAllStandardOutput()).contains("count"), 20000);
     ::kill(static_cast<pid_t>(process.processId()), SIGINT);
-    const Run run = finish(process);
+    const Run run = finishProgram(process);
     QVERIFY2(run.status == 130, qPrintable(shown(run) + QString::fromUtf8(out)));
     kvt::records::RecordStore store(database.url());
     const QList<kvt::records::TestRecord> records = store.findTests();
@@ -1002,10 +991,10 @@ void StationTest::junitShowsWhatDidNotPass()
     file.close();
     const QString junit = folder.filePath(QStringLiteral("test.xml"));
     QProcess process;
-    start(process,
-          test(database) +
-              QStringList{QStringLiteral("--plan"), plan, QStringLiteral("--junit"), junit},
-          m_data.path());
+    kvt::test::startKvtctl(process,
+                           test(database) + QStringList{QStringLiteral("--plan"), plan,
+                                                        QStringLiteral("--junit"), junit},
+                           m_station);
     QVERIFY(process.waitForStarted());
     if (!end.isEmpty()) {
         QByteArray out;
@@ -1015,12 +1004,13 @@ void StationTest::junitShowsWhatDidNotPass()
         else
             sim.reset();
     }
-    const Run run = finish(process);
+    const Run run = finishProgram(process);
     QVERIFY2(run.status == status, qPrintable(shown(run)));
 
     const QString again = folder.filePath(QStringLiteral("records.xml"));
-    const Run records = kvtctl({QStringLiteral("records"), QStringLiteral("--db"), database.text(),
-                                QStringLiteral("--junit"), again});
+    const Run records = runKvtctl({QStringLiteral("records"), QStringLiteral("--db"),
+                                   database.text(), QStringLiteral("--junit"), again},
+                                  m_station);
     QVERIFY2(records.status == 0, qPrintable(shown(records)));
     for (const QString &written : {junit, again}) {
         QFile xml(written);
@@ -1048,8 +1038,9 @@ void StationTest::scanRecordsItsSummary()
     FRESH_DATABASE(database);
     const auto sim = simulator(words("--units 1-2 --silent 2"));
     QVERIFY2(sim->started(), qPrintable(sim->failure()));
-    const Run run = kvtctl(words("scan --port 7 --units 1-2 --interval 0 --rounds 3 --db") +
-                           QStringList{database.text()});
+    const Run run = runKvtctl(words("scan --port 7 --units 1-2 --interval 0 --rounds 3 --db") +
+                                  QStringList{database.text()},
+                              m_station);
     QVERIFY2(run.status == 3, qPrintable(shown(run)));
     const QRegularExpressionMatch match =
         QRegularExpression(QStringLiteral("the scan's record (\\S+) is in ")).match(run.err);
@@ -1087,15 +1078,9 @@ void StationTest::scanRecordDrawsAsItsCsv()
         words("scan --port 7 --rs485 --units 1-3 --interval 0 --rounds 25 --csv") +
         QStringList{csv, QStringLiteral("--db"), database.text()};
     // As from a service or cron: no login name in the environment.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_data.path());
-    for (const char *name : {"USER", "LOGNAME", "USERNAME"})
-        environment.remove(QString::fromLatin1(name));
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(QStringLiteral(KVTCTL_PATH), arguments);
-    const Run scan = finish(process);
+    kvt::test::ProgramSetup setup = m_station;
+    setup.unset = kLoginNames;
+    const Run scan = runKvtctl(arguments, setup);
     QVERIFY2(scan.status == 3 || scan.status == 4, qPrintable(shown(scan)));
     const QRegularExpressionMatch match =
         QRegularExpression(QStringLiteral("the scan's record (\\S+) is in ")).match(scan.err);
@@ -1103,8 +1088,10 @@ void StationTest::scanRecordDrawsAsItsCsv()
     const QString id = match.captured(1);
     QVERIFY(!kvt::records::loadScanRecord(database.text(), id)->operatorName.isEmpty());
     // Listed with its id, as the one scan of the database, its report kept.
-    const Run listed = kvtctl({QStringLiteral("records"), QStringLiteral("--scans"),
-                               QStringLiteral("--json"), QStringLiteral("--db"), database.text()});
+    const Run listed =
+        runKvtctl({QStringLiteral("records"), QStringLiteral("--scans"), QStringLiteral("--json"),
+                   QStringLiteral("--db"), database.text()},
+                  m_station);
     QVERIFY2(listed.status == 0, qPrintable(shown(listed)));
     const QJsonArray scans = QJsonDocument::fromJson(listed.out.toUtf8()).array();
     QCOMPARE(scans.size(), 1);
@@ -1116,9 +1103,11 @@ void StationTest::scanRecordDrawsAsItsCsv()
     // The same title on both, so that the pages may be compared byte for byte.
     const auto draw = [&](const QStringList &from, const QString &name) {
         const QString page = m_data.filePath(name + QStringLiteral(".svg"));
-        const Run run = kvtctl(QStringList{QStringLiteral("report")} + from +
-                               QStringList{QStringLiteral("--title"), QStringLiteral("bench 2"),
-                                           QStringLiteral("-o"), page});
+        const Run run =
+            runKvtctl(QStringList{QStringLiteral("report")} + from +
+                          QStringList{QStringLiteral("--title"), QStringLiteral("bench 2"),
+                                      QStringLiteral("-o"), page},
+                      m_station);
         QFile svg(page);
         QFile text(m_data.filePath(name + QStringLiteral(".txt")));
         if (run.status != 0 || !svg.open(QIODevice::ReadOnly) || !text.open(QIODevice::ReadOnly))
@@ -1134,9 +1123,10 @@ void StationTest::scanRecordDrawsAsItsCsv()
     QVERIFY(fromCsv == fromRecord);
 
     // Untitled, the page names the record: its id, where and when it was kept.
-    const Run untitled = kvtctl({QStringLiteral("report"), QStringLiteral("--record"), id,
-                                 QStringLiteral("--db"), database.text(), QStringLiteral("-o"),
-                                 m_data.filePath(QStringLiteral("untitled.svg"))});
+    const Run untitled = runKvtctl({QStringLiteral("report"), QStringLiteral("--record"), id,
+                                    QStringLiteral("--db"), database.text(), QStringLiteral("-o"),
+                                    m_data.filePath(QStringLiteral("untitled.svg"))},
+                                   m_station);
     QVERIFY2(untitled.status == 0, qPrintable(shown(untitled)));
     QFile summary(m_data.filePath(QStringLiteral("untitled.txt")));
     QVERIFY(summary.open(QIODevice::ReadOnly));
@@ -1154,9 +1144,7 @@ void StationTest::readersMakeNoDatabase()
     const QString typo = home.filePath(QStringLiteral("recrods.sqlite"));
     const QString own = home.filePath(QStringLiteral("kvt/records.sqlite"));
     const auto run = [&](const QStringList &arguments) {
-        QProcess process;
-        start(process, arguments, home.path());
-        return finish(process);
+        return runKvtctl(arguments, stationIn(home.path()));
     };
     const Run mistyped =
         run({QStringLiteral("records"), QStringLiteral("--db"), QStringLiteral("sqlite:") + typo});
@@ -1212,8 +1200,8 @@ void StationTest::readersLeaveOtherFilesAlone()
     arguments.replaceInStrings(QStringLiteral("FILE"), path);
     arguments.replaceInStrings(QStringLiteral("HOME"), home.path());
     QProcess process;
-    start(process, arguments, home.path());
-    const Run run = finish(process);
+    kvt::test::startKvtctl(process, arguments, stationIn(home.path()));
+    const Run run = finishProgram(process);
     QVERIFY2(run.status == 1, qPrintable(shown(run)));
     QVERIFY2(run.err.contains(QStringLiteral("sqlite:%1: it holds no kvt records").arg(path)),
              qPrintable(shown(run)));
@@ -1253,11 +1241,11 @@ void StationTest::syncNeverIntoTheStationsOwnFile()
     }
     const QByteArray before = md5Of(own);
     QProcess process;
-    start(process,
-          {QStringLiteral("records"), QStringLiteral("sync"), QStringLiteral("--db"),
-           QStringLiteral("sqlite:") + target},
-          home.path());
-    const Run run = finish(process);
+    kvt::test::startKvtctl(process,
+                           {QStringLiteral("records"), QStringLiteral("sync"),
+                            QStringLiteral("--db"), QStringLiteral("sqlite:") + target},
+                           stationIn(home.path()));
+    const Run run = finishProgram(process);
     QVERIFY2(run.status == 2, qPrintable(shown(run)));
     QVERIFY2(run.err.contains(QStringLiteral("it is the station's own file")),
              qPrintable(shown(run)));
@@ -1327,11 +1315,11 @@ void StationTest::syncSendsAroundARefusal()
     }
 
     QProcess process;
-    start(process,
-          {QStringLiteral("records"), QStringLiteral("sync"), QStringLiteral("--db"),
-           database.text()},
-          home.path());
-    const Run run = finish(process);
+    kvt::test::startKvtctl(process,
+                           {QStringLiteral("records"), QStringLiteral("sync"),
+                            QStringLiteral("--db"), database.text()},
+                           stationIn(home.path()));
+    const Run run = finishProgram(process);
     QVERIFY2(run.status == 1, qPrintable(shown(run)));
     QVERIFY2(run.out == QStringLiteral("sent 3 record(s) to %1; 2 refused, left waiting\n")
                             .arg(database.text()),
@@ -1444,13 +1432,10 @@ void StationTest::recordWriteThatBlocks()
     }
 
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), station.path());
-    environment.insert(QStringLiteral("KVT_DB_TIMEOUT"), QString::number(timeout));
-    process.setProcessEnvironment(environment);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(QStringLiteral(KVTCTL_PATH),
-                  words("test --port 7 --serial SN-B --db") + QStringList{target});
+    kvt::test::ProgramSetup setup = stationIn(station.path());
+    setup.environment.append({QStringLiteral("KVT_DB_TIMEOUT"), QString::number(timeout)});
+    kvt::test::startKvtctl(process, words("test --port 7 --serial SN-B --db") + QStringList{target},
+                           setup);
     QVERIFY(process.waitForStarted());
     // The verdict comes before the record's write, however long that is held up.
     QByteArray out;
@@ -1461,7 +1446,7 @@ void StationTest::recordWriteThatBlocks()
     }
     if (release)
         held->release();
-    Run run = finish(process);
+    Run run = finishProgram(process);
     run.out.prepend(QString::fromUtf8(out));
     QVERIFY2(run.status == status, qPrintable(shown(run)));
     const QString id = recordId(run);
@@ -1489,11 +1474,11 @@ void StationTest::recordWriteThatBlocks()
     // Sent once from the outbox when the server is back to itself.
     if (where == u"outbox" && database.url().remote()) {
         QProcess sync;
-        start(sync,
-              {QStringLiteral("records"), QStringLiteral("sync"), QStringLiteral("--db"),
-               database.text()},
-              station.path());
-        const Run sent = finish(sync);
+        kvt::test::startKvtctl(sync,
+                               {QStringLiteral("records"), QStringLiteral("sync"),
+                                QStringLiteral("--db"), database.text()},
+                               stationIn(station.path()));
+        const Run sent = finishProgram(sync);
         QVERIFY2(sent.status == 0 && sent.out.startsWith(QStringLiteral("sent 1 record(s)")),
                  qPrintable(shown(sent)));
         kvt::records::RecordStore store(database.url());
@@ -1586,19 +1571,16 @@ void StationTest::recordMeantForAServerSurvivesAKill()
     }
 
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), station.path());
+    kvt::test::ProgramSetup setup = stationIn(station.path());
     // Long, so that only the kill ends the write; a dead network's session is ended by the
     // server within it.
-    environment.insert(QStringLiteral("KVT_DB_TIMEOUT"),
-                       kill == u"deaf" ? QStringLiteral("3") : QStringLiteral("600"));
-    process.setProcessEnvironment(environment);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(QStringLiteral(KVTCTL_PATH),
-                  words("test --port 7 --serial SN-K --db") + QStringList{target});
+    setup.environment.append({QStringLiteral("KVT_DB_TIMEOUT"),
+                              kill == u"deaf" ? QStringLiteral("3") : QStringLiteral("600")});
+    kvt::test::startKvtctl(process, words("test --port 7 --serial SN-K --db") + QStringList{target},
+                           setup);
     QVERIFY(process.waitForStarted());
     if (kill == u"none") {
-        const Run run = finish(process);
+        const Run run = finishProgram(process);
         QVERIFY2(run.status == 0, qPrintable(shown(run)));
         const QString id = recordId(run);
         QVERIFY2(run.out.contains(QStringLiteral("record %1 in %2").arg(id, database.text())),
@@ -1630,7 +1612,7 @@ void StationTest::recordMeantForAServerSurvivesAKill()
     }
     QVERIFY2(process.state() == QProcess::Running, "ended before it was killed");
     process.kill();
-    QVERIFY(process.waitForFinished(kRunMs));
+    QVERIFY(process.waitForFinished(kvt::test::kProgramBoundMs));
     ownHeld.reset();
 
     QStringList waiting;
@@ -1641,11 +1623,11 @@ void StationTest::recordMeantForAServerSurvivesAKill()
     if (synced.isEmpty())
         return;
     QProcess sync;
-    start(sync,
-          {QStringLiteral("records"), QStringLiteral("sync"), QStringLiteral("--db"),
-           database.text()},
-          station.path());
-    const Run sent = finish(sync);
+    kvt::test::startKvtctl(sync,
+                           {QStringLiteral("records"), QStringLiteral("sync"),
+                            QStringLiteral("--db"), database.text()},
+                           stationIn(station.path()));
+    const Run sent = finishProgram(sync);
     QVERIFY2(sent.status == 0 && sent.out.startsWith(synced.arg(database.text())),
              qPrintable(shown(sent)));
     kvt::records::RecordStore central(database.url());
@@ -1665,20 +1647,18 @@ void StationTest::scanRecordWriteEndsOnSignal()
     kvt::test::TcpRelay silent(QStringLiteral("127.0.0.1"), 9, QByteArray());
     QVERIFY(silent.port() > 0);
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), station.path());
-    environment.insert(QStringLiteral("KVT_DB_TIMEOUT"), QStringLiteral("600"));
-    process.setProcessEnvironment(environment);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(
-        QStringLiteral(KVTCTL_PATH),
+    kvt::test::ProgramSetup setup = stationIn(station.path());
+    setup.environment.append({QStringLiteral("KVT_DB_TIMEOUT"), QStringLiteral("600")});
+    kvt::test::startKvtctl(
+        process,
         words("scan --port 7 --units 1 --interval 0 --rounds 2 --db") +
-            QStringList{QStringLiteral("postgresql://kvt@127.0.0.1:%1/kvt").arg(silent.port())});
+            QStringList{QStringLiteral("postgresql://kvt@127.0.0.1:%1/kvt").arg(silent.port())},
+        setup);
     QVERIFY(process.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(silent.connections() > 0, 20000);
     QVERIFY(process.state() == QProcess::Running);
     ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
-    const Run run = finish(process);
+    const Run run = finishProgram(process);
     QVERIFY2(run.status == 0, qPrintable(shown(run)));
     QVERIFY2(run.err.contains(QStringLiteral("was given up on SIGTERM")) &&
                  run.err.contains(QStringLiteral("waits in sqlite:")),
@@ -1725,21 +1705,18 @@ void StationTest::readersEndOnSignals()
     kvt::test::TcpRelay silent(QStringLiteral("127.0.0.1"), 9, QByteArray());
     QVERIFY(silent.port() > 0);
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), station.path());
-    process.setProcessEnvironment(environment);
-    process.setStandardInputFile(QProcess::nullDevice());
     process.setChildProcessModifier([] { ::signal(SIGINT, SIG_IGN); });
-    process.start(
-        QStringLiteral(KVTCTL_PATH),
+    kvt::test::startKvtctl(
+        process,
         arguments +
             QStringList{QStringLiteral("--db"),
-                        QStringLiteral("postgresql://kvt@127.0.0.1:%1/kvt").arg(silent.port())});
+                        QStringLiteral("postgresql://kvt@127.0.0.1:%1/kvt").arg(silent.port())},
+        stationIn(station.path()));
     QVERIFY(process.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(silent.connections() > 0, 20000);
     QVERIFY(process.state() == QProcess::Running);
     ::kill(static_cast<pid_t>(process.processId()), signal);
-    const Run run = finish(process);
+    const Run run = finishProgram(process);
     QVERIFY2(run.status == status, qPrintable(shown(run)));
     QVERIFY2(run.err.contains(QStringLiteral("stopped by ")), qPrintable(shown(run)));
 }
@@ -1767,8 +1744,8 @@ void StationTest::longListingsWhole()
     else if (format != u"table")
         arguments << format;
     QProcess process;
-    start(process, arguments, database.folder());
-    const Run run = finish(process);
+    kvt::test::startKvtctl(process, arguments, stationIn(database.folder()));
+    const Run run = finishProgram(process);
     QVERIFY2(run.status == 0, qPrintable(shown(run)));
 
     // Every record once, in the order listed: by start, then by id.
@@ -1847,13 +1824,13 @@ void StationTest::listingEndsWithItsReader()
     } else {
         process.setStandardOutputFile(QStringLiteral("/dev/full"));
     }
-    start(process,
-          {QStringLiteral("records"), QStringLiteral("--db"), database.text(),
-           QStringLiteral("--json")},
-          database.folder());
-    const Run run = finish(process);
+    kvt::test::startKvtctl(process,
+                           {QStringLiteral("records"), QStringLiteral("--db"), database.text(),
+                            QStringLiteral("--json")},
+                           stationIn(database.folder()));
+    const Run run = finishProgram(process);
     if (readerGoes)
-        QVERIFY(reader.waitForFinished(kRunMs));
+        QVERIFY(reader.waitForFinished(kvt::test::kProgramBoundMs));
     QVERIFY2(run.status == status, qPrintable(shown(run)));
     if (said.isEmpty())
         QVERIFY2(run.err.isEmpty(), qPrintable(shown(run)));
@@ -1912,7 +1889,7 @@ void StationTest::plansAndUsage()
         all << QStringLiteral("--plan") << file.fileName();
         err.replace(QStringLiteral("plan.json"), file.fileName());
     }
-    const Run run = kvtctl(all);
+    const Run run = runKvtctl(all, m_station);
     QVERIFY2(run.status == status, qPrintable(shown(run)));
     QVERIFY2(run.err.contains(err), qPrintable(shown(run)));
     QVERIFY(!run.err.contains(QStringLiteral(":pw@")));
@@ -1934,7 +1911,8 @@ void StationTest::planKeptAsItsFile()
     QCOMPARE(file.write(text), text.size());
     file.close();
     const Run run =
-        kvtctl(test(database, "--json") + QStringList{QStringLiteral("--plan"), file.fileName()});
+        runKvtctl(test(database, "--json") + QStringList{QStringLiteral("--plan"), file.fileName()},
+                  m_station);
     QVERIFY2(run.status == 0, qPrintable(shown(run)));
     const QString id =
         QJsonDocument::fromJson(run.out.toUtf8()).object().value(QStringLiteral("id")).toString();
