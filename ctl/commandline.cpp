@@ -33,9 +33,13 @@ unsigned takesFlag(Action action)
         return takes::kReset;
     case Action::Scan:
         return takes::kScan;
-    default:
+    case Action::Ports:
+    case Action::Help: // read before any option
+    case Action::Version:
+    case Action::Report: // its helper reads its options
         return takes::kPorts;
     }
+    return takes::kPorts;
 }
 
 QString commandWord(Action action)

@@ -25,6 +25,7 @@ Request requestOf(const Options &options)
     Request request;
     request.unitText = options.unitText;
     request.channelText = options.channelText;
+    // Every action is named, so that a new one is placed here (-Wswitch).
     switch (options.action) {
     case Action::Calibrate:
         request.command = Command::Calibrate;
@@ -32,7 +33,12 @@ Request requestOf(const Options &options)
     case Action::Reset:
         request.command = Command::Reset;
         break;
-    default:
+    case Action::Count:
+    case Action::Scan: // a scan's polls are counts
+    case Action::Help:
+    case Action::Version:
+    case Action::Ports:
+    case Action::Report:
         request.command = Command::ReturnCount;
         break;
     }
