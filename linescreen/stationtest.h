@@ -24,8 +24,8 @@ struct StationPlan {
 };
 
 // A test as kvtctl test makes it: the port opened for this test alone (RTS off from its open,
-// and dropped again as it closes), the plan run by ctl's TestRunner, and a record of the same
-// kind. A port that fails, or is not there, is an Error record naming it. `stop` is asked
+// and dropped again as it closes), the plan run by the station's TestRunner, and a record of the
+// same kind. A port that fails, or is not there, is an Error record naming it. `stop` is asked
 // between exchanges: true ends the test as aborted.
 struct TestProgress {
     station::TestRunner::Started started;

@@ -51,7 +51,7 @@ int runRecords(const StationOptions &options)
     struct Found {
         QString problem;
         // The JUnit's body, written while the records are read, and what is put in at its start
-        // once they all are (ctl/recordoutput.h's JUnitWriter).
+        // once they all are (station/recordoutput.h's JUnitWriter).
         std::unique_ptr<QTemporaryFile> junitBody;
         qint64 totalsAt = 0;
         QByteArray totals;

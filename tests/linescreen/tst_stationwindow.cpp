@@ -1,5 +1,5 @@
 // kvtstation's window as an operator uses it, offscreen: a serial entered tests the unit that
-// kvtsim offers on the station's port, through ctl's runner, and keeps its record in a real
+// kvtsim offers on the station's port, through the station's runner, and keeps its record in a real
 // database; the verdict panel, the shift and the outbox show what happened.
 #include "linescreen/stationwindow.h"
 #include "records/recordstore.h"
