@@ -50,8 +50,7 @@ pids+=("$kvt_simulator_pid")
 
 "$build/single/kvt1" &
 pids+=($!)
-window=$(timeout 20 xdotool search --sync --onlyvisible --name 'Serial KVT Unit RS-232 Test Program' |
-    head -n 1)
+window=$(kvt_wait_for_window 20 'Serial KVT Unit RS-232 Test Program')
 sleep 1 # the window manager maximises, the window repaints
 import -window root "$out/$name-start.png"
 

@@ -76,8 +76,7 @@ run_unit() {
     local station=$!
     pids+=("$station")
     local window
-    if ! window=$(timeout 60 xdotool search --sync --onlyvisible --name '^kvtstation' |
-        head -n 1) || [ -z "$window" ]; then
+    if ! window=$(kvt_wait_for_window 60 '^kvtstation'); then
         echo "no kvtstation window within 60 s; it said:" >&2
         cat "$private/station-$name.log" >&2
         echo "windows on the screen:" >&2

@@ -296,15 +296,13 @@ windows_screenshot() {
     local shot=build/screenshots/kvt1-windows.png
     export WINEPREFIX=$PWD/build/windows/wine KVT_LINUX_BUILD=$PWD/build/default
     # A window manager, as on a desktop: Wine's windows are then placed and drawn whole.
-    openbox >/dev/null 2>&1 &
-    local manager=$!
+    kvt_start_window_manager
     scripts/lib/wine-run.sh --start
     KVT_SIM="24 --alarm 1:2,1:7" KVT_SIM_MODEM=1 scripts/lib/wine-run.sh build/windows/kvt1.exe \
         --port 24 >/dev/null 2>&1 &
     local runner=$!
     local window
-    window=$(timeout 30 xdotool search --sync --onlyvisible --name 'Serial KVT Unit RS-232 Test Program' |
-        head -n 1)
+    window=$(kvt_wait_for_window 30 'Serial KVT Unit RS-232 Test Program')
     sleep 2
     # Return Count has the focus as the window opens; a key press is the click's twin and
     # needs no pixel position through Wine's window frame.
@@ -316,7 +314,7 @@ windows_screenshot() {
     kill -TERM "$runner" 2>/dev/null || true
     wait "$runner" 2>/dev/null || true
     scripts/lib/wine-run.sh --stop
-    kill -TERM "$manager" 2>/dev/null || true
+    kill -TERM "$kvt_window_manager_pid" 2>/dev/null || true
     kvt_stop_xvfb
     echo "Saved $shot"
 }

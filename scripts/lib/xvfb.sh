@@ -15,6 +15,11 @@
 #       still taking over may be left unmanaged and never shown, as on a loaded machine. On a
 #       desktop its own window manager is named already, and openbox ends at once. Sets
 #       kvt_window_manager_pid; fails when none holds the screen within 60 seconds.
+#   kvt_wait_for_window SECONDS NAME-PATTERN
+#       prints the id of the first visible window whose name matches, once there is one; fails
+#       when none is there within SECONDS. A window that goes while the screen is being read (a
+#       program's splash, Wine's own passing windows) ends that look with an X error; the next
+#       look goes on.
 kvt_xvfb_pid=
 kvt_xvfb_dir=
 kvt_window_manager_pid=
@@ -65,5 +70,18 @@ kvt_start_window_manager() {
         sleep 0.1
     done
     echo "no window manager holds the screen $DISPLAY within 60 s" >&2
+    return 1
+}
+
+kvt_wait_for_window() {
+    local seconds=$1 pattern=$2 window _
+    for _ in $(seq $((seconds * 10))); do
+        window=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n 1) || true
+        if [ -n "$window" ]; then
+            echo "$window"
+            return 0
+        fi
+        sleep 0.1
+    done
     return 1
 }

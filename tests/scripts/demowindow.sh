@@ -6,6 +6,8 @@
 set -euo pipefail
 source_dir=$1
 build_dir=$2
+# shellcheck source=scripts/lib/xvfb.sh
+source "$source_dir/scripts/lib/xvfb.sh"
 runtime=$(mktemp -d)
 chmod 700 "$runtime"
 demo=
@@ -39,8 +41,7 @@ if [ -z "$DISPLAY" ]; then
     cat "$runtime/demo.log"
     exit 1
 fi
-if ! window=$(timeout 80 xdotool search --sync --onlyvisible \
-    --name "Serial KVT Unit RS-232 Test Program" | head -n 1) || [ -z "$window" ]; then
+if ! window=$(kvt_wait_for_window 80 "Serial KVT Unit RS-232 Test Program"); then
     echo "no kvt1 window within 80 s; the demo said:"
     cat "$runtime/demo.log"
     echo "windows on the screen:"
