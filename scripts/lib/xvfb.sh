@@ -13,7 +13,8 @@
 #       starts openbox on DISPLAY and waits until a window manager holds the screen (it names
 #       itself on the root window, _NET_SUPPORTING_WM_CHECK): a window mapped while openbox is
 #       still taking over may be left unmanaged and never shown, as on a loaded machine. On a
-#       desktop its own window manager is named already, and openbox ends at once. Sets
+#       desktop its own window manager is named already, and openbox ends at once. An openbox
+#       that ends before it holds the screen is started again, three times in all. Sets
 #       kvt_window_manager_pid; fails when none holds the screen within 60 seconds.
 #   kvt_wait_for_window SECONDS NAME-PATTERN
 #       prints the id of the first visible window whose name matches, once there is one; fails
@@ -57,19 +58,26 @@ kvt_stop_xvfb() {
 }
 
 kvt_start_window_manager() {
-    openbox >/dev/null 2>&1 &
-    # shellcheck disable=SC2034 # for the script that sourced this, which stops it
-    kvt_window_manager_pid=$!
-    # Without xprop (a desktop's demo), nothing tells when it holds the screen: go on.
-    command -v xprop >/dev/null || return 0
-    local _
-    for _ in $(seq 600); do
-        if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
-            return 0
+    local attempt _
+    for attempt in 1 2 3; do
+        openbox >/dev/null 2>&1 &
+        # shellcheck disable=SC2034 # for the script that sourced this, which stops it
+        kvt_window_manager_pid=$!
+        # Without xprop (a desktop's demo), nothing tells when it holds the screen: go on.
+        command -v xprop >/dev/null || return 0
+        for _ in $(seq 600); do
+            if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+                return 0
+            fi
+            kill -0 "$kvt_window_manager_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        if kill -0 "$kvt_window_manager_pid" 2>/dev/null; then
+            echo "no window manager holds the screen $DISPLAY within 60 s" >&2
+            return 1
         fi
-        sleep 0.1
+        echo "openbox ended before it held the screen $DISPLAY (attempt $attempt of 3)" >&2
     done
-    echo "no window manager holds the screen $DISPLAY within 60 s" >&2
     return 1
 }
 

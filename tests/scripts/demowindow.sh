@@ -52,13 +52,22 @@ if ! window=$(kvt_wait_for_window 80 "Serial KVT Unit RS-232 Test Program"); the
     exit 1
 fi
 WIDTH=0 HEIGHT=0
-for _ in $(seq 50); do
+for _ in $(seq 300); do
     eval "$(xdotool getwindowgeometry --shell "$window")"
     [ "$WIDTH" -ge 1000 ] && break
     sleep 0.1
 done
+echo "kvt1 window: ${WIDTH} x ${HEIGHT} on a 1280 x 800 screen"
+if [ "$WIDTH" -lt 1000 ] || [ "$HEIGHT" -lt 600 ]; then
+    echo "not maximised within 30 s; the demo said:"
+    cat "$runtime/demo.log"
+    echo "the window manager on the screen:"
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>&1 || true
+    xwininfo -root -tree 2>&1 | grep -iE "kvt|serial|openbox" || echo "(none of kvt1 or openbox)"
+    # shellcheck disable=SC2009 # the state and times of each, which pgrep does not show
+    ps -eo pid,ppid,stat,etime,time,args | grep -E "[k]vt1|[o]penbox|[k]vtsim" || true
+fi
 kill -TERM "$(xdotool getwindowpid "$window")"
 wait "$demo" || true
 demo=
-echo "kvt1 window: ${WIDTH} x ${HEIGHT} on a 1280 x 800 screen"
 [ "$WIDTH" -ge 1000 ] && [ "$HEIGHT" -ge 600 ]
