@@ -55,6 +55,20 @@ QStringList words(const char *text)
     return QString::fromLatin1(text).split(u' ', Qt::SkipEmptyParts);
 }
 
+// `bytes` as the file `name` in `folder`, written whole: its path, or empty when it could not be.
+QString fileIn(const QTemporaryDir &folder, const QString &name, const QByteArray &bytes)
+{
+    QFile file(folder.filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
+        return {};
+    return file.fileName();
+}
+
+// A plan whose watch runs for a minute between a count and the alarms: long enough to be ended.
+constexpr QByteArrayView kWatchPlan = R"({"plan": "watch", "steps": [{"step": "count"},
+        {"step": "watch", "seconds": 60, "minPerSecond": 0.5, "maxPerSecond": 20},
+        {"step": "alarms"}]})";
+
 std::unique_ptr<SimulatorProcess> simulator(const QStringList &arguments, int port = kPort)
 {
     return std::make_unique<SimulatorProcess>(
@@ -534,11 +548,9 @@ void StationTest::faultyUnitsFail()
                                                                    QStringLiteral("--log"), log};
     QTemporaryDir folder;
     if (!plan.isEmpty()) {
-        QFile file(folder.filePath(QStringLiteral("plan.json")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(plan), plan.size());
-        file.close();
-        arguments << QStringLiteral("--plan") << file.fileName();
+        const QString path = fileIn(folder, QStringLiteral("plan.json"), plan);
+        QVERIFY(!path.isEmpty());
+        arguments << QStringLiteral("--plan") << path;
     }
     const Run run = runKvtctl(arguments, m_station);
     QVERIFY2(run.status == status, qPrintable(shown(run)));
@@ -590,12 +602,11 @@ void StationTest::slowBenchPassesItsResets()
     const auto sim = simulator(words("--late 800"));
     QVERIFY2(sim->started(), qPrintable(sim->failure()));
     QTemporaryDir folder;
-    QFile file(folder.filePath(QStringLiteral("resets.json")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(R"({"steps": [{"step": "reset-channels", "maxCount": 5}]})");
-    file.close();
+    const QString plan = fileIn(folder, QStringLiteral("resets.json"),
+                                R"({"steps": [{"step": "reset-channels", "maxCount": 5}]})");
+    QVERIFY(!plan.isEmpty());
     const Run run = runKvtctl(test(database, "--json --timeout 3") +
-                                  QStringList{QStringLiteral("--plan"), file.fileName()},
+                                  QStringList{QStringLiteral("--plan"), plan},
                               m_station);
     QVERIFY2(run.status == 0, qPrintable(shown(run)));
     // Channel 8 counts 8 a second, and is read over 0.8 s after its reset: above 5.
@@ -658,15 +669,13 @@ void StationTest::stepsShareAnAnswer()
     const auto sim = ::simulator(simulator);
     QVERIFY2(sim->started(), qPrintable(sim->failure()));
     QTemporaryDir folder;
-    QFile file(folder.filePath(QStringLiteral("plan.json")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(plan), plan.size());
-    file.close();
+    const QString planFile = fileIn(folder, QStringLiteral("plan.json"), plan);
+    QVERIFY(!planFile.isEmpty());
     const QString log = folder.filePath(QStringLiteral("test.log"));
-    const Run run = runKvtctl(
-        test(database, "--json --timeout 0.5") +
-            QStringList{QStringLiteral("--plan"), file.fileName(), QStringLiteral("--log"), log},
-        m_station);
+    const Run run =
+        runKvtctl(test(database, "--json --timeout 0.5") +
+                      QStringList{QStringLiteral("--plan"), planFile, QStringLiteral("--log"), log},
+                  m_station);
     QVERIFY2(run.status == status, qPrintable(shown(run)));
     const QJsonObject record = QJsonDocument::fromJson(run.out.toUtf8()).object();
     QCOMPARE(stepVerdicts(record), steps);
@@ -826,18 +835,17 @@ void StationTest::outsideTextOnTheTestsLines()
     const auto sim = simulator({});
     QVERIFY2(sim->started(), qPrintable(sim->failure()));
     QTemporaryDir folder;
-    QFile file(folder.filePath(QStringLiteral("plan.json")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QJsonDocument(QJsonObject{{QStringLiteral("plan"), plan},
+    const QString planFile =
+        fileIn(folder, QStringLiteral("plan.json"),
+               QJsonDocument(QJsonObject{{QStringLiteral("plan"), plan},
                                          {QStringLiteral("steps"),
                                           QJsonArray{QJsonObject{
                                               {QStringLiteral("step"), QStringLiteral("count")}}}}})
                    .toJson());
-    file.close();
-    const Run run =
-        runKvtctl(test(database) + QStringList{QStringLiteral("--serial"), serial,
-                                               QStringLiteral("--plan"), file.fileName()},
-                  m_station);
+    QVERIFY(!planFile.isEmpty());
+    const Run run = runKvtctl(test(database) + QStringList{QStringLiteral("--serial"), serial,
+                                                           QStringLiteral("--plan"), planFile},
+                              m_station);
     QVERIFY2(run.status == 0, qPrintable(shown(run)));
     QVERIFY2(run.out.contains(header), qPrintable(shown(run)));
     QVERIFY2(!run.out.contains(u'\x1b') && !run.out.contains(u'\r') &&
@@ -928,13 +936,8 @@ void StationTest::ctrlCAbortsAndRecords()
     const auto sim = simulator({});
     QVERIFY2(sim->started(), qPrintable(sim->failure()));
     QTemporaryDir folder;
-    const QString plan = folder.filePath(QStringLiteral("watch.json"));
-    QFile file(plan);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(R"({"plan": "watch", "steps": [{"step": "count"},
-        {"step": "watch", "seconds": 60, "minPerSecond": 0.5, "maxPerSecond": 20},
-        {"step": "alarms"}]})");
-    file.close();
+    const QString plan = fileIn(folder, QStringLiteral("watch.json"), kWatchPlan.toByteArray());
+    QVERIFY(!plan.isEmpty());
     QProcess process;
     kvt::test::startKvtctl(process, test(database) + QStringList{QStringLiteral("--plan"), plan},
                            m_station);
@@ -982,13 +985,8 @@ void StationTest::junitShowsWhatDidNotPass()
     auto sim = ::simulator(simulator);
     QVERIFY2(sim->started(), qPrintable(sim->failure()));
     QTemporaryDir folder;
-    const QString plan = folder.filePath(QStringLiteral("watch.json"));
-    QFile file(plan);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(R"({"plan": "watch", "steps": [{"step": "count"},
-        {"step": "watch", "seconds": 60, "minPerSecond": 0.5, "maxPerSecond": 20},
-        {"step": "alarms"}]})");
-    file.close();
+    const QString plan = fileIn(folder, QStringLiteral("watch.json"), kWatchPlan.toByteArray());
+    QVERIFY(!plan.isEmpty());
     const QString junit = folder.filePath(QStringLiteral("test.xml"));
     QProcess process;
     kvt::test::startKvtctl(process,
@@ -1882,12 +1880,10 @@ void StationTest::plansAndUsage()
     QTemporaryDir folder;
     QStringList all = words("test") + arguments;
     if (!plan.isEmpty()) {
-        QFile file(folder.filePath(QStringLiteral("plan.json")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(plan);
-        file.close();
-        all << QStringLiteral("--plan") << file.fileName();
-        err.replace(QStringLiteral("plan.json"), file.fileName());
+        const QString path = fileIn(folder, QStringLiteral("plan.json"), plan);
+        QVERIFY(!path.isEmpty());
+        all << QStringLiteral("--plan") << path;
+        err.replace(QStringLiteral("plan.json"), path);
     }
     const Run run = runKvtctl(all, m_station);
     QVERIFY2(run.status == status, qPrintable(shown(run)));
@@ -1906,13 +1902,10 @@ void StationTest::planKeptAsItsFile()
     QTemporaryDir folder;
     const QByteArray text =
         "\xef\xbb\xbf{\"plan\": \"bom\",\r\n \"steps\": [{\"step\": \"count\"}]}\r\n";
-    QFile file(folder.filePath(QStringLiteral("bom.json")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(text), text.size());
-    file.close();
-    const Run run =
-        runKvtctl(test(database, "--json") + QStringList{QStringLiteral("--plan"), file.fileName()},
-                  m_station);
+    const QString plan = fileIn(folder, QStringLiteral("bom.json"), text);
+    QVERIFY(!plan.isEmpty());
+    const Run run = runKvtctl(
+        test(database, "--json") + QStringList{QStringLiteral("--plan"), plan}, m_station);
     QVERIFY2(run.status == 0, qPrintable(shown(run)));
     const QString id =
         QJsonDocument::fromJson(run.out.toUtf8()).object().value(QStringLiteral("id")).toString();
